@@ -1,0 +1,241 @@
+#pragma once
+// The engine loop: objects, the frame order, time, delayed calls, routines, scenes.
+//
+// Frame order (Engine::frame):
+//   1. start of components not yet started
+//   2. physics steps due (fixed 1/60 s each: components' physics step, then each system's
+//      physics step, which runs the simulation and delivers trigger callbacks)
+//   3. input published
+//   4. every-frame callbacks
+//   5. delayed calls and frame routines that are due
+//   6. animation (systems) and the IK pass (components)
+//   7. after-update callbacks
+//   8. drawing (systems)
+//   9. end of frame: deferred destruction, then a requested scene load
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/debug_log.h"
+#include "platform/core/input.h"
+#include "platform/core/object.h"
+#include "platform/core/random.h"
+#include "platform/core/routine.h"
+
+namespace ht {
+
+// Engine-wide subsystems (physics world, animation, renderer). Registered once; not owned.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void physicsStep(float /*dt*/) {}
+    virtual void animationPass(float /*dt*/) {}
+    virtual void draw() {}
+    // The old scene's objects are about to be destroyed / the new scene has been built.
+    virtual void sceneUnloading() {}
+    virtual void sceneLoaded(std::string_view /*name*/) {}
+};
+
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using StringMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
+
+class Engine {
+public:
+    static constexpr float kFixedDeltaTime = 1.0f / 60.0f;
+    static constexpr int kMaxPhysicsStepsPerFrame = 5;
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- frame ----
+    // Runs one frame whose real length is `realDt` seconds.
+    void frame(float realDt);
+    // Convenience for tests and the headless door.
+    void runFrames(int n, float realDt = kFixedDeltaTime);
+    void runSeconds(float seconds, float realDt = kFixedDeltaTime);
+
+    // ---- time ----
+    // Scaled seconds since the previous frame; inside a physics step, the fixed step.
+    [[nodiscard]] float deltaTime() const { return inPhysics_ ? kFixedDeltaTime : deltaTime_; }
+    [[nodiscard]] float unscaledDeltaTime() const { return unscaledDt_; }
+    [[nodiscard]] float fixedDeltaTime() const { return kFixedDeltaTime; }
+    [[nodiscard]] float timeScale() const { return timeScale_; }
+    void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
+    // Scaled game time since the engine started.
+    [[nodiscard]] double time() const { return time_; }
+    [[nodiscard]] float timeSinceLevelLoad() const { return static_cast<float>(time_ - levelLoadTime_); }
+    [[nodiscard]] long long frameCount() const { return frameCount_; }
+    [[nodiscard]] long long physicsStepCount() const { return physicsSteps_; }
+    [[nodiscard]] bool inPhysicsStep() const { return inPhysics_; }
+
+    // ---- objects ----
+    // Creates an object in the current scene. Its components' creation callbacks run once the
+    // builder is done (end of scene build, end of instantiate(), or the next dispatch point).
+    GameObject& create(std::string name, GameObject* parent = nullptr);
+    // Deferred to the end of the frame (or after `delay` seconds of game time); children too.
+    void destroy(GameObject& obj, float delay = 0.0f);
+    // Active objects only; constant cost whatever the number of objects.
+    [[nodiscard]] GameObject* findWithTag(std::string_view tag) const;
+    [[nodiscard]] const std::vector<GameObject*>& findAllWithTag(std::string_view tag) const;
+    [[nodiscard]] GameObject* find(std::string_view name) const;
+    // Every live object (hidden ones too), in creation order; for tools and renderers.
+    [[nodiscard]] std::vector<GameObject*> allObjects() const;
+    template <class T>
+    [[nodiscard]] std::vector<T*> findComponents(bool activeOnly = true) const {
+        std::vector<T*> out;
+        for (auto& o : objects_)
+            if (o && !o->destroyed_ && (!activeOnly || o->activeInHierarchy_))
+                for (auto& c : o->components_)
+                    if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+        return out;
+    }
+    [[nodiscard]] std::size_t objectCount() const { return liveObjects_; }
+
+    // ---- templates ("resources") ----
+    using TemplateBuilder = std::function<GameObject&(Engine&)>;
+    void registerTemplate(std::string name, TemplateBuilder builder);
+    // Builds a copy of the named template at the given pose; nullptr if there is no such template.
+    GameObject* instantiate(std::string_view name, Vec3 position, Quat rotation);
+
+    // ---- scenes ----
+    using SceneBuilder = std::function<void(Engine&)>;
+    void registerScene(std::string name, SceneBuilder builder);
+    [[nodiscard]] bool hasScene(std::string_view name) const;
+    // Requested now, carried out at the end of the frame: the rest of the caller and of the
+    // frame still run. The last request of a frame wins.
+    void loadScene(std::string_view name);
+    // Replace the current scene immediately (start-up and tests; never from a callback).
+    void loadSceneNow(std::string_view name);
+    [[nodiscard]] const std::string& sceneName() const { return sceneName_; }
+    [[nodiscard]] bool sceneLoadPending() const { return !pendingScene_.empty() || pendingSceneIsSet_; }
+    // Called after every completed scene change (name, game time).
+    void onSceneChanged(std::function<void(const std::string&, double)> cb) { sceneChanged_.push_back(std::move(cb)); }
+
+    // ---- services ----
+    [[nodiscard]] Input& input() { return input_; }
+    [[nodiscard]] const Input& input() const { return input_; }
+    [[nodiscard]] Random& random() { return random_; }
+    [[nodiscard]] DebugLog& debugLog() { return log_; }
+    void log(std::string_view line) { log_.write(line); }
+
+    void addSystem(EngineSystem& s) { systems_.push_back(&s); }
+    void removeSystem(EngineSystem& s);
+
+    // Typed service slots: the doors plug in the store, the advert networks, the clock ...
+    template <class T>
+    void provide(T* service) { services_[std::type_index(typeid(T))] = service; }
+    template <class T>
+    void provide(std::unique_ptr<T> service) {
+        services_[std::type_index(typeid(T))] = service.get();
+        owned_.push_back(std::shared_ptr<void>(std::move(service)));
+    }
+    template <class T>
+    [[nodiscard]] T* service() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    // A service the game cannot run without; asserts in debug builds.
+    template <class T>
+    [[nodiscard]] T& require() const {
+        T* s = service<T>();
+        assert(s && "required engine service missing");
+        return *s;
+    }
+
+    // Calls queued from other threads are not allowed; everything runs on this thread.
+    // Work handed to the next dispatch point of the game thread (e.g. drained event queues).
+    void post(std::function<void()> fn) { posted_.push_back(std::move(fn)); }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend struct NextFrame;
+    friend struct WaitSeconds;
+
+    struct Delayed {
+        Component* owner;       // nullptr for engine-owned calls
+        std::weak_ptr<const char> ownerToken;
+        std::string name;
+        double due;
+        std::uint64_t seq;
+        std::function<void()> fn;
+    };
+    struct RoutineSlot {
+        Component* owner;
+        std::weak_ptr<const char> ownerToken;
+        Routine routine;
+    };
+
+    void registerObject(GameObject& o);
+    void onActivated(GameObject& o);
+    void onDeactivated(GameObject& o);
+    void indexAdd(StringMap<std::vector<GameObject*>>& idx, const std::string& key, GameObject* o);
+    void indexRemove(StringMap<std::vector<GameObject*>>& idx, const std::string& key, GameObject* o);
+    void flushCreated();
+    void runStarts();
+    void physicsStep();
+    void dispatch(Hook h);
+    void runDelayed();
+    void runRoutines();
+    void endOfFrame();
+    void destroyNow(GameObject& o);
+    void purgeDestroyed();
+    void doLoadScene(const std::string& name);
+    void componentAdded(Component& c);
+    void componentEnabledChanged(Component& c);
+    void notifyShown(Component& c);
+    void notifyHidden(Component& c);
+    void resumeRoutine(RoutineSlot& slot);
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::size_t liveObjects_ = 0;
+    std::uint64_t nextId_ = 1;
+    StringMap<std::vector<GameObject*>> tagIndex_;
+    StringMap<std::vector<GameObject*>> nameIndex_;
+    std::vector<Component*> hookLists_[static_cast<int>(Hook::Count)];
+    std::vector<Component*> pendingCreate_;
+    std::vector<Component*> pendingStart_;
+    std::vector<GameObject*> pendingDestroy_;
+    bool needsPurge_ = false;
+
+    std::vector<Delayed> delayed_;
+    std::uint64_t delayedSeq_ = 0;
+    std::vector<std::unique_ptr<RoutineSlot>> routines_;
+    long long currentFrameForRoutines_ = 0;
+
+    StringMap<SceneBuilder> scenes_;
+    StringMap<TemplateBuilder> templates_;
+    std::string sceneName_;
+    std::string pendingScene_;
+    bool pendingSceneIsSet_ = false;
+    std::vector<std::function<void(const std::string&, double)>> sceneChanged_;
+
+    std::vector<EngineSystem*> systems_;
+    std::unordered_map<std::type_index, void*> services_;
+    std::vector<std::shared_ptr<void>> owned_;
+    std::vector<std::function<void()>> posted_;
+
+    Input input_;
+    Random random_;
+    DebugLog log_;
+
+    float deltaTime_ = 0, unscaledDt_ = 0, timeScale_ = 1;
+    double time_ = 0, levelLoadTime_ = 0;
+    double physicsAccumulator_ = 0;
+    long long frameCount_ = 0, physicsSteps_ = 0;
+    bool inPhysics_ = false;
+    bool building_ = false;
+};
+
+} // namespace ht

@@ -1,0 +1,48 @@
+#pragma once
+// Input as the scripts see it. Doors (desktop, headless, tests) write the next frame's state;
+// the engine publishes it at the input phase of the frame.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace ht {
+
+enum class Key : std::uint8_t {
+    R, Escape, Space, Left, Right, Up, Down, W, A, S, D, Shift, F11, Return, Count
+};
+
+class Input {
+public:
+    // --- read by scripts ---
+    [[nodiscard]] bool pointerHeld() const { return cur_.pointer; }
+    [[nodiscard]] bool keyHeld(Key k) const { return cur_.keys[idx(k)]; }
+    // Went down during this frame.
+    [[nodiscard]] bool keyDown(Key k) const { return cur_.keysDown[idx(k)]; }
+    // "Mouse X", "Mouse Y", "Mouse ScrollWheel"; anything else reads 0.
+    [[nodiscard]] float axis(std::string_view name) const;
+    [[nodiscard]] float pointerX() const { return cur_.px; }
+    [[nodiscard]] float pointerY() const { return cur_.py; }
+
+    // --- written by doors ---
+    void setPointer(bool held) { next_.pointer = held; }
+    void setPointerPosition(float x, float y) { next_.px = x; next_.py = y; }
+    void addMouseDelta(float dx, float dy) { next_.mouseX += dx; next_.mouseY += dy; }
+    void addScroll(float s) { next_.scroll += s; }
+    void setKey(Key k, bool held);
+
+    // Engine: make the pending state current; per-frame edges and deltas start again.
+    void publish();
+
+private:
+    static constexpr std::size_t idx(Key k) { return static_cast<std::size_t>(k); }
+    struct State {
+        bool pointer = false;
+        float px = 0, py = 0;
+        float mouseX = 0, mouseY = 0, scroll = 0;
+        std::array<bool, static_cast<std::size_t>(Key::Count)> keys{};
+        std::array<bool, static_cast<std::size_t>(Key::Count)> keysDown{};
+    };
+    State cur_, next_;
+};
+
+} // namespace ht
