@@ -153,10 +153,6 @@ public:
         return *s;
     }
 
-    // Calls queued from other threads are not allowed; everything runs on this thread.
-    // Work handed to the next dispatch point of the game thread (e.g. drained event queues).
-    void post(std::function<void()> fn) { posted_.push_back(std::move(fn)); }
-
 private:
     friend class GameObject;
     friend class Component;
@@ -212,7 +208,6 @@ private:
     std::vector<Delayed> delayed_;
     std::uint64_t delayedSeq_ = 0;
     std::vector<std::unique_ptr<RoutineSlot>> routines_;
-    long long currentFrameForRoutines_ = 0;
 
     StringMap<SceneBuilder> scenes_;
     StringMap<TemplateBuilder> templates_;
@@ -224,7 +219,11 @@ private:
     std::vector<EngineSystem*> systems_;
     std::unordered_map<std::type_index, void*> services_;
     std::vector<std::shared_ptr<void>> owned_;
-    std::vector<std::function<void()>> posted_;
+    struct TimedDestroy {
+        Weak<GameObject> obj;
+        double due;
+    };
+    std::vector<TimedDestroy> timedDestroy_;
 
     Input input_;
     Random random_;

@@ -1,0 +1,124 @@
+#include "platform/core/object.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+
+namespace ht {
+
+Engine& Component::engine() const { return owner_->engine(); }
+
+void Component::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    owner_->engine().componentEnabledChanged(*this);
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && created_ && owner_->activeInHierarchy() && !owner_->destroyed();
+}
+
+GameObject::GameObject(Engine& engine, std::string name, std::uint64_t id)
+    : engine_(&engine), id_(id), name_(std::move(name)) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::setName(std::string name) {
+    if (name == name_) return;
+    if (activeInHierarchy_) engine_->indexRemove(engine_->nameIndex_, name_, this);
+    name_ = std::move(name);
+    if (activeInHierarchy_) engine_->indexAdd(engine_->nameIndex_, name_, this);
+}
+
+void GameObject::setTag(std::string tag) {
+    if (tag == tag_) return;
+    if (activeInHierarchy_) engine_->indexRemove(engine_->tagIndex_, tag_, this);
+    tag_ = std::move(tag);
+    if (activeInHierarchy_) engine_->indexAdd(engine_->tagIndex_, tag_, this);
+}
+
+void GameObject::setActive(bool shown) {
+    if (activeSelf_ == shown || destroyed_) return;
+    activeSelf_ = shown;
+    if (registered_) refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void GameObject::refreshActive(bool parentActive) {
+    bool now = parentActive && activeSelf_ && !destroyed_;
+    if (now != activeInHierarchy_) {
+        activeInHierarchy_ = now;
+        if (now)
+            engine_->onActivated(*this);
+        else
+            engine_->onDeactivated(*this);
+    }
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->refreshActive(activeInHierarchy_);
+}
+
+void GameObject::setParent(GameObject* parent) {
+    if (parent == parent_) return;
+    assert(parent != this);
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    if (registered_) refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+GameObject* GameObject::findChild(std::string_view name) const {
+    for (auto* c : children_)
+        if (c->name_ == name) return c;
+    return nullptr;
+}
+
+void GameObject::markPersistent() {
+    // Only whole trees persist: mark the root.
+    GameObject* root = this;
+    while (root->parent_) root = root->parent_;
+    root->persistent_ = true;
+}
+
+Vec3 GameObject::position() const {
+    if (!parent_) return localPos_;
+    return parent_->transformPoint(localPos_);
+}
+
+void GameObject::setPosition(Vec3 p) {
+    if (!parent_) {
+        localPos_ = p;
+        return;
+    }
+    Vec3 rel = p - parent_->position();
+    Vec3 local = parent_->rotation().conjugate() * rel;
+    Vec3 s = parent_->localScale_;
+    localPos_ = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
+}
+
+Quat GameObject::rotation() const {
+    if (!parent_) return localRot_;
+    return (parent_->rotation() * localRot_).normalized();
+}
+
+void GameObject::setRotation(Quat q) {
+    if (!parent_) {
+        localRot_ = q.normalized();
+        return;
+    }
+    localRot_ = (parent_->rotation().conjugate() * q).normalized();
+}
+
+Vec3 GameObject::transformPoint(Vec3 local) const {
+    Vec3 p = position();
+    return p + rotation() * ::ht::scale(local, localScale_);
+}
+
+void GameObject::attach(std::unique_ptr<Component> c) {
+    c->owner_ = this;
+    Component& ref = *c;
+    components_.push_back(std::move(c));
+    engine_->componentAdded(ref);
+}
+
+} // namespace ht

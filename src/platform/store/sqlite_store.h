@@ -1,0 +1,107 @@
+#pragma once
+// The player's save: one SQLite file. Reads are answered from a copy in memory, loaded when the
+// file is opened; every write goes to the file and is committed before the call returns.
+//
+// Durability: the file runs in WAL mode with synchronous=FULL, so each commit syncs the WAL to
+// the disk. A write whose call has returned survives the process being killed and also a power
+// cut or an OS crash.
+//
+// One process owns the file; a second process opening it is not supported (it would not see
+// the first one's writes in its memory copy).
+#include "platform/store/progress_store.h"
+#include "platform/store/value_table.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ht {
+
+// Thrown by SqliteStore::open when no usable save can be had at the path at all (the folder
+// cannot be created or is not writable, the disk is full, a file that was moved aside could not
+// be replaced by a fresh one). what() is one line naming the path and the reason.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+struct SqliteCloser {
+    void operator()(sqlite3* db) const noexcept;
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* stmt) const noexcept;
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+} // namespace detail
+
+class SqliteStore final : public ProgressStore {
+public:
+    struct OpenResult {
+        std::unique_ptr<SqliteStore> store; // never null
+        // Set when the file at the path could not be used: one line naming the path, what was
+        // wrong, and where the old file now lies. The caller shows it to the player.
+        std::optional<std::string> report;
+    };
+
+    // Opens the save at `path`, creating it and its parent folders when missing. A file that
+    // cannot be opened or is not a sound Hangtime save (not a database, another program's
+    // database, failed integrity check) is renamed to "<name>.corrupt-<UTC time>" together with
+    // its -wal/-shm/-journal files and a fresh save starts at `path`; it is never overwritten.
+    // Throws StoreError when even a fresh save cannot be created.
+    [[nodiscard]] static OpenResult open(const std::filesystem::path& path);
+
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+    ~SqliteStore() override;
+
+    [[nodiscard]] std::int32_t getInt(std::string_view key) const override { return table_.getInt(key); }
+    void setInt(std::string_view key, std::int32_t value) override;
+    [[nodiscard]] float getFloat(std::string_view key) const override { return table_.getFloat(key); }
+    void setFloat(std::string_view key, float value) override;
+    [[nodiscard]] std::vector<StoredEntry> entries() const override { return table_.entries(); }
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+    // A write the file refused (disk full, I/O error, file locked by someone else) stays in
+    // memory, so the run goes on consistently, and is retried with every later write and on
+    // close. The handler hears one line when saving starts failing and one when it works
+    // again; by default the lines go to stderr.
+    using MessageHandler = std::function<void(const std::string&)>;
+    void setMessageHandler(MessageHandler handler) { onMessage_ = std::move(handler); }
+    // Keys whose latest value has not reached the file yet.
+    [[nodiscard]] std::size_t unsavedCount() const { return unsaved_.size(); }
+
+    // Identifies our save files in the SQLite header (PRAGMA application_id): "HgTm".
+    static constexpr int kApplicationId = 0x48675464;
+    static constexpr int kSchemaVersion = 1;
+
+private:
+    SqliteStore(std::filesystem::path path, ValueTable table, detail::SqliteHandle db, detail::Statement upsert);
+
+    void persist(std::string_view key);
+    [[nodiscard]] bool writeRow(std::string_view key);
+    [[nodiscard]] bool flushUnsaved();
+    [[nodiscard]] bool exec(const char* sql);
+    void message(const std::string& line) const;
+
+    std::filesystem::path path_;
+    ValueTable table_;
+    // Declared after the handle they belong to, so they are finalized before it closes.
+    detail::SqliteHandle db_;
+    detail::Statement upsert_;
+    std::set<std::string, std::less<>> unsaved_;
+    std::string lastError_;
+    MessageHandler onMessage_;
+};
+
+} // namespace ht

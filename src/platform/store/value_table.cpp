@@ -1,0 +1,23 @@
+#include "platform/store/value_table.h"
+
+#include <algorithm>
+
+namespace ht {
+
+void ValueTable::set(std::string_view key, StoredValue value) {
+    if (auto it = map_.find(key); it != map_.end())
+        it->second = value;
+    else
+        map_.emplace(std::string(key), value);
+}
+
+std::vector<StoredEntry> ValueTable::entries() const {
+    std::vector<StoredEntry> out;
+    out.reserve(map_.size());
+    for (const auto& [key, value] : map_)
+        out.push_back(StoredEntry{key, value});
+    std::sort(out.begin(), out.end(), [](const StoredEntry& a, const StoredEntry& b) { return a.key < b.key; });
+    return out;
+}
+
+} // namespace ht
