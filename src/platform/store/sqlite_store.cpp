@@ -107,6 +107,18 @@ bool hasExpectedColumns(sqlite3* db) {
     return columns == std::vector<std::pair<std::string, int>>{{"key", 1}, {"value", 0}};
 }
 
+// Reasons end up in a single report line; SQLite's own texts may span several.
+std::string oneLine(std::string text) {
+    const std::string banner = "*** in database main ***";
+    if (text.rfind(banner, 0) == 0)
+        text.erase(0, banner.size());
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
 struct Attempt {
     SqliteHandle db;       // set when the file is usable
     Statement upsert;      // prepared against db
@@ -119,7 +131,7 @@ struct Attempt {
 Attempt badFile(std::string reason) {
     Attempt a;
     a.fileIsBad = true;
-    a.reason = std::move(reason);
+    a.reason = oneLine(std::move(reason));
     return a;
 }
 
@@ -128,7 +140,7 @@ Attempt cannotOpen(const fs::path& path, std::string reason) {
     fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     if (::access(dir.c_str(), W_OK | X_OK) != 0)
         reason = "the folder " + dir.string() + " is not writable";
-    a.reason = std::move(reason);
+    a.reason = oneLine(std::move(reason));
     return a;
 }
 
