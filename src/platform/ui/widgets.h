@@ -1,0 +1,88 @@
+#pragma once
+// User-interface widgets. Layout is in a virtual 1280×720 canvas: a widget's rectangle is its
+// anchor (fraction of the parent rectangle, 0..1), a pixel offset from that anchor, a size
+// and a pivot. The desktop door scales the canvas to the window.
+#include <functional>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+
+namespace ht {
+
+inline constexpr float kCanvasWidth = 1280.0f;
+inline constexpr float kCanvasHeight = 720.0f;
+
+class RectTransform : public Component {
+public:
+    Vec2 anchor{0.5f, 0.5f};  // in the parent rectangle, (0,0) top-left
+    Vec2 offset{};            // pixels from the anchor (y down)
+    Vec2 size{100, 40};
+    Vec2 pivot{0.5f, 0.5f};
+    // Local rotation as Euler angles in degrees (pedal tilt uses x or y, spin uses z).
+    Vec3 localEuler{};
+    // Moves with the object's local position x/y too, so scripts that slide a strip by its
+    // local position (the level pages) move the widget.
+};
+
+// A sprite is a named picture the renderer draws procedurally (icons, panels, stars).
+struct Sprite {
+    std::string name;
+    Colour colour{1, 1, 1, 1};
+    constexpr bool operator==(const Sprite&) const = default;
+};
+
+class Image : public Component {
+public:
+    enum class Fill { None, Horizontal, Vertical, Radial };
+    Sprite sprite;
+    Colour colour{1, 1, 1, 1};
+    float fillAmount = 1.0f; // 0..1, used when fill != None
+    Fill fill = Fill::None;
+};
+
+class Text : public Component {
+public:
+    std::string text;
+    float fontSize = 28;
+    Colour colour{1, 1, 1, 1};
+    enum class Align { Left, Centre, Right } align = Align::Centre;
+};
+
+class Slider : public Component {
+public:
+    [[nodiscard]] float value() const { return value_; }
+    // Sets the value (clamped to [minValue, maxValue]) and notifies when it changed.
+    void setValue(float v);
+    // Sets without notifying (scripts that restore a stored value).
+    void setValueWithoutNotify(float v);
+    float minValue = 0, maxValue = 1;
+    std::function<void(float)> onValueChanged;
+
+private:
+    float value_ = 0;
+};
+
+// A button. Clicks, presses and releases come from the pointer (desktop), from --press in
+// the headless door, or from tests; all three go through these calls.
+class Button : public Component {
+public:
+    std::function<void()> onClick;
+    std::function<void()> onPress;   // pointer went down on it (pedals, boost)
+    std::function<void()> onRelease; // pointer went up after a press
+    bool interactable = true;
+
+    // Only an active, enabled, interactable button reacts.
+    bool click();
+    bool press();
+    bool release();
+    [[nodiscard]] bool held() const { return held_; }
+
+private:
+    bool held_ = false;
+};
+
+// Finds the active button on the object with that name; nullptr if there is none.
+Button* findButton(Engine& engine, std::string_view objectName);
+
+} // namespace ht

@@ -1,0 +1,7 @@
+#include "scenes/scenes.h"
+
+namespace ht {
+
+void buildCarSelectionScene(Engine& e) { (void)e; }
+
+} // namespace ht

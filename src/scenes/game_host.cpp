@@ -1,0 +1,28 @@
+#include "scenes/game_host.h"
+
+#include "scenes/scenes.h"
+#include "state/scene_names.h"
+
+namespace ht {
+
+GameHost::GameHost(ProgressStore& store, HostOptions options) : store_(store) {
+    engine_.random().seed(options.seed);
+    engine_.provide<ProgressStore>(&store_);
+    engine_.provide<AnimationSystem>(&animation_);
+    engine_.addSystem(animation_);
+    engine_.provide<AudioListener>(&listener_);
+    sky_.profile = defaultSkyProfile();
+    engine_.provide<SkyController>(&sky_);
+    registerAllScenes(engine_);
+}
+
+GameHost::~GameHost() = default;
+
+void GameHost::start() { engine_.loadSceneNow(scenes::Startup); }
+
+void GameHost::startAt(std::string_view scene) {
+    start();
+    if (!scene.empty()) engine_.loadSceneNow(scene);
+}
+
+} // namespace ht

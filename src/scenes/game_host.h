@@ -1,0 +1,44 @@
+#pragma once
+// Wires one engine with every service the game's scripts use and registers the scenes. The
+// doors (desktop, headless) and the tests make one of these; they differ only in what they
+// plug in around it (window or none, real or fixed clock).
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/anim/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
+#include "platform/store/progress_store.h"
+
+namespace ht {
+
+struct HostOptions {
+    std::uint64_t seed = 1;
+};
+
+class GameHost {
+public:
+    explicit GameHost(ProgressStore& store, HostOptions options = {});
+    ~GameHost();
+    GameHost(const GameHost&) = delete;
+    GameHost& operator=(const GameHost&) = delete;
+
+    [[nodiscard]] Engine& engine() { return engine_; }
+    [[nodiscard]] ProgressStore& store() { return store_; }
+
+    // Loads the start-up scene (which creates the objects that outlive loads).
+    void start();
+    // Start-up scene, then straight into `scene` (headless --scene, tests).
+    void startAt(std::string_view scene);
+
+private:
+    Engine engine_;
+    ProgressStore& store_;
+    AnimationSystem animation_;
+    AudioListener listener_;
+    SkyController sky_;
+};
+
+} // namespace ht

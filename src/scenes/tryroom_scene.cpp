@@ -1,0 +1,7 @@
+#include "scenes/scenes.h"
+
+namespace ht {
+
+void buildTryRoomScene(Engine& e) { (void)e; }
+
+} // namespace ht

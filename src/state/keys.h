@@ -1,0 +1,56 @@
+#pragma once
+// Every key of the progress store, declared once. Composite keys are a prefix followed by a
+// decimal index with no separator ("Car12", "HighestLevel0"), built at the moment of access.
+#include <string>
+#include <string_view>
+
+#include "platform/core/engine.h"
+#include "platform/store/progress_store.h"
+
+namespace ht::keys {
+
+// Integers
+inline constexpr std::string_view TotalCoins = "TotalCoins";
+inline constexpr std::string_view GameMode = "GameMode";
+inline constexpr std::string_view LevelSelected = "LevelSelected";
+inline constexpr std::string_view HighestLevel = "HighestLevel"; // + mode
+inline constexpr std::string_view GameStatus = "GameStatus";
+inline constexpr std::string_view SelectedCar = "SelectedCar";
+inline constexpr std::string_view SelectedChar = "SelectedChar";
+inline constexpr std::string_view Car = "Car";                         // + car index
+inline constexpr std::string_view Char = "Char";                       // + character index
+inline constexpr std::string_view Watchavideo = "Watchavideo";         // + car index
+inline constexpr std::string_view WatchaCharvideo = "WatchaCharvideo"; // + character index
+inline constexpr std::string_view FirstTime = "FirstTime";
+inline constexpr std::string_view FT = "FT";
+inline constexpr std::string_view Time = "Time";
+inline constexpr std::string_view Month = "Month";
+inline constexpr std::string_view Day = "Day";
+inline constexpr std::string_view Claim_Day1 = "Claim_Day1";
+inline constexpr std::string_view Day_ = "Day_";
+// Floats
+inline constexpr std::string_view gamemusic = "gamemusic";
+inline constexpr std::string_view gamesound = "gamesound";
+
+inline std::string indexed(std::string_view prefix, int index) {
+    std::string k(prefix);
+    k += std::to_string(index);
+    return k;
+}
+
+} // namespace ht::keys
+
+namespace ht {
+
+// Mode codes under "GameMode".
+inline constexpr int kModeRamps = 0;
+inline constexpr int kModeStunts = 1;
+// Outcome codes under "GameStatus".
+inline constexpr int kOutcomeFailed = 0;
+inline constexpr int kOutcomeComplete = 1;
+inline constexpr int kOutcomeTimeUp = 2;
+
+// The progress store of this engine; the doors always provide one.
+inline ProgressStore& store(Engine& e) { return e.require<ProgressStore>(); }
+
+} // namespace ht
