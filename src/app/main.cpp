@@ -1,1 +1,32 @@
-int main() { return 0; }
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/headless.h"
+#if defined(HT_HAVE_DESKTOP) && __has_include("platform/desktop/desktop.h")
+#define HT_DESKTOP_DOOR 1
+#include "platform/desktop/desktop.h"
+#endif
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto parsed = ht::parseCommandLine(args);
+    if (parsed.error) {
+        std::cerr << *parsed.error << "\n";
+        return 2;
+    }
+    const ht::CommandLine& options = parsed.options;
+    if (options.help) {
+        std::cout << ht::usageText();
+        return 0;
+    }
+    if (options.headless) return ht::runHeadless(options, std::cout, std::cerr);
+#ifdef HT_DESKTOP_DOOR
+    return ht::runDesktop(options);
+#else
+    std::cout << "hangtime: this build has no desktop window; running headless\n";
+    return ht::runHeadless(options, std::cout, std::cerr);
+#endif
+}

@@ -11,11 +11,13 @@
 #include "platform/core/engine.h"
 #include "platform/render/render.h"
 #include "platform/store/progress_store.h"
+#include "platform/ads/ads_mode.h"
 
 namespace ht {
 
 struct HostOptions {
     std::uint64_t seed = 1;
+    AdsMode ads = AdsMode::Default; // which network has adverts (headless --ads)
 };
 
 class GameHost {

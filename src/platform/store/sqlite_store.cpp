@@ -13,8 +13,12 @@
 namespace ht {
 
 namespace detail {
-void SqliteCloser::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
-void StatementFinalizer::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+void SqliteCloser::operator()(sqlite3* db) const noexcept {
+    sqlite3_close_v2(db);
+}
+void StatementFinalizer::operator()(sqlite3_stmt* stmt) const noexcept {
+    sqlite3_finalize(stmt);
+}
 } // namespace detail
 
 namespace {
@@ -37,8 +41,8 @@ CREATE TABLE progress (
 ) STRICT, WITHOUT ROWID
 )sql";
 
-constexpr const char* kUpsert =
-    "INSERT INTO progress (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+constexpr const char* kUpsert = "INSERT INTO progress (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO "
+                                "UPDATE SET value = excluded.value";
 
 // An SQLite call failed; carries the result code so the caller can tell a bad file from a bad
 // environment.
@@ -47,21 +51,21 @@ struct SqlFailure {
     std::string message;
 };
 
-[[noreturn]] void fail(sqlite3* db, int rc) { throw SqlFailure{rc, sqlite3_errmsg(db)}; }
+[[noreturn]] void fail(sqlite3* db, int rc) {
+    throw SqlFailure{rc, sqlite3_errmsg(db)};
+}
 
 Statement prepare(sqlite3* db, const char* sql, unsigned flags = 0) {
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v3(db, sql, -1, flags, &raw, nullptr);
     Statement stmt(raw);
-    if (rc != SQLITE_OK)
-        fail(db, rc);
+    if (rc != SQLITE_OK) fail(db, rc);
     return stmt;
 }
 
 void run(sqlite3* db, const char* sql) {
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        fail(db, rc);
+    if (rc != SQLITE_OK) fail(db, rc);
 }
 
 // The first column of every row of `sql`, as text.
@@ -73,16 +77,14 @@ std::vector<std::string> textColumn(sqlite3* db, const char* sql) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
         out.emplace_back(text ? text : "");
     }
-    if (rc != SQLITE_DONE)
-        fail(db, rc);
+    if (rc != SQLITE_DONE) fail(db, rc);
     return out;
 }
 
 std::int64_t intValue(sqlite3* db, const char* sql) {
     Statement stmt = prepare(db, sql);
     int rc = sqlite3_step(stmt.get());
-    if (rc != SQLITE_ROW)
-        fail(db, rc == SQLITE_DONE ? SQLITE_ERROR : rc);
+    if (rc != SQLITE_ROW) fail(db, rc == SQLITE_DONE ? SQLITE_ERROR : rc);
     return sqlite3_column_int64(stmt.get(), 0);
 }
 
@@ -102,30 +104,26 @@ bool hasExpectedColumns(sqlite3* db) {
         const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
         columns.emplace_back(name ? name : "", sqlite3_column_int(stmt.get(), 1));
     }
-    if (rc != SQLITE_DONE)
-        fail(db, rc);
+    if (rc != SQLITE_DONE) fail(db, rc);
     return columns == std::vector<std::pair<std::string, int>>{{"key", 1}, {"value", 0}};
 }
 
 // Reasons end up in a single report line; SQLite's own texts may span several.
 std::string oneLine(std::string text) {
     const std::string banner = "*** in database main ***";
-    if (text.rfind(banner, 0) == 0)
-        text.erase(0, banner.size());
+    if (text.rfind(banner, 0) == 0) text.erase(0, banner.size());
     for (char& c : text)
-        if (c == '\n' || c == '\r')
-            c = ' ';
+        if (c == '\n' || c == '\r') c = ' ';
     const auto first = text.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
 struct Attempt {
-    SqliteHandle db;       // set when the file is usable
-    Statement upsert;      // prepared against db
-    ValueTable table;      // the file's contents
-    std::size_t skipped{}; // rows whose value is not one of ours
-    bool fileIsBad{};      // when db is empty: the file is at fault, not the surroundings
-    std::string reason;    // when db is empty: why
+    SqliteHandle db;    // set when the file is usable
+    Statement upsert;   // prepared against db
+    ValueTable table;   // the file's contents
+    bool fileIsBad{};   // when db is empty: the file is at fault, not the surroundings
+    std::string reason; // when db is empty: why
 };
 
 Attempt badFile(std::string reason) {
@@ -138,40 +136,34 @@ Attempt badFile(std::string reason) {
 Attempt cannotOpen(const fs::path& path, std::string reason) {
     Attempt a;
     fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (::access(dir.c_str(), W_OK | X_OK) != 0)
-        reason = "the folder " + dir.string() + " is not writable";
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) reason = "the folder " + dir.string() + " is not writable";
     a.reason = oneLine(std::move(reason));
     return a;
 }
 
+// The table's checks keep other kinds of values out, and the integrity check enforces them, so
+// a row that is neither an int32 nor a float means the file is not what it claims to be.
 void load(sqlite3* db, Attempt& a) {
     Statement stmt = prepare(db, "SELECT key, value FROM progress");
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
-        std::string_view key(keyText ? keyText : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0)));
-        switch (sqlite3_column_type(stmt.get(), 1)) {
-        case SQLITE_INTEGER: {
-            std::int64_t v = sqlite3_column_int64(stmt.get(), 1);
-            if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-                ++a.skipped;
-            else
-                a.table.set(key, static_cast<std::int32_t>(v));
-            break;
-        }
-        case SQLITE_FLOAT:
+        std::string_view key(keyText ? keyText : "",
+                             static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0)));
+        const int type = sqlite3_column_type(stmt.get(), 1);
+        const std::int64_t asInt = sqlite3_column_int64(stmt.get(), 1);
+        if (type == SQLITE_INTEGER && asInt >= std::numeric_limits<std::int32_t>::min() &&
+            asInt <= std::numeric_limits<std::int32_t>::max())
+            a.table.set(key, static_cast<std::int32_t>(asInt));
+        else if (type == SQLITE_FLOAT)
             a.table.set(key, static_cast<float>(sqlite3_column_double(stmt.get(), 1)));
-            break;
-        case SQLITE_NULL:
+        else if (type == SQLITE_NULL)
             a.table.set(key, std::numeric_limits<float>::quiet_NaN());
-            break;
-        default: // text or blob: only a hand edit that bypassed the table's checks gets here
-            ++a.skipped;
-            break;
-        }
+        else
+            throw SqlFailure{SQLITE_CORRUPT,
+                             "entry \"" + std::string(key) + "\" holds neither an integer nor a float"};
     }
-    if (rc != SQLITE_DONE)
-        fail(db, rc);
+    if (rc != SQLITE_DONE) fail(db, rc);
 }
 
 // Opens the file at `path` if it is (or can become) a sound save. Reads everything it needs to
@@ -180,17 +172,14 @@ Attempt tryOpen(const fs::path& path) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (fs::exists(status)) {
-        if (!fs::is_regular_file(status))
-            return badFile("it is not a regular file");
-        if (::access(path.c_str(), R_OK | W_OK) != 0)
-            return badFile("no permission to read and write it");
+        if (!fs::is_regular_file(status)) return badFile("it is not a regular file");
+        if (::access(path.c_str(), R_OK | W_OK) != 0) return badFile("no permission to read and write it");
     }
 
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     SqliteHandle db(raw); // SQLite hands out a handle even when opening fails
-    if (rc != SQLITE_OK)
-        return cannotOpen(path, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    if (rc != SQLITE_OK) return cannotOpen(path, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
     sqlite3_extended_result_codes(db.get(), 1);
     // Closing the last connection checkpoints the WAL into the main file; a file we turn away
     // must not be written to, not even that way.
@@ -198,13 +187,13 @@ Attempt tryOpen(const fs::path& path) {
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
     try {
-        if (sqlite3_db_readonly(db.get(), "main") == 1)
-            return badFile("it can only be opened read-only");
+        if (sqlite3_db_readonly(db.get(), "main") == 1) return badFile("it can only be opened read-only");
         // The first read of the file: one that is not a database fails here.
         std::int64_t objects = intValue(db.get(), "SELECT count(*) FROM sqlite_schema");
         std::vector<std::string> check = textColumn(db.get(), "PRAGMA integrity_check(1)");
         if (check.empty() || check.front() != "ok")
-            return badFile("it failed the integrity check: " + (check.empty() ? std::string("no answer") : check.front()));
+            return badFile("it failed the integrity check: " +
+                           (check.empty() ? std::string("no answer") : check.front()));
         std::int64_t appId = intValue(db.get(), "PRAGMA application_id");
         std::int64_t version = intValue(db.get(), "PRAGMA user_version");
         const bool blank = objects == 0 && appId == 0 && version == 0;
@@ -212,10 +201,9 @@ Attempt tryOpen(const fs::path& path) {
             if (appId != SqliteStore::kApplicationId)
                 return badFile("it is not a Hangtime save but another program's database");
             if (version != SqliteStore::kSchemaVersion)
-                return badFile("it has save format " + std::to_string(version) + ", this build reads format " +
-                               std::to_string(SqliteStore::kSchemaVersion));
-            if (!hasExpectedColumns(db.get()))
-                return badFile("its progress table has an unknown layout");
+                return badFile("it has save format " + std::to_string(version) +
+                               ", this build reads format " + std::to_string(SqliteStore::kSchemaVersion));
+            if (!hasExpectedColumns(db.get())) return badFile("its progress table has an unknown layout");
         }
 
         // The file is ours (or empty): from here on it may be written.
@@ -238,8 +226,7 @@ Attempt tryOpen(const fs::path& path) {
         a.db = std::move(db);
         return a;
     } catch (const SqlFailure& f) {
-        if (isFileFault(f.code))
-            return badFile(f.message);
+        if (isFileFault(f.code)) return badFile(f.message);
         return cannotOpen(path, f.message);
     }
 }
@@ -273,25 +260,21 @@ fs::path moveAside(const fs::path& path, const std::string& reason) {
         bool taken = fs::exists(fs::symlink_status(target));
         for (const char* c : kCompanions)
             taken = taken || fs::exists(fs::symlink_status(withSuffix(target, c)));
-        if (!taken)
-            break;
+        if (!taken) break;
     }
     auto cannotMove = [&](const fs::path& from, const std::error_code& ec) {
-        return StoreError("save file " + path.string() + " could not be used (" + reason + ") and " + from.string() +
-                          " could not be moved aside: " + ec.message());
+        return StoreError("save file " + path.string() + " could not be used (" + reason + ") and " +
+                          from.string() + " could not be moved aside: " + ec.message());
     };
     std::error_code ec;
     fs::rename(path, target, ec);
-    if (ec)
-        throw cannotMove(path, ec);
+    if (ec) throw cannotMove(path, ec);
     // A log left behind would be replayed into the fresh save, so failing to move one is fatal.
     for (const char* c : kCompanions) {
         fs::path from = withSuffix(path, c);
-        if (!fs::exists(fs::symlink_status(from)))
-            continue;
+        if (!fs::exists(fs::symlink_status(from))) continue;
         fs::rename(from, withSuffix(target, c), ec);
-        if (ec)
-            throw cannotMove(from, ec);
+        if (ec) throw cannotMove(from, ec);
     }
     return target;
 }
@@ -299,36 +282,34 @@ fs::path moveAside(const fs::path& path, const std::string& reason) {
 } // namespace
 
 SqliteStore::OpenResult SqliteStore::open(const std::filesystem::path& path) {
-    if (path.empty())
-        throw StoreError("no save file path given");
+    if (path.empty()) throw StoreError("no save file path given");
     if (path.has_parent_path()) {
         std::error_code ec;
         fs::create_directories(path.parent_path(), ec);
         if (ec)
-            throw StoreError("cannot create the save folder " + path.parent_path().string() + ": " + ec.message());
+            throw StoreError("cannot create the save folder " + path.parent_path().string() + ": " +
+                             ec.message());
     }
 
     Attempt first = tryOpen(path);
     OpenResult result;
     if (first.db) {
-        if (first.skipped > 0)
-            result.report = "save file " + path.string() + ": ignored " + std::to_string(first.skipped) +
-                            " entries that hold neither an integer nor a float";
         result.store.reset(
             new SqliteStore(path, std::move(first.table), std::move(first.db), std::move(first.upsert)));
         return result;
     }
-    if (!first.fileIsBad)
-        throw StoreError("cannot open save file " + path.string() + ": " + first.reason);
+    if (!first.fileIsBad) throw StoreError("cannot open save file " + path.string() + ": " + first.reason);
 
     fs::path aside = moveAside(path, first.reason);
     Attempt fresh = tryOpen(path);
     if (!fresh.db)
-        throw StoreError("save file " + path.string() + " could not be used (" + first.reason + ") and was moved to " +
-                         aside.string() + ", but a fresh save could not be created: " + fresh.reason);
+        throw StoreError("save file " + path.string() + " could not be used (" + first.reason +
+                         ") and was moved to " + aside.string() +
+                         ", but a fresh save could not be created: " + fresh.reason);
     result.report = "save file " + path.string() + " could not be used (" + first.reason + "); moved it to " +
                     aside.string() + " and started a fresh save";
-    result.store.reset(new SqliteStore(path, std::move(fresh.table), std::move(fresh.db), std::move(fresh.upsert)));
+    result.store.reset(
+        new SqliteStore(path, std::move(fresh.table), std::move(fresh.db), std::move(fresh.upsert)));
     return result;
 }
 
@@ -338,8 +319,8 @@ SqliteStore::SqliteStore(std::filesystem::path path, ValueTable table, detail::S
 
 SqliteStore::~SqliteStore() {
     if (!unsaved_.empty() && !flushUnsaved())
-        message("could not save " + std::to_string(unsaved_.size()) + " changed entries to " + path_.string() +
-                " before closing: " + lastError_);
+        message("could not save " + std::to_string(unsaved_.size()) + " changed entries to " +
+                path_.string() + " before closing: " + lastError_);
 }
 
 void SqliteStore::setInt(std::string_view key, std::int32_t value) {
@@ -357,15 +338,13 @@ void SqliteStore::setFloat(std::string_view key, float value) {
 // DONE the row is committed and, with synchronous=FULL, synced.
 void SqliteStore::persist(std::string_view key) {
     if (unsaved_.empty()) {
-        if (writeRow(key))
-            return;
+        if (writeRow(key)) return;
         unsaved_.emplace(key);
         message("could not save \"" + std::string(key) + "\" to " + path_.string() + " (" + lastError_ +
                 "); keeping it in memory and trying again with the next write");
         return;
     }
-    if (unsaved_.find(key) == unsaved_.end())
-        unsaved_.emplace(key);
+    if (unsaved_.find(key) == unsaved_.end()) unsaved_.emplace(key);
     const std::size_t pending = unsaved_.size();
     if (flushUnsaved())
         message("saving to " + path_.string() + " works again; " + std::to_string(pending) +
@@ -374,8 +353,7 @@ void SqliteStore::persist(std::string_view key) {
 
 bool SqliteStore::writeRow(std::string_view key) {
     const StoredValue* value = table_.find(key);
-    if (!value)
-        return true;
+    if (!value) return true;
     sqlite3_stmt* stmt = upsert_.get();
     sqlite3_bind_text(stmt, 1, key.data() ? key.data() : "", static_cast<int>(key.size()), SQLITE_STATIC);
     if (const auto* i = std::get_if<std::int32_t>(value))
@@ -385,8 +363,7 @@ bool SqliteStore::writeRow(std::string_view key) {
     else
         sqlite3_bind_double(stmt, 2, static_cast<double>(f));
     const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE)
-        lastError_ = sqlite3_errmsg(db_.get());
+    if (rc != SQLITE_DONE) lastError_ = sqlite3_errmsg(db_.get());
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     return rc == SQLITE_DONE;
@@ -400,8 +377,7 @@ bool SqliteStore::flushUnsaved() {
     ok = ok && exec("COMMIT");
     if (!ok) {
         // Some errors end the transaction on their own; only roll back one that is still open.
-        if (!sqlite3_get_autocommit(db_.get()))
-            (void)exec("ROLLBACK");
+        if (!sqlite3_get_autocommit(db_.get())) (void)exec("ROLLBACK");
         return false;
     }
     unsaved_.clear();
@@ -409,8 +385,7 @@ bool SqliteStore::flushUnsaved() {
 }
 
 bool SqliteStore::exec(const char* sql) {
-    if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK)
-        return true;
+    if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
     lastError_ = sqlite3_errmsg(db_.get());
     return false;
 }

@@ -86,7 +86,8 @@ public:
     static constexpr int kSchemaVersion = 1;
 
 private:
-    SqliteStore(std::filesystem::path path, ValueTable table, detail::SqliteHandle db, detail::Statement upsert);
+    SqliteStore(std::filesystem::path path, ValueTable table, detail::SqliteHandle db,
+                detail::Statement upsert);
 
     void persist(std::string_view key);
     [[nodiscard]] bool writeRow(std::string_view key);

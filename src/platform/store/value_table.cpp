@@ -16,7 +16,8 @@ std::vector<StoredEntry> ValueTable::entries() const {
     out.reserve(map_.size());
     for (const auto& [key, value] : map_)
         out.push_back(StoredEntry{key, value});
-    std::sort(out.begin(), out.end(), [](const StoredEntry& a, const StoredEntry& b) { return a.key < b.key; });
+    std::sort(out.begin(), out.end(),
+              [](const StoredEntry& a, const StoredEntry& b) { return a.key < b.key; });
     return out;
 }
 

@@ -16,7 +16,9 @@ namespace {
 constexpr int kKeys = 7;
 constexpr int kFloatEvery = 5;
 
-std::string keyFor(std::int32_t i) { return "Watchavideo" + std::to_string(i % kKeys); }
+std::string keyFor(std::int32_t i) {
+    return "Watchavideo" + std::to_string(i % kKeys);
+}
 
 // Writes 1, 2, 3 ... round-robin over kKeys integer keys (and every fifth one as a float),
 // and reports each number through `ackFd` once its writes have returned. Never returns.
@@ -25,10 +27,8 @@ std::string keyFor(std::int32_t i) { return "Watchavideo" + std::to_string(i % k
         auto opened = SqliteStore::open(path);
         for (std::int32_t i = 1;; ++i) {
             opened.store->setInt(keyFor(i), i);
-            if (i % kFloatEvery == 0)
-                opened.store->setFloat("gamemusic", static_cast<float>(i));
-            if (::write(ackFd, &i, sizeof i) != static_cast<ssize_t>(sizeof i))
-                ::_exit(4);
+            if (i % kFloatEvery == 0) opened.store->setFloat("gamemusic", static_cast<float>(i));
+            if (::write(ackFd, &i, sizeof i) != static_cast<ssize_t>(sizeof i)) ::_exit(4);
         }
     } catch (...) {
         ::_exit(3);
@@ -76,8 +76,7 @@ TEST(SqliteStoreKill, EveryAcknowledgedWriteSurvivesSigkill) {
             ++acks;
         }
         ASSERT_EQ(acks, r.acks) << "the writer stopped early";
-        if (r.extraDelay > 0)
-            ::usleep(r.extraDelay);
+        if (r.extraDelay > 0) ::usleep(r.extraDelay);
         ASSERT_EQ(::kill(child.pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
@@ -94,9 +93,9 @@ TEST(SqliteStoreKill, EveryAcknowledgedWriteSurvivesSigkill) {
         // The writes of number lastAck + 1 may or may not have landed; nothing later was started.
         const std::int32_t inFlight = lastAck + 1;
         for (std::int32_t k = 0; k < kKeys; ++k) {
-            std::int32_t acked = lastAck - ((lastAck - k) % kKeys + kKeys) % kKeys; // last acked i with i % kKeys == k
-            if (acked <= 0)
-                acked = 0;
+            std::int32_t acked =
+                lastAck - ((lastAck - k) % kKeys + kKeys) % kKeys; // last acked i with i % kKeys == k
+            if (acked <= 0) acked = 0;
             const std::int32_t stored = s.getInt(keyFor(k));
             const bool ok = stored == acked || (inFlight % kKeys == k && stored == inFlight);
             EXPECT_TRUE(ok) << keyFor(k) << " holds " << stored << ", last acknowledged " << acked;

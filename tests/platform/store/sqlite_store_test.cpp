@@ -41,8 +41,7 @@ struct RawDb {
 std::vector<fs::path> filesStartingWith(const fs::path& dir, const std::string& prefix) {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind(prefix, 0) == 0)
-            out.push_back(e.path());
+        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -98,7 +97,9 @@ struct BadFileCase {
     std::function<void(const fs::path&)> make;
     const char* reasonPart; // expected in the report
 };
-void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 void makeForeignDatabase(const fs::path& p) {
     RawDb raw(p);
@@ -121,6 +122,17 @@ void makeDamagedSave(const fs::path& p) {
     writeBytes(p, bytes);
 }
 
+// Rows that slipped past the table's checks, as a hand edit could leave them.
+void makeHandEditedSave(const fs::path& p) {
+    {
+        auto opened = SqliteStore::open(p);
+        opened.store->setInt("TotalCoins", 300);
+    }
+    RawDb raw(p);
+    raw.exec("PRAGMA ignore_check_constraints = ON");
+    ASSERT_EQ(raw.exec("INSERT INTO progress VALUES ('text', 'seven'), ('huge', 4294967296)"), SQLITE_OK);
+}
+
 const BadFileCase kBadFiles[] = {
     {"garbage", [](const fs::path& p) { writeBytes(p, std::string(5000, '\x7f') + "not a save"); },
      "not a database"},
@@ -134,6 +146,7 @@ const BadFileCase kBadFiles[] = {
      },
      "save format 7"},
     {"damaged_pages", makeDamagedSave, ""},
+    {"hand_edited", makeHandEditedSave, "integrity check"},
     {"directory", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file"},
 };
 
@@ -254,7 +267,7 @@ TEST(SqliteStore, WritesRefusedByTheFileAreKeptAndSavedOnceItAcceptsThemAgain) {
     EXPECT_EQ(reopened.store->getInt("Day_"), 4) << "saved on close";
 }
 
-TEST(SavePath, FollowsXdgThenHomeThenTheCurrentDirectory) {
+TEST(StoreSavePath, FollowsXdgThenHomeThenTheCurrentDirectory) {
     struct Case {
         const char* xdg;
         const char* home;

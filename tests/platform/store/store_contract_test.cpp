@@ -25,8 +25,7 @@ struct SqliteMaker {
     }
 };
 
-template <typename Maker>
-class StoreContract : public ::testing::Test {
+template <typename Maker> class StoreContract : public ::testing::Test {
 protected:
     Maker maker;
     std::unique_ptr<ProgressStore> store = maker.make();

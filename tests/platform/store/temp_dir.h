@@ -13,8 +13,7 @@ class TempDir {
 public:
     TempDir() {
         std::string pattern = (std::filesystem::path(::testing::TempDir()) / "ht-store-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed for " + pattern);
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
         path_ = pattern;
     }
     TempDir(const TempDir&) = delete;

@@ -1,0 +1,151 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "state/scene_names.h"
+
+namespace ht {
+
+namespace {
+
+bool parseFloat(const std::string& s, float& out) {
+    if (s.empty()) return false;
+    const char* b = s.data();
+    const char* e = s.data() + s.size();
+    auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc{} && p == e && std::isfinite(out);
+}
+
+template <class Int>
+bool parseInt(const std::string& s, Int& out) {
+    if (s.empty()) return false;
+    const char* b = s.data();
+    const char* e = s.data() + s.size();
+    auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc{} && p == e;
+}
+
+bool knownScene(const std::string& s) {
+    for (auto n : {scenes::CarSelection, scenes::TryRoom, scenes::LevelSelection, scenes::GamePlay, scenes::GameOver})
+        if (s == n) return true;
+    return false;
+}
+
+} // namespace
+
+std::string usageText() {
+    return R"(usage: hangtime [options]
+
+Without --headless the game opens in a window (where a display exists).
+
+  --headless            run without a window at a fixed frame time of 1/60 s, as fast as possible
+  --seconds S           stop after S seconds of game time (default 10)
+  --frames N            stop after N frames
+  --save PATH           use the save file at PATH (default: the user's data folder)
+  --seed N              seed of the random numbers (default 1)
+  --log                 print the game's debug log
+  --scene NAME          start in scene NAME (after the start-up scene); one of
+                        carselection, "Try Room", LevelSelection, GamePlay, "Game Over"
+  --press NAME@SECONDS  press the button on the object NAME at that game time (repeatable)
+  --set KEY=VALUE       write VALUE under KEY before start-up; an integer, or a float when
+                        VALUE has a decimal point (repeatable)
+  --dump                print every stored key with its type and value at exit
+  --ads MODE            which network has adverts: primary, backup or none
+  --autoplay            play as a player would, the autopilot driving
+  --runs N              with --autoplay: how many levels to play (default 1)
+  --help                this text
+)";
+}
+
+ParseResult parseCommandLine(const std::vector<std::string>& args) {
+    ParseResult r;
+    CommandLine& o = r.options;
+    auto fail = [&](std::string msg) {
+        r.error = "hangtime: " + std::move(msg) + " (see --help)";
+        return r;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--log") {
+            o.log = true;
+        } else if (a == "--dump") {
+            o.dump = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--seconds") {
+            float s = 0;
+            if (!value(v)) return fail("--seconds needs a number of seconds");
+            if (!parseFloat(v, s) || s < 0) return fail("--seconds: '" + v + "' is not a non-negative number");
+            o.seconds = s;
+        } else if (a == "--frames") {
+            long long n = 0;
+            if (!value(v)) return fail("--frames needs a number of frames");
+            if (!parseInt(v, n) || n < 0) return fail("--frames: '" + v + "' is not a non-negative whole number");
+            o.frames = n;
+        } else if (a == "--save") {
+            if (!value(v) || v.empty()) return fail("--save needs a file path");
+            o.save = v;
+        } else if (a == "--seed") {
+            std::uint64_t n = 0;
+            if (!value(v)) return fail("--seed needs a number");
+            if (!parseInt(v, n)) return fail("--seed: '" + v + "' is not a whole number");
+            o.seed = n;
+        } else if (a == "--scene") {
+            if (!value(v)) return fail("--scene needs a scene name");
+            if (!knownScene(v)) return fail("--scene: no scene named '" + v + "'");
+            o.scene = v;
+        } else if (a == "--press") {
+            if (!value(v)) return fail("--press needs NAME@SECONDS");
+            auto at = v.rfind('@');
+            float s = 0;
+            if (at == std::string::npos || at == 0)
+                return fail("--press: '" + v + "' is not NAME@SECONDS");
+            if (!parseFloat(v.substr(at + 1), s) || s < 0)
+                return fail("--press: '" + v.substr(at + 1) + "' in '" + v + "' is not a non-negative number of seconds");
+            o.presses.push_back({v.substr(0, at), s});
+        } else if (a == "--set") {
+            if (!value(v)) return fail("--set needs KEY=VALUE");
+            auto eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) return fail("--set: '" + v + "' is not KEY=VALUE");
+            std::string key = v.substr(0, eq), val = v.substr(eq + 1);
+            if (val.find('.') != std::string::npos) {
+                float f = 0;
+                if (!parseFloat(val, f)) return fail("--set " + key + ": '" + val + "' is not a number");
+                o.sets.push_back({key, f});
+            } else {
+                std::int32_t n = 0;
+                if (!parseInt(val, n)) return fail("--set " + key + ": '" + val + "' is not a 32-bit whole number");
+                o.sets.push_back({key, n});
+            }
+        } else if (a == "--ads") {
+            if (!value(v)) return fail("--ads needs primary, backup or none");
+            if (v == "primary") o.ads = AdsMode::Primary;
+            else if (v == "backup") o.ads = AdsMode::Backup;
+            else if (v == "none") o.ads = AdsMode::None;
+            else return fail("--ads: '" + v + "' is not one of primary, backup, none");
+        } else if (a == "--runs") {
+            int n = 0;
+            if (!value(v)) return fail("--runs needs a number");
+            if (!parseInt(v, n) || n < 1) return fail("--runs: '" + v + "' is not a whole number of at least 1");
+            o.runs = n;
+        } else {
+            return fail("unknown option '" + a + "'");
+        }
+    }
+    if (o.seconds && o.frames) return fail("--seconds and --frames cannot be used together");
+    return r;
+}
+
+} // namespace ht

@@ -1,0 +1,50 @@
+#pragma once
+// The command line of the hangtime executable. Parsing never exits: it returns the options or
+// one clear error line, and main decides (exit code 2 for a bad option).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/ads/ads_mode.h"
+
+namespace ht {
+
+struct PressAt {
+    std::string button; // object name
+    float seconds = 0;  // game time
+};
+
+struct SetValue {
+    std::string key;
+    std::variant<std::int32_t, float> value;
+};
+
+
+struct CommandLine {
+    bool headless = false;
+    bool help = false;
+    std::optional<float> seconds;
+    std::optional<long long> frames;
+    std::optional<std::string> save;
+    std::uint64_t seed = 1;
+    bool log = false;
+    std::optional<std::string> scene;
+    std::vector<PressAt> presses;
+    std::vector<SetValue> sets;
+    bool dump = false;
+    AdsMode ads = AdsMode::Default;
+    bool autoplay = false;
+    int runs = 1;
+};
+
+struct ParseResult {
+    CommandLine options;
+    std::optional<std::string> error; // set: print it and exit with code 2
+};
+
+[[nodiscard]] ParseResult parseCommandLine(const std::vector<std::string>& args);
+[[nodiscard]] std::string usageText();
+
+} // namespace ht

@@ -1,0 +1,101 @@
+#include "app/headless.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+#include "app/autoplay.h"
+#include "platform/store/save_path.h"
+#include "platform/store/sqlite_store.h"
+#include "platform/ui/widgets.h"
+#include "scenes/game_host.h"
+
+namespace ht {
+
+namespace {
+
+std::string formatTime(double t) {
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(3) << t;
+    return s.str();
+}
+
+void dumpStore(const ProgressStore& store, std::ostream& out) {
+    for (const auto& e : store.entries()) {
+        if (const auto* i = std::get_if<std::int32_t>(&e.value))
+            out << e.key << " int " << *i << "\n";
+        else
+            out << e.key << " float " << std::get<float>(e.value) << "\n";
+    }
+}
+
+} // namespace
+
+std::unique_ptr<SqliteStore> openSave(const CommandLine& options, std::ostream& err) {
+    std::filesystem::path path = options.save ? std::filesystem::path(*options.save) : defaultSavePath();
+    try {
+        auto opened = SqliteStore::open(path);
+        if (opened.report) err << "hangtime: " << *opened.report << "\n";
+        return std::move(opened.store);
+    } catch (const StoreError& e) {
+        err << "hangtime: " << e.what() << "\n";
+        return nullptr;
+    }
+}
+
+int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err) {
+    auto save = openSave(options, err);
+    if (!save) return 1;
+    for (const auto& s : options.sets) {
+        if (const auto* i = std::get_if<std::int32_t>(&s.value))
+            save->setInt(s.key, *i);
+        else
+            save->setFloat(s.key, std::get<float>(s.value));
+    }
+
+    HostOptions hostOptions;
+    hostOptions.seed = options.seed;
+    hostOptions.ads = options.ads;
+    GameHost host(*save, hostOptions);
+    Engine& engine = host.engine();
+    if (options.log) engine.debugLog().setSink([&out](std::string_view line) { out << "log: " << line << "\n"; });
+    engine.onSceneChanged([&out](const std::string& name, double t) {
+        out << "[" << formatTime(t) << " s] scene \"" << name << "\"\n";
+    });
+
+    int code = 0;
+    if (options.autoplay) {
+        code = runAutoplay(host, options, out);
+    } else {
+        host.startAt(options.scene.value_or(""));
+        std::vector<PressAt> presses = options.presses;
+        std::stable_sort(presses.begin(), presses.end(),
+                         [](const PressAt& a, const PressAt& b) { return a.seconds < b.seconds; });
+        std::size_t nextPress = 0;
+        const float dt = Engine::kFixedDeltaTime;
+        long long frames = options.frames ? *options.frames
+                                          : static_cast<long long>(std::llround(options.seconds.value_or(10.0f) / dt));
+        for (long long f = 0; f < frames; ++f) {
+            // A press lands between frames, like a tap delivered before the next frame.
+            while (nextPress < presses.size() && presses[nextPress].seconds <= engine.time() + 1e-6) {
+                const PressAt& p = presses[nextPress++];
+                Button* b = findButton(engine, p.button);
+                if (b && b->click())
+                    out << "[" << formatTime(engine.time()) << " s] pressed \"" << p.button << "\"\n";
+                else
+                    out << "[" << formatTime(engine.time()) << " s] no active button named \"" << p.button
+                        << "\" to press\n";
+            }
+            engine.frame(dt);
+        }
+        for (; nextPress < presses.size(); ++nextPress)
+            out << "press of \"" << presses[nextPress].button << "\" at " << formatTime(presses[nextPress].seconds)
+                << " s not reached (the run ended at " << formatTime(engine.time()) << " s)\n";
+    }
+    if (options.dump) dumpStore(*save, out);
+    return code;
+}
+
+} // namespace ht

@@ -1,0 +1,134 @@
+#pragma once
+// The physics world of the running scene: Bullet stepped inside the engine's fixed step.
+//
+// Units: metres, kilograms, seconds; velocities in m/s, forces in newtons. The world's +Y is
+// up; a body's forward is its object's +Z.
+//
+// Per fixed step (after every component's onPhysicsStep):
+//   1. bodies moved by scripts (or kinematic ones) are carried to where their object stands;
+//      static colliders follow their own object if it was moved
+//   2. linear drag is applied to every moving body
+//   3. step listeners run (vehicles turn their inputs into wheel forces here)
+//   4. Bullet advances one step of exactly the fixed length
+//   5. moving bodies write their pose back to their objects
+//   6. trigger enter / stay / exit reach the components of the object that entered
+//
+// Hidden objects are out of the Bullet world altogether, so 40 levels of hidden course
+// geometry cost nothing per step.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/engine.h"
+
+namespace ht {
+
+class Collider;
+class RigidBody;
+struct BulletWorld;
+
+// Collision groups (bit flags). A pair meets when each one's group is in the other's mask:
+//   Static  : course pieces, ramps, walls        - meets Dynamic, Car
+//   Dynamic : props, boxes, debris               - meets everything
+//   Car     : vehicle chassis                    - meets everything
+//   Trigger : trigger volumes                    - meets Dynamic, Car (never each other or statics)
+// Wheel rays are cast as Car against Static | Dynamic | Car, so they never stop on a trigger.
+enum class CollisionGroup : std::uint16_t { Static = 1, Dynamic = 2, Car = 4, Trigger = 8 };
+[[nodiscard]] std::uint16_t collisionMask(CollisionGroup g);
+
+// One collider found by a query.
+struct OverlapHit {
+    Collider* collider = nullptr;
+    GameObject* object = nullptr; // the collider's own object
+    RigidBody* body = nullptr;    // the RigidBody on that same object; null for a collider on a
+                                  // child of a body, or for a static collider
+    [[nodiscard]] bool hasOwnBody() const { return body != nullptr; }
+};
+
+struct RayHit {
+    Vec3 point;
+    Vec3 normal;
+    float distance = 0;
+    Collider* collider = nullptr; // may be null for a body whose part cannot be told apart
+    GameObject* object = nullptr; // the object of the hit collider or body
+};
+
+// Code that must run inside every physics step, right before the simulation (vehicles).
+class PhysicsStepListener {
+public:
+    virtual ~PhysicsStepListener() = default;
+    virtual void prePhysicsStep(float dt) = 0;
+};
+
+class PhysicsWorld final : public EngineSystem {
+public:
+    // Registers itself with the engine as a system and as the PhysicsWorld service.
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    [[nodiscard]] static PhysicsWorld* of(const Engine& engine) { return engine.service<PhysicsWorld>(); }
+    [[nodiscard]] Engine& engine() const { return engine_; }
+
+    void setGravity(Vec3 g);
+    [[nodiscard]] Vec3 gravity() const { return gravity_; }
+
+    // Every collider of an active object that overlaps the sphere, each once, ordered by
+    // object creation order and then by component order on the object. Triggers included
+    // unless told otherwise.
+    [[nodiscard]] std::vector<OverlapHit> overlapSphere(Vec3 centre, float radius, bool includeTriggers = true);
+    // Closest solid hit on the segment from..to (triggers never block rays).
+    [[nodiscard]] std::optional<RayHit> raycast(Vec3 from, Vec3 to,
+                                                std::uint16_t mask = 0xFFFF & ~static_cast<std::uint16_t>(CollisionGroup::Trigger));
+
+    void addListener(PhysicsStepListener& l);
+    void removeListener(PhysicsStepListener& l);
+
+    // Figures for tests and benchmarks: members currently in the simulation.
+    [[nodiscard]] std::size_t activeBodyCount() const { return bodies_.size(); }
+    [[nodiscard]] std::size_t activeStaticCount() const { return statics_.size(); }
+    [[nodiscard]] long long stepCount() const { return steps_; }
+
+    // EngineSystem
+    void physicsStep(float dt) override;
+    void sceneUnloading() override;
+
+    // ---- used by RigidBody and Collider ----
+    [[nodiscard]] BulletWorld& bullet() { return *bt_; }
+    void addBody(RigidBody& b);
+    void removeBody(RigidBody& b);
+    void addStatic(Collider& c);
+    void removeStatic(Collider& c);
+    void markDirty(RigidBody& b);
+
+private:
+    struct TriggerPair {
+        Collider* trigger;
+        const void* other; // the btCollisionObject that is inside
+        bool operator==(const TriggerPair&) const = default;
+        bool operator<(const TriggerPair& o) const {
+            return trigger != o.trigger ? trigger < o.trigger : other < o.other;
+        }
+    };
+    enum class TriggerEvent : std::uint8_t { Enter, Stay, Exit };
+
+    void rebuildDirty();
+    void deliverTriggers();
+    void forgetPairs(const void* collisionObject);
+    void recreateBullet();
+
+    Engine& engine_;
+    std::unique_ptr<BulletWorld> bt_;
+    Vec3 gravity_{0, -9.81f, 0};
+    std::vector<RigidBody*> bodies_;
+    std::vector<Collider*> statics_;
+    std::vector<RigidBody*> dirty_;
+    std::vector<PhysicsStepListener*> listeners_;
+    bool iteratingListeners_ = false;
+    std::vector<TriggerPair> pairs_; // sorted
+    long long steps_ = 0;
+};
+
+} // namespace ht
