@@ -1,0 +1,67 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace ht {
+namespace {
+
+TEST(CommandLine, ParsesEveryOption) {
+    auto r = parseCommandLine({"--headless", "--frames", "120", "--save", "/tmp/x.db", "--seed", "7", "--log",
+                               "--scene", "Game Over", "--press", "Play@Button@2.5", "--set", "TotalCoins=500",
+                               "--set", "gamesound=0.5", "--dump", "--ads", "backup", "--autoplay", "--runs", "3"});
+    ASSERT_FALSE(r.error) << *r.error;
+    const CommandLine& o = r.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 120);
+    EXPECT_EQ(o.save, "/tmp/x.db");
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_TRUE(o.log);
+    EXPECT_EQ(o.scene, "Game Over");
+    ASSERT_EQ(o.presses.size(), 1u);
+    EXPECT_EQ(o.presses[0].button, "Play@Button"); // the last @ separates the time
+    EXPECT_FLOAT_EQ(o.presses[0].seconds, 2.5f);
+    ASSERT_EQ(o.sets.size(), 2u);
+    EXPECT_EQ(std::get<std::int32_t>(o.sets[0].value), 500);
+    EXPECT_FLOAT_EQ(std::get<float>(o.sets[1].value), 0.5f);
+    EXPECT_TRUE(o.dump);
+    EXPECT_EQ(o.ads, AdsMode::Backup);
+    EXPECT_TRUE(o.autoplay);
+    EXPECT_EQ(o.runs, 3);
+}
+
+TEST(CommandLine, DefaultsWithNoArguments) {
+    auto r = parseCommandLine({});
+    ASSERT_FALSE(r.error);
+    EXPECT_FALSE(r.options.headless);
+    EXPECT_FALSE(r.options.seconds);
+    EXPECT_EQ(r.options.seed, 1u);
+    EXPECT_EQ(r.options.runs, 1);
+}
+
+struct BadCase {
+    std::vector<std::string> args;
+    std::string mentions; // the error line must name what is wrong
+};
+
+class CommandLineErrors : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(CommandLineErrors, OneClearLine) {
+    auto r = parseCommandLine(GetParam().args);
+    ASSERT_TRUE(r.error);
+    EXPECT_NE(r.error->find(GetParam().mentions), std::string::npos) << *r.error;
+    EXPECT_EQ(r.error->find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineErrors,
+    ::testing::Values(BadCase{{"--bogus"}, "--bogus"}, BadCase{{"--seconds"}, "--seconds"},
+                      BadCase{{"--seconds", "abc"}, "abc"}, BadCase{{"--seconds", "-1"}, "-1"},
+                      BadCase{{"--frames", "1.5"}, "1.5"}, BadCase{{"--scene", "Nowhere"}, "Nowhere"},
+                      BadCase{{"--press", "Play"}, "NAME@SECONDS"}, BadCase{{"--press", "Play@soon"}, "soon"},
+                      BadCase{{"--set", "=5"}, "KEY=VALUE"}, BadCase{{"--set", "Coins=lots"}, "lots"},
+                      BadCase{{"--set", "Coins=99999999999"}, "32-bit"}, BadCase{{"--ads", "maybe"}, "maybe"},
+                      BadCase{{"--runs", "0"}, "--runs"}, BadCase{{"--seed", "x"}, "--seed"},
+                      BadCase{{"--seconds", "1", "--frames", "2"}, "together"}, BadCase{{"--save"}, "--save"}));
+
+} // namespace
+} // namespace ht
