@@ -87,13 +87,13 @@ public:
         std::lock_guard lock(m_);
         rng_.seed(seed);
     }
-    void setAvailability(AdAvailability a) {
+    void setMode(AdsMode m) {
         std::lock_guard lock(m_);
-        availability_ = a;
+        mode_ = m;
     }
-    [[nodiscard]] AdAvailability availability() const {
+    [[nodiscard]] AdsMode mode() const {
         std::lock_guard lock(m_);
-        return availability_;
+        return mode_;
     }
 
     // ---- primary ----
@@ -276,11 +276,11 @@ private:
         return u < rate;
     }
     [[nodiscard]] bool allowed(AdNetworkKind n, bool drawn) const {
-        switch (availability_) {
-        case AdAvailability::Settings: return drawn;
-        case AdAvailability::Primary: return n == AdNetworkKind::Primary;
-        case AdAvailability::Backup: return n == AdNetworkKind::Backup;
-        case AdAvailability::None: return false;
+        switch (mode_) {
+        case AdsMode::Default: return drawn;
+        case AdsMode::Primary: return n == AdNetworkKind::Primary;
+        case AdsMode::Backup: return n == AdNetworkKind::Backup;
+        case AdsMode::None: return false;
         }
         return false;
     }
@@ -387,7 +387,7 @@ private:
     const AdsSettings settings_;
     mutable std::mutex m_;
     std::mt19937_64 rng_;
-    AdAvailability availability_ = AdAvailability::Settings;
+    AdsMode mode_ = AdsMode::Default;
     double now_ = 0;
     std::vector<Timed> timeline_;
     std::uint64_t timelineSeq_ = 0;
@@ -460,14 +460,6 @@ void BackupNetwork::show(std::string_view placement, ShowOptions options) {
     core_->showBackup(placement, std::move(options));
 }
 
-std::optional<AdAvailability> parseAdAvailability(std::string_view text) {
-    if (text == "primary") return AdAvailability::Primary;
-    if (text == "backup") return AdAvailability::Backup;
-    if (text == "none") return AdAvailability::None;
-    if (text == "settings") return AdAvailability::Settings;
-    return std::nullopt;
-}
-
 // ---- service ----
 
 namespace {
@@ -498,8 +490,8 @@ AdService::~AdService() {
 }
 
 void AdService::reseed(std::uint64_t seed) { core_->reseed(seed); }
-void AdService::setAvailability(AdAvailability a) { core_->setAvailability(a); }
-AdAvailability AdService::availability() const { return core_->availability(); }
+void AdService::setMode(AdsMode m) { core_->setMode(m); }
+AdsMode AdService::mode() const { return core_->mode(); }
 void AdService::advance(double seconds) { core_->advance(seconds); }
 double AdService::now() const { return core_->now(); }
 std::optional<ShownAdvert> AdService::shown() const { return core_->shown(); }

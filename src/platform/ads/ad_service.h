@@ -28,6 +28,7 @@
 
 #include "platform/ads/ad_events.h"
 #include "platform/ads/ad_settings.h"
+#include "platform/ads/ads_mode.h"
 
 namespace ht {
 
@@ -178,11 +179,6 @@ struct ShownAdvert {
     bool testMode = false;
 };
 
-// Who has adverts: as the settings say, or forced for a run (the headless door's --ads).
-enum class AdAvailability : std::uint8_t { Settings, Primary, Backup, None };
-// "primary", "backup", "none" (and "settings"); empty for anything else.
-[[nodiscard]] std::optional<AdAvailability> parseAdAvailability(std::string_view text);
-
 class AdService {
 public:
     explicit AdService(AdsSettings settings);
@@ -196,8 +192,9 @@ public:
     [[nodiscard]] BackupNetwork& backup() { return backup_; }
 
     void reseed(std::uint64_t seed);
-    void setAvailability(AdAvailability a);
-    [[nodiscard]] AdAvailability availability() const;
+    // Who has adverts from now on: as the settings say, or forced for a run.
+    void setMode(AdsMode mode);
+    [[nodiscard]] AdsMode mode() const;
 
     // Moves the simulated clock on by `seconds` (negative counts as 0) and delivers what falls
     // due: see the top of this file.

@@ -1,9 +1,10 @@
 #pragma once
+#include <cstdint>
 
 namespace ht {
 
 // Which advertising network has adverts to give: the settings' normal behaviour, or forced
-// (headless --ads primary|backup|none).
-enum class AdsMode { Default, Primary, Backup, None };
+// for a run (headless --ads primary|backup|none).
+enum class AdsMode : std::uint8_t { Default, Primary, Backup, None };
 
 } // namespace ht
