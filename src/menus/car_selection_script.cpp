@@ -1,0 +1,212 @@
+#include "menus/car_selection_script.h"
+
+#include <string>
+
+#if __has_include("ads/primary_ads_script.h")
+#include "ads/primary_ads_script.h"
+#define HT_HAVE_PRIMARY_ADS 1
+#endif
+#include "state/keys.h"
+#include "state/scene_names.h"
+#include "platform/fx/tween.h"
+
+namespace ht {
+
+namespace {
+
+template <class T>
+T* at(std::vector<T>& v, int i) {
+    return i >= 0 && static_cast<std::size_t>(i) < v.size() ? &v[static_cast<std::size_t>(i)] : nullptr;
+}
+
+void show(GameObject* o, bool on) {
+    if (o) o->setActive(on);
+}
+
+bool owned(ProgressStore& s, std::string_view prefix, int index) { return s.getInt(keys::indexed(prefix, index)) == 1; }
+
+// Counters above 1 step down; at 1 or below (or never written) the item unlocks instead and
+// the counter is left alone.
+void creditVideo(ProgressStore& s, std::string_view counterPrefix, std::string_view ownedPrefix, int index) {
+    std::string counterKey = keys::indexed(counterPrefix, index);
+    int counter = s.getInt(counterKey);
+    if (counter <= 1)
+        s.setInt(keys::indexed(ownedPrefix, index), 1);
+    else
+        s.setInt(counterKey, counter - 1);
+}
+
+} // namespace
+
+void CarSelectionScript::onStart() {
+    css = this;
+    cssAssigned_ = true;
+    ProgressStore& s = store(engine());
+    s.setInt(keys::indexed(keys::Car, 0), 1);
+    s.setInt(keys::indexed(keys::Char, 0), 1);
+    selectedcardisplay();
+    selectedchardisplay();
+    carselection();
+    animSection();
+    allcardisplay();
+}
+
+void CarSelectionScript::onUpdate() {
+    const float t = engine().deltaTime() * 10.0f;
+    if (const CarsData* d = at(cardetails, selectcarno)) {
+        if (accel) accel->fillAmount = lerp(accel->fillAmount, d->accelaration, t);
+        if (dam) dam->fillAmount = lerp(dam->fillAmount, d->damage, t);
+        if (handl) handl->fillAmount = lerp(handl->fillAmount, d->handling, t);
+        if (tspeed) tspeed->fillAmount = lerp(tspeed->fillAmount, d->topspeed, t);
+    }
+    if (price_txt)
+        if (const int* p = at(All_car_Prices, selectcarno)) price_txt->text = std::to_string(*p);
+    if (charprice_txt)
+        if (const int* p = at(All_char_Prices, selectcharno)) charprice_txt->text = std::to_string(*p);
+    if (displayselect) {
+        selectedcardisplay();
+        selectedchardisplay();
+    }
+    show(firsthand, selectcarno == 0);
+    show(otherhand, selectcarno != 0);
+}
+
+void CarSelectionScript::selectedcardisplay() {
+    for (auto* c : cars) show(c, false);
+    if (GameObject** c = at(cars, selectcarno)) show(*c, true);
+    const bool own = owned(store(engine()), keys::Car, selectcarno);
+    for (GameObject* o : {lockcar, watchavideobutton, BuyCarbtn, carpricebtn, buybtn, touchtobuy}) show(o, !own);
+    show(Playbtn, own);
+    show(touchtoplay, own);
+}
+
+void CarSelectionScript::selectedchardisplay() {
+    if (chardispmat)
+        if (const Texture** t = at(CharacterTextures, selectcharno)) chardispmat->mainTexture = *t;
+    const bool own = owned(store(engine()), keys::Char, selectcharno);
+    show(lockchar, !own);
+    show(watchcharvideobutton, !own);
+    show(charpricebtn, !own);
+    show(charPlaybtn, own);
+}
+
+void CarSelectionScript::allcardisplay() {
+    for (auto* c : cars) show(c, false);
+    if (GameObject** c = at(cars, displayno)) show(*c, true);
+    if (displayno >= static_cast<int>(cars.size()) - 1) {
+        displayselect = true;
+        show(UI_select, true);
+        return;
+    }
+    invoke("allcardisplay", 0.2f, &CarSelectionScript::allcardisplay);
+    ++displayno;
+}
+
+void CarSelectionScript::NextCar() {
+    if (selectcarno < static_cast<int>(cars.size()) - 1) ++selectcarno;
+}
+
+void CarSelectionScript::PreviousCar() {
+    if (selectcarno >= 1) --selectcarno;
+}
+
+void CarSelectionScript::selectedcharacter(int charno) {
+    selectcharno = charno;
+    ProgressStore& s = store(engine());
+    if (owned(s, keys::Char, charno)) s.setInt(keys::SelectedChar, charno);
+}
+
+void CarSelectionScript::carselection() {
+    show(characterselectioUI, false);
+    show(carselectionUI, true);
+    show(carsgroup, true);
+    show(character, false);
+}
+
+void CarSelectionScript::characterselection() {
+    selectcharno = store(engine()).getInt(keys::SelectedChar);
+    show(characterselectioUI, true);
+    show(carselectionUI, false);
+    show(carsgroup, false);
+    show(character, true);
+}
+
+void CarSelectionScript::buy(std::vector<int>& prices, int index, std::string_view ownedPrefix) {
+    ProgressStore& s = store(engine());
+    const int balance = s.getInt(keys::TotalCoins);
+    const int* price = at(prices, index);
+    // An index without a price is a scene fault; refusing keeps the balance intact.
+    if (price && balance >= *price) {
+        s.setInt(keys::TotalCoins, balance - *price);
+        s.setInt(keys::indexed(ownedPrefix, index), 1);
+    } else {
+        engine().log("you don't have enough coins");
+    }
+}
+
+void CarSelectionScript::buy_Car() { buy(All_car_Prices, selectcarno, keys::Car); }
+void CarSelectionScript::buy_Char() { buy(All_char_Prices, selectcharno, keys::Char); }
+
+void CarSelectionScript::requestVideo(const char* code) {
+#ifdef HT_HAVE_PRIMARY_ADS
+    PrimaryAdsScript::fromvideo = code;
+    GameObject* ads = engine().findWithTag("ads");
+    if (!ads) return;
+    if (auto* p = ads->get<PrimaryAdsScript>()) p->ShowRewardBasedVideo();
+#else
+    (void)code;
+#endif
+}
+
+void CarSelectionScript::watchavideomethod() { requestVideo("getcar"); }
+void CarSelectionScript::watchacharvideomethod() { requestVideo("getchar"); }
+void CarSelectionScript::watchdoubledailyvideomethod() { requestVideo("dailydoublereward"); }
+
+void CarSelectionScript::creditCarVideo(ProgressStore& s) { creditVideo(s, keys::Watchavideo, keys::Car, selectcarno); }
+void CarSelectionScript::creditCharVideo(ProgressStore& s) {
+    creditVideo(s, keys::WatchaCharvideo, keys::Char, selectcharno);
+}
+void CarSelectionScript::watchedvideo() { creditCarVideo(store(engine())); }
+void CarSelectionScript::watchedCharvideo() { creditCharVideo(store(engine())); }
+
+void CarSelectionScript::OriginalPlayGame() {
+    show(loading, true);
+    store(engine()).setInt(keys::SelectedCar, selectcarno);
+    invoke("OriginalDelayPlay", 3.0f, &CarSelectionScript::OriginalDelayPlay);
+}
+
+void CarSelectionScript::OriginalDelayPlay() { engine().loadScene(scenes::TryRoom); }
+
+void CarSelectionScript::PlayGame() {
+    show(loading, true);
+    invoke("DelayPlay", 3.0f, &CarSelectionScript::DelayPlay);
+}
+
+void CarSelectionScript::DelayPlay() { show(loading, false); }
+
+void CarSelectionScript::backcarmenu() {
+    show(loading, true);
+    invoke("CarMenu", 3.0f, &CarSelectionScript::CarMenu);
+}
+
+void CarSelectionScript::CarMenu() { show(loading, false); }
+
+void CarSelectionScript::settings() { show(SettingsUI, true); }
+void CarSelectionScript::backsettings() { show(SettingsUI, false); }
+
+void CarSelectionScript::animSection() {
+    if (play_btnchar) {
+        PunchSettings p;
+        p.punch = {1.01f, 1.01f, 1.01f};
+        p.duration = 0.5f;
+        p.vibrato = 0;
+        p.elasticity = 0.5f;
+        p.snapping = false;
+        punchScale(*play_btnchar, p);
+    }
+    invoke("MyCallback", 5.0f, &CarSelectionScript::MyCallback);
+}
+
+void CarSelectionScript::MyCallback() { invoke("animSection", 3.0f, &CarSelectionScript::animSection); }
+
+} // namespace ht
