@@ -13,6 +13,7 @@ GameHost::GameHost(ProgressStore& store, HostOptions options) : store_(store) {
     engine_.provide<AudioListener>(&listener_);
     sky_.profile = defaultSkyProfile();
     engine_.provide<SkyController>(&sky_);
+    engine_.provide<Device>(&device_);
     registerAllScenes(engine_);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "platform/device/device.h"
 #include "platform/render/render.h"
 #include "platform/store/progress_store.h"
 #include "platform/ads/ads_mode.h"
@@ -41,6 +42,7 @@ private:
     AnimationSystem animation_;
     AudioListener listener_;
     SkyController sky_;
+    Device device_;
 };
 
 } // namespace ht
