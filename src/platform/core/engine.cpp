@@ -65,10 +65,28 @@ void Engine::indexRemove(StringMap<std::vector<GameObject*>>& idx, const std::st
     v.erase(std::remove(v.begin(), v.end(), o), v.end());
 }
 
+void Engine::indexActive(GameObject& o, bool active) {
+    if (active) {
+        indexAdd(tagIndex_, o.tag_, &o);
+        indexAdd(nameIndex_, o.name_, &o);
+    } else {
+        indexRemove(tagIndex_, o.tag_, &o);
+        indexRemove(nameIndex_, o.name_, &o);
+    }
+}
+
 void Engine::onActivated(GameObject& o) {
-    indexAdd(tagIndex_, o.tag_, &o);
-    indexAdd(nameIndex_, o.name_, &o);
-    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+    indexActive(o, true);
+    shownCallbacks(o);
+}
+
+void Engine::onDeactivated(GameObject& o) {
+    indexActive(o, false);
+    hiddenCallbacks(o);
+}
+
+void Engine::shownCallbacks(GameObject& o) {
+    for (std::size_t i = 0; i < o.components_.size() && o.activeInHierarchy_; ++i) {
         Component& c = *o.components_[i];
         if (!c.created_) {
             // Scene builders set fields after adding a component; creation waits for them.
@@ -78,14 +96,11 @@ void Engine::onActivated(GameObject& o) {
             if (!o.activeInHierarchy_) return; // the creation callback hid its own object
         }
         if (c.enabled_) notifyShown(c);
-        if (!o.activeInHierarchy_) return;
     }
 }
 
-void Engine::onDeactivated(GameObject& o) {
-    indexRemove(tagIndex_, o.tag_, &o);
-    indexRemove(nameIndex_, o.name_, &o);
-    for (std::size_t i = 0; i < o.components_.size(); ++i) notifyHidden(*o.components_[i]);
+void Engine::hiddenCallbacks(GameObject& o) {
+    for (std::size_t i = 0; i < o.components_.size() && !o.activeInHierarchy_; ++i) notifyHidden(*o.components_[i]);
 }
 
 void Engine::componentAdded(Component& c) {
@@ -145,10 +160,9 @@ GameObject* Engine::findWithTag(std::string_view tag) const {
     return it->second.front();
 }
 
-const std::vector<GameObject*>& Engine::findAllWithTag(std::string_view tag) const {
-    static const std::vector<GameObject*> none;
+std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
     auto it = tagIndex_.find(tag);
-    return it == tagIndex_.end() ? none : it->second;
+    return it == tagIndex_.end() ? std::vector<GameObject*>{} : it->second;
 }
 
 GameObject* Engine::find(std::string_view name) const {
@@ -197,6 +211,10 @@ void Engine::purgeDestroyed() {
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), deadComp), pendingStart_.end());
     pendingCreate_.erase(std::remove_if(pendingCreate_.begin(), pendingCreate_.end(), deadComp),
                          pendingCreate_.end());
+    // A destruction request can outlive its object when a scene load frees it first.
+    pendingDestroy_.erase(std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(),
+                                         [](GameObject* o) { return o->destroyed_; }),
+                          pendingDestroy_.end());
     delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
                                   [](const Delayed& d) { return d.owner && d.ownerToken.expired(); }),
                    delayed_.end());
@@ -275,12 +293,14 @@ void Engine::doLoadScene(const std::string& name) {
     SceneBuilder builder = it->second; // a builder may register scenes; keep our own copy
     builder(*this);
     building_ = false;
-    // Objects shown during the build get their creation callbacks now, in creation order.
+    // Objects shown during the build get their creation callbacks now, in creation order. This
+    // also picks up objects that were hidden when their scripts were added and shown later in
+    // the build; anything still hidden is created when first shown.
+    pendingCreate_.clear();
     for (auto& o : objects_) {
         if (!o || o->destroyed_ || !o->activeInHierarchy_) continue;
         for (auto& c : o->components_)
-            if (!c->created_ && std::find(pendingCreate_.begin(), pendingCreate_.end(), c.get()) == pendingCreate_.end())
-                pendingCreate_.push_back(c.get());
+            if (!c->created_) pendingCreate_.push_back(c.get());
     }
     flushCreated();
     for (auto* s : systems_) s->sceneLoaded(sceneName_);

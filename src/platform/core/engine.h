@@ -39,6 +39,8 @@ public:
     // The old scene's objects are about to be destroyed / the new scene has been built.
     virtual void sceneUnloading() {}
     virtual void sceneLoaded(std::string_view /*name*/) {}
+    // Free cached data that no live object uses any more (low-memory devices ask for it).
+    virtual void unloadUnusedAssets() {}
 };
 
 struct StringHash {
@@ -87,7 +89,8 @@ public:
     void destroy(GameObject& obj, float delay = 0.0f);
     // Active objects only; constant cost whatever the number of objects.
     [[nodiscard]] GameObject* findWithTag(std::string_view tag) const;
-    [[nodiscard]] const std::vector<GameObject*>& findAllWithTag(std::string_view tag) const;
+    // A copy, so a caller may hide or retag what it found while walking the list.
+    [[nodiscard]] std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
     [[nodiscard]] GameObject* find(std::string_view name) const;
     // Every live object (hidden ones too), in creation order; for tools and renderers.
     [[nodiscard]] std::vector<GameObject*> allObjects() const;
@@ -131,6 +134,13 @@ public:
 
     void addSystem(EngineSystem& s) { systems_.push_back(&s); }
     void removeSystem(EngineSystem& s);
+
+    // Asks every system to free what no live object uses any more.
+    void unloadUnusedAssets() {
+        ++assetUnloadRequests_;
+        for (auto* s : systems_) s->unloadUnusedAssets();
+    }
+    [[nodiscard]] int assetUnloadRequests() const { return assetUnloadRequests_; }
 
     // Typed service slots: the doors plug in the store, the advert networks, the clock ...
     template <class T>
@@ -176,6 +186,9 @@ private:
     void registerObject(GameObject& o);
     void onActivated(GameObject& o);
     void onDeactivated(GameObject& o);
+    void indexActive(GameObject& o, bool active);
+    void shownCallbacks(GameObject& o);
+    void hiddenCallbacks(GameObject& o);
     void indexAdd(StringMap<std::vector<GameObject*>>& idx, const std::string& key, GameObject* o);
     void indexRemove(StringMap<std::vector<GameObject*>>& idx, const std::string& key, GameObject* o);
     void flushCreated();
@@ -235,6 +248,7 @@ private:
     long long frameCount_ = 0, physicsSteps_ = 0;
     bool inPhysics_ = false;
     bool building_ = false;
+    int assetUnloadRequests_ = 0;
 };
 
 } // namespace ht

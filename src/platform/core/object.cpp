@@ -44,15 +44,26 @@ void GameObject::setActive(bool shown) {
 }
 
 void GameObject::refreshActive(bool parentActive) {
-    bool now = parentActive && activeSelf_ && !destroyed_;
-    if (now != activeInHierarchy_) {
-        activeInHierarchy_ = now;
-        if (now)
-            engine_->onActivated(*this);
+    // Flags and lookups of the whole subtree change first, so a script that is shown or hidden
+    // already sees the rest of the subtree in its new state.
+    std::vector<GameObject*> changed;
+    collectActiveChanges(parentActive, changed);
+    for (GameObject* o : changed) {
+        if (o->destroyed_) continue;
+        if (o->activeInHierarchy_)
+            engine_->shownCallbacks(*o);
         else
-            engine_->onDeactivated(*this);
+            engine_->hiddenCallbacks(*o);
     }
-    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->refreshActive(activeInHierarchy_);
+}
+
+void GameObject::collectActiveChanges(bool parentActive, std::vector<GameObject*>& changed) {
+    bool now = parentActive && activeSelf_ && !destroyed_;
+    if (now == activeInHierarchy_) return; // the subtree below keeps its state too
+    activeInHierarchy_ = now;
+    engine_->indexActive(*this, now);
+    changed.push_back(this);
+    for (GameObject* c : children_) c->collectActiveChanges(now, changed);
 }
 
 void GameObject::setParent(GameObject* parent) {
@@ -92,7 +103,7 @@ void GameObject::setPosition(Vec3 p) {
     }
     Vec3 rel = p - parent_->position();
     Vec3 local = parent_->rotation().conjugate() * rel;
-    Vec3 s = parent_->localScale_;
+    Vec3 s = parent_->lossyScale();
     localPos_ = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
 }
 
@@ -109,9 +120,13 @@ void GameObject::setRotation(Quat q) {
     localRot_ = (parent_->rotation().conjugate() * q).normalized();
 }
 
+Vec3 GameObject::lossyScale() const {
+    return parent_ ? ::ht::scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
 Vec3 GameObject::transformPoint(Vec3 local) const {
     Vec3 p = position();
-    return p + rotation() * ::ht::scale(local, localScale_);
+    return p + rotation() * ::ht::scale(local, lossyScale());
 }
 
 void GameObject::attach(std::unique_ptr<Component> c) {

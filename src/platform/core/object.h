@@ -122,6 +122,8 @@ public:
     void setLocalRotation(Quat q) { localRot_ = q; }
     [[nodiscard]] Vec3 localScale() const { return localScale_; }
     void setLocalScale(Vec3 s) { localScale_ = s; }
+    // Scale in the world: the product of the chain's local scales (rotated scale is not skewed).
+    [[nodiscard]] Vec3 lossyScale() const;
     [[nodiscard]] Vec3 position() const;
     void setPosition(Vec3 p);
     [[nodiscard]] Quat rotation() const;
@@ -168,6 +170,7 @@ private:
     friend class Component;
     void attach(std::unique_ptr<Component> c);
     void refreshActive(bool parentActive);
+    void collectActiveChanges(bool parentActive, std::vector<GameObject*>& changed);
 
     Engine* engine_;
     std::uint64_t id_;
