@@ -40,14 +40,13 @@ public:
     [[nodiscard]] bool inWorld() const;
 
     // ---- used by the physics module ----
-    // The Bullet shape in the object's frame, centre offset not included. Built on demand.
-    btCollisionShape& shape();
+    // The Bullet shape in the object's frame, centre offset not included. Built on demand;
+    // `forBody` asks for a shape a moving body can use.
+    btCollisionShape& shape(bool forBody);
     // Whether this collider may take part in a moving body (triangle meshes cannot).
     [[nodiscard]] virtual bool convex() const { return true; }
-    void setBodyMember(bool on) { bodyMember_ = on; }
-    [[nodiscard]] bool bodyMember() const { return bodyMember_; }
     [[nodiscard]] btCollisionObject* staticObject() const { return static_.get(); }
-    void detachFromWorld() { world_ = nullptr; }
+    void detachFromWorld();
     // Called once per step for static colliders: follow the object if it moved.
     void followObject();
 
@@ -72,8 +71,8 @@ private:
     bool shapeForBody_ = false;
     std::unique_ptr<btCollisionObject> static_; // when static
     PhysicsWorld* world_ = nullptr;
-    RigidBody* body_ = nullptr; // when part of a body
-    bool bodyMember_ = false;
+    Weak<RigidBody> body_; // when part of a body
+    friend class RigidBody;
     Vec3 lastLocalPos_{};
     Quat lastLocalRot_{};
 };

@@ -16,6 +16,7 @@
 // Hidden objects are out of the Bullet world altogether, so 40 levels of hidden course
 // geometry cost nothing per step.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,6 +60,8 @@ class PhysicsStepListener {
 public:
     virtual ~PhysicsStepListener() = default;
     virtual void prePhysicsStep(float dt) = 0;
+    // The world is being destroyed before the listener: forget it.
+    virtual void physicsWorldGone() {}
 };
 
 class PhysicsWorld final : public EngineSystem {
@@ -94,6 +97,7 @@ public:
     // EngineSystem
     void physicsStep(float dt) override;
     void sceneUnloading() override;
+    void sceneLoaded(std::string_view name) override;
 
     // ---- used by RigidBody and Collider ----
     [[nodiscard]] BulletWorld& bullet() { return *bt_; }
@@ -101,34 +105,38 @@ public:
     void removeBody(RigidBody& b);
     void addStatic(Collider& c);
     void removeStatic(Collider& c);
-    void markDirty(RigidBody& b);
 
 private:
+    // A trigger volume and a body inside it, ordered by object creation so that callbacks
+    // come in the same order on every run.
     struct TriggerPair {
         Collider* trigger;
-        const void* other; // the btCollisionObject that is inside
-        bool operator==(const TriggerPair&) const = default;
+        const void* other; // the btCollisionObject inside
+        std::uint64_t tId, oId;
+        bool operator==(const TriggerPair& o) const { return trigger == o.trigger && other == o.other; }
         bool operator<(const TriggerPair& o) const {
-            return trigger != o.trigger ? trigger < o.trigger : other < o.other;
+            if (tId != o.tId) return tId < o.tId;
+            if (oId != o.oId) return oId < o.oId;
+            if (trigger != o.trigger) return std::less<const void*>()(trigger, o.trigger);
+            return std::less<const void*>()(other, o.other);
         }
     };
-    enum class TriggerEvent : std::uint8_t { Enter, Stay, Exit };
 
-    void rebuildDirty();
     void deliverTriggers();
     void forgetPairs(const void* collisionObject);
     void recreateBullet();
+    void maybeReset();
 
     Engine& engine_;
     std::unique_ptr<BulletWorld> bt_;
     Vec3 gravity_{0, -9.81f, 0};
     std::vector<RigidBody*> bodies_;
     std::vector<Collider*> statics_;
-    std::vector<RigidBody*> dirty_;
     std::vector<PhysicsStepListener*> listeners_;
     bool iteratingListeners_ = false;
     std::vector<TriggerPair> pairs_; // sorted
     long long steps_ = 0;
+    bool resetPending_ = false;
 };
 
 } // namespace ht

@@ -3,7 +3,9 @@
 // RigidBody of their own. The object's pose follows the body after each physics step; a
 // script that moves the object (setPosition / setRotation) or calls teleport() moves the body
 // with it, keeping its velocity.
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/core/object.h"
 #include "platform/physics/physics_world.h"
@@ -84,7 +86,9 @@ public:
     void preStep(float dt);
     void postStep();
     void detachFromWorld();
+    // A collider of this body appeared, vanished or changed: rebuild the shape now.
     void colliderChanged();
+    void gravityChanged();
 
 protected:
     void onShown() override;
@@ -92,7 +96,7 @@ protected:
     void onDestroy() override;
 
 private:
-    void collectColliders(GameObject& o, bool root);
+    void collectColliders(GameObject& o, bool root, std::vector<Collider*>& out);
     void applyMass();
     void readd();
     void pushPoseToBody();
@@ -109,10 +113,8 @@ private:
     std::unique_ptr<btCompoundShape> compound_;
     std::unique_ptr<btCollisionShape> placeholder_; // for a body without colliders
     std::unique_ptr<btRigidBody> body_;
-    std::vector<Collider*> members_;
     PhysicsWorld* world_ = nullptr;
     bool inWorld_ = false;
-    bool dirty_ = true;
     // The object's pose as last written by the physics; a difference means a script moved it.
     Vec3 syncedPos_{};
     Quat syncedRot_{};
