@@ -1,0 +1,64 @@
+#include "ads/reward_dispatch.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
+#include "ads/primary_ads_script.h"
+#include "menus/car_selection_script.h"
+#include "menus/daily_reward.h"
+#include "state/keys.h"
+
+namespace ht {
+
+namespace {
+
+ProgressStore& progress(Engine& engine) {
+    auto* s = engine.service<ProgressStore>();
+    if (!s) throw std::runtime_error("no progress store");
+    return *s;
+}
+
+// A save edited near the integer limit must not wrap round to a negative balance.
+std::int32_t plus(std::int32_t a, std::int32_t b) {
+    const std::int64_t sum = std::int64_t{a} + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+// The garage's video credits. The primary network pays them only while the garage is
+// loaded; the backup network also after it was left, through the garage's statics.
+void creditGarage(Engine& engine, RewardingNetwork network, bool car) {
+    if (CarSelectionScript* garage = CarSelectionScript::css.get()) {
+        car ? garage->watchedvideo() : garage->watchedCharvideo();
+        return;
+    }
+    if (network == RewardingNetwork::Backup && CarSelectionScript::cssAssigned()) {
+        ProgressStore& s = progress(engine);
+        car ? CarSelectionScript::creditCarVideo(s) : CarSelectionScript::creditCharVideo(s);
+    }
+}
+
+} // namespace
+
+void payReward(Engine& engine, RewardingNetwork network) {
+    const std::string& code = PrimaryAdsScript::fromvideo;
+    if (code == rewardcodes::getcar) {
+        creditGarage(engine, network, true);
+    } else if (code == rewardcodes::getchar) {
+        creditGarage(engine, network, false);
+    } else if (code == rewardcodes::dailydoublereward) {
+        if (Daily_Reward1* daily = Daily_Reward1::dr.get()) daily->claimdoublereward();
+    } else if (code == rewardcodes::leveldoublereward) {
+        ProgressStore& s = progress(engine);
+        s.setInt(keys::TotalCoins, plus(s.getInt(keys::TotalCoins), kLevelDoubleRewardCoins));
+    } else if (code == rewardcodes::skipmission) {
+        // Unlocks the level after the one just played, as clearing it would, but only when
+        // that level is the highest unlocked: a replayed earlier level unlocks nothing.
+        ProgressStore& s = progress(engine);
+        const std::string highestKey = keys::indexed(keys::HighestLevel, s.getInt(keys::GameMode));
+        const int highest = s.getInt(highestKey);
+        if (s.getInt(keys::LevelSelected) >= highest) s.setInt(highestKey, plus(highest, 1));
+    }
+}
+
+} // namespace ht
