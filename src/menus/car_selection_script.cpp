@@ -2,10 +2,7 @@
 
 #include <string>
 
-#if __has_include("ads/primary_ads_script.h")
-#include "ads/primary_ads_script.h"
-#define HT_HAVE_PRIMARY_ADS 1
-#endif
+#include "menus/ad_requests.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
 #include "platform/fx/tween.h"
@@ -147,20 +144,9 @@ void CarSelectionScript::buy(std::vector<int>& prices, int index, std::string_vi
 void CarSelectionScript::buy_Car() { buy(All_car_Prices, selectcarno, keys::Car); }
 void CarSelectionScript::buy_Char() { buy(All_char_Prices, selectcharno, keys::Char); }
 
-void CarSelectionScript::requestVideo(const char* code) {
-#ifdef HT_HAVE_PRIMARY_ADS
-    PrimaryAdsScript::fromvideo = code;
-    GameObject* ads = engine().findWithTag("ads");
-    if (!ads) return;
-    if (auto* p = ads->get<PrimaryAdsScript>()) p->ShowRewardBasedVideo();
-#else
-    (void)code;
-#endif
-}
-
-void CarSelectionScript::watchavideomethod() { requestVideo("getcar"); }
-void CarSelectionScript::watchacharvideomethod() { requestVideo("getchar"); }
-void CarSelectionScript::watchdoubledailyvideomethod() { requestVideo("dailydoublereward"); }
+void CarSelectionScript::watchavideomethod() { requestRewardedVideo(engine(), reward_codes::getcar); }
+void CarSelectionScript::watchacharvideomethod() { requestRewardedVideo(engine(), reward_codes::getchar); }
+void CarSelectionScript::watchdoubledailyvideomethod() { requestRewardedVideo(engine(), reward_codes::dailydoublereward); }
 
 void CarSelectionScript::creditCarVideo(ProgressStore& s) { creditVideo(s, keys::Watchavideo, keys::Car, selectcarno); }
 void CarSelectionScript::creditCharVideo(ProgressStore& s) {

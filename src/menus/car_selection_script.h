@@ -105,7 +105,6 @@ public:
 private:
     void onStart() override;
     void onUpdate() override;
-    void requestVideo(const char* code);
     void buy(std::vector<int>& prices, int index, std::string_view ownedPrefix);
 
     inline static bool cssAssigned_ = false;

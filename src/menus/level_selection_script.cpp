@@ -1,0 +1,123 @@
+#include "menus/level_selection_script.h"
+
+#include <algorithm>
+
+#include "platform/fx/tween.h"
+#include "state/keys.h"
+#include "state/scene_names.h"
+
+namespace ht {
+
+namespace {
+void show(GameObject* o, bool on) {
+    if (o) o->setActive(on);
+}
+GameObject* at(const std::vector<GameObject*>& v, int k) {
+    return k >= 0 && static_cast<std::size_t>(k) < v.size() ? v[static_cast<std::size_t>(k)] : nullptr;
+}
+} // namespace
+
+int LevelSelectionScript::levelCount() const {
+    const int n = static_cast<int>(Levels.size());
+    return std::min(n > 0 ? n : kPages * kLevelsPerPage, kPages * kLevelsPerPage);
+}
+
+int LevelSelectionScript::highestLevel() {
+    ProgressStore& s = store(engine());
+    return s.getInt(keys::indexed(keys::HighestLevel, s.getInt(keys::GameMode)));
+}
+
+void LevelSelectionScript::onStart() {
+    const int H = highestLevel();
+    // Once every level of the mode is cleared, H names a level that does not exist: keep the
+    // last one preselected and its page in view instead.
+    const int shown = std::clamp(H, 0, levelCount() - 1);
+    store(engine()).setInt(keys::LevelSelected, shown);
+    const int pageOfShown = std::min(shown / kLevelsPerPage, kPages - 1);
+    i = pageOfShown;
+    End_pos = End_pos - static_cast<float>(kPageWidth * pageOfShown);
+    levelcheck();
+    if (Levelsobject_UI) {
+        ShakeSettings s;
+        s.duration = 3;
+        s.strength = {20, 20, 0};
+        s.vibrato = 10;
+        s.randomness = 50;
+        s.snapping = false;
+        s.fadeOut = true;
+        shakePosition(*Levelsobject_UI, s);
+    }
+    animSection();
+}
+
+void LevelSelectionScript::levelcheck() {
+    const int H = highestLevel();
+    for (int k = 0; k < static_cast<int>(Levels.size()); ++k) {
+        if (GameObject* b = Levels[static_cast<std::size_t>(k)])
+            if (auto* img = b->get<Image>()) img->sprite = k > H ? Locked : (k == H ? selected : cleared);
+        show(at(locked_text, k), k > H);
+        show(at(New_text, k), k == H);
+        show(at(cleared_text, k), k < H);
+    }
+}
+
+void LevelSelectionScript::onUpdate() {
+    if (!LevelObject) return;
+    Vec3 p = LevelObject->localPosition();
+    p.x = moveTowards(p.x, End_pos, kSlidePerFrame);
+    LevelObject->setLocalPosition(p);
+}
+
+void LevelSelectionScript::Next() {
+    if (i >= kPages - 1) return;
+    ++i;
+    End_pos -= kPageWidth;
+}
+
+void LevelSelectionScript::previous() {
+    if (i <= 0) return;
+    --i;
+    End_pos += kPageWidth;
+}
+
+void LevelSelectionScript::SelectLevel(int levelno) {
+    const int H = highestLevel();
+    // Past the last level there is nothing to build, whatever the progress says.
+    if (levelno < 0 || levelno >= levelCount()) return;
+    if (levelno <= H) store(engine()).setInt(keys::LevelSelected, levelno);
+}
+
+void LevelSelectionScript::play_button() {
+    show(Loading, true);
+    engine().loadScene(scenes::GamePlay);
+}
+
+void LevelSelectionScript::backbutton() {
+    show(Loading, true);
+    engine().loadScene(scenes::TryRoom);
+}
+
+void LevelSelectionScript::settings() {
+    engine().log("settings");
+    show(SettingsUI, true);
+}
+
+void LevelSelectionScript::backsettings() { show(SettingsUI, false); }
+
+void LevelSelectionScript::animSection() {
+    if (play_btn) {
+        ShakeSettings s;
+        s.duration = 5;
+        s.strength = {20, 10, 0};
+        s.vibrato = 10;
+        s.randomness = 50;
+        s.snapping = false;
+        s.fadeOut = true;
+        shakePosition(*play_btn, s);
+    }
+    invoke("MyCallback", 8.0f, &LevelSelectionScript::MyCallback);
+}
+
+void LevelSelectionScript::MyCallback() { invoke("animSection", 3.0f, &LevelSelectionScript::animSection); }
+
+} // namespace ht

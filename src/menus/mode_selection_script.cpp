@@ -1,0 +1,56 @@
+#include "menus/mode_selection_script.h"
+
+#include "state/keys.h"
+#include "state/scene_names.h"
+
+namespace ht {
+
+namespace {
+void show(GameObject* o, bool on) {
+    if (o) o->setActive(on);
+}
+} // namespace
+
+void modeSelectionScript::Ramps() {
+    show(LoadingUI, true);
+    store(engine()).setInt(keys::GameMode, kModeRamps);
+    engine().log("Ramps");
+    invoke("DelayPlay", 3.0f, &modeSelectionScript::DelayPlay);
+}
+
+void modeSelectionScript::stunts() {
+    show(LoadingUI, true);
+    store(engine()).setInt(keys::GameMode, kModeStunts);
+    engine().log("Stunts");
+    invoke("DelayPlay", 3.0f, &modeSelectionScript::DelayPlay);
+}
+
+void modeSelectionScript::DelayPlay() { engine().loadScene(scenes::LevelSelection); }
+
+void modeSelectionScript::freeRoam() {
+    show(LoadingUI, true);
+    store(engine()).setInt(keys::GameMode, kModeRamps);
+    engine().loadScene(scenes::LevelSelection);
+    engine().log("Ramps");
+}
+
+void modeSelectionScript::Tutorial() {
+    show(LoadingUI, true);
+    store(engine()).setInt(keys::GameMode, kModeStunts);
+    engine().loadScene(scenes::LevelSelection);
+    engine().log("Stunts");
+}
+
+void modeSelectionScript::backbutton() {
+    show(LoadingUI, true);
+    engine().loadScene(scenes::CarSelection);
+}
+
+void modeSelectionScript::settings() {
+    engine().log("settings");
+    show(SettingsUI, true);
+}
+
+void modeSelectionScript::backsettings() { show(SettingsUI, false); }
+
+} // namespace ht
