@@ -1,0 +1,109 @@
+#include "cameras/intro.h"
+
+#include "platform/anim/animator.h"
+#include "platform/ui/widgets.h"
+
+namespace ht {
+
+namespace {
+constexpr const char* kCam2Enable = "cam2enable";
+constexpr float kShotSeconds = 2.0f;
+
+void show(GameObject* o, bool on) {
+    if (o) o->setActive(on);
+}
+} // namespace
+
+int startingGame::sceneno = 0;
+Weak<startingGame> startingGame::startgame;
+
+void startingGame::onStart() {
+    show(controller_UI, false);
+    show(DashBoard, false);
+    show(skip_btn, true);
+    startgame = this;
+    sceneno = 0;
+    show(Cam1, true);
+    invoke(kCam2Enable, kShotSeconds, &startingGame::cam2enable);
+}
+
+void startingGame::playBlackScreen(const char* state) {
+    if (!blackscrn) return;
+    if (auto* anim = blackscrn->gameObject().get<Animator>()) anim->play(state);
+}
+
+void startingGame::cam2enable() {
+    if (skptrigger) return;
+    if (blackscrn) {
+        // Hiding and showing again restarts the black screen from its first frame.
+        blackscrn->gameObject().setActive(false);
+        blackscrn->gameObject().setActive(true);
+    }
+    playBlackScreen("idle");
+}
+
+void startingGame::changecam() {
+    if (skptrigger) return;
+    switch (sceneno) {
+    case 0:
+        sceneno = 1;
+        show(Cam1, false);
+        show(Cam2, true);
+        show(Cam3, false);
+        invoke(kCam2Enable, kShotSeconds, &startingGame::cam2enable);
+        break;
+    case 1:
+        sceneno = 2;
+        show(Cam1, false);
+        show(Cam2, false);
+        show(Cam3, true);
+        invoke(kCam2Enable, kShotSeconds, &startingGame::cam2enable);
+        break;
+    case 2:
+        sceneno = 3;
+        show(Cam1, false);
+        show(Cam2, false);
+        show(Cam3, false);
+        show(one, true);
+        show(skip_btn, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void startingGame::skip_button() {
+    playBlackScreen("newidle");
+    skptrigger = true;
+    cancelInvoke(kCam2Enable);
+    show(Cam1, false);
+    show(Cam2, false);
+    show(Cam3, false);
+    show(one, true);
+    show(skip_btn, false);
+}
+
+void startingGame::displayUIenable() {
+    if (blackscrn) blackscrn->gameObject().setActive(false);
+    show(controller_UI, true);
+    show(DashBoard, true);
+}
+
+void blackscreenscript::blackloading() {
+    if (startingGame* sg = startingGame::startgame.get()) sg->changecam();
+    engine().log("Testing");
+}
+
+void countdownscript::testnum() {
+    gameObject().setActive(false);
+    if (nextobject) {
+        nextobject->setActive(true);
+        return;
+    }
+    // The last countdown object: the race starts.
+    if (startingGame* sg = startingGame::startgame.get()) sg->displayUIenable();
+}
+
+void countdownscript::NextCheck() { testnum(); }
+
+} // namespace ht
