@@ -1,6 +1,9 @@
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace ht {
 namespace {
@@ -43,6 +46,10 @@ struct BadCase {
     std::string mentions; // the error line must name what is wrong
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) {
+    for (const auto& a : c.args) *os << a << ' ';
+}
+
 class CommandLineErrors : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(CommandLineErrors, OneClearLine) {
@@ -61,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--set", "=5"}, "KEY=VALUE"}, BadCase{{"--set", "Coins=lots"}, "lots"},
                       BadCase{{"--set", "Coins=99999999999"}, "32-bit"}, BadCase{{"--ads", "maybe"}, "maybe"},
                       BadCase{{"--runs", "0"}, "--runs"}, BadCase{{"--seed", "x"}, "--seed"},
-                      BadCase{{"--seconds", "1", "--frames", "2"}, "together"}, BadCase{{"--save"}, "--save"}));
+                      BadCase{{"--seconds", "1", "--frames", "2"}, "together"}, BadCase{{"--save"}, "--save"}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return "case" + std::to_string(info.index); });
 
 } // namespace
 } // namespace ht
