@@ -1,0 +1,53 @@
+#pragma once
+// The "GamePlay" scene: every level of both modes, every car, the level controller and the
+// race interface. The builder makes the level objects from content/levels/ and then hands the
+// key objects to the intro sequence (cameras, countdown, black screen, boost and reset
+// buttons, driver), which adds its own objects to the same scene.
+#include <vector>
+
+#include "platform/core/engine.h"
+
+namespace ht {
+
+class AICarsEnable;
+class GamePlayScript;
+class Timer_Script;
+struct LevelData;
+
+struct GamePlaySceneParts {
+    GameObject* staticObject = nullptr;  // named "StaticObject", carries `gamePlay`
+    GamePlayScript* gamePlay = nullptr;
+    GameObject* mainCamera = nullptr;    // tagged "MainCamera", carries a Camera
+    GameObject* canvas = nullptr;        // root of the level's widgets
+    // The countdown's final object (hidden at start); carries `aiCars`. The intro puts its
+    // countdown script on it and chains the earlier countdown objects to it.
+    GameObject* goUI = nullptr;
+    AICarsEnable* aiCars = nullptr;
+    GameObject* controllerUI = nullptr;  // the on-screen driving controls (pedals, steering)
+    GameObject* accelerator = nullptr;   // pedal buttons inside controllerUI
+    GameObject* brake = nullptr;
+    GameObject* dashBoard = nullptr;     // dashboard widgets (the intro/extras fill it)
+    GameObject* timerUI = nullptr;       // carries Timer_Script's display
+    Timer_Script* timer = nullptr;
+
+    std::vector<GameObject*> cars;        // drivable cars by car index, tagged "Player"
+    std::vector<GameObject*> displayCars; // display models by car index
+    // The level that this load plays, resolved from the store the way the level controller
+    // resolves it (an index outside the arrays plays the last level / car 0).
+    int mode = 0;
+    int level = 0;
+    int carIndex = 0;
+    GameObject* playerCar = nullptr;      // cars[carIndex]
+    GameObject* layout = nullptr;         // the shown level's layout object
+    std::vector<GameObject*> opponents;   // the shown level's opponents (0 or 2)
+    const LevelData* levelData = nullptr; // the shown level's content (start grid, cameras)
+};
+
+// Adds the intro sequence and the player-vehicle extras to a freshly built GamePlay scene.
+// Defined by the intro; a default that just starts the race exists while there is none.
+void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts);
+
+// Builds the scene into `e` and returns its parts (tests and benchmarks use them).
+GamePlaySceneParts buildGamePlaySceneParts(Engine& e);
+
+} // namespace ht
