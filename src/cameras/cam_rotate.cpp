@@ -10,11 +10,11 @@ namespace ht {
 namespace {
 // Unsigned angle between two directions, 0 to 180 degrees.
 float angleDegrees(Vec3 a, Vec3 b) {
-    Vec3 na = a.normalized(), nb = b.normalized();
-    if (na.lengthSq() == 0.0f || nb.lengthSq() == 0.0f) return 0.0f;
-    return std::acos(std::clamp(dot(na, nb), -1.0f, 1.0f)) * kRad2Deg;
+    // atan2 of the sine and cosine stays exact near 0 and 180, where acos of a rounded dot
+    // product is off by hundredths of a degree.
+    if (a.lengthSq() == 0.0f || b.lengthSq() == 0.0f) return 0.0f;
+    return std::atan2(cross(a, b).length(), dot(a, b)) * kRad2Deg;
 }
-
 
 // Bounds checked in turn, so limits given the wrong way round in a scene cannot misbehave.
 float clampTo(float v, float lo, float hi) {

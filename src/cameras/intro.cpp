@@ -7,6 +7,7 @@ namespace ht {
 
 namespace {
 constexpr const char* kCam2Enable = "cam2enable";
+constexpr const char* kTestnum = "testnum";
 constexpr float kShotSeconds = 2.0f;
 
 void show(GameObject* o, bool on) {
@@ -105,5 +106,12 @@ void countdownscript::testnum() {
 }
 
 void countdownscript::NextCheck() { testnum(); }
+
+void CountdownClock::onShown() {
+    cancelInvoke(kTestnum);
+    invoke(kTestnum, seconds, [this] {
+        if (auto* c = gameObject().get<countdownscript>()) c->testnum();
+    });
+}
 
 } // namespace ht

@@ -50,4 +50,14 @@ public:
     void NextCheck();
 };
 
+// Beside a countdownscript: each time its object is shown, calls testnum() once `seconds`
+// have passed (how long the number stays on screen).
+class CountdownClock : public Script {
+public:
+    float seconds = 1.0f;
+
+private:
+    void onShown() override;
+};
+
 } // namespace ht
