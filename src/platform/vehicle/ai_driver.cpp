@@ -1,0 +1,130 @@
+#include "platform/vehicle/ai_driver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace ht {
+
+namespace {
+
+// Speed holding: gas rises over the last kGasBand km/h below the wanted speed; the brake
+// comes in once the car is kBrakeSlack km/h too fast.
+constexpr float kGasBand = 6.0f;
+constexpr float kBrakeSlack = 3.0f;
+constexpr float kBrakeBand = 15.0f;
+// Steering: full lock at this many degrees off the target direction.
+constexpr float kFullLockDeg = 35.0f;
+// Below this speed, while asking for gas, the car counts as stuck.
+constexpr float kStuckKmh = 3.0f;
+
+} // namespace
+
+void AIDriver::setTarget(int i) {
+    const auto n = static_cast<int>(pathSize());
+    target_ = n > 0 ? std::clamp(i, 0, n - 1) : 0;
+    finished_ = false;
+}
+
+std::size_t AIDriver::pathSize() const { return waypointObjects.empty() ? waypoints.size() : waypointObjects.size(); }
+
+Vec3 AIDriver::waypoint(std::size_t i) const {
+    if (!waypointObjects.empty()) {
+        if (i < waypointObjects.size() && waypointObjects[i]) return waypointObjects[i]->position();
+        return gameObject().position();
+    }
+    return i < waypoints.size() ? waypoints[i] : gameObject().position();
+}
+
+VehicleController* AIDriver::car() const { return gameObject().get<VehicleController>(); }
+
+void AIDriver::onCreate() {
+    // Placed switched off (opponents before the countdown): the car waits on its brakes.
+    if (!enabled())
+        if (VehicleController* c = car()) c->holdStill();
+}
+
+void AIDriver::onShown() {
+    stuckTime_ = flippedTime_ = 0;
+    if (VehicleController* c = car()) c->releaseInputs();
+}
+
+void AIDriver::onHidden() {
+    if (VehicleController* c = car()) c->holdStill();
+}
+
+void AIDriver::onPhysicsStep() {
+    VehicleController* c = car();
+    if (!c) return;
+    const float dt = engine().fixedDeltaTime();
+    const std::size_t n = pathSize();
+    if (n == 0 || finished_) {
+        c->holdStill();
+        return;
+    }
+    GameObject& me = gameObject();
+    const Vec3 pos = me.position();
+    if (target_ >= static_cast<int>(n)) target_ = 0;
+
+    // Next waypoint once within reach (flat distance: ramps lift the car above the path).
+    auto flatTo = [&](Vec3 p) { return Vec3{p.x - pos.x, 0, p.z - pos.z}; };
+    if (flatTo(waypoint(static_cast<std::size_t>(target_))).length() < reachRadius) {
+        ++passed_;
+        if (target_ + 1 < static_cast<int>(n)) {
+            ++target_;
+        } else if (loop) {
+            target_ = 0;
+        } else {
+            finished_ = true;
+            c->holdStill();
+            return;
+        }
+    }
+    const Vec3 to = flatTo(waypoint(static_cast<std::size_t>(target_)));
+    const Vec3 fwd = me.forward();
+    const Vec3 right = me.right();
+    const float angleDeg = std::atan2(dot(to, right), dot(to, Vec3{fwd.x, 0, fwd.z})) * kRad2Deg;
+    c->steerInput = std::clamp(angleDeg / kFullLockDeg, -1.0f, 1.0f);
+
+    // Slow for the turn ahead: the sharper the heading change, the lower the speed.
+    const float turn = std::min(1.0f, std::fabs(angleDeg) / 60.0f);
+    const float wanted = std::max(0.0f, maxSpeed) * (1.0f - (1.0f - cornerSlowdown) * turn);
+    const float v = c->forwardSpeed();
+    const float err = wanted - v;
+    c->throttleInput = clamp01(err / kGasBand);
+    c->brakeInput = err < -kBrakeSlack ? clamp01((-err - kBrakeSlack) / kBrakeBand) : 0.0f;
+    c->handbrakeInput = 0;
+
+    // Recovery: stuck against something, or lying on its side or roof.
+    const bool wantsToGo = c->throttleInput > 0.3f;
+    stuckTime_ = wantsToGo && std::fabs(v) < kStuckKmh ? stuckTime_ + dt : 0.0f;
+    const bool tipped = me.up().y < 0.5f && c->wheelsOnGround() < 2;
+    flippedTime_ = tipped ? flippedTime_ + dt : 0.0f;
+    if (stuckTime_ > recoverAfterSeconds || flippedTime_ > recoverAfterSeconds) recover(*c);
+}
+
+void AIDriver::recover(VehicleController& c) {
+    ++recoveries_;
+    stuckTime_ = flippedTime_ = 0;
+    GameObject& me = gameObject();
+    // Back on the wheels a little above where it was, facing the waypoint it drives to (or,
+    // if that is right here, the one after).
+    Vec3 aim = waypoint(static_cast<std::size_t>(target_)) - me.position();
+    aim.y = 0;
+    if (aim.length() < 0.5f) aim = me.forward();
+    const float yaw = std::atan2(aim.x, aim.z) * kRad2Deg;
+    const Vec3 at = me.position() + Vec3{0, 1.5f, 0};
+    if (RigidBody* b = c.body()) {
+        b->setVelocity({});
+        b->setAngularVelocity({});
+        b->teleport(at, Quat::euler(0, yaw, 0));
+    } else {
+        me.setPosition(at);
+        me.setRotation(Quat::euler(0, yaw, 0));
+    }
+}
+
+} // namespace ht

@@ -1,0 +1,68 @@
+#pragma once
+// A computer driver for a car: it sits beside the car's VehicleController, steers along a
+// loop (or line) of waypoints and holds a speed limit. The same component is the autopilot
+// of the player's car in the headless door and in tests.
+//
+// Its on/off switch is the component's own enabled flag (setEnabled). While disabled or
+// hidden it leaves the car standing: no gas, full brake and handbrake. The countdown of a
+// level switches the opponents' drivers on.
+#include <vector>
+
+#include "platform/core/object.h"
+
+namespace ht {
+
+class VehicleController;
+
+class AIDriver : public Component {
+public:
+    AIDriver() = default;
+    explicit AIDriver(std::vector<Vec3> path, bool loop = true) : waypoints(std::move(path)), loop(loop) {}
+
+    // Speed limit in km/h (the course triggers set 50, 55 and the speed-down zones' values).
+    float maxSpeed = 60.0f;
+    // World positions to drive through, in order. Objects may be given instead (their
+    // positions are read every step, so a path can be moved or hidden objects skipped).
+    std::vector<Vec3> waypoints;
+    std::vector<GameObject*> waypointObjects;
+    // After the last waypoint: back to the first (loop) or stop at the last one.
+    bool loop = true;
+    // A waypoint counts as reached within this distance, metres.
+    float reachRadius = 6.0f;
+    // Corner speed: the driver slows for sharp turns down to this share of maxSpeed.
+    float cornerSlowdown = 0.45f;
+    // Stuck (barely moving while it wants to go) or flipped for this long: the driver puts
+    // the car back on its wheels, facing the next waypoint.
+    float recoverAfterSeconds = 3.0f;
+
+    // Index of the waypoint it drives to.
+    [[nodiscard]] int target() const { return target_; }
+    void setTarget(int i);
+    // Waypoints passed since the start (a lap of n waypoints adds n).
+    [[nodiscard]] int passed() const { return passed_; }
+    // Number of times it got itself unstuck or turned back over.
+    [[nodiscard]] int recoveries() const { return recoveries_; }
+    [[nodiscard]] bool finished() const { return finished_; }
+    [[nodiscard]] std::size_t pathSize() const;
+    [[nodiscard]] Vec3 waypoint(std::size_t i) const;
+
+protected:
+    void onCreate() override;
+    void onShown() override;
+    void onHidden() override;
+    void onPhysicsStep() override;
+
+private:
+    [[nodiscard]] VehicleController* car() const;
+    void recover(VehicleController& car);
+
+    int target_ = 0;
+    int passed_ = 0;
+    int recoveries_ = 0;
+    bool finished_ = false;
+    float stuckTime_ = 0;
+    float flippedTime_ = 0;
+    bool started_ = false;
+};
+
+} // namespace ht

@@ -1,0 +1,384 @@
+#include "platform/vehicle/vehicle_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include "platform/core/engine.h"
+#include "platform/physics/bullet_glue.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+
+namespace ht {
+
+namespace {
+
+constexpr float kKmh = 3.6f; // km/h per m/s
+
+// Handling constants that are the same for every car.
+constexpr float kReverseTopSpeedKmh = 30.0f;
+constexpr float kReverseForceShare = 0.5f;  // of the engine force
+constexpr float kSteerRate = 4.0f;          // rad/s the front wheels turn at most
+constexpr float kRollingResistance = 0.015f; // share of the weight, coasting
+constexpr float kAirDragPerSpeedSq = 0.35f; // N per (m/s)^2
+constexpr float kMaxDownforceG = 1.5f;      // downforce never beyond this many times the weight
+constexpr float kFadeShare = 0.2f;          // the engine force fades over the last 20 % to top speed
+// Anti-roll on the ground: beyond kRollFreeDeg of roll the car is turned back with this
+// angular acceleration (rad/s^2 per unit of sin(roll)), and its roll rate damped.
+constexpr float kRollFreeDeg = 12.0f;
+constexpr float kRollAssist = 14.0f;
+constexpr float kRollDamping = 4.0f;
+// In the air: a gentle pull back to level (so jumps end on the wheels) and mild control.
+constexpr float kAirLevelling = 2.5f;
+constexpr float kAirDamping = 1.2f;
+constexpr float kAirYaw = 1.6f;   // rad/s^2 at full steering
+constexpr float kAirPitch = 1.4f; // rad/s^2 at full gas or brake (gas tips the nose down)
+constexpr float kMaxSuspensionForceG = 4.0f; // per wheel, times the car's weight
+
+constexpr std::uint16_t bits(CollisionGroup g) { return static_cast<std::uint16_t>(g); }
+
+// Wheel rays: they see course geometry, props and other cars, never trigger volumes and
+// never the car's own chassis.
+class CarRaycaster final : public btVehicleRaycaster {
+public:
+    CarRaycaster(btCollisionWorld& world, const btCollisionObject& self) : world_(world), self_(self) {}
+
+    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+        struct Callback final : btCollisionWorld::ClosestRayResultCallback {
+            const btCollisionObject* self;
+            Callback(const btVector3& a, const btVector3& b, const btCollisionObject* s)
+                : ClosestRayResultCallback(a, b), self(s) {}
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                if (proxy->m_clientObject == self) return false;
+                return ClosestRayResultCallback::needsCollision(proxy);
+            }
+            btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+                if (!r.m_collisionObject->hasContactResponse()) return m_closestHitFraction;
+                return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+            }
+        };
+        Callback cb(from, to, &self_);
+        cb.m_collisionFilterGroup = bits(CollisionGroup::Car);
+        cb.m_collisionFilterMask = bits(CollisionGroup::Static) | bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Car);
+        world_.rayTest(from, to, cb);
+        if (!cb.hasHit()) return nullptr;
+        result.m_hitPointInWorld = cb.m_hitPointWorld;
+        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+        result.m_distFraction = cb.m_closestHitFraction;
+        return const_cast<btCollisionObject*>(cb.m_collisionObject);
+    }
+
+private:
+    btCollisionWorld& world_;
+    const btCollisionObject& self_;
+};
+
+// Engine force share left at `v` km/h when the car tops out at `cap` km/h.
+float engineFade(float v, float cap) {
+    if (cap <= 0) return 0;
+    return clamp01((cap - v) / (kFadeShare * cap));
+}
+
+} // namespace
+
+CarTuning CarTuning::fromStats(float acceleration, float handling, float topSpeed, float massKg) {
+    acceleration = clamp01(acceleration);
+    handling = clamp01(handling);
+    topSpeed = clamp01(topSpeed);
+    CarTuning t;
+    t.massKg = massKg > 0 ? massKg : 1200.0f;
+    t.topSpeedKmh = 130.0f + 70.0f * topSpeed;
+    t.boostTopSpeedKmh = t.topSpeedKmh + 60.0f;
+    t.engineForceN = t.massKg * (6.0f + 6.0f * acceleration);
+    t.brakeForceN = t.massKg * 7.5f;
+    t.maxSteerDeg = 26.0f + 12.0f * handling;
+    t.frontGrip = 1.8f + 1.0f * handling;
+    t.rearGrip = 0.9f * t.frontGrip;
+    return t;
+}
+
+struct VehicleController::Bullet {
+    btRaycastVehicle::btVehicleTuning tuning;
+    std::unique_ptr<CarRaycaster> raycaster;
+    std::unique_ptr<btRaycastVehicle> vehicle;
+    btDiscreteDynamicsWorld* world = nullptr;
+    bool actionAdded = false;
+    float steerAngle = 0; // radians, Bullet's sign
+};
+
+std::function<void(VehicleController&)> VehicleController::boostStep;
+
+VehicleSettings& VehicleController::sharedSettings() {
+    static VehicleSettings settings;
+    return settings;
+}
+
+VehicleController::VehicleController() = default;
+VehicleController::VehicleController(CarTuning t, WheelLayout w) : tuning(t), wheels(w) {}
+VehicleController::~VehicleController() { detach(); }
+
+void VehicleController::setTuning(CarTuning t) {
+    tuning = t;
+    if (RigidBody* b = body_.get()) b->setMass(tuning.massKg);
+    if (bt_ && bt_->vehicle)
+        for (int i = 0; i < bt_->vehicle->getNumWheels(); ++i)
+            bt_->vehicle->getWheelInfo(i).m_frictionSlip = i < 2 ? tuning.frontGrip : tuning.rearGrip;
+}
+
+RigidBody* VehicleController::body() const { return body_.get(); }
+
+float VehicleController::speed() const {
+    const RigidBody* b = body_.get();
+    if (!b) b = gameObject().get<RigidBody>();
+    return b ? b->velocity().length() * kKmh : 0.0f;
+}
+
+float VehicleController::forwardSpeed() const {
+    const RigidBody* b = body_.get();
+    if (!b) b = gameObject().get<RigidBody>();
+    return b ? dot(b->velocity(), gameObject().forward()) * kKmh : 0.0f;
+}
+
+int VehicleController::wheelsOnGround() const {
+    if (!bt_ || !bt_->vehicle) return 0;
+    int n = 0;
+    for (int i = 0; i < bt_->vehicle->getNumWheels(); ++i)
+        if (bt_->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact) ++n;
+    return n;
+}
+
+bool VehicleController::upsideDown() const { return gameObject().up().y < 0.0f; }
+
+void VehicleController::releaseInputs() {
+    throttleInput = brakeInput = handbrakeInput = steerInput = boostInput = 0;
+}
+
+void VehicleController::holdStill() {
+    releaseInputs();
+    brakeInput = 1;
+    handbrakeInput = 1;
+}
+
+int VehicleController::wheelCount() const { return bt_ && bt_->vehicle ? bt_->vehicle->getNumWheels() : 0; }
+
+Vec3 VehicleController::wheelPosition(int i) const {
+    if (i < 0 || i >= wheelCount()) return gameObject().position();
+    return fromBt(bt_->vehicle->getWheelInfo(i).m_worldTransform.getOrigin());
+}
+
+Quat VehicleController::wheelRotation(int i) const {
+    if (i < 0 || i >= wheelCount()) return gameObject().rotation();
+    return fromBt(bt_->vehicle->getWheelInfo(i).m_worldTransform.getRotation()).normalized();
+}
+
+// ---------------------------------------------------------------- world membership
+
+void VehicleController::onShown() { attach(); }
+void VehicleController::onHidden() { detach(); }
+void VehicleController::onDestroy() { detach(); }
+
+void VehicleController::attach() {
+    if (bt_) return;
+    PhysicsWorld* w = PhysicsWorld::of(engine());
+    RigidBody* b = gameObject().get<RigidBody>();
+    if (!w || !b) return;
+    world_ = w;
+    body_ = b;
+    if (b->mass() != tuning.massKg) b->setMass(tuning.massKg);
+    b->setSleepingAllowed(false);
+
+    bt_ = std::make_unique<Bullet>();
+    bt_->world = &w->bullet().world;
+    btVehicleRaycaster* rc = nullptr;
+    bt_->raycaster = std::make_unique<CarRaycaster>(*bt_->world, b->bullet());
+    rc = bt_->raycaster.get();
+    auto& t = bt_->tuning;
+    t.m_suspensionStiffness = wheels.stiffness;
+    t.m_suspensionCompression = wheels.compressionDamping;
+    t.m_suspensionDamping = wheels.relaxationDamping;
+    t.m_maxSuspensionTravelCm = wheels.suspensionTravelCm;
+    t.m_frictionSlip = tuning.frontGrip;
+    t.m_maxSuspensionForce = tuning.massKg * 9.81f * kMaxSuspensionForceG;
+    bt_->vehicle = std::make_unique<btRaycastVehicle>(t, &b->bullet(), rc);
+    auto& v = *bt_->vehicle;
+    v.setCoordinateSystem(0, 1, 2); // right X, up Y, forward Z
+
+    // Wheel points are in the Bullet body's frame, whose origin is the centre of mass.
+    const Vec3 com = b->centerOfMass();
+    const btVector3 down(0, -1, 0), axle(-1, 0, 0);
+    const float zs[2] = {wheels.frontAxleZ, wheels.rearAxleZ};
+    for (int axleIndex = 0; axleIndex < 2; ++axleIndex) {
+        for (int side = 0; side < 2; ++side) {
+            const float x = side == 0 ? -wheels.halfTrack : wheels.halfTrack;
+            const Vec3 p = Vec3{x, wheels.connectionY, zs[axleIndex]} - com;
+            btWheelInfo& wi = v.addWheel(toBt(p), down, axle, wheels.suspensionRest, wheels.wheelRadius, t, axleIndex == 0);
+            wi.m_rollInfluence = wheels.rollInfluence;
+            wi.m_frictionSlip = axleIndex == 0 ? tuning.frontGrip : tuning.rearGrip;
+        }
+    }
+    v.resetSuspension();
+    for (int i = 0; i < v.getNumWheels(); ++i) v.updateWheelTransform(i, false);
+    if (!b->isKinematic()) {
+        bt_->world->addAction(&v);
+        bt_->actionAdded = true;
+    }
+    w->addListener(*this);
+}
+
+void VehicleController::detach() {
+    if (world_) world_->removeListener(*this);
+    if (bt_ && bt_->actionAdded && bt_->world) bt_->world->removeAction(bt_->vehicle.get());
+    bt_.reset();
+    world_ = nullptr;
+    body_.reset();
+}
+
+void VehicleController::physicsWorldGone() {
+    // The Bullet world is already gone; only our own objects are left to free.
+    if (bt_) bt_->actionAdded = false;
+    world_ = nullptr;
+    bt_.reset();
+    body_.reset();
+}
+
+// ---------------------------------------------------------------- stepping
+
+void VehicleController::onPhysicsStep() {
+    if (boostEnabled && boostStep) boostStep(*this);
+}
+
+void VehicleController::prePhysicsStep(float dt) {
+    RigidBody* b = body_.get();
+    if (!bt_ || !b || !b->inWorld()) return;
+    // A kinematic car (held at a spawn point) takes no part: its wheels would push against
+    // an infinite mass.
+    if (b->isKinematic()) {
+        if (bt_->actionAdded) {
+            bt_->world->removeAction(bt_->vehicle.get());
+            bt_->actionAdded = false;
+        }
+        return;
+    }
+    if (!bt_->actionAdded) {
+        bt_->vehicle->resetSuspension();
+        bt_->world->addAction(bt_->vehicle.get());
+        bt_->actionAdded = true;
+    }
+    applyInputs(dt);
+    assists(dt);
+}
+
+void VehicleController::applyInputs(float dt) {
+    btRaycastVehicle& v = *bt_->vehicle;
+    const float throttle = clamp01(throttleInput);
+    const float brake = clamp01(brakeInput);
+    const float handbrake = clamp01(handbrakeInput);
+    const float steer = std::clamp(steerInput, -1.0f, 1.0f);
+    const float fwd = forwardSpeed();
+
+    // Steering: less lock at speed, and the wheels turn at a finite rate. Bullet turns the
+    // wheels to the left for a positive value.
+    const float speedShare = clamp01(std::fabs(fwd) / std::max(tuning.topSpeedKmh, 1.0f));
+    const float lockDeg = tuning.maxSteerDeg * lerp(1.0f, tuning.steerAtSpeedFactor, speedShare);
+    const float wanted = -steer * lockDeg * kDeg2Rad;
+    bt_->steerAngle = moveTowards(bt_->steerAngle, wanted, kSteerRate * dt);
+    v.setSteeringValue(bt_->steerAngle, 0);
+    v.setSteeringValue(bt_->steerAngle, 1);
+
+    // Drive and brakes. Bullet's brake is the most impulse a wheel may take per step.
+    float engine = 0;
+    float brakeForce = 0;
+    if (throttle > 0) {
+        if (fwd < -2.0f)
+            brakeForce += tuning.brakeForceN * throttle; // rolling back: stop first
+        else
+            engine = tuning.engineForceN * throttle * engineFade(fwd, tuning.topSpeedKmh);
+    }
+    if (brake > 0) {
+        if (fwd > 2.0f || handbrake > 0.5f || throttle > 0) {
+            brakeForce += tuning.brakeForceN * brake;
+            engine = 0;
+        } else {
+            // At a standstill the brake pedal reverses.
+            engine = -tuning.engineForceN * kReverseForceShare * brake * engineFade(-fwd, kReverseTopSpeedKmh);
+        }
+    }
+    const float weight = tuning.massKg * 9.81f;
+    const float coast = engine == 0 && brakeForce == 0 ? kRollingResistance * weight : 0.0f;
+    for (int i = 0; i < v.getNumWheels(); ++i) {
+        const bool rear = i >= 2;
+        float wheelBrake = (brakeForce + coast) / 4.0f;
+        if (rear) wheelBrake += tuning.brakeForceN * 0.5f * handbrake;
+        v.setBrake(wheelBrake * dt, i);
+        // Rear-wheel drive; a locked rear axle does not drive.
+        v.applyEngineForce(rear && handbrake < 0.5f ? engine / 2.0f : 0.0f, i);
+        v.getWheelInfo(i).m_frictionSlip =
+            rear ? tuning.rearGrip * lerp(1.0f, 0.55f, handbrake) : tuning.frontGrip;
+    }
+}
+
+void VehicleController::assists(float dt) {
+    RigidBody& rb = *body_.get();
+    btRigidBody& b = rb.bullet();
+    const btMatrix3x3& basis = b.getWorldTransform().getBasis();
+    const btVector3 right = basis.getColumn(0), up = basis.getColumn(1), fwd = basis.getColumn(2);
+    const btVector3 worldUp(0, 1, 0);
+    const btVector3 vel = b.getLinearVelocity();
+    const float fwdSpeed = vel.dot(fwd);
+    const float weight = tuning.massKg * 9.81f;
+    const int onGround = wheelsOnGround();
+
+    // Air drag, so coasting slows and top speed has a ceiling beyond the engine's.
+    const float speedSq = vel.length2();
+    if (speedSq > 1e-4f) b.applyCentralForce(-vel.normalized() * (kAirDragPerSpeedSq * speedSq));
+
+    btVector3 w = b.getAngularVelocity();
+    if (onGround > 0) {
+        // Downforce presses the car onto the road in proportion to its speed squared.
+        const float down = std::min(tuning.downforcePerSpeedSq * fwdSpeed * fwdSpeed, kMaxDownforceG * weight);
+        b.applyCentralForce(-up * down);
+
+        // Anti-roll: let the body lean a little, then pull it back and damp the roll rate.
+        const float sinRoll = up.cross(worldUp).dot(fwd);
+        const float freeSin = std::sin(kRollFreeDeg * kDeg2Rad);
+        if (std::fabs(sinRoll) > freeSin) {
+            const float excess = sinRoll - std::copysign(freeSin, sinRoll);
+            w += fwd * (excess * kRollAssist * dt);
+            w -= fwd * (w.dot(fwd) * std::min(1.0f, kRollDamping * dt));
+        }
+        // Over the speed a boost may reach, the car is held back.
+        const float cap = tuning.boostTopSpeedKmh / kKmh;
+        const btVector3 flat(vel.x(), 0, vel.z());
+        if (flat.length() > cap) {
+            const btVector3 capped = flat * (cap / flat.length());
+            b.setLinearVelocity(btVector3(capped.x(), vel.y(), capped.z()));
+        }
+    } else {
+        // Airborne: ease back towards level and give the driver a little yaw and pitch.
+        const btVector3 axis = up.cross(worldUp); // |axis| = sin(tilt)
+        w += axis * (kAirLevelling * dt);
+        const btVector3 tiltRate = w - worldUp * w.dot(worldUp);
+        w -= tiltRate * std::min(1.0f, kAirDamping * dt);
+        w += up * (std::clamp(steerInput, -1.0f, 1.0f) * kAirYaw * dt);
+        w += right * ((clamp01(throttleInput) - clamp01(brakeInput)) * kAirPitch * dt);
+    }
+    b.setAngularVelocity(w);
+}
+
+// ---------------------------------------------------------------- car factory
+
+GameObject& createCar(Engine& engine, std::string name, CarTuning tuning, GameObject* parent) {
+    GameObject& car = engine.create(std::move(name), parent);
+    auto& body = car.add<RigidBody>(tuning.massKg);
+    body.setGroup(CollisionGroup::Car);
+    body.setCenterOfMass(kCenterOfMass);
+    body.setSleepingAllowed(false);
+    body.setAngularDrag(0.05f);
+    auto& chassis = car.add<BoxCollider>(kChassisSize, kChassisCenter);
+    chassis.setFriction(0.3f); // the chassis slides along walls instead of sticking
+    car.add<VehicleController>(tuning);
+    return car;
+}
+
+} // namespace ht

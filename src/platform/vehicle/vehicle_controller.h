@@ -1,0 +1,165 @@
+#pragma once
+// The per-car controller: a Bullet raycast vehicle on the car's RigidBody, driven by five
+// inputs, plus the boost values that the game's boost step reads and writes.
+//
+// The car object carries a RigidBody (group Car) with its chassis colliders and this
+// component. Its forward is +Z, up is +Y. The controller adds four wheels from its geometry,
+// turns the inputs into engine, brake and steering values each physics step and keeps the car
+// an arcade stunt car: a low centre of mass, downforce, an assist against rolling over, mild
+// air control and a speed cap.
+//
+// Speeds at this API are in km/h (speed(), CarTuning::topSpeedKmh, AIDriver::maxSpeed).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/core/object.h"
+#include "platform/physics/physics_world.h"
+
+class btRaycastVehicle;
+class btVehicleRaycaster;
+
+namespace ht {
+
+class RigidBody;
+
+// What a car is made of. The four stats are the garage's stat-bar values (0 to 1) of the car
+// (its CarsData: `accelaration`, `handling`, `topspeed`); fromStats turns them into physical
+// values, which a scene may also set directly.
+struct CarTuning {
+    float massKg = 1200.0f;
+    // Top speed the engine drives the car to on flat ground, km/h (boost may go past it, up
+    // to boostTopSpeedKmh).
+    float topSpeedKmh = 160.0f;
+    float boostTopSpeedKmh = 220.0f;
+    // Engine force at the driven (rear) wheels in total, newtons, at standstill; it fades to 0
+    // towards the top speed.
+    float engineForceN = 9000.0f;
+    // Total brake force in newtons (the handbrake locks the rear wheels with the same force).
+    float brakeForceN = 9000.0f;
+    // Front wheel lock at standstill, degrees; less at speed (steerAtSpeedFactor at top speed).
+    float maxSteerDeg = 32.0f;
+    float steerAtSpeedFactor = 0.35f;
+    // Tyre grip (Bullet friction slip), front and rear; the handbrake drops the rear grip.
+    float frontGrip = 2.2f;
+    float rearGrip = 2.0f;
+    // Downforce per (m/s)^2 of forward speed, newtons: keeps the car on the road over crests.
+    float downforcePerSpeedSq = 2.0f;
+
+    // acceleration, handling and topSpeed are the 0..1 stat-bar fills of the car.
+    //   topSpeedKmh   = 130 + 70 * topSpeed          (130 .. 200)
+    //   engineForceN  = mass * (6 + 6 * acceleration) (0-100 km/h in about 2.5 .. 5 s)
+    //   maxSteerDeg   = 26 + 12 * handling            (26 .. 38)
+    //   frontGrip     = 1.8 + 1.0 * handling, rear 0.9 of it
+    [[nodiscard]] static CarTuning fromStats(float acceleration, float handling, float topSpeed,
+                                             float massKg = 1200.0f);
+};
+
+// Where the wheels sit and how the springs work; metres in the car's frame.
+struct WheelLayout {
+    float halfTrack = 0.8f;        // wheel centres from the middle, sideways
+    float frontAxleZ = 1.3f;       // +Z is forward
+    float rearAxleZ = -1.2f;
+    float connectionY = 0.35f;     // where the suspension meets the chassis, above the origin
+    float wheelRadius = 0.36f;
+    float suspensionRest = 0.35f;  // spring length at rest
+    float suspensionTravelCm = 30.0f;
+    float stiffness = 28.0f;       // Bullet suspension stiffness (per unit mass)
+    float compressionDamping = 2.8f;
+    float relaxationDamping = 3.6f;
+    float rollInfluence = 0.08f;   // 1 = real, lower = less body roll from tyre forces
+};
+
+// Settings shared by every car (the boost step picks its blow-off clip from here).
+struct VehicleSettings {
+    std::vector<AudioClip> blowOffClips{{"blowoff1", 0.6f}, {"blowoff2", 0.6f}, {"blowoff3", 0.7f}};
+};
+
+// The car body every car shares: a chassis box of kChassisSize whose centre sits kChassisCenter
+// above the object's origin, the centre of mass kCenterOfMass (low, so it does not tip over).
+// At rest on flat ground the origin is about 0.27 m above the road.
+inline constexpr Vec3 kChassisSize{1.8f, 0.6f, 4.2f};
+inline constexpr Vec3 kChassisCenter{0, 0.45f, 0};
+inline constexpr Vec3 kCenterOfMass{0, 0.1f, 0};
+
+class VehicleController : public Component, public PhysicsStepListener {
+public:
+    VehicleController();
+    explicit VehicleController(CarTuning tuning, WheelLayout wheels = {});
+    ~VehicleController() override;
+
+    // ---- inputs (set by the driving buttons, the AI driver, the course triggers) ----
+    float throttleInput = 0;  // 0..1, gas
+    float brakeInput = 0;     // 0..1; at (near) standstill a held brake with no gas reverses
+    float handbrakeInput = 0; // 0..1, locks the rear wheels
+    float steerInput = 0;     // -1 (left) .. 1 (right)
+    float boostInput = 0;     // 0..1, how hard the boost is asked for this step
+
+    // ---- boost values (the game's boost step owns their meaning) ----
+    bool boostEnabled = false;
+    float boostReserve = 100.0f;    // fuel left; the boost step regenerates it up to 100
+    float consumptionRate = 25.0f;  // reserve used per second while boosting
+    float regenerationTimer = 0.0f; // seconds since the boost last ran
+    AudioSource* boostSound = nullptr;  // looping; created by the boost step on first use
+    AudioSource* blowOffSound = nullptr;
+    [[nodiscard]] static VehicleSettings& sharedSettings();
+
+    // Runs once per physics step for every shown car with boostEnabled, inside the scripts'
+    // physics step (so a force it adds acts in this step's simulation). Set by the game.
+    static std::function<void(VehicleController&)> boostStep;
+
+    // ---- car ----
+    CarTuning tuning;
+    WheelLayout wheels;
+    void setTuning(CarTuning t);
+
+    // Speed over ground in km/h (always >= 0).
+    [[nodiscard]] float speed() const;
+    // Speed along the car's forward axis in km/h; negative when rolling backwards.
+    [[nodiscard]] float forwardSpeed() const;
+    // Wheels touching something this step (0..4).
+    [[nodiscard]] int wheelsOnGround() const;
+    [[nodiscard]] bool grounded() const { return wheelsOnGround() > 0; }
+    // The car's up axis points more down than up (it lies on its roof or side).
+    [[nodiscard]] bool upsideDown() const;
+    [[nodiscard]] RigidBody* body() const;
+    // All inputs back to zero.
+    void releaseInputs();
+    // Full brake and handbrake, no gas or steering: the car stands.
+    void holdStill();
+
+    // Wheel state for drawing: world position and rotation of wheel i (0 FL, 1 FR, 2 RL, 3 RR).
+    [[nodiscard]] int wheelCount() const;
+    [[nodiscard]] Vec3 wheelPosition(int i) const;
+    [[nodiscard]] Quat wheelRotation(int i) const;
+
+    // PhysicsStepListener
+    void prePhysicsStep(float dt) override;
+    void physicsWorldGone() override;
+
+protected:
+    void onShown() override;
+    void onHidden() override;
+    void onDestroy() override;
+    void onPhysicsStep() override;
+
+private:
+    struct Bullet;
+    void attach();
+    void detach();
+    void applyInputs(float dt);
+    void assists(float dt);
+
+    std::unique_ptr<Bullet> bt_;
+    PhysicsWorld* world_ = nullptr;
+    Weak<RigidBody> body_;
+};
+
+// A ready car: object `name` with a RigidBody (group Car, the tuning's mass, low centre of
+// mass, never asleep), a BoxCollider chassis and a VehicleController. The scene may add
+// looks, scripts and an AIDriver afterwards.
+GameObject& createCar(Engine& engine, std::string name, CarTuning tuning = {}, GameObject* parent = nullptr);
+
+} // namespace ht
