@@ -8,10 +8,14 @@
 #include <ostream>
 #include <sstream>
 
+#include "gameplay/level_file.h"
+#include "gameplay/tags.h"
+#include "gameplay/timer_script.h"
 #include "menus/car_selection_script.h"
 #include "menus/daily_reward.h"
 #include "platform/ads/ad_service.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/ai_driver.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
 
@@ -19,7 +23,6 @@ namespace ht {
 
 namespace {
 
-constexpr int kLevelsPerMode = 20;
 // Game-time limits of the waits. A level is bounded by its countdown; the longest countdown
 // of the content is well under this, and a level that runs past it is reported, not waited on.
 constexpr float kSceneTimeout = 15.0f;
@@ -68,6 +71,7 @@ std::vector<std::string_view> Autoplay::namesFor(std::string_view action) {
         {"mode.stunts", {"stunts", "Stunts", "StuntsButton", "Tutorial"}},
         {"level.play", {"play_button", "play_btn", "PlayButton", "Play"}},
         {"intro.skip", {"skip_button", "SkipButton", "Skip"}},
+        {"drive.accelerate", {"Accelerator", "accel", "AccelButton", "Gas"}},
         {"results.double", {"doublereward", "DoubleReward", "DoubleRewardButton"}},
         {"results.skiplevel", {"skipmissionwatchvedio", "SkipLevel", "SkipLevelButton"}},
         {"results.home", {"continuegame", "Home", "back_button", "HomeButton", "Continue"}},
@@ -231,13 +235,52 @@ bool Autoplay::levelScreen(AutoplayRecord& rec) {
     return waitForScene(scenes::GamePlay, kSceneTimeout, rec);
 }
 
+bool Autoplay::raceStarted() {
+    // A player starts driving when the race starts: the opponents' drivers are switched on by
+    // the countdown's last step, and the driving controls appear with it.
+    for (auto tag : {tags::AIPlayer1, tags::AIPlayer2, tags::AIPlayer})
+        for (GameObject* car : engine_.findAllWithTag(tag))
+            if (auto* d = car->get<AIDriver>(); d && d->enabled()) return true;
+    return findAction("drive.accelerate") != nullptr;
+}
+
+void Autoplay::engageAutopilot(const AutoplayRecord& rec) {
+    GameObject* car = engine_.findWithTag(tags::Player);
+    if (!car) return;
+    auto* driver = car->get<AIDriver>();
+    if (!driver) {
+        // The car has no autopilot of its own: give it one on the level's racing line.
+        const LevelData* level = gameLevels().playable(rec.mode == kModeRamps ? kModeRamps : kModeStunts, rec.level);
+        if (!level || level->path.empty()) return;
+        driver = &car->add<AIDriver>(level->path, false);
+    }
+    driver->setEnabled(true);
+    autopilotOn_ = true;
+}
+
+void Autoplay::sampleTimer() {
+    if (auto* t = firstActive<Timer_Script>(engine_))
+        lastTimeLeft_ = std::max(0.0f, t->Minutes * 60.0f + t->Sec_ - t->Milli_ / Timer_Script::kStepsPerSecond);
+}
+
 bool Autoplay::drive(AutoplayRecord& rec) {
     const bool watchIntro = options_.watchIntroEvery > 0 && (rec.run - 1) % options_.watchIntroEvery == 0;
     if (!watchIntro) clickWhenReady("intro.skip", 0.5f);
     autopilotOn_ = false;
     lastTimeLeft_ = -1;
     const int coinsBefore = store_.getInt(keys::TotalCoins);
-    const bool ended = stepUntil([&] { return engine_.sceneName() != scenes::GamePlay; }, kLevelTimeout);
+    const float raceStartLimit = 30.0f; // intro and countdown
+    long long framesInLevel = 0;
+    const bool ended = stepUntil(
+        [&] {
+            if (engine_.sceneName() != scenes::GamePlay) return true;
+            if (!autopilotOn_ && (raceStarted() || framesInLevel * Engine::kFixedDeltaTime > raceStartLimit))
+                engageAutopilot(rec);
+            sampleTimer();
+            ++framesInLevel;
+            return false;
+        },
+        kLevelTimeout);
     rec.levelCoins = -coinsBefore;
     rec.timeLeft = lastTimeLeft_;
     if (!ended) return stop(rec, "the level did not end within " + std::to_string(int(kLevelTimeout)) + " s");

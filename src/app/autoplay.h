@@ -67,6 +67,9 @@ private:
     bool levelScreen(AutoplayRecord& rec);
     bool drive(AutoplayRecord& rec);
     bool results(AutoplayRecord& rec);
+    bool raceStarted();
+    void engageAutopilot(const AutoplayRecord& rec);
+    void sampleTimer();
 
     void frame();
     // Steps frames until `done` holds or `timeout` seconds of frames have passed.
