@@ -22,12 +22,18 @@ std::string decimal(double v) {
 }
 
 // Queues each event of `ev` for the game thread, where `handler` runs when the queue drains.
+// The network keeps its handlers for its whole life, so they hold the queue weakly: once the
+// script is gone its events are dropped, and queued events (which hold their sender) never
+// keep the network's objects alive through the handlers.
 template <class Ad, class Args>
 void relay(PrimaryAdsScript* self, const std::shared_ptr<GameThreadQueue>& queue, AdEvent<Ad, Args>& ev,
            void (PrimaryAdsScript::*handler)(Ad&, const Args&)) {
-    ev.attach([self, queue, handler](Ad& sender, const Args& args) {
+    std::weak_ptr<GameThreadQueue> weakQueue = queue;
+    ev.attach([self, weakQueue, handler](Ad& sender, const Args& args) {
         // Only the queue is touched here, on the network's thread.
-        queue->push([self, handler, sender = sender.shared_from_this(), args] { (self->*handler)(*sender, args); });
+        auto q = weakQueue.lock();
+        if (!q) return;
+        q->push([self, handler, sender = sender.shared_from_this(), args] { (self->*handler)(*sender, args); });
     });
 }
 
@@ -45,7 +51,7 @@ void PrimaryAdsScript::onStart() {
         gameObject().markPersistent();
         AdService& ads = network();
         ads.primary().initialize(ads.settings().primary.appId);
-        rewardBasedVideo = &ads.primary().rewardBasedVideo();
+        rewardBasedVideo = ads.primary().rewardBasedVideo().shared_from_this();
         // Attached once here, never again: every further attach would run a handler twice.
         relay(this, events_, rewardBasedVideo->onAdLoaded, &PrimaryAdsScript::HandleRewardBasedVideoLoaded);
         relay(this, events_, rewardBasedVideo->onAdFailedToLoad, &PrimaryAdsScript::HandleRewardBasedVideoFailedToLoad);

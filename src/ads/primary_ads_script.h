@@ -19,7 +19,8 @@ namespace ht {
 class PrimaryAdsScript : public Script {
 public:
     std::shared_ptr<InterstitialAd> interstitial;
-    RewardBasedVideoAd* rewardBasedVideo = nullptr;
+    // The network's single shared rewarded video, taken at start-up.
+    std::shared_ptr<RewardBasedVideoAd> rewardBasedVideo;
     // Reward code of the video the player asked for last ("getcar", "getchar",
     // "dailydoublereward", "leveldoublereward", "skipmission"). Never cleared: a video pays the
     // code it finds here when its reward arrives.
@@ -58,7 +59,7 @@ private:
     void loadRewardBasedVideo();
     void loadInterstitial();
 
-    // Shared with the network's handlers, which outlive nothing but may outlive this script.
+    // Events handed over from the network's thread; the network's handlers hold it weakly.
     std::shared_ptr<GameThreadQueue> events_ = std::make_shared<GameThreadQueue>();
 };
 

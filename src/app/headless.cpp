@@ -58,7 +58,14 @@ int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err
     HostOptions hostOptions;
     hostOptions.seed = options.seed;
     hostOptions.ads = options.ads;
-    GameHost host(*save, hostOptions);
+    std::unique_ptr<GameHost> hostPtr;
+    try {
+        hostPtr = std::make_unique<GameHost>(*save, hostOptions);
+    } catch (const AdsSettingsError& e) {
+        err << "hangtime: " << e.what() << "\n";
+        return 1;
+    }
+    GameHost& host = *hostPtr;
     Engine& engine = host.engine();
     if (options.log) engine.debugLog().setSink([&out](std::string_view line) { out << "log: " << line << "\n"; });
     engine.onSceneChanged([&out](const std::string& name, double t) {

@@ -4,14 +4,17 @@
 // plug in around it (window or none, real or fixed clock).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/render.h"
 #include "platform/store/progress_store.h"
+#include "platform/ads/ad_service.h"
 #include "platform/ads/ads_mode.h"
 
 namespace ht {
@@ -19,10 +22,13 @@ namespace ht {
 struct HostOptions {
     std::uint64_t seed = 1;
     AdsMode ads = AdsMode::Default; // which network has adverts (headless --ads)
+    // The simulated advertising networks' settings; empty: content/ads.json.
+    std::optional<AdsSettings> adsSettings;
 };
 
 class GameHost {
 public:
+    // Throws AdsSettingsError when the advertising settings file is refused.
     explicit GameHost(ProgressStore& store, HostOptions options = {});
     ~GameHost();
     GameHost(const GameHost&) = delete;
@@ -30,6 +36,7 @@ public:
 
     [[nodiscard]] Engine& engine() { return engine_; }
     [[nodiscard]] ProgressStore& store() { return store_; }
+    [[nodiscard]] AdService& ads() { return *ads_; }
 
     // Loads the start-up scene (which creates the objects that outlive loads).
     void start();
@@ -38,11 +45,15 @@ public:
 
 private:
     Engine engine_;
+    // One Bullet world for the engine; it starts afresh with each scene.
+    PhysicsWorld physics_{engine_};
     ProgressStore& store_;
     AnimationSystem animation_;
     AudioListener listener_;
     SkyController sky_;
     Device device_;
+    // Last, so it is detached and its worker joined before the engine's objects go.
+    std::unique_ptr<AdService> ads_;
 };
 
 } // namespace ht

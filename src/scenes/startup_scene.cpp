@@ -1,3 +1,6 @@
+#include "ads/backupadsdisplay1.h"
+#include "ads/backupadsdisplay2.h"
+#include "ads/primary_ads_script.h"
 #include "scenes/scenes.h"
 #include "state/auto_load_menu_scene.h"
 
@@ -11,10 +14,13 @@ void buildStartupScene(Engine& e) {
     GameObject& ads = e.create("PrimaryAds");
     ads.setTag("ads");
     ads.markPersistent();
+    ads.add<PrimaryAdsScript>();
 
     GameObject& backup = e.create("BackupAds");
     backup.setTag("backupads");
     backup.markPersistent();
+    backup.add<backupadsdisplay1>().lowmem = false;
+    backup.add<backupadsdisplay2>();
 }
 
 } // namespace ht
