@@ -21,6 +21,7 @@ btTransform objectWorld(const GameObject& o) { return toBt(o.position(), o.rotat
 
 } // namespace
 
+Collider::Collider() = default;
 Collider::~Collider() { leaveWorld(); }
 
 RigidBody* Collider::attachedBody() const {

@@ -51,7 +51,7 @@ public:
     void followObject();
 
 protected:
-    Collider() = default;
+    Collider(); // out of line: the Bullet members are incomplete here
     virtual std::unique_ptr<btCollisionShape> makeShape(bool forBody) = 0;
     // Shape parameters changed: rebuild where it is used.
     void changed();

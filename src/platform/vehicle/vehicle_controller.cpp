@@ -91,7 +91,7 @@ CarTuning CarTuning::fromStats(float acceleration, float handling, float topSpee
     t.topSpeedKmh = 130.0f + 70.0f * topSpeed;
     t.boostTopSpeedKmh = t.topSpeedKmh + 60.0f;
     t.engineForceN = t.massKg * (6.0f + 6.0f * acceleration);
-    t.brakeForceN = t.massKg * 7.5f;
+    t.brakeForceN = t.massKg * 10.0f;
     t.maxSteerDeg = 26.0f + 12.0f * handling;
     t.frontGrip = 1.8f + 1.0f * handling;
     t.rearGrip = 0.9f * t.frontGrip;
@@ -131,7 +131,13 @@ RigidBody* VehicleController::body() const { return body_.get(); }
 float VehicleController::speed() const {
     const RigidBody* b = body_.get();
     if (!b) b = gameObject().get<RigidBody>();
-    return b ? b->velocity().length() * kKmh : 0.0f;
+    if (!b) return 0.0f;
+    // Along the car's own plane, as its speedometer would read it. Bullet applies the
+    // suspension after moving the body, so at rest the raw velocity carries a g * dt upward
+    // part that only the next step's gravity cancels; it is not motion.
+    const Vec3 v = b->velocity();
+    const Vec3 up = gameObject().up();
+    return (v - up * dot(v, up)).length() * kKmh;
 }
 
 float VehicleController::forwardSpeed() const {
@@ -277,11 +283,11 @@ void VehicleController::applyInputs(float dt) {
     const float steer = std::clamp(steerInput, -1.0f, 1.0f);
     const float fwd = forwardSpeed();
 
-    // Steering: less lock at speed, and the wheels turn at a finite rate. Bullet turns the
-    // wheels to the left for a positive value.
+    // Steering: less lock at speed, and the wheels turn at a finite rate. With our axle
+    // direction a positive Bullet steering value turns the car to the right (+X).
     const float speedShare = clamp01(std::fabs(fwd) / std::max(tuning.topSpeedKmh, 1.0f));
     const float lockDeg = tuning.maxSteerDeg * lerp(1.0f, tuning.steerAtSpeedFactor, speedShare);
-    const float wanted = -steer * lockDeg * kDeg2Rad;
+    const float wanted = steer * lockDeg * kDeg2Rad;
     bt_->steerAngle = moveTowards(bt_->steerAngle, wanted, kSteerRate * dt);
     v.setSteeringValue(bt_->steerAngle, 0);
     v.setSteeringValue(bt_->steerAngle, 1);

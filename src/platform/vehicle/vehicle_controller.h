@@ -38,7 +38,7 @@ struct CarTuning {
     // towards the top speed.
     float engineForceN = 9000.0f;
     // Total brake force in newtons (the handbrake locks the rear wheels with the same force).
-    float brakeForceN = 9000.0f;
+    float brakeForceN = 12000.0f;
     // Front wheel lock at standstill, degrees; less at speed (steerAtSpeedFactor at top speed).
     float maxSteerDeg = 32.0f;
     float steerAtSpeedFactor = 0.35f;
@@ -53,6 +53,7 @@ struct CarTuning {
     //   engineForceN  = mass * (6 + 6 * acceleration) (0-100 km/h in about 2.5 .. 5 s)
     //   maxSteerDeg   = 26 + 12 * handling            (26 .. 38)
     //   frontGrip     = 1.8 + 1.0 * handling, rear 0.9 of it
+    //   brakeForceN   = mass * 10 (about 1 g), boostTopSpeedKmh = topSpeedKmh + 60
     [[nodiscard]] static CarTuning fromStats(float acceleration, float handling, float topSpeed,
                                              float massKg = 1200.0f);
 };
@@ -115,7 +116,8 @@ public:
     WheelLayout wheels;
     void setTuning(CarTuning t);
 
-    // Speed over ground in km/h (always >= 0).
+    // Speed in km/h (always >= 0) in the car's own plane, as its speedometer shows it:
+    // bouncing on the springs is not speed.
     [[nodiscard]] float speed() const;
     // Speed along the car's forward axis in km/h; negative when rolling backwards.
     [[nodiscard]] float forwardSpeed() const;

@@ -1,0 +1,98 @@
+// Colliders: static, mesh and compound shapes, hiding and showing, and what hidden ones cost.
+#include "platform/physics/collider.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/physics/physics_fixture.h"
+
+namespace ht {
+namespace {
+
+using test::PhysicsTest;
+
+using ColliderTest = PhysicsTest;
+
+TEST_F(ColliderTest, HiddenFloorDoesNotCollideAndCollidesAgainOnceShown) {
+    build([](Engine& e) {
+        floor(e, 0.0f, {20, 1, 20});
+        body(e, "Box", {0, 2, 0});
+    });
+    GameObject& fl = *engine.find("Floor");
+    fl.setActive(false);
+    EXPECT_EQ(world->activeStaticCount(), 0u);
+    steps(60);
+    EXPECT_LT(engine.find("Box")->position().y, -2.0f) << "fell through the hidden floor";
+
+    fl.setActive(true);
+    EXPECT_EQ(world->activeStaticCount(), 1u);
+    engine.find("Box")->get<RigidBody>()->teleport({0, 2, 0}, {});
+    engine.find("Box")->get<RigidBody>()->setVelocity({});
+    steps(90);
+    EXPECT_NEAR(engine.find("Box")->position().y, 0.5f, 0.05f) << "rests on the shown floor";
+}
+
+TEST_F(ColliderTest, HiddenBodyLeavesTheSimulationAndResumesWhenShown) {
+    build([](Engine& e) { body(e, "Box", {0, 10, 0}); });
+    GameObject& box = *engine.find("Box");
+    steps(10);
+    const float y = box.position().y;
+    box.setActive(false);
+    EXPECT_EQ(world->activeBodyCount(), 0u);
+    steps(10);
+    EXPECT_EQ(box.position().y, y);
+    box.setActive(true);
+    steps(10);
+    EXPECT_LT(box.position().y, y);
+}
+
+TEST_F(ColliderTest, RampMeshAndCompoundCarryBodies) {
+    build([](Engine& e) {
+        floor(e, 0.0f, {40, 1, 40});
+        GameObject& ramp = e.create("Ramp");
+        ramp.setPosition({10, 0, 0});
+        RampMesh m = rampMesh(4, 8, 2);
+        ramp.add<MeshCollider>(m.vertices, m.indices);
+        GameObject& step = e.create("Step");
+        step.setPosition({-10, 0, 0});
+        step.add<CompoundCollider>(std::vector<CompoundCollider::Box>{{{0, 0.5f, 0}, {4, 1, 4}, {}},
+                                                                      {{0, 1.5f, 0}, {2, 1, 2}, {}}});
+        body(e, "OnRampTop", {10, 4, 7.5f});
+        body(e, "OnStep", {-10, 4, 0});
+    });
+    steps(90);
+    // The ramp is 2 m high at its far end and the box sits a little lower on the slope.
+    const float rampY = engine.find("OnRampTop")->position().y;
+    EXPECT_GT(rampY, 1.8f);
+    EXPECT_LT(rampY, 3.0f);
+    EXPECT_NEAR(engine.find("OnStep")->position().y, 2.5f, 0.1f);
+}
+
+TEST_F(ColliderTest, MeshWithBadIndicesWarnsNamingTheObjectAndKeepsGoodTriangles) {
+    build([](Engine& e) {
+        GameObject& o = e.create("Broken Piece");
+        o.add<MeshCollider>(std::vector<Vec3>{{-5, 0, -5}, {5, 0, -5}, {0, 0, 5}},
+                            std::vector<std::uint32_t>{0, 2, 1, 0, 7, 1, 2});
+        body(e, "Box", {0, 2, 0});
+    });
+    bool warned = false;
+    for (const auto& line : engine.debugLog().lines())
+        warned = warned || (line.find("Broken Piece") != std::string::npos && line.find("1 triangle") != std::string::npos);
+    EXPECT_TRUE(warned);
+    steps(60);
+    EXPECT_GT(engine.find("Box")->position().y, 0.0f);
+}
+
+TEST_F(ColliderTest, ChangingShapeOfBodyColliderTakesEffect) {
+    build([](Engine& e) {
+        floor(e);
+        body(e, "Box", {0, 0.5f, 0});
+    });
+    steps(30);
+    EXPECT_NEAR(engine.find("Box")->position().y, 0.5f, 0.05f);
+    engine.find("Box")->get<BoxCollider>()->setSize({1, 3, 1});
+    steps(60);
+    EXPECT_NEAR(engine.find("Box")->position().y, 1.5f, 0.05f);
+}
+
+} // namespace
+} // namespace ht
