@@ -3,20 +3,12 @@
 // "ads", ask its PrimaryAdsScript. Nothing comes back; a paid video calls its receiver later.
 #include <string_view>
 
+#include "ads/reward_dispatch.h"
 #include "platform/core/engine.h"
 
 namespace ht {
 
 inline constexpr std::string_view kAdsTag = "ads";
-
-// Reward codes a screen may put into PrimaryAdsScript::fromvideo.
-namespace reward_codes {
-inline constexpr std::string_view getcar = "getcar";
-inline constexpr std::string_view getchar = "getchar";
-inline constexpr std::string_view dailydoublereward = "dailydoublereward";
-inline constexpr std::string_view leveldoublereward = "leveldoublereward";
-inline constexpr std::string_view skipmission = "skipmission";
-} // namespace reward_codes
 
 // The code is written even when the scene has no advert object (it then waits for the next
 // paid video from any screen).

@@ -144,9 +144,9 @@ void CarSelectionScript::buy(std::vector<int>& prices, int index, std::string_vi
 void CarSelectionScript::buy_Car() { buy(All_car_Prices, selectcarno, keys::Car); }
 void CarSelectionScript::buy_Char() { buy(All_char_Prices, selectcharno, keys::Char); }
 
-void CarSelectionScript::watchavideomethod() { requestRewardedVideo(engine(), reward_codes::getcar); }
-void CarSelectionScript::watchacharvideomethod() { requestRewardedVideo(engine(), reward_codes::getchar); }
-void CarSelectionScript::watchdoubledailyvideomethod() { requestRewardedVideo(engine(), reward_codes::dailydoublereward); }
+void CarSelectionScript::watchavideomethod() { requestRewardedVideo(engine(), rewardcodes::getcar); }
+void CarSelectionScript::watchacharvideomethod() { requestRewardedVideo(engine(), rewardcodes::getchar); }
+void CarSelectionScript::watchdoubledailyvideomethod() { requestRewardedVideo(engine(), rewardcodes::dailydoublereward); }
 
 void CarSelectionScript::creditCarVideo(ProgressStore& s) { creditVideo(s, keys::Watchavideo, keys::Car, selectcarno); }
 void CarSelectionScript::creditCharVideo(ProgressStore& s) {

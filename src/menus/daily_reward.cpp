@@ -1,5 +1,6 @@
 #include "menus/daily_reward.h"
 
+#include "menus/coins.h"
 #include "platform/ui/widgets.h"
 #include "state/keys.h"
 
@@ -10,6 +11,9 @@ namespace {
 void show(GameObject* o, bool on) {
     if (o) o->setActive(on);
 }
+
+// The day counter cycles 0 -> 1 -> ... -> 7 -> 0; a value out of that range starts again at 0.
+int nextClaimDay(int c) { return c >= 0 && c < 7 ? c + 1 : 0; }
 
 } // namespace
 
@@ -34,8 +38,7 @@ void Daily_Reward1::onCreate() {
     if (s.getInt(keys::Month) == month) {
         if (day - s.getInt(keys::Day) < 1) return;
         show(Daily_Rewardscreen, true);
-        const int c = s.getInt(keys::Claim_Day1);
-        s.setInt(keys::Claim_Day1, c >= 7 ? 0 : c + 1);
+        s.setInt(keys::Claim_Day1, nextClaimDay(s.getInt(keys::Claim_Day1)));
         s.setInt(keys::Day, day);
     } else {
         s.setInt(keys::Month, month);
@@ -45,7 +48,7 @@ void Daily_Reward1::onCreate() {
             s.setInt(keys::Time, 0);
             s.setInt(keys::Claim_Day1, 0);
         } else {
-            s.setInt(keys::Claim_Day1, s.getInt(keys::Claim_Day1) + 1);
+            s.setInt(keys::Claim_Day1, nextClaimDay(s.getInt(keys::Claim_Day1)));
         }
     }
 }
@@ -67,7 +70,7 @@ void Daily_Reward1::selectedReward() {
 void Daily_Reward1::payReward(int index) {
     if (index < 0 || index >= static_cast<int>(kRewardCoins.size())) return;
     ProgressStore& s = store(engine());
-    s.setInt(keys::TotalCoins, s.getInt(keys::TotalCoins) + kRewardCoins[static_cast<std::size_t>(index)]);
+    addCoins(s, kRewardCoins[static_cast<std::size_t>(index)]);
     if (givesCar(index)) {
         Car_Reward();
         s.setInt(keys::indexed(keys::Car, unlockcarno), 1);
@@ -78,7 +81,8 @@ void Daily_Reward1::Claim() {
     const int d = store(engine()).getInt(keys::Day_);
     currentday = d;
     payReward(d);
-    store(engine()).setInt(keys::Day_, d >= 6 ? 0 : d + 1);
+    // After the seventh reward the cycle starts again; a stored index out of the cycle does too.
+    store(engine()).setInt(keys::Day_, d >= 0 && d < 6 ? d + 1 : 0);
     show(Daily_Rewardscreen, false);
     show(DailyReward_sucess, true);
 }

@@ -54,7 +54,10 @@ void LevelSelectionScript::levelcheck() {
     const int H = highestLevel();
     for (int k = 0; k < static_cast<int>(Levels.size()); ++k) {
         if (GameObject* b = Levels[static_cast<std::size_t>(k)])
-            if (auto* img = b->get<Image>()) img->sprite = k > H ? Locked : (k == H ? selected : cleared);
+            if (auto* img = b->get<Image>()) {
+                img->sprite = k > H ? Locked : (k == H ? selected : cleared);
+                img->colour = img->sprite.colour;
+            }
         show(at(locked_text, k), k > H);
         show(at(New_text, k), k == H);
         show(at(cleared_text, k), k < H);

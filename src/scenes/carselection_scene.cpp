@@ -1,7 +1,295 @@
+// The garage ("carselection"): car browsing with the four stat bars, the driver panel, the
+// daily reward calendar and the settings panel.
+//
+// Buttons (object name -> handler):
+//   PlayButton               CarSelectionScript::OriginalPlayGame ("Try Room" 3 s later)
+//   PreviousCarButton        PreviousCar     (shown once the opening parade has ended)
+//   NextCarButton            NextCar         (shown once the opening parade has ended)
+//   DriversButton            characterselection (shown once the opening parade has ended)
+//   BuyCarButton             buy_Car         (locked car on display)
+//   BuyCarCoinsButton        buy_Car         (the coin button on the price tag)
+//   WatchCarVideoButton      watchavideomethod
+//   Driver0Button..Driver6Button  selectedcharacter(0..6)   (driver panel)
+//   BuyDriverButton          buy_Char        (locked driver on display)
+//   WatchDriverVideoButton   watchacharvideomethod
+//   DriverOkButton           PlayGame, then carselection (owned driver on display)
+//   DriversBackButton        backcarmenu, then carselection
+//   ClaimButton              Daily_Reward1::Claim (and unlockclose::Startclosing)
+//   DailyBackButton          Back_Btn
+//   DailyInfoButton          onSucessReward
+//   DoubleDailyRewardButton  CarSelectionScript::watchdoubledailyvideomethod
+//   CloseRewardButton        close_reward    (appears 2 s after a claim)
+//   SettingsButton           settings;  SettingsCloseButton  backsettings
+//   MusicSlider, SoundSlider soundsystemdisplay's sliders
+#include "menus/button_names.h"
+#include "menus/car_selection_script.h"
+#include "menus/daily_reward.h"
+#include "menus/garage_content.h"
+#include "menus/menu_scene_parts.h"
+#include "menus/menu_widgets.h"
+#include "platform/render/render.h"
 #include "scenes/scenes.h"
 
 namespace ht {
 
-void buildCarSelectionScene(Engine& e) { (void)e; }
+namespace {
+
+using namespace ui;
+namespace names = buttons::garage;
+
+// One stat row: caption, bar track and the fill image the garage glides.
+Image& statBar(Engine& e, GameObject* parent, const std::string& name, const std::string& caption, float y) {
+    text(e, name + "Caption", parent, {{0.0f, 0.0f}, {90, y}, {160, 30}}, caption, 22, palette::kTextDim);
+    GameObject& track = picture(e, name + "Track", parent, {{0.0f, 0.0f}, {265, y}, {180, 18}}, "bar_track",
+                                palette::kButtonGrey);
+    GameObject& fillObj = picture(e, name, &track, fill(), "bar_fill", palette::kButtonGreen);
+    fillObj.get<RectTransform>()->size = {180, 18};
+    Image& img = *fillObj.get<Image>();
+    img.fill = Image::Fill::Horizontal;
+    img.fillAmount = 0;
+    return img;
+}
+
+GameObject& hint(Engine& e, std::string name, GameObject* parent, const Rect& r, std::string content) {
+    return text(e, std::move(name), parent, r, std::move(content), 24, palette::kGold);
+}
+
+void buildDriverModel(Engine& e, GameObject& driver, Material& skin, Colour suit) {
+    auto part = [&](std::string name, Shape shape, Vec3 size, Vec3 pos, bool skinned) {
+        GameObject& o = e.create(std::move(name), &driver);
+        o.setLocalPosition(pos);
+        auto& m = o.add<MeshLook>();
+        m.shape = shape;
+        m.size = size;
+        m.colour = suit;
+        if (skinned) m.material = &skin;
+    };
+    part("DriverHead", Shape::Sphere, {0.36f, 0.40f, 0.36f}, {0, 1.62f, 0}, true);
+    part("DriverTorso", Shape::Capsule, {0.50f, 0.70f, 0.30f}, {0, 1.10f, 0}, false);
+    part("DriverArmL", Shape::Capsule, {0.14f, 0.62f, 0.14f}, {-0.34f, 1.08f, 0}, false);
+    part("DriverArmR", Shape::Capsule, {0.14f, 0.62f, 0.14f}, {0.34f, 1.08f, 0}, false);
+    part("DriverHandL", Shape::Sphere, {0.12f, 0.12f, 0.12f}, {-0.34f, 0.74f, 0}, true);
+    part("DriverHandR", Shape::Sphere, {0.12f, 0.12f, 0.12f}, {0.34f, 0.74f, 0}, true);
+    part("DriverLegL", Shape::Capsule, {0.18f, 0.76f, 0.18f}, {-0.13f, 0.38f, 0}, false);
+    part("DriverLegR", Shape::Capsule, {0.18f, 0.76f, 0.18f}, {0.13f, 0.38f, 0}, false);
+}
+
+} // namespace
+
+void buildCarSelectionScene(Engine& e) {
+    const GarageContent& content = garageContent();
+    if (content.problem) e.log(*content.problem);
+
+    // ---- the 3D garage ----
+    GameObject& cam = e.create("GarageCamera");
+    cam.setLocalPosition({0, 2.0f, -7.5f});
+    cam.setLocalRotation(Quat::euler(8, 0, 0));
+    cam.add<Camera>().clearColour = {0.10f, 0.12f, 0.18f, 1};
+
+    GameObject& floor = e.create("GarageFloor");
+    auto& floorLook = floor.add<MeshLook>();
+    floorLook.shape = Shape::Plane;
+    floorLook.size = {30, 0.1f, 30};
+    floorLook.colour = {0.22f, 0.23f, 0.27f, 1};
+    GameObject& turntable = e.create("Turntable");
+    auto& tt = turntable.add<MeshLook>();
+    tt.shape = Shape::Cylinder;
+    tt.size = {7, 0.12f, 7};
+    tt.colour = {0.35f, 0.36f, 0.42f, 1};
+
+    GameObject& carsgroup = e.create("Cars");
+    carsgroup.setLocalRotation(Quat::euler(0, 35, 0));
+    std::vector<GameObject*> cars;
+    for (std::size_t i = 0; i < content.cars.size(); ++i) {
+        GameObject& car = e.create("Car" + std::to_string(i), &carsgroup);
+        buildCarLook(e, car, content.cars[i].look);
+        cars.push_back(&car);
+    }
+
+    Material& skin = resources().material("DriverSkin");
+    GameObject& driver = e.create("DriverModel");
+    driver.setLocalRotation(Quat::euler(0, 180, 0));
+    buildDriverModel(e, driver, skin, content.characters.front().suit);
+
+    // ---- widgets ----
+    GameObject& root = menu::canvas(e);
+    menu::title(e, &root, "GARAGE");
+    menu::coinLabel(e, &root);
+
+    GameObject& controller = e.create("GarageController");
+    auto& daily = controller.add<Daily_Reward1>();
+    auto& garage = controller.add<CarSelectionScript>();
+    auto& videos = controller.add<watchvideodisplay>();
+
+    // Car panel
+    GameObject& carPanel = widget(e, "CarPanel", &root, fill());
+    GameObject& stats = panel(e, "StatsPanel", &carPanel, {{0.0f, 0.5f}, {200, -40}, {370, 220}});
+    garage.accel = &statBar(e, &stats, "AccelerationBar", "ACCELERATION", 45);
+    garage.tspeed = &statBar(e, &stats, "TopSpeedBar", "TOP SPEED", 90);
+    garage.handl = &statBar(e, &stats, "HandlingBar", "HANDLING", 135);
+    garage.dam = &statBar(e, &stats, "DamageBar", "DAMAGE", 180);
+
+    GameObject& select = widget(e, "SelectControls", &carPanel, fill());
+    button(e, std::string(names::PreviousCar), &select, {{0.5f, 0.5f}, {-330, 0}, {80, 110}}, "<",
+           [&garage] { garage.PreviousCar(); }, palette::kButtonBlue, "arrow_left");
+    button(e, std::string(names::NextCar), &select, {{0.5f, 0.5f}, {330, 0}, {80, 110}}, ">",
+           [&garage] { garage.NextCar(); }, palette::kButtonBlue, "arrow_right");
+    button(e, std::string(names::Drivers), &select, {{0.0f, 1.0f}, {130, -60}, {200, 70}}, "DRIVERS",
+           [&garage] { garage.characterselection(); }, palette::kButtonBlue);
+    select.setActive(false);
+
+    GameObject& play = button(e, std::string(names::Play), &carPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "PLAY",
+                              [&garage] { garage.OriginalPlayGame(); }, palette::kButtonGreen);
+    GameObject& touchtoplay = hint(e, "TouchToPlay", &carPanel, {{1.0f, 1.0f}, {-150, -125}, {320, 30}}, "TAP PLAY TO RACE");
+
+    GameObject& lock = picture(e, "CarLock", &carPanel, centred(0, -40, 90, 90), "padlock", palette::kGold);
+    GameObject& priceTag = panel(e, "CarPriceTag", &carPanel, centred(0, 150, 260, 56), palette::kPanel);
+    picture(e, "CarPriceCoin", &priceTag, {{0.0f, 0.5f}, {30, 0}, {34, 34}}, "coin", palette::kGold);
+    Text& priceText = label(widget(e, "CarPriceText", &priceTag, centred(0, 0, 150, 44)), "0", 30, palette::kGold);
+    GameObject& buyCoins = button(e, std::string(names::BuyCarCoins), &priceTag, {{1.0f, 0.5f}, {-30, 0}, {44, 44}},
+                                  "+", [&garage] { garage.buy_Car(); }, palette::kButtonGreen, "round_button");
+    GameObject& buy = button(e, std::string(names::BuyCar), &carPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "BUY",
+                             [&garage] { garage.buy_Car(); }, palette::kButton);
+    GameObject& watchCar = button(e, std::string(names::WatchCarVideo), &carPanel, {{1.0f, 1.0f}, {-420, -60}, {260, 84}},
+                                  "WATCH VIDEO", [&garage] { garage.watchavideomethod(); }, palette::kButtonBlue);
+    videos.watchedvideos = &label(widget(e, "CarVideosLabel", &watchCar, {{0.5f, 1.0f}, {0, 20}, {120, 30}}), "0/5", 22,
+                                  palette::kGold);
+    GameObject& touchtobuy = hint(e, "TouchToBuy", &carPanel, {{1.0f, 1.0f}, {-280, -125}, {520, 30}},
+                                  "BUY IT OR WATCH VIDEOS TO UNLOCK");
+    GameObject& firsthand = picture(e, "FirstHand", &carPanel, {{1.0f, 1.0f}, {-300, -80}, {64, 64}}, "hand", palette::kText);
+    GameObject& otherhand = picture(e, "OtherHand", &carPanel, {{0.5f, 0.5f}, {330, 90}, {64, 64}}, "hand", palette::kText);
+
+    // Driver panel
+    GameObject& driverPanel = widget(e, "DriverPanel", &root, fill());
+    GameObject& roster = panel(e, "DriverRoster", &driverPanel, {{0.5f, 1.0f}, {0, -170}, {980, 110}});
+    for (std::size_t k = 0; k < content.characters.size(); ++k) {
+        const int index = static_cast<int>(k);
+        GameObject& b = button(e, names::driver(index), &roster,
+                               {{0.5f, 0.5f}, {(static_cast<float>(k) - 3.0f) * 135.0f, 0}, {120, 90}},
+                               content.characters[k].name, [&garage, index] { garage.selectedcharacter(index); },
+                               content.characters[k].suit, "portrait");
+        (void)b;
+    }
+    GameObject& lockchar = picture(e, "DriverLock", &driverPanel, centred(250, -60, 80, 80), "padlock", palette::kGold);
+    GameObject& buyDriver = button(e, std::string(names::BuyDriver), &driverPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}},
+                                   "", [&garage] { garage.buy_Char(); }, palette::kButton);
+    picture(e, "DriverPriceCoin", &buyDriver, {{0.0f, 0.5f}, {34, 0}, {34, 34}}, "coin", palette::kGold);
+    Text& charPrice = label(widget(e, "DriverPriceText", &buyDriver, centred(15, 0, 150, 44)), "0", 30, palette::kText);
+    GameObject& watchDriver = button(e, std::string(names::WatchDriverVideo), &driverPanel,
+                                     {{1.0f, 1.0f}, {-420, -60}, {260, 84}}, "WATCH VIDEO",
+                                     [&garage] { garage.watchacharvideomethod(); }, palette::kButtonBlue);
+    videos.watchedCharvideos = &label(widget(e, "DriverVideosLabel", &watchDriver, {{0.5f, 1.0f}, {0, 20}, {120, 30}}),
+                                      "0/2", 22, palette::kGold);
+    GameObject& driverOk = button(e, std::string(names::DriverOk), &driverPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}},
+                                  "SELECT", [&garage] { garage.PlayGame(); garage.carselection(); }, palette::kButtonGreen);
+    button(e, std::string(names::DriversBack), &driverPanel, {{0.0f, 1.0f}, {110, -60}, {160, 70}}, "BACK",
+           [&garage] { garage.backcarmenu(); garage.carselection(); }, palette::kButtonGrey);
+
+    // Daily reward
+    GameObject& rewardScreen = panel(e, "DailyRewardPanel", &root, centred(0, 10, 1000, 520));
+    text(e, "DailyRewardTitle", &rewardScreen, {{0.5f, 0.0f}, {0, 45}, {600, 56}}, "DAILY REWARD", 42, palette::kGold);
+    std::vector<GameObject*> tiles;
+    for (int k = 0; k < 7; ++k) {
+        const Rect r{{0.5f, 0.0f}, {(static_cast<float>(k) - 3.0f) * 135.0f, 175}, {122, 150}};
+        GameObject& back = picture(e, "RewardTileBack" + std::to_string(k), &rewardScreen, r, "reward_tile",
+                                   palette::kButtonGrey);
+        text(e, "RewardTileDay" + std::to_string(k), &back, {{0.5f, 0.0f}, {0, 22}, {110, 30}},
+             "DAY " + std::to_string(k + 1), 22);
+        text(e, "RewardTileCoins" + std::to_string(k), &back, {{0.5f, 1.0f}, {0, -40}, {110, 30}},
+             std::to_string(Daily_Reward1::kRewardCoins[static_cast<std::size_t>(k)]), 24, palette::kGold);
+        if (Daily_Reward1::givesCar(k))
+            text(e, "RewardTileCar" + std::to_string(k), &back, {{0.5f, 1.0f}, {0, -15}, {110, 24}}, "+ CAR", 18,
+                 palette::kButtonGreen);
+        // The tile's own image is the frame that marks the reward on offer.
+        GameObject& tile = picture(e, "RewardTile" + std::to_string(k), &back, fill(), "reward_frame", palette::kGold);
+        tile.get<RectTransform>()->size = r.size;
+        tiles.push_back(&tile);
+    }
+    GameObject& coinsAndCar = picture(e, "CoinsAndCarPicture", &rewardScreen, centred(-200, 100, 140, 100), "coins_and_car",
+                                      palette::kGold);
+    GameObject& coinsOnly = picture(e, "CoinsOnlyPicture", &rewardScreen, centred(-200, 100, 140, 100), "coins",
+                                    palette::kGold);
+    GameObject& coinsAndCarText = text(e, "CoinsAndCarText", &rewardScreen, centred(60, 100, 380, 40),
+                                       "COINS AND A NEW CAR!", 28, palette::kText);
+    GameObject& coinsText = text(e, "CoinsOnlyText", &rewardScreen, centred(60, 100, 380, 40), "COINS!", 28, palette::kText);
+    GameObject& successPanel = panel(e, "DailyRewardSuccess", &root, centred(0, 0, 640, 360));
+    auto& closeLater = successPanel.add<unlockclose>();
+    {
+        GameObject& claim = button(e, std::string(names::Claim), &rewardScreen, {{0.5f, 1.0f}, {0, -60}, {260, 80}},
+                                   "CLAIM", {}, palette::kButtonGreen);
+        claim.get<Button>()->onClick = [&daily, &closeLater] {
+            daily.Claim();
+            closeLater.Startclosing();
+        };
+        button(e, std::string(names::DailyBack), &rewardScreen, {{0.0f, 0.0f}, {40, 40}, {56, 56}}, "X",
+               [&daily] { daily.Back_Btn(); }, palette::kButtonRed, "round_button");
+        button(e, std::string(names::DailyInfo), &rewardScreen, {{1.0f, 0.0f}, {-40, 40}, {56, 56}}, "?",
+               [&daily] { daily.onSucessReward(); }, palette::kButtonBlue, "round_button");
+    }
+    text(e, "DailyRewardSuccessText", &successPanel, {{0.5f, 0.0f}, {0, 70}, {560, 60}}, "REWARD CLAIMED!", 40,
+         palette::kGold);
+    button(e, std::string(names::DoubleDaily), &successPanel, {{0.5f, 1.0f}, {0, -150}, {380, 80}}, "WATCH VIDEO: x2",
+           [&garage] { garage.watchdoubledailyvideomethod(); }, palette::kButtonBlue);
+    GameObject& closeReward = button(e, std::string(names::CloseReward), &successPanel, {{0.5f, 1.0f}, {0, -55}, {220, 64}},
+                                     "CLOSE", [&daily] { daily.close_reward(); }, palette::kButtonGrey);
+    closeReward.setActive(false);
+    closeLater.close_button = &closeReward;
+    closeLater.secs = 2;
+    successPanel.setActive(false);
+
+    menu::Settings set = menu::settings(e, &root, controller, [&garage] { garage.settings(); },
+                                        [&garage] { garage.backsettings(); });
+    GameObject& loading = menu::loadingOverlay(e, &root);
+    menu::audio(e, "GarageAmbience", "garage_hum");
+
+    // ---- the garage's fields ----
+    garage.cars = cars;
+    for (const CarEntry& c : content.cars) {
+        garage.cardetails.push_back(c.bars);
+        garage.All_car_Prices.push_back(c.price);
+    }
+    for (const CharacterEntry& c : content.characters) {
+        garage.All_char_Prices.push_back(c.price);
+        garage.CharacterTextures.push_back(characterSkin(c));
+    }
+    garage.chardispmat = &skin;
+    garage.watchavideobutton = &watchCar;
+    garage.lockcar = &lock;
+    garage.carpricebtn = &priceTag;
+    garage.Playbtn = &play;
+    garage.buybtn = &buy;
+    garage.touchtoplay = &touchtoplay;
+    garage.touchtobuy = &touchtobuy;
+    garage.loading = &loading;
+    garage.firsthand = &firsthand;
+    garage.otherhand = &otherhand;
+    garage.price_txt = &priceText;
+    garage.charprice_txt = &charPrice;
+    garage.watchcharvideobutton = &watchDriver;
+    garage.lockchar = &lockchar;
+    garage.charpricebtn = &buyDriver;
+    garage.charPlaybtn = &driverOk;
+    garage.BuyCarbtn = &buyCoins;
+    garage.characterselectioUI = &driverPanel;
+    garage.carselectionUI = &carPanel;
+    garage.carsgroup = &carsgroup;
+    garage.character = &driver;
+    garage.SettingsUI = set.panel;
+    garage.UI_select = &select;
+    garage.play_btnchar = &play;
+    garage.displayno = 0;
+    garage.displayselect = false;
+
+    daily.Daily_Rewardscreen = &rewardScreen;
+    daily.Selected_reward = tiles;
+    daily.DailyReward_sucess = &successPanel;
+    daily.coinsandtrucks = &coinsAndCar;
+    daily.coinsonly = &coinsOnly;
+    daily.coinsandtruck_txt = &coinsAndCarText;
+    daily.coins_txt = &coinsText;
+
+    videos.Totalvideos = 5;
+    videos.TotalCharvideos = 2;
+}
 
 } // namespace ht

@@ -1,7 +1,142 @@
+// The results screen ("Game Over"): the outcome panel, the payment of a first clear, one video
+// offer or the rating popup, and the way back.
+//
+// Buttons (object name -> handler):
+//   HomeButton               GameOverScript::Home       ("carselection")
+//   RestartButton            Restart                    ("GamePlay", same level)
+//   ContinueButton           continuegame  (level-complete panel)
+//   FailedBackButton         back_button   (level-failed panel)
+//   TimeUpBackButton         back_button   (time-up panel)
+//   DoubleRewardButton       doublereward;   CloseDoubleRewardButton  closewatchavideo_doublereward
+//   SkipLevelButton          skipmissionwatchvedio;  CloseSkipLevelButton  closewatchavideo_skiplevel
+//   Star0Button..Star4Button Stars_rate::stars_fill(0..4)
+//   OkThanksButton           Okthanks_;   RateContinueButton  Continue
+//   RateLaterButton          Okthanks_    (appears 3 s after the popup opens)
+//   SettingsButton           settings;  SettingsCloseButton  backsettings
+//   MusicSlider, SoundSlider soundsystemdisplay's sliders
+// The two offer panels' close buttons appear 2 s after their panel is shown.
+#include "menus/button_names.h"
+#include "menus/menu_scene_parts.h"
+#include "menus/menu_widgets.h"
+#include "menus/stars_rate.h"
+#include "platform/render/render.h"
+#include "results/game_over_script.h"
 #include "scenes/scenes.h"
 
 namespace ht {
 
-void buildGameOverScene(Engine& e) { (void)e; }
+namespace {
+
+using namespace ui;
+namespace names = buttons::results;
+
+GameObject& outcomePanel(Engine& e, GameObject* parent, std::string name, std::string heading, Colour colour,
+                         std::string line) {
+    GameObject& p = panel(e, std::move(name), parent, centred(0, -20, 720, 380));
+    text(e, p.name() + "Heading", &p, {{0.5f, 0.0f}, {0, 70}, {640, 70}}, std::move(heading), 56, colour);
+    text(e, p.name() + "Line", &p, {{0.5f, 0.0f}, {0, 140}, {640, 40}}, std::move(line), 26, palette::kTextDim);
+    p.setActive(false);
+    return p;
+}
+
+// A video offer: a picture, a line, the watch button and a close button that appears later.
+GameObject& offerPanel(Engine& e, GameObject* parent, std::string name, std::string line, std::string_view watch,
+                       std::function<void()> onWatch, std::string_view close, std::function<void()> onClose) {
+    GameObject& p = panel(e, std::move(name), parent, {{1.0f, 0.5f}, {-190, 40}, {330, 300}}, palette::kPanel);
+    picture(e, p.name() + "Picture", &p, {{0.5f, 0.0f}, {0, 75}, {110, 90}}, "video", palette::kButtonBlue);
+    text(e, p.name() + "Line", &p, {{0.5f, 0.0f}, {0, 150}, {300, 60}}, std::move(line), 24);
+    button(e, std::string(watch), &p, {{0.5f, 1.0f}, {0, -50}, {250, 70}}, "WATCH", std::move(onWatch),
+           palette::kButtonGreen);
+    GameObject& closeButton = button(e, std::string(close), &p, {{1.0f, 0.0f}, {-25, 25}, {44, 44}}, "X",
+                                     std::move(onClose), palette::kButtonRed, "round_button");
+    auto& later = p.add<closeenable>();
+    later.close_button = &closeButton;
+    later.secs = 2;
+    p.setActive(false);
+    return p;
+}
+
+} // namespace
+
+void buildGameOverScene(Engine& e) {
+    GameObject& cam = e.create("MenuCamera");
+    cam.add<Camera>().clearColour = {0.08f, 0.09f, 0.14f, 1};
+
+    GameObject& root = menu::canvas(e);
+    menu::backdrop(e, &root, "backdrop_results", {0.10f, 0.11f, 0.18f, 1});
+    menu::coinLabel(e, &root);
+
+    GameObject& controller = e.create("GameOverController");
+    auto& over = controller.add<GameOverScript>();
+    auto& rate = controller.add<Stars_rate>();
+
+    GameObject& complete = outcomePanel(e, &root, "LevelCompletePanel", "LEVEL COMPLETE", palette::kButtonGreen,
+                                        "A first clear pays 7000 coins and opens the next level");
+    button(e, std::string(names::Continue), &complete, {{0.5f, 1.0f}, {0, -60}, {260, 76}}, "CONTINUE",
+           [&over] { over.continuegame(); }, palette::kButtonGreen);
+    GameObject& failed = outcomePanel(e, &root, "LevelFailedPanel", "LEVEL FAILED", palette::kButtonRed,
+                                      "An opponent reached the finish first");
+    button(e, std::string(names::FailedBack), &failed, {{0.5f, 1.0f}, {0, -60}, {260, 76}}, "BACK",
+           [&over] { over.back_button(); }, palette::kButtonGrey);
+    GameObject& timeUp = outcomePanel(e, &root, "TimeUpPanel", "TIME UP", palette::kButton,
+                                      "The countdown ran out before the finish");
+    button(e, std::string(names::TimeUpBack), &timeUp, {{0.5f, 1.0f}, {0, -60}, {260, 76}}, "BACK",
+           [&over] { over.back_button(); }, palette::kButtonGrey);
+
+    GameObject& bar = widget(e, "BottomBar", &root, {{0.5f, 1.0f}, {0, -55}, {600, 80}});
+    button(e, std::string(names::Home), &bar, centred(-150, 0, 220, 70), "HOME", [&over] { over.Home(); },
+           palette::kButtonBlue);
+    button(e, std::string(names::Restart), &bar, centred(150, 0, 220, 70), "RESTART", [&over] { over.Restart(); },
+           palette::kButton);
+
+    GameObject& doubleOffer = offerPanel(e, &root, "DoubleRewardOffer", "WATCH A VIDEO FOR 5000 MORE COINS",
+                                         names::DoubleReward, [&over] { over.doublereward(); }, names::CloseDoubleReward,
+                                         [&over] { over.closewatchavideo_doublereward(); });
+    GameObject& skipOffer = offerPanel(e, &root, "SkipLevelOffer", "WATCH A VIDEO TO OPEN THE NEXT LEVEL",
+                                       names::SkipLevel, [&over] { over.skipmissionwatchvedio(); }, names::CloseSkipLevel,
+                                       [&over] { over.closewatchavideo_skiplevel(); });
+
+    // Rating popup
+    GameObject& popup = panel(e, "RatePopup", &root, centred(0, 0, 640, 360));
+    text(e, "RatePopupTitle", &popup, {{0.5f, 0.0f}, {0, 60}, {560, 50}}, "ENJOYING THE GAME?", 38, palette::kGold);
+    text(e, "RatePopupLine", &popup, {{0.5f, 0.0f}, {0, 105}, {560, 30}}, "Tap the stars to rate it", 24,
+         palette::kTextDim);
+    for (int k = 0; k < 5; ++k) {
+        GameObject& back = button(e, names::star(k), &popup, centred((static_cast<float>(k) - 2.0f) * 95.0f, 10, 80, 80),
+                                  "", [&rate, k] { rate.stars_fill(k); }, palette::kButtonGrey, "star_empty");
+        // The lit star is a child picture whose image is switched on and off.
+        GameObject& lit = picture(e, "StarLit" + std::to_string(k), &back, fill(), "star", palette::kGold);
+        lit.get<RectTransform>()->size = {80, 80};
+        lit.get<Image>()->setEnabled(false);
+        rate.allstars.push_back(&lit);
+    }
+    GameObject& okthanks = button(e, std::string(names::RateOkThanks), &popup, {{0.5f, 1.0f}, {0, -55}, {260, 70}},
+                                  "OK, THANKS", [&rate] { rate.Okthanks_(); }, palette::kButtonGrey);
+    GameObject& cont = button(e, std::string(names::RateContinue), &popup, {{0.5f, 1.0f}, {0, -55}, {260, 70}},
+                              "RATE NOW", [&rate] { rate.Continue(); }, palette::kButtonGreen);
+    okthanks.setActive(false);
+    cont.setActive(false);
+    GameObject& later = button(e, std::string(names::RateLater), &popup, {{1.0f, 0.0f}, {-25, 25}, {44, 44}}, "X",
+                               [&rate] { rate.Okthanks_(); }, palette::kButtonRed, "round_button");
+    auto& laterCloser = popup.add<closeenable>();
+    laterCloser.close_button = &later;
+    laterCloser.secs = 3;
+    popup.setActive(false);
+
+    menu::Settings set = menu::settings(e, &root, controller, [&over] { over.settings(); },
+                                        [&over] { over.backsettings(); });
+    menu::audio(e);
+
+    over.TimeUpUI = &timeUp;
+    over.Level_CompleteUI = &complete;
+    over.Level_FailedUI = &failed;
+    over.SettingsUI = set.panel;
+    over.watchavideo_doublereward = &doubleOffer;
+    over.watchavideo_skiplevel = &skipOffer;
+
+    rate.okthanks = &okthanks;
+    rate._continue = &cont;
+    rate.Ratepop = &popup;
+}
 
 } // namespace ht

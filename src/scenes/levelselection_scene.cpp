@@ -1,7 +1,79 @@
+// The level screen ("LevelSelection"): the chosen mode's 20 levels on four pages of five.
+//
+// Buttons (object name -> handler):
+//   Level0Button..Level19Button  LevelSelectionScript::SelectLevel(0..19)
+//   NextPageButton       Next
+//   PreviousPageButton   previous
+//   PlayButton           play_button   ("GamePlay" at once)
+//   BackButton           backbutton    ("Try Room" at once)
+//   SettingsButton       settings;  SettingsCloseButton  backsettings
+//   MusicSlider, SoundSlider  soundsystemdisplay's sliders
+#include "menus/button_names.h"
+#include "menus/level_selection_script.h"
+#include "menus/menu_scene_parts.h"
+#include "platform/render/render.h"
 #include "scenes/scenes.h"
 
 namespace ht {
 
-void buildLevelSelectionScene(Engine& e) { (void)e; }
+void buildLevelSelectionScene(Engine& e) {
+    using namespace ui;
+    using LS = LevelSelectionScript;
+    constexpr int kLevels = LS::kPages * LS::kLevelsPerPage;
+    constexpr float kButtonSpacing = 205;
+
+    GameObject& cam = e.create("MenuCamera");
+    cam.add<Camera>().clearColour = {0.10f, 0.12f, 0.18f, 1};
+
+    GameObject& root = menu::canvas(e);
+    menu::backdrop(e, &root, "backdrop_levels", {0.11f, 0.14f, 0.22f, 1});
+    menu::title(e, &root, "SELECT A LEVEL");
+    menu::coinLabel(e, &root);
+
+    GameObject& controller = e.create("LevelController");
+    auto& ls = controller.add<LevelSelectionScript>();
+
+    GameObject& levelPanel = panel(e, "LevelPanel", &root, centred(0, 0, 1120, 360));
+    // The strip holds the pages side by side, one page width apart; sliding its local x brings
+    // a page into the panel.
+    GameObject& strip = widget(e, "LevelStrip", &levelPanel, centred(0, 0, 1100, 300));
+    strip.setLocalPosition({0, 0, 0});
+    for (int k = 0; k < kLevels; ++k) {
+        const int page = k / LS::kLevelsPerPage;
+        const int col = k % LS::kLevelsPerPage;
+        const float x = static_cast<float>(page * LS::kPageWidth) + (static_cast<float>(col) - 2.0f) * kButtonSpacing;
+        GameObject& b = button(e, buttons::levels::level(k), &strip, centred(x, 0, 180, 200), "", [&ls, k] { ls.SelectLevel(k); },
+                               palette::kButtonGrey, "level_locked");
+        text(e, "LevelNumber" + std::to_string(k), &b, centred(0, -25, 160, 70), std::to_string(k + 1), 56);
+        ls.Levels.push_back(&b);
+        ls.locked_text.push_back(
+            &text(e, "LockedText" + std::to_string(k), &b, centred(0, 55, 160, 34), "LOCKED", 24, palette::kTextDim));
+        ls.New_text.push_back(&text(e, "NewText" + std::to_string(k), &b, centred(0, 55, 160, 34), "NEW", 26, palette::kGold));
+        ls.cleared_text.push_back(
+            &text(e, "ClearedText" + std::to_string(k), &b, centred(0, 55, 160, 34), "CLEARED", 24, palette::kButtonGreen));
+    }
+    button(e, std::string(buttons::levels::PreviousPage), &root, {{0.5f, 0.5f}, {-600, 0}, {64, 110}}, "<",
+           [&ls] { ls.previous(); }, palette::kButtonBlue, "arrow_left");
+    button(e, std::string(buttons::levels::NextPage), &root, {{0.5f, 0.5f}, {600, 0}, {64, 110}}, ">",
+           [&ls] { ls.Next(); }, palette::kButtonBlue, "arrow_right");
+    GameObject& play = button(e, std::string(buttons::levels::Play), &root, {{0.5f, 1.0f}, {0, -70}, {260, 84}}, "PLAY",
+                              [&ls] { ls.play_button(); }, palette::kButtonGreen);
+    button(e, std::string(buttons::levels::Back), &root, {{0.0f, 1.0f}, {110, -50}, {170, 70}}, "BACK",
+           [&ls] { ls.backbutton(); }, palette::kButtonGrey);
+
+    menu::Settings set = menu::settings(e, &root, controller, [&ls] { ls.settings(); }, [&ls] { ls.backsettings(); });
+    GameObject& loading = menu::loadingOverlay(e, &root);
+    menu::audio(e);
+
+    ls.LevelObject = &strip;
+    ls.SettingsUI = set.panel;
+    ls.Loading = &loading;
+    ls.Locked = Sprite{"level_locked", palette::kButtonGrey};
+    ls.cleared = Sprite{"level_cleared", palette::kButtonGreen};
+    ls.selected = Sprite{"level_new", palette::kButton};
+    ls.End_pos = 0; // the strip's x with page 0 in view
+    ls.play_btn = &play;
+    ls.Levelsobject_UI = &levelPanel;
+}
 
 } // namespace ht

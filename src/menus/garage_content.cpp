@@ -1,0 +1,408 @@
+#include "menus/garage_content.h"
+
+#include <cmath>
+#include <fstream>
+#include <initializer_list>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace ht {
+
+namespace {
+
+using nlohmann::json;
+
+std::string describe(const json& v) {
+    if (v.is_string()) return "the text " + v.dump();
+    if (v.is_object()) return "an object";
+    if (v.is_array()) return "a list";
+    if (v.is_null()) return "null";
+    return v.dump();
+}
+
+// Walks one JSON object; every problem names the file and the path inside it
+// ("content/cars.json: /cars/3/bars/handling: must be a number from 0 to 1, got 1.4").
+class Reader {
+public:
+    Reader(std::string_view source, const json& obj, std::string path)
+        : source_(source), obj_(obj), path_(std::move(path)) {
+        if (!obj_.is_object()) fail(path_, "must be an object, got " + describe(obj_));
+    }
+
+    void onlyKeys(std::initializer_list<std::string_view> keys) const {
+        std::set<std::string_view> known(keys);
+        for (auto it = obj_.begin(); it != obj_.end(); ++it)
+            if (!known.count(it.key())) fail(at(it.key()), "unknown key");
+    }
+
+    [[nodiscard]] bool has(std::string_view key) const { return obj_.contains(key); }
+
+    [[nodiscard]] const json& child(std::string_view key) const {
+        auto it = obj_.find(key);
+        if (it == obj_.end()) fail(at(key), "missing");
+        return *it;
+    }
+
+    [[nodiscard]] std::string text(std::string_view key) const {
+        const json& v = child(key);
+        if (!v.is_string()) fail(at(key), "must be a text, got " + describe(v));
+        auto s = v.get<std::string>();
+        if (s.empty()) fail(at(key), "must not be empty");
+        return s;
+    }
+
+    [[nodiscard]] float number(std::string_view key, double lo, double hi) const {
+        const json& v = child(key);
+        if (!v.is_number()) fail(at(key), "must be a number, got " + describe(v));
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || d < lo || d > hi) {
+            std::ostringstream os;
+            os << "must be a number from " << lo << " to " << hi << ", got " << v.dump();
+            fail(at(key), os.str());
+        }
+        return static_cast<float>(d);
+    }
+
+    [[nodiscard]] int whole(std::string_view key, long long lo, long long hi) const {
+        const json& v = child(key);
+        if (!v.is_number_integer()) fail(at(key), "must be a whole number, got " + describe(v));
+        const long long n = v.get<long long>();
+        if (n < lo || n > hi)
+            fail(at(key), "must be from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " + v.dump());
+        return static_cast<int>(n);
+    }
+
+    [[nodiscard]] bool flag(std::string_view key) const {
+        const json& v = child(key);
+        if (!v.is_boolean()) fail(at(key), "must be true or false, got " + describe(v));
+        return v.get<bool>();
+    }
+
+    // "#rrggbb" or "#rrggbbaa".
+    [[nodiscard]] Colour colour(std::string_view key) const {
+        const json& v = child(key);
+        const auto bad = [&] { fail(at(key), "must be a colour \"#rrggbb\" or \"#rrggbbaa\", got " + describe(v)); };
+        if (!v.is_string()) bad();
+        const std::string s = v.get<std::string>();
+        if ((s.size() != 7 && s.size() != 9) || s[0] != '#') bad();
+        float c[4] = {1, 1, 1, 1};
+        for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+            int byte = 0;
+            for (char ch : {s[i + 1], s[i + 2]}) {
+                int d = ch >= '0' && ch <= '9' ? ch - '0'
+                        : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                        : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                                 : -1;
+                if (d < 0) bad();
+                byte = byte * 16 + d;
+            }
+            c[i / 2] = static_cast<float>(byte) / 255.0f;
+        }
+        return {c[0], c[1], c[2], c[3]};
+    }
+
+    // [x, y, z], each within [lo, hi].
+    [[nodiscard]] Vec3 size3(std::string_view key, float lo, float hi) const {
+        const json& v = child(key);
+        if (!v.is_array() || v.size() != 3) fail(at(key), "must be a list of three numbers, got " + describe(v));
+        float out[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            const json& n = v[i];
+            if (!n.is_number() || !std::isfinite(n.get<double>()) || n.get<double>() < lo || n.get<double>() > hi) {
+                std::ostringstream os;
+                os << "must be a number from " << lo << " to " << hi << ", got " << n.dump();
+                fail(at(key) + "/" + std::to_string(i), os.str());
+            }
+            out[i] = n.get<float>();
+        }
+        return {out[0], out[1], out[2]};
+    }
+
+    template <class E>
+    [[nodiscard]] E choice(std::string_view key, std::initializer_list<std::pair<std::string_view, E>> options) const {
+        const std::string s = text(key);
+        std::string names;
+        for (const auto& [name, value] : options) {
+            if (s == name) return value;
+            names += names.empty() ? "" : ", ";
+            names += name;
+        }
+        fail(at(key), "must be one of " + names + ", got \"" + s + "\"");
+    }
+
+    [[nodiscard]] Reader object(std::string_view key) const { return Reader(source_, child(key), at(key)); }
+    [[nodiscard]] std::string at(std::string_view key) const { return path_ + "/" + std::string(key); }
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+    [[noreturn]] void fail(const std::string& where, const std::string& what) const {
+        throw GarageContentError(std::string(source_) + ": " + (where.empty() ? "/" : where) + ": " + what);
+    }
+
+private:
+    std::string_view source_;
+    const json& obj_;
+    std::string path_;
+};
+
+std::string lineAndColumn(std::string_view text, std::size_t byte) {
+    std::size_t line = 1, col = 1;
+    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+json parseJson(std::string_view text, std::string_view source) {
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        std::size_t byte = e.byte > 0 ? e.byte - 1 : 0;
+        std::string what = e.what();
+        if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
+        throw GarageContentError(std::string(source) + ": " + lineAndColumn(text, byte) + ": not valid JSON (" + what +
+                                 ")");
+    }
+}
+
+// The list under `key` of the root object, with its length checked.
+const json& rootList(const Reader& root, std::string_view key, std::size_t lo, std::size_t hi) {
+    const json& list = root.child(key);
+    if (!list.is_array()) root.fail(root.at(key), "must be a list, got " + describe(list));
+    if (list.size() < lo || list.size() > hi) {
+        std::string want = lo == hi ? "exactly " + std::to_string(lo)
+                                    : "from " + std::to_string(lo) + " to " + std::to_string(hi);
+        root.fail(root.at(key), "must hold " + want + " entries, holds " + std::to_string(list.size()));
+    }
+    return list;
+}
+
+void checkUniqueName(const Reader& r, std::set<std::string>& seen, const std::string& name) {
+    if (!seen.insert(name).second) r.fail(r.at("name"), "\"" + name + "\" is used by an earlier entry");
+}
+
+void checkFreeFirst(const Reader& r, std::size_t index, int price) {
+    if (index == 0 && price != 0) r.fail(r.at("price"), "the first entry is owned from the start and must cost 0");
+}
+
+constexpr int kMaxPrice = 10'000'000;
+
+CarEntry readCar(const Reader& r) {
+    r.onlyKeys({"name", "price", "bars", "tuning", "look"});
+    CarEntry c;
+    c.name = r.text("name");
+    c.price = r.whole("price", 0, kMaxPrice);
+
+    Reader bars = r.object("bars");
+    bars.onlyKeys({"acceleration", "topSpeed", "handling", "damage"});
+    c.bars.accelaration = bars.number("acceleration", 0, 1);
+    c.bars.topspeed = bars.number("topSpeed", 0, 1);
+    c.bars.handling = bars.number("handling", 0, 1);
+    c.bars.damage = bars.number("damage", 0, 1);
+
+    Reader t = r.object("tuning");
+    t.onlyKeys({"massKg", "engineForceN", "brakeForceN", "topSpeedKmh", "maxSteerDeg", "grip", "toughness"});
+    c.tuning.massKg = t.number("massKg", 300, 20000);
+    c.tuning.engineForceN = t.number("engineForceN", 500, 100000);
+    c.tuning.brakeForceN = t.number("brakeForceN", 0, 20000);
+    c.tuning.topSpeedKmh = t.number("topSpeedKmh", 40, 400);
+    c.tuning.maxSteerDeg = t.number("maxSteerDeg", 5, 60);
+    c.tuning.grip = t.number("grip", 0.3, 10);
+    c.tuning.toughness = t.number("toughness", 0.25, 4);
+
+    Reader l = r.object("look");
+    l.onlyKeys({"style", "body", "accent", "glass", "bodySize", "cabinSize", "cabinOffset", "wheelRadius",
+                "wheelWidth", "spoiler"});
+    c.look.style = l.choice<BodyStyle>("style", {{"hatch", BodyStyle::Hatch},
+                                                 {"coupe", BodyStyle::Coupe},
+                                                 {"muscle", BodyStyle::Muscle},
+                                                 {"pickup", BodyStyle::Pickup},
+                                                 {"buggy", BodyStyle::Buggy},
+                                                 {"truck", BodyStyle::Truck},
+                                                 {"van", BodyStyle::Van},
+                                                 {"formula", BodyStyle::Formula}});
+    c.look.body = l.colour("body");
+    c.look.accent = l.colour("accent");
+    if (l.has("glass")) c.look.glass = l.colour("glass");
+    c.look.bodySize = l.size3("bodySize", 0.2f, 12.0f);
+    c.look.cabinSize = l.size3("cabinSize", 0.0f, 12.0f);
+    c.look.cabinOffset = l.number("cabinOffset", -6, 6);
+    c.look.wheelRadius = l.number("wheelRadius", 0.15, 1.5);
+    c.look.wheelWidth = l.number("wheelWidth", 0.05, 1.0);
+    c.look.spoiler = l.flag("spoiler");
+    return c;
+}
+
+CharacterEntry readCharacter(const Reader& r) {
+    r.onlyKeys({"name", "price", "skin", "suit"});
+    CharacterEntry c;
+    c.name = r.text("name");
+    c.price = r.whole("price", 0, kMaxPrice);
+    Reader s = r.object("skin");
+    s.onlyKeys({"base", "accent", "pattern"});
+    c.skin.name = "skin/" + c.name;
+    c.skin.base = s.colour("base");
+    c.skin.accent = s.colour("accent");
+    c.skin.pattern = s.choice<Texture::Pattern>("pattern", {{"solid", Texture::Pattern::Solid},
+                                                            {"stripes", Texture::Pattern::Stripes},
+                                                            {"checker", Texture::Pattern::Checker},
+                                                            {"dots", Texture::Pattern::Dots},
+                                                            {"gradient", Texture::Pattern::Gradient},
+                                                            {"noise", Texture::Pattern::Noise}});
+    c.suit = r.colour("suit");
+    return c;
+}
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw GarageContentError(file.string() + ": cannot be opened");
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (in.bad()) throw GarageContentError(file.string() + ": cannot be read");
+    return buf.str();
+}
+
+std::filesystem::path contentDir() {
+#ifdef HT_CONTENT_DIR
+    return std::filesystem::path(HT_CONTENT_DIR);
+#else
+    return std::filesystem::path("content");
+#endif
+}
+
+} // namespace
+
+std::vector<CarEntry> parseCars(std::string_view text, std::string_view source) {
+    const json doc = parseJson(text, source);
+    Reader root(source, doc, "");
+    root.onlyKeys({"cars"});
+    const json& list = rootList(root, "cars", kMinCars, kMaxCars);
+    std::vector<CarEntry> cars;
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Reader r(source, list[i], "/cars/" + std::to_string(i));
+        CarEntry c = readCar(r);
+        checkUniqueName(r, names, c.name);
+        checkFreeFirst(r, i, c.price);
+        cars.push_back(std::move(c));
+    }
+    return cars;
+}
+
+std::vector<CharacterEntry> parseCharacters(std::string_view text, std::string_view source) {
+    const json doc = parseJson(text, source);
+    Reader root(source, doc, "");
+    root.onlyKeys({"characters"});
+    const json& list = rootList(root, "characters", kCharacters, kCharacters);
+    std::vector<CharacterEntry> out;
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Reader r(source, list[i], "/characters/" + std::to_string(i));
+        CharacterEntry c = readCharacter(r);
+        checkUniqueName(r, names, c.name);
+        checkFreeFirst(r, i, c.price);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+std::vector<CarEntry> loadCars(const std::filesystem::path& file) { return parseCars(readFile(file), file.string()); }
+
+std::vector<CharacterEntry> loadCharacters(const std::filesystem::path& file) {
+    return parseCharacters(readFile(file), file.string());
+}
+
+std::filesystem::path defaultCarsPath() { return contentDir() / "cars.json"; }
+std::filesystem::path defaultCharactersPath() { return contentDir() / "characters.json"; }
+
+const GarageContent& garageContent() {
+    static const GarageContent content = [] {
+        GarageContent c;
+        try {
+            c.cars = loadCars(defaultCarsPath());
+            c.characters = loadCharacters(defaultCharactersPath());
+        } catch (const GarageContentError& e) {
+            // A broken content file must not take the menus down: one free car and one free
+            // driver stand in, and the message says which file to mend.
+            c.problem = e.what();
+            std::cerr << "hangtime: " << e.what() << " (using a single stand-in car and driver)\n";
+            CarEntry car;
+            car.name = "Stand-in";
+            car.bars = {0.5f, 0.5f, 0.5f, 0.5f};
+            c.cars = {car};
+            CharacterEntry driver;
+            driver.name = "Stand-in";
+            driver.skin.name = "skin/Stand-in";
+            c.characters = {driver};
+        }
+        return c;
+    }();
+    return content;
+}
+
+const Texture* characterSkin(const CharacterEntry& c) {
+    Texture& t = resources().texture(c.skin.name);
+    t.base = c.skin.base;
+    t.accent = c.skin.accent;
+    t.pattern = c.skin.pattern;
+    return &t;
+}
+
+void buildCarLook(Engine& e, GameObject& parent, const CarLook& look) {
+    const float ride = look.wheelRadius * 0.9f;
+    GameObject& body = e.create("Body", &parent);
+    body.setLocalPosition({0, ride + look.bodySize.y * 0.5f, 0});
+    auto& bm = body.add<MeshLook>();
+    bm.shape = look.style == BodyStyle::Buggy ? Shape::Wedge : Shape::Box;
+    bm.size = look.bodySize;
+    bm.colour = look.body;
+
+    if (look.cabinSize.x > 0 && look.cabinSize.y > 0 && look.cabinSize.z > 0) {
+        GameObject& cabin = e.create("Cabin", &parent);
+        cabin.setLocalPosition({0, ride + look.bodySize.y + look.cabinSize.y * 0.5f, look.cabinOffset});
+        auto& cm = cabin.add<MeshLook>();
+        cm.shape = look.style == BodyStyle::Formula ? Shape::Capsule : Shape::Box;
+        cm.size = look.cabinSize;
+        cm.colour = look.glass;
+    }
+
+    GameObject& stripe = e.create("Stripe", &parent);
+    stripe.setLocalPosition({0, ride + look.bodySize.y + 0.01f, 0});
+    auto& sm = stripe.add<MeshLook>();
+    sm.shape = Shape::Box;
+    sm.size = {look.bodySize.x * 0.25f, 0.02f, look.bodySize.z * 0.98f};
+    sm.colour = look.accent;
+    sm.castShadow = false;
+
+    const float halfTrack = look.bodySize.x * 0.5f - look.wheelWidth * 0.3f;
+    const float halfBase = look.bodySize.z * 0.5f - look.wheelRadius * 1.2f;
+    for (int w = 0; w < 4; ++w) {
+        GameObject& wheel = e.create("Wheel" + std::to_string(w), &parent);
+        const float x = (w % 2 == 0 ? -1.0f : 1.0f) * halfTrack;
+        const float z = (w < 2 ? 1.0f : -1.0f) * halfBase;
+        wheel.setLocalPosition({x, look.wheelRadius, z});
+        wheel.setLocalRotation(Quat::euler(0, 0, 90));
+        auto& wm = wheel.add<MeshLook>();
+        wm.shape = Shape::Cylinder;
+        wm.size = {look.wheelRadius * 2, look.wheelWidth, look.wheelRadius * 2};
+        wm.colour = {0.08f, 0.08f, 0.08f, 1};
+    }
+
+    if (look.spoiler) {
+        GameObject& wing = e.create("Spoiler", &parent);
+        wing.setLocalPosition({0, ride + look.bodySize.y + 0.25f, -look.bodySize.z * 0.5f + 0.2f});
+        auto& wm = wing.add<MeshLook>();
+        wm.shape = Shape::Box;
+        wm.size = {look.bodySize.x * 0.95f, 0.06f, 0.35f};
+        wm.colour = look.accent;
+    }
+}
+
+} // namespace ht

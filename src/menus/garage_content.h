@@ -1,0 +1,94 @@
+#pragma once
+// The garage's build data: the cars (stat bars, driving numbers, price, body look) and the
+// driver characters (skin, price), read from content/cars.json and content/characters.json.
+// Each file is checked as a whole; a refused file names the file, the place in it and the
+// problem, and nothing of it is used.
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "menus/car_selection_script.h"
+#include "platform/core/math.h"
+#include "platform/render/render.h"
+
+namespace ht {
+
+class GarageContentError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Numbers the vehicle controller is tuned from. The garage's bars show the same car as fills.
+struct CarTuning {
+    float massKg = 1200;
+    float engineForceN = 6000;  // drive force at full throttle, split over the driven wheels
+    float brakeForceN = 300;    // per wheel
+    float topSpeedKmh = 160;
+    float maxSteerDeg = 30;     // front wheel lock at low speed
+    float grip = 2.0f;          // tyre friction slip
+    float toughness = 1.0f;     // 0.5 .. 2: how much a hit takes out of the car (the damage bar)
+};
+
+enum class BodyStyle { Hatch, Coupe, Muscle, Pickup, Buggy, Truck, Van, Formula };
+
+// A car drawn from primitives: a body box, a cabin box, four wheels, optional spoiler.
+struct CarLook {
+    BodyStyle style = BodyStyle::Coupe;
+    Colour body{0.8f, 0.1f, 0.1f, 1};
+    Colour accent{1, 1, 1, 1};
+    Colour glass{0.15f, 0.22f, 0.30f, 1};
+    Vec3 bodySize{1.8f, 0.55f, 4.0f};   // width, height, length in metres
+    Vec3 cabinSize{1.5f, 0.45f, 1.8f};
+    float cabinOffset = -0.2f;          // along the length, from the body centre (negative: back)
+    float wheelRadius = 0.34f;
+    float wheelWidth = 0.25f;
+    bool spoiler = false;
+};
+
+struct CarEntry {
+    std::string name;
+    CarsData bars;
+    CarTuning tuning;
+    int price = 0;
+    CarLook look;
+};
+
+struct CharacterEntry {
+    std::string name;
+    int price = 0;
+    Texture skin; // named "skin/<name>" once registered
+    Colour suit{0.2f, 0.3f, 0.8f, 1};
+};
+
+inline constexpr std::size_t kMinCars = 24; // the daily reward's car groups reach car 23
+inline constexpr std::size_t kMaxCars = 41; // video counters exist for cars 0 to 40
+inline constexpr std::size_t kCharacters = 7;
+
+// Throw GarageContentError; `source` names the text in messages (usually its path).
+[[nodiscard]] std::vector<CarEntry> parseCars(std::string_view text, std::string_view source);
+[[nodiscard]] std::vector<CharacterEntry> parseCharacters(std::string_view text, std::string_view source);
+[[nodiscard]] std::vector<CarEntry> loadCars(const std::filesystem::path& file);
+[[nodiscard]] std::vector<CharacterEntry> loadCharacters(const std::filesystem::path& file);
+[[nodiscard]] std::filesystem::path defaultCarsPath();
+[[nodiscard]] std::filesystem::path defaultCharactersPath();
+
+struct GarageContent {
+    std::vector<CarEntry> cars;
+    std::vector<CharacterEntry> characters;
+    // Set when a shipped file was refused: the message, and the stand-in in use instead
+    // (one free car, one free driver), so the menus still work.
+    std::optional<std::string> problem;
+};
+
+// The shipped content, read and checked once per process. Never throws.
+[[nodiscard]] const GarageContent& garageContent();
+// The shared skin texture of a character (registered in the process-wide resources).
+[[nodiscard]] const Texture* characterSkin(const CharacterEntry& c);
+// Builds the car's body from primitives as children of `parent` (named "Body", "Cabin",
+// "Wheel0".."Wheel3", "Spoiler"); the parent's origin is at ground level under the car's centre.
+void buildCarLook(Engine& e, GameObject& parent, const CarLook& look);
+
+} // namespace ht

@@ -1,0 +1,89 @@
+#include "menus/menu_widgets.h"
+
+#include <string>
+
+#include "menus/car_selection_script.h"
+#include "platform/audio/audio.h"
+#include "state/keys.h"
+#include "state/scene_names.h"
+
+namespace ht {
+
+void TotalcoinsScript::onUpdate() {
+    if (auto* t = gameObject().get<Text>()) t->text = std::to_string(store(engine()).getInt(keys::TotalCoins));
+}
+
+void watchvideodisplay::onStart() {
+    ProgressStore& s = store(engine());
+    if (s.getInt(keys::FirstTime) != 0) return;
+    s.setInt(keys::FirstTime, 1);
+    for (int i = 0; i < kCarCounters; ++i) s.setInt(keys::indexed(keys::Watchavideo, i), kCarVideosAtStart);
+    for (int i = 0; i < kCharCounters; ++i) s.setInt(keys::indexed(keys::WatchaCharvideo, i), kCharVideosAtStart);
+}
+
+void watchvideodisplay::onUpdate() {
+    ProgressStore& s = store(engine());
+    // The suffixes are fixed: the labels always count out of five and two.
+    if (watchedvideos)
+        watchedvideos->text =
+            std::to_string(Totalvideos - s.getInt(keys::indexed(keys::Watchavideo, CarSelectionScript::selectcarno))) +
+            "/5";
+    if (watchedCharvideos)
+        watchedCharvideos->text =
+            std::to_string(TotalCharvideos -
+                           s.getInt(keys::indexed(keys::WatchaCharvideo, CarSelectionScript::selectcharno))) +
+            "/2";
+}
+
+void soundsystemdisplay::onStart() {
+    ProgressStore& s = store(engine());
+    if (s.getInt(keys::FT) == 0) {
+        s.setInt(keys::FT, 1);
+        s.setFloat(keys::gamemusic, 1.0f);
+        s.setFloat(keys::gamesound, 1.0f);
+    }
+    // Restoring the stored values must not write them back through the change handlers.
+    if (Musicslider) Musicslider->setValueWithoutNotify(s.getFloat(keys::gamemusic));
+    if (soundslider) soundslider->setValueWithoutNotify(s.getFloat(keys::gamesound));
+}
+
+void soundsystemdisplay::onmusicsliderchange() {
+    if (Musicslider) store(engine()).setFloat(keys::gamemusic, Musicslider->value());
+}
+
+void soundsystemdisplay::onsoundsliderchange() {
+    if (soundslider) store(engine()).setFloat(keys::gamesound, soundslider->value());
+}
+
+void soundSystem::onUpdate() { soundassign(); }
+
+void soundSystem::soundassign() {
+    ProgressStore& s = store(engine());
+    AudioListener* listener = engine().service<AudioListener>();
+    if (engine().sceneName() == scenes::GamePlay) {
+        if (listener) listener->masterVolume = s.getFloat(keys::gamesound);
+        return;
+    }
+    if (listener) listener->masterVolume = 1.0f;
+    const float music = s.getFloat(keys::gamemusic);
+    const float sound = s.getFloat(keys::gamesound);
+    for (AudioSource* src : engine().findComponents<AudioSource>())
+        src->volume = src->gameObject().name() == kMusicObject ? music : sound;
+}
+
+void closeenable::onShown() {
+    if (close_button) close_button->setActive(false);
+    invoke("CloseEnable", static_cast<float>(secs), &closeenable::CloseEnable);
+}
+
+void closeenable::CloseEnable() {
+    if (close_button) close_button->setActive(true);
+}
+
+void unlockclose::Startclosing() { invoke("closeEnable", static_cast<float>(secs), &unlockclose::closeEnable); }
+
+void unlockclose::closeEnable() {
+    if (close_button) close_button->setActive(true);
+}
+
+} // namespace ht

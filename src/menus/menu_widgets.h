@@ -1,0 +1,81 @@
+#pragma once
+// Small scripts the menu screens share: the coin label, the garage's video-progress labels,
+// the sound settings and the close buttons that appear after a delay.
+#include "platform/core/engine.h"
+#include "platform/ui/widgets.h"
+
+namespace ht {
+
+// Shows the coin balance on the Text of its own object.
+class TotalcoinsScript : public Script {
+private:
+    void onUpdate() override;
+};
+
+// "<watched>/5" for the car on display and "<watched>/2" for the driver on display. Its first
+// start on an installation writes the starting video counters.
+class watchvideodisplay : public Script {
+public:
+    static constexpr int kCarCounters = 41;  // "Watchavideo0" .. "Watchavideo40"
+    static constexpr int kCharCounters = 7;  // "WatchaCharvideo0" .. "WatchaCharvideo6"
+    static constexpr int kCarVideosAtStart = 5;
+    static constexpr int kCharVideosAtStart = 2;
+
+    int TotalCharvideos = 2;
+    Text* watchedCharvideos = nullptr;
+    int Totalvideos = 5;
+    Text* watchedvideos = nullptr;
+
+private:
+    void onStart() override;
+    void onUpdate() override;
+};
+
+// The settings panel's two sliders; its first start on an installation writes full volumes.
+class soundsystemdisplay : public Script {
+public:
+    Slider* Musicslider = nullptr;
+    Slider* soundslider = nullptr;
+
+    void onmusicsliderchange();
+    void onsoundsliderchange();
+
+private:
+    void onStart() override;
+};
+
+// Applies the stored volumes every frame: in a level the sound setting is the listener's master
+// volume; in the menus the source on "BGM" follows the music setting and every other source
+// the sound setting.
+class soundSystem : public Script {
+public:
+    static constexpr std::string_view kMusicObject = "BGM";
+    void soundassign();
+
+private:
+    void onUpdate() override;
+};
+
+// Hides its close button each time its popup is shown and brings it back `secs` seconds later.
+class closeenable : public Script {
+public:
+    GameObject* close_button = nullptr;
+    int secs = 2;
+
+    void CloseEnable();
+
+private:
+    void onShown() override;
+};
+
+// Brings its close button back `secs` seconds after Startclosing.
+class unlockclose : public Script {
+public:
+    GameObject* close_button = nullptr;
+    int secs = 2;
+
+    void Startclosing();
+    void closeEnable();
+};
+
+} // namespace ht
