@@ -14,8 +14,8 @@ namespace {
 // Speed holding: gas rises over the last kGasBand km/h below the wanted speed; the brake
 // comes in once the car is kBrakeSlack km/h too fast.
 constexpr float kGasBand = 6.0f;
-constexpr float kBrakeSlack = 3.0f;
-constexpr float kBrakeBand = 15.0f;
+constexpr float kBrakeSlack = 1.0f;
+constexpr float kBrakeBand = 10.0f;
 // Steering: full lock at this many degrees off the target direction.
 constexpr float kFullLockDeg = 35.0f;
 // Below this speed, while asking for gas, the car counts as stuck.

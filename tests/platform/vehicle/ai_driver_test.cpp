@@ -1,0 +1,145 @@
+// The AI driver on real Bullet: laps, speed limits, standing still while switched off, recovery.
+#include "platform/vehicle/ai_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/vehicle/vehicle_fixture.h"
+
+namespace ht {
+namespace {
+
+using test::VehicleTest;
+
+// Eight waypoints on a circle of radius r around the origin, anticlockwise seen from above
+// when starting at (r, 0, 0) heading +Z.
+std::vector<Vec3> circle(float r, int n = 8) {
+    std::vector<Vec3> pts;
+    for (int i = 1; i <= n; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+        pts.push_back({r * std::cos(a), 0, r * std::sin(a)});
+    }
+    return pts;
+}
+
+class AIDriverTest : public VehicleTest {
+protected:
+    AIDriver& driverCar(std::vector<Vec3> path, bool enabled, float maxSpeed, Vec3 at, Quat facing = {}) {
+        build([&](Engine& e) {
+            floor(e, 0.0f, {400, 1, 400});
+            GameObject& car = createCar(e, "Car");
+            car.setPosition(at);
+            car.setRotation(facing);
+            auto& ai = car.add<AIDriver>(std::move(path));
+            ai.maxSpeed = maxSpeed;
+            ai.setEnabled(enabled);
+        });
+        return *engine.find("Car")->get<AIDriver>();
+    }
+};
+
+TEST_F(AIDriverTest, LapsALoopOfWaypointsWithinItsSpeedLimit) {
+    AIDriver& ai = driverCar(circle(40), true, 50.0f, {40, 0.5f, 0});
+    VehicleController& c = car();
+    float fastest = 0;
+    float lowestUp = 1;
+    const int taken = stepUntil(
+        [&] {
+            fastest = std::max(fastest, c.speed());
+            lowestUp = std::min(lowestUp, c.gameObject().up().y);
+            return ai.passed() >= 9; // a whole lap and back to the first waypoint
+        },
+        60 * 60);
+    EXPECT_LT(taken, 60 * 60) << "lapped within a minute";
+    EXPECT_LE(fastest, 50.0f * 1.05f);
+    EXPECT_GT(fastest, 30.0f);
+    EXPECT_GT(lowestUp, 0.9f);
+    EXPECT_EQ(ai.recoveries(), 0);
+    // Still near the circle, not wandering.
+    const Vec3 p = c.gameObject().position();
+    EXPECT_NEAR(std::sqrt(p.x * p.x + p.z * p.z), 40.0f, 8.0f);
+}
+
+TEST_F(AIDriverTest, HoldsEachSpeedLimitOnAStraight) {
+    for (float limit : {30.0f, 55.0f}) {
+        SCOPED_TRACE(limit);
+        AIDriver& ai = driverCar({{0, 0, 180}}, true, limit, {0, 0.5f, -180});
+        steps(60 * 6);
+        EXPECT_NEAR(car().forwardSpeed(), limit, 3.0f);
+        // The course triggers change the limit on the way.
+        ai.maxSpeed = limit - 20.0f;
+        steps(60 * 4);
+        EXPECT_NEAR(car().forwardSpeed(), limit - 20.0f, 3.0f);
+    }
+}
+
+TEST_F(AIDriverTest, SwitchedOffItStandsOnItsBrakesAndDrivesOnceSwitchedOn) {
+    AIDriver& ai = driverCar(circle(40), false, 50.0f, {40, 0.5f, 0});
+    VehicleController& c = car();
+    steps(120);
+    EXPECT_EQ(c.brakeInput, 1.0f);
+    EXPECT_EQ(c.handbrakeInput, 1.0f);
+    EXPECT_EQ(c.throttleInput, 0.0f);
+    EXPECT_LT(c.speed(), 0.5f);
+    const Vec3 start = c.gameObject().position();
+
+    ai.setEnabled(true);
+    steps(120);
+    EXPECT_GT(distance(c.gameObject().position(), start), 5.0f);
+
+    ai.setEnabled(false);
+    steps(180);
+    EXPECT_LT(c.speed(), 0.5f) << "stopped again";
+    const Vec3 stopped = c.gameObject().position();
+    steps(60);
+    EXPECT_LT(distance(c.gameObject().position(), stopped), 0.05f);
+}
+
+TEST_F(AIDriverTest, LastWaypointOfAnOpenPathEndsTheDrive) {
+    AIDriver& ai = driverCar({{0, 0, 20}, {0, 0, 40}}, true, 40.0f, {0, 0.5f, 0});
+    ai.loop = false;
+    stepUntil([&] { return ai.finished(); }, 60 * 20);
+    EXPECT_TRUE(ai.finished());
+    EXPECT_EQ(ai.passed(), 2);
+    steps(180);
+    EXPECT_LT(car().speed(), 0.5f);
+}
+
+TEST_F(AIDriverTest, TurnsItselfBackOverWhenFlipped) {
+    AIDriver& ai = driverCar({{0, 0, 100}}, true, 40.0f, {0, 2.0f, 0}, Quat::euler(0, 0, 180));
+    ai.recoverAfterSeconds = 1.0f;
+    steps(60);
+    EXPECT_LT(car().gameObject().up().y, 0.0f) << "lies on its roof";
+    stepUntil([&] { return ai.recoveries() > 0; }, 180);
+    EXPECT_EQ(ai.recoveries(), 1);
+    steps(120);
+    EXPECT_GT(car().gameObject().up().y, 0.95f);
+    EXPECT_GT(car().forwardSpeed(), 10.0f) << "and drives on towards its waypoint";
+}
+
+TEST_F(AIDriverTest, WaypointObjectsAreFollowedWhereTheyStand) {
+    build([](Engine& e) {
+        floor(e, 0.0f, {400, 1, 400});
+        GameObject& wp = e.create("Waypoint");
+        wp.setPosition({60, 0, 0});
+        GameObject& car = createCar(e, "Car");
+        car.setPosition({0, 0.5f, 0});
+        auto& ai = car.add<AIDriver>();
+        ai.waypointObjects = {&wp};
+        ai.loop = false;
+        ai.maxSpeed = 40;
+    });
+    steps(60 * 5);
+    EXPECT_GT(car().gameObject().position().x, 20.0f) << "turned right towards the object";
+}
+
+TEST_F(AIDriverTest, NoPathHoldsTheCar) {
+    driverCar({}, true, 50.0f, {0, 0.5f, 0});
+    steps(60);
+    EXPECT_EQ(car().brakeInput, 1.0f);
+    EXPECT_LT(car().speed(), 0.5f);
+}
+
+} // namespace
+} // namespace ht
