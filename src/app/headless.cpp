@@ -58,6 +58,7 @@ int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err
     HostOptions hostOptions;
     hostOptions.seed = options.seed;
     hostOptions.ads = options.ads;
+    hostOptions.autopilot = true;
     std::unique_ptr<GameHost> hostPtr;
     try {
         hostPtr = std::make_unique<GameHost>(*save, hostOptions);

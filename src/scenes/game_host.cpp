@@ -14,6 +14,8 @@ GameHost::GameHost(ProgressStore& store, HostOptions options) : store_(store) {
     sky_.profile = defaultSkyProfile();
     engine_.provide<SkyController>(&sky_);
     engine_.provide<Device>(&device_);
+    autopilot_.on = options.autopilot;
+    engine_.provide<PlayerAutopilot>(&autopilot_);
     ads_ = std::make_unique<AdService>(options.adsSettings ? std::move(*options.adsSettings)
                                                            : loadAdsSettings(defaultAdsSettingsPath()));
     ads_->setMode(options.ads);

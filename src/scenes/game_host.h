@@ -16,12 +16,15 @@
 #include "platform/store/progress_store.h"
 #include "platform/ads/ad_service.h"
 #include "platform/ads/ads_mode.h"
+#include "scenes/gameplay_scene.h"
 
 namespace ht {
 
 struct HostOptions {
     std::uint64_t seed = 1;
     AdsMode ads = AdsMode::Default; // which network has adverts (headless --ads)
+    // The player's car drives itself once the race starts (the headless door).
+    bool autopilot = false;
     // The simulated advertising networks' settings; empty: content/ads.json.
     std::optional<AdsSettings> adsSettings;
 };
@@ -47,6 +50,7 @@ private:
     Engine engine_;
     // One Bullet world for the engine; it starts afresh with each scene.
     PhysicsWorld physics_{engine_};
+    PlayerAutopilot autopilot_;
     ProgressStore& store_;
     AnimationSystem animation_;
     AudioListener listener_;

@@ -1,7 +1,595 @@
+#include "scenes/gameplay_scene.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "gameplay/car_triggers.h"
+#include "gameplay/gameplay_script.h"
+#include "gameplay/level_file.h"
+#include "gameplay/level_props.h"
+#include "gameplay/race_standings.h"
+#include "gameplay/tags.h"
+#include "gameplay/timer_script.h"
+#include "platform/anim/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/render.h"
+#include "platform/ui/widgets.h"
+#include "platform/vehicle/ai_driver.h"
+#include "platform/vehicle/driving_buttons.h"
+#include "platform/vehicle/follow_camera.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "scenes/scenes.h"
+#include "state/keys.h"
 
 namespace ht {
 
-void buildGamePlayScene(Engine& e) { (void)e; }
+namespace {
+
+// ---------------------------------------------------------------- cars
+
+// What the level needs of a garage car: its body look and how it drives. Read leniently from
+// content/cars.json (the garage checks that file and reports its problems); without it the
+// level has a row of default cars so it can always be played.
+struct PlayCar {
+    Colour body{0.8f, 0.1f, 0.1f, 1};
+    Colour accent{1, 1, 1, 1};
+    Vec3 bodySize{1.8f, 0.55f, 4.0f};
+    Vec3 cabinSize{1.45f, 0.45f, 1.8f};
+    float cabinOffset = -0.2f;
+    float wheelRadius = 0.34f;
+    float acceleration = 0.5f, handling = 0.5f, topSpeed = 0.5f;
+    float massKg = 1200;
+};
+
+constexpr int kDefaultCarCount = 24;
+
+Colour hexColour(const std::string& s, Colour fallback) {
+    unsigned r = 0, g = 0, b = 0;
+    if (s.size() != 7 || s[0] != '#' || std::sscanf(s.c_str() + 1, "%02x%02x%02x", &r, &g, &b) != 3) return fallback;
+    return {r / 255.0f, g / 255.0f, b / 255.0f, 1};
+}
+
+std::vector<PlayCar> readPlayCars() {
+    std::vector<PlayCar> cars;
+    try {
+        std::ifstream in(contentDir() / "cars.json");
+        if (in) {
+            const auto doc = nlohmann::json::parse(in);
+            for (const auto& c : doc.at("cars")) {
+                PlayCar p;
+                auto num = [](const nlohmann::json& o, const char* k, float d) {
+                    auto it = o.find(k);
+                    return it != o.end() && it->is_number() ? it->get<float>() : d;
+                };
+                auto vec = [](const nlohmann::json& o, const char* k, Vec3 d) {
+                    auto it = o.find(k);
+                    if (it == o.end() || !it->is_array() || it->size() != 3) return d;
+                    return Vec3{(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+                };
+                if (auto l = c.find("look"); l != c.end() && l->is_object()) {
+                    if (auto b = l->find("body"); b != l->end() && b->is_string()) p.body = hexColour(b->get<std::string>(), p.body);
+                    if (auto a = l->find("accent"); a != l->end() && a->is_string())
+                        p.accent = hexColour(a->get<std::string>(), p.accent);
+                    p.bodySize = vec(*l, "bodySize", p.bodySize);
+                    p.cabinSize = vec(*l, "cabinSize", p.cabinSize);
+                    p.cabinOffset = num(*l, "cabinOffset", p.cabinOffset);
+                    p.wheelRadius = num(*l, "wheelRadius", p.wheelRadius);
+                }
+                if (auto b = c.find("bars"); b != c.end() && b->is_object()) {
+                    p.acceleration = clamp01(num(*b, "acceleration", p.acceleration));
+                    p.handling = clamp01(num(*b, "handling", p.handling));
+                    p.topSpeed = clamp01(num(*b, "topSpeed", p.topSpeed));
+                }
+                if (auto t = c.find("tuning"); t != c.end() && t->is_object()) p.massKg = num(*t, "massKg", p.massKg);
+                if (p.massKg < 100 || p.massKg > 20000) p.massKg = 1200;
+                cars.push_back(p);
+            }
+        }
+    } catch (const std::exception&) {
+        cars.clear();
+    }
+    if (cars.empty()) {
+        for (int i = 0; i < kDefaultCarCount; ++i) {
+            PlayCar p;
+            p.body = hsvToRgb(static_cast<float>(i) / kDefaultCarCount, 0.75f, 0.9f);
+            cars.push_back(p);
+        }
+    }
+    return cars;
+}
+
+const std::vector<PlayCar>& playCars() {
+    static const std::vector<PlayCar> cars = readPlayCars();
+    return cars;
+}
+
+void addLook(GameObject& o, Shape shape, Vec3 size, Colour colour, Vec3 offset = {}) {
+    auto& look = o.add<MeshLook>();
+    look.shape = shape;
+    look.size = size;
+    look.colour = colour;
+    look.offset = offset;
+}
+
+// A drivable car: body, collider, controller, course triggers and race tracker.
+GameObject& makeCar(Engine& e, const std::string& name, const std::string& tag, const PlayCar& c,
+                    GameObject* parent, GameObject* marker) {
+    GameObject& car = e.create(name, parent);
+    car.setTag(tag);
+    auto& body = car.add<RigidBody>(c.massKg);
+    body.setGroup(CollisionGroup::Car);
+    body.setDrag(CarTriggers::kNormalDrag);
+    body.setCenterOfMass({0, -0.25f, 0});
+    car.add<BoxCollider>(Vec3{c.bodySize.x, c.bodySize.y, c.bodySize.z}, Vec3{0, 0.15f, 0});
+
+    WheelLayout wheels;
+    wheels.wheelRadius = c.wheelRadius;
+    wheels.halfTrack = c.bodySize.x * 0.5f - 0.1f;
+    wheels.frontAxleZ = c.bodySize.z * 0.5f - 0.7f;
+    wheels.rearAxleZ = -(c.bodySize.z * 0.5f - 0.75f);
+    car.add<VehicleController>(CarTuning::fromStats(c.acceleration, c.handling, c.topSpeed, c.massKg), wheels);
+    car.add<CarTriggers>();
+    car.add<AiCarUIdisplay>().carUI = marker;
+
+    addLook(car, Shape::Box, c.bodySize, c.body, {0, 0.15f, 0});
+    GameObject& cabin = e.create("Cabin", &car);
+    addLook(cabin, Shape::Box, c.cabinSize, c.accent, {0, 0.15f + (c.bodySize.y + c.cabinSize.y) * 0.5f, c.cabinOffset});
+    return car;
+}
+
+// The parachutes that open behind the player's car in speed-breaker zones.
+void addParachute(Engine& e, GameObject& car, const PlayCar& c) {
+    GameObject& holder = e.create("Parachute", &car);
+    holder.setTag(std::string(tags::Parachute));
+    holder.setLocalPosition({0, 0.6f, -c.bodySize.z * 0.5f});
+    auto& chute = holder.add<parachutescript>();
+    const float xs[2] = {-0.7f, 0.7f};
+    GameObject* paras[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        GameObject& p = e.create(i == 0 ? "para1" : "para2", &holder);
+        p.setLocalPosition({xs[i], 1.2f, -2.5f});
+        addLook(p, Shape::Sphere, {1.6f, 1.0f, 0.6f}, {0.95f, 0.35f, 0.1f, 1});
+        p.setActive(false);
+        paras[i] = &p;
+    }
+    chute.para1 = paras[0];
+    chute.para2 = paras[1];
+}
+
+// ---------------------------------------------------------------- widgets
+
+GameObject& widget(Engine& e, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 offset, Vec2 size) {
+    GameObject& o = e.create(name, parent);
+    auto& r = o.add<RectTransform>();
+    r.anchor = anchor;
+    r.offset = offset;
+    r.size = size;
+    return o;
+}
+
+Text& label(GameObject& o, std::string text, float fontSize, Colour colour = {1, 1, 1, 1}) {
+    auto& t = o.add<Text>();
+    t.text = std::move(text);
+    t.fontSize = fontSize;
+    t.colour = colour;
+    return t;
+}
+
+Image& image(GameObject& o, std::string sprite, Colour colour) {
+    auto& i = o.add<Image>();
+    i.sprite = Sprite{std::move(sprite), colour};
+    i.colour = colour;
+    return i;
+}
+
+// ---------------------------------------------------------------- levels
+
+const char* modeName(int mode) { return mode == 0 ? "Ramps" : "Stunts"; }
+
+struct BuiltLevel {
+    GameObject* layout = nullptr;
+    GameObject* navmesh = nullptr;
+    GamePlayScript::opponentCars pair;
+    std::vector<GameObject*> boostCars; // opponents tagged "AIPlayer"
+};
+
+struct Markers {
+    GameObject* player = nullptr;
+    GameObject* ai1 = nullptr;
+    GameObject* ai2 = nullptr;
+};
+
+Quat rotationOf(const LevelPose& p) { return Quat::euler(p.rotation); }
+
+BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers) {
+    BuiltLevel out;
+    const std::string id = std::string(modeName(level.mode)) + "_" + std::to_string(level.index);
+    GameObject& layout = e.create("Level_" + id);
+    layout.setActive(false);
+    out.layout = &layout;
+
+    int n = 0;
+    for (const LevelPiece& p : level.pieces) {
+        GameObject& piece = e.create("Piece" + std::to_string(n++), &layout);
+        piece.setLocalPosition(p.pose.position);
+        piece.setLocalRotation(rotationOf(p.pose));
+        if (p.kind == LevelPiece::Kind::Ramp) {
+            RampMesh m = rampMesh(p.size.x, p.size.z, p.size.y);
+            piece.add<MeshCollider>(std::move(m.vertices), std::move(m.indices));
+            addLook(piece, Shape::Wedge, p.size, p.colour, {0, p.size.y * 0.5f, p.size.z * 0.5f});
+        } else {
+            piece.add<BoxCollider>(p.size);
+            addLook(piece, p.kind == LevelPiece::Kind::Cylinder ? Shape::Cylinder : Shape::Box, p.size, p.colour);
+        }
+    }
+
+    n = 0;
+    for (const LevelVolume& v : level.volumes) {
+        GameObject& vol = e.create(v.tag + std::to_string(n++), &layout);
+        vol.setTag(v.tag);
+        vol.setLocalPosition(v.pose.position);
+        vol.setLocalRotation(rotationOf(v.pose));
+        vol.add<BoxCollider>(v.size).setTrigger(true);
+        if (v.tag == tags::Box) {
+            // A breakable crate: it looks solid but the car drives through and breaks it.
+            addLook(vol, Shape::Box, v.size, {0.62f, 0.42f, 0.2f, 1});
+        } else {
+            addLook(vol, Shape::Box, v.size, v.colour);
+            vol.get<MeshLook>()->castShadow = false;
+        }
+        if (v.tag == tags::SpeedDown) vol.add<SpeedScript>().speedValue = v.speedValue;
+    }
+
+    GameObject& spawn = e.create("SpawnPoint", &layout);
+    spawn.setTag(std::string(tags::spawnpoint));
+    spawn.setLocalPosition(level.spawn.position);
+    spawn.setLocalRotation(rotationOf(level.spawn));
+    addLook(spawn, Shape::Plane, {3, 0.01f, 5}, {1, 1, 1, 0.3f});
+
+    // The level's banner sign flips through its three pictures.
+    if (const LevelVolume* finish = level.finish()) {
+        GameObject& sign = e.create("FinishSign", &layout);
+        sign.setLocalPosition(finish->pose.position + Vec3{0, finish->size.y * 0.5f + 2.5f, 0});
+        sign.setLocalRotation(rotationOf(finish->pose));
+        addLook(sign, Shape::Box, {std::max(finish->size.x, 4.0f), 1.5f, 0.2f}, {1, 1, 1, 1});
+        Material& mat = resources().material("FinishSign_" + id);
+        sign.get<MeshLook>()->material = &mat;
+        auto& flip = sign.add<TextureChange>();
+        flip.mainobject = &sign;
+        flip.myTextures.clear();
+        const Colour cols[3] = {{1, 1, 1, 1}, {1, 0.85f, 0.1f, 1}, {0.1f, 0.1f, 0.1f, 1}};
+        for (int i = 0; i < 3; ++i) {
+            Texture& t = resources().texture("finish_checker_" + std::to_string(i));
+            t.base = cols[i];
+            t.accent = cols[(i + 1) % 3];
+            t.pattern = Texture::Pattern::Checker;
+            flip.myTextures.push_back(&t);
+        }
+    }
+
+    if (level.skySpeed) {
+        GameObject& sky = e.create("Sky", &layout);
+        sky.add<ModifySkyAtRuntime>().speed = *level.skySpeed;
+    }
+
+    // The navigation object holds the racing line the opponents and the autopilot follow.
+    GameObject& nav = e.create("Navmesh_" + id);
+    nav.setActive(false);
+    out.navmesh = &nav;
+    n = 0;
+    for (Vec3 p : level.path) {
+        GameObject& w = e.create("Waypoint" + std::to_string(n++), &nav);
+        w.setLocalPosition(p);
+        addLook(w, Shape::Cylinder, {0.4f, 0.05f, 0.4f}, {0.2f, 0.9f, 1.0f, 0.35f});
+        w.get<MeshLook>()->castShadow = false;
+    }
+
+    for (const LevelOpponent& op : level.opponents) {
+        PlayCar look;
+        look.body = op.colour;
+        look.accent = {0.1f, 0.1f, 0.1f, 1};
+        GameObject* marker = op.tag == tags::AIPlayer1 ? markers.ai1 : op.tag == tags::AIPlayer2 ? markers.ai2 : nullptr;
+        GameObject& car = makeCar(e, "Opponent_" + id + "_" + op.tag, op.tag, look, &layout, marker);
+        car.setLocalPosition(op.start.position);
+        car.setLocalRotation(rotationOf(op.start));
+        auto* vc = car.get<VehicleController>();
+        vc->boostEnabled = op.boost;
+        auto& driver = car.add<AIDriver>(op.path.empty() ? level.path : op.path, false);
+        driver.maxSpeed = op.maxSpeed;
+        driver.setEnabled(false); // the countdown switches the opponents on
+        if (op.tag == tags::AIPlayer1) out.pair.Car1 = &car;
+        else if (op.tag == tags::AIPlayer2) out.pair.car2 = &car;
+        else out.boostCars.push_back(&car);
+    }
+    return out;
+}
+
+// Switches the player's autopilot on when the driving controls appear (the race starts).
+class AutopilotSwitch : public Script {
+public:
+    AIDriver* driver = nullptr;
+
+private:
+    void onShown() override {
+        if (driver) driver->setEnabled(true);
+    }
+};
+
+// ---------------------------------------------------------------- templates
+
+GameObject& buildBrokenBox(Engine& e) {
+    GameObject& root = e.create(std::string(names::BoxBroken));
+    const Colour wood{0.62f, 0.42f, 0.2f, 1};
+    int n = 0;
+    for (int x = -1; x <= 1; x += 2)
+        for (int y = 0; y <= 1; ++y)
+            for (int z = -1; z <= 1; z += 2) {
+                GameObject& piece = e.create("Splinter" + std::to_string(n++), &root);
+                piece.setLocalPosition({x * 0.35f, y * 0.5f, z * 0.35f});
+                piece.add<RigidBody>(5.0f);
+                piece.add<BoxCollider>(Vec3{0.45f, 0.45f, 0.45f});
+                addLook(piece, Shape::Box, {0.45f, 0.45f, 0.45f}, wood);
+            }
+    // Added last so that the pieces are already in the world when the burst looks for them.
+    auto& burst = root.add<ChildCount>();
+    burst.radius = 3;
+    burst.power = 2500;
+    return root;
+}
+
+} // namespace
+
+GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
+    GamePlaySceneParts parts;
+    const LevelSet& levels = gameLevels();
+    for (const std::string& problem : levels.errors) {
+        std::cerr << "hangtime: " << problem << "\n";
+        e.log(problem);
+    }
+    e.registerTemplate(std::string(names::BoxBroken), buildBrokenBox);
+
+    ProgressStore& s = store(e);
+
+    // ---- widgets
+    GameObject& canvas = widget(e, "Canvas", nullptr, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
+    parts.canvas = &canvas;
+
+    GameObject& pd = widget(e, "Position", &canvas, {0, 0}, {90, 50}, {160, 60});
+    pd.setTag(std::string(tags::PD));
+    auto& standings = pd.add<positiondisplay>();
+    standings.pos_text = &label(pd, "1st", 44, {1, 0.85f, 0.2f, 1});
+
+    GameObject& bar = widget(e, "ProgressBar", &canvas, {0.5f, 0}, {0, 40}, {500, 14});
+    image(bar, "progress_bar", {0.15f, 0.15f, 0.2f, 0.8f});
+    Markers markers;
+    auto marker = [&](const char* name, Colour c) {
+        GameObject& m = widget(e, name, &bar, {0.5f, 0.5f}, {-250, 0}, {22, 22});
+        image(m, "car_marker", c);
+        m.add<Animator>().addState("carmove", 1.0f);
+        auto& pm = m.add<ProgressMarker>();
+        pm.finishOffset = 250;
+        pm.startOffset = -250;
+        return &m;
+    };
+    markers.player = marker("PlayerMarker", {0.2f, 0.9f, 0.3f, 1});
+    markers.ai1 = marker("AIPlayer1Marker", {0.95f, 0.25f, 0.2f, 1});
+    markers.ai2 = marker("AIPlayer2Marker", {0.95f, 0.6f, 0.2f, 1});
+
+    GameObject& laps = widget(e, "Laps", &canvas, {1, 0}, {-90, 50}, {140, 50});
+    label(laps, "1/1", 32);
+    GameObject& raceManager = e.create("RaceManager");
+    raceManager.add<RaceManager>().Totallaps = &laps;
+
+    GameObject& timerUI = widget(e, "Timer", &canvas, {0.5f, 0}, {0, 85}, {220, 50});
+    auto& timer = timerUI.add<Timer_Script>();
+    timer.Timerdisplay = &label(timerUI, "", 36);
+    parts.timerUI = &timerUI;
+    parts.timer = &timer;
+
+    GameObject& controls = widget(e, "controller_UI", &canvas, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
+    controls.setActive(false);
+    auto& buttons = controls.add<DrivingButtons>();
+    parts.controllerUI = &controls;
+    auto pedal = [&](const char* name, Vec2 anchor, Vec2 offset, Vec2 size, Colour c) -> GameObject& {
+        GameObject& p = widget(e, name, &controls, anchor, offset, size);
+        image(p, std::string("pedal_") + name, c);
+        return p;
+    };
+    GameObject& accel = pedal("Accelerator", {1, 1}, {-110, -130}, {120, 190}, {0.3f, 0.8f, 0.3f, 0.9f});
+    GameObject& brake = pedal("Brake", {1, 1}, {-250, -110}, {120, 150}, {0.85f, 0.25f, 0.2f, 0.9f});
+    GameObject& left = pedal("Left", {0, 1}, {110, -110}, {130, 130}, {1, 1, 1, 0.8f});
+    GameObject& right = pedal("Right", {0, 1}, {260, -110}, {130, 130}, {1, 1, 1, 0.8f});
+    accel.add<Animator>().addState("Anim", 1.0f);
+    brake.add<Animator>().addState("Anim", 1.0f);
+    parts.accelerator = &accel;
+    parts.brake = &brake;
+
+    GameObject& dash = widget(e, "DashBoard", &canvas, {0.5f, 1}, {0, -60}, {360, 110});
+    image(dash, "dashboard", {0.05f, 0.05f, 0.08f, 0.7f});
+    parts.dashBoard = &dash;
+
+    GameObject& go = widget(e, "GoUI", &canvas, {0.5f, 0.5f}, {0, -80}, {300, 140});
+    label(go, "GO!", 96, {0.3f, 1, 0.3f, 1});
+    go.setActive(false);
+    auto& aiCars = go.add<AICarsEnable>();
+    parts.goUI = &go;
+    parts.aiCars = &aiCars;
+
+    auto banner = [&](const char* name, const char* text, Colour c) -> GameObject& {
+        GameObject& b = widget(e, name, &canvas, {0.5f, 0.4f}, {}, {700, 160});
+        image(b, "banner", {0, 0, 0, 0.6f});
+        label(b, text, 64, c);
+        b.setActive(false);
+        return b;
+    };
+    GameObject& complete = banner("_Levelcmpt", "LEVEL COMPLETE", {1, 0.85f, 0.2f, 1});
+    GameObject& failed = banner("_Levelfailed", "LEVEL FAILED", {1, 0.3f, 0.25f, 1});
+    GameObject& loading = widget(e, "Loading__", &canvas, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
+    image(loading, "loading", {0, 0, 0, 1});
+    label(loading, "LOADING...", 48);
+    loading.setActive(false);
+    GameObject& restartBtn = widget(e, "Restart", &canvas, {1, 0}, {-60, 120}, {70, 70});
+    image(restartBtn, "icon_restart", {1, 1, 1, 0.9f});
+
+    // ---- level controller
+    GameObject& staticObject = e.create(std::string(names::StaticObject));
+    auto& gp = staticObject.add<GamePlayScript>();
+    parts.staticObject = &staticObject;
+    parts.gamePlay = &gp;
+    gp.GoUI = &go;
+    gp.Anim_Accel = &accel;
+    gp.Anim_Brake = &brake;
+    gp.Loading__ = &loading;
+    gp._Levelcmpt = &complete;
+    gp._Levelfailed = &failed;
+    restartBtn.add<Button>().onClick = [&gp] { gp.restart(); };
+
+    auto& accelButton = accel.add<Button>();
+    accelButton.onPress = [&gp, &buttons] { gp.accel_down(); buttons.gasDown(); };
+    accelButton.onRelease = [&gp, &buttons] { gp.Brake_Accel_Release(); buttons.gasUp(); };
+    auto& brakeButton = brake.add<Button>();
+    brakeButton.onPress = [&gp, &buttons] { gp.brake_down(); buttons.brakeDown(); };
+    brakeButton.onRelease = [&gp, &buttons] { gp.Brake_Accel_Release(); buttons.brakeUp(); };
+    auto& leftButton = left.add<Button>();
+    leftButton.onPress = [&buttons] { buttons.leftDown(); };
+    leftButton.onRelease = [&buttons] { buttons.leftUp(); };
+    auto& rightButton = right.add<Button>();
+    rightButton.onPress = [&buttons] { buttons.rightDown(); };
+    rightButton.onRelease = [&buttons] { buttons.rightUp(); };
+
+    // ---- levels: every file of both modes; a missing level index plays the mode's last level
+    for (int mode = 0; mode < 2; ++mode) {
+        std::vector<GameObject*> layoutByLevel(kLevelsPerMode, nullptr), navByLevel(kLevelsPerMode, nullptr);
+        std::vector<GamePlayScript::opponentCars> pairs(kLevelsPerMode);
+        for (int k = 0; k < kLevelsPerMode; ++k) {
+            const auto& slot = levels.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)];
+            if (!slot) continue;
+            BuiltLevel b = buildLevel(e, *slot, markers);
+            layoutByLevel[static_cast<std::size_t>(k)] = b.layout;
+            navByLevel[static_cast<std::size_t>(k)] = b.navmesh;
+            pairs[static_cast<std::size_t>(k)] = b.pair;
+            for (GameObject* c : b.boostCars) aiCars.AICars.push_back(c);
+        }
+        auto& layouts = mode == 0 ? gp.Levels_Ramps : gp.Levels_Stunts;
+        auto& navs = mode == 0 ? gp.Levels_Ramps_navmesh : gp.Levels_Stunts_navmesh;
+        auto& opps = mode == 0 ? gp.Rampsopnentcars : gp.Stuntsopnentcars;
+        if (levels.count(mode) == 0) continue;
+        const int last = levels.playable(mode, kLevelsPerMode)->index;
+        for (int k = 0; k < kLevelsPerMode; ++k) {
+            const int from = layoutByLevel[static_cast<std::size_t>(k)] ? k : last;
+            layouts.push_back(layoutByLevel[static_cast<std::size_t>(from)]);
+            navs.push_back(navByLevel[static_cast<std::size_t>(from)]);
+            opps.push_back(pairs[static_cast<std::size_t>(from)]);
+        }
+    }
+
+    // The level this load plays, resolved as the level controller resolves it.
+    parts.mode = s.getInt(keys::GameMode) != kModeRamps ? kModeStunts : kModeRamps;
+    const int storedLevel = s.getInt(keys::LevelSelected);
+    const int k = GamePlayScript::levelIndexFor(storedLevel, kLevelsPerMode);
+    parts.levelData = levels.playable(parts.mode, k);
+    parts.level = parts.levelData ? parts.levelData->index : -1;
+    if (parts.levelData) {
+        const auto& layouts = parts.mode == 0 ? gp.Levels_Ramps : gp.Levels_Stunts;
+        parts.layout = layouts[static_cast<std::size_t>(k)];
+        const auto& pair = (parts.mode == 0 ? gp.Rampsopnentcars : gp.Stuntsopnentcars)[static_cast<std::size_t>(k)];
+        if (pair.Car1) parts.opponents.push_back(pair.Car1);
+        if (pair.car2) parts.opponents.push_back(pair.car2);
+        timer.Minutes = parts.levelData->minutes;
+        timer.Sec_ = parts.levelData->seconds;
+    } else {
+        std::cerr << "hangtime: no level of " << modeName(parts.mode) << " mode to play in " << (contentDir() / "levels").string()
+                  << "\n";
+        timer.Minutes = 1;
+    }
+
+    // ---- cars
+    const auto& carList = playCars();
+    GameObject& garage = e.create("Cars");
+    for (std::size_t i = 0; i < carList.size(); ++i) {
+        GameObject& car = makeCar(e, "Car" + std::to_string(i), std::string(tags::Player), carList[i], &garage,
+                                  markers.player);
+        car.setActive(false);
+        addParachute(e, car, carList[i]);
+        auto& autopilot = car.add<AIDriver>();
+        autopilot.loop = false;
+        autopilot.setEnabled(false);
+        if (parts.levelData) {
+            car.setPosition(parts.levelData->spawn.position);
+            car.setRotation(rotationOf(parts.levelData->spawn));
+            autopilot.waypoints = parts.levelData->path;
+            autopilot.maxSpeed = 200;
+        }
+        gp.cars.push_back(&car);
+        parts.cars.push_back(&car);
+
+        GameObject& display = e.create("DisplayCar" + std::to_string(i), &garage);
+        display.setLocalPosition({0, 0.5f, -30});
+        addLook(display, Shape::Box, carList[i].bodySize, carList[i].body);
+        display.setActive(false);
+        gp.Displaycars.push_back(&display);
+        parts.displayCars.push_back(&display);
+    }
+    parts.carIndex = GamePlayScript::carIndexFor(s.getInt(keys::SelectedCar), parts.cars.size());
+    parts.playerCar = parts.carIndex >= 0 ? parts.cars[static_cast<std::size_t>(parts.carIndex)] : nullptr;
+
+    // ---- camera, effects, end scenery
+    GameObject& camera = e.create("Main Camera");
+    camera.setTag(std::string(tags::MainCamera));
+    camera.add<Camera>().fieldOfView = 70;
+    auto& follow = camera.add<FollowCamera>();
+    camera.add<MotionBlur>().setEnabled(false);
+    parts.mainCamera = &camera;
+    if (parts.playerCar) {
+        auto* vc = parts.playerCar->get<VehicleController>();
+        follow.setPlayerCar(vc);
+        buttons.setCar(vc);
+        camera.setPosition(parts.playerCar->position() + Vec3{0, 2.6f, -7});
+    }
+    if (auto* autopilotHost = e.service<PlayerAutopilot>(); autopilotHost && autopilotHost->on && parts.playerCar)
+        controls.add<AutopilotSwitch>().driver = parts.playerCar->get<AIDriver>();
+
+    const Vec3 start = parts.levelData ? parts.levelData->spawn.position : Vec3{};
+    GameObject& boom = e.create(std::string(names::MysticExplosionGreen));
+    boom.setPosition(start + Vec3{0, 3, 8});
+    auto& explosion = boom.add<mystaticexplosion>();
+    for (int i = 0; i < 3; ++i) {
+        GameObject& part = e.create("GreenBurst" + std::to_string(i), &boom);
+        part.setLocalPosition({(i - 1) * 4.0f, 0, 0});
+        auto& ps = part.add<ParticleSystem>();
+        ps.colour = {0.2f, 1, 0.3f, 1};
+        ps.loop = false;
+        ps.duration = 0.6f;
+        ps.speed = 9;
+        ps.rate = 200;
+        if (i == 0) part.add<AudioSource>().clip = AudioClip{"explosion", 1.5f};
+        explosion.particles.push_back(&part);
+    }
+
+    GameObject& endScene = e.create("LevelCompleteScene");
+    const LevelVolume* finish = parts.levelData ? parts.levelData->finish() : nullptr;
+    endScene.setPosition(finish ? finish->pose.position : start);
+    for (int i = 0; i < 2; ++i) {
+        GameObject& confetti = e.create("Confetti" + std::to_string(i), &endScene);
+        confetti.setLocalPosition({i == 0 ? -5.0f : 5.0f, 1, 0});
+        auto& ps = confetti.add<ParticleSystem>();
+        ps.colour = {1, 0.8f, 0.2f, 1};
+        ps.play();
+        addLook(confetti, Shape::Cylinder, {0.5f, 4, 0.5f}, {0.9f, 0.9f, 0.9f, 1});
+    }
+    endScene.setActive(false);
+    gp.LevelCompleteScene = &endScene;
+
+    addGamePlayIntro(e, parts);
+    return parts;
+}
+
+void buildGamePlayScene(Engine& e) { (void)buildGamePlaySceneParts(e); }
 
 } // namespace ht

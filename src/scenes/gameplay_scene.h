@@ -43,6 +43,12 @@ struct GamePlaySceneParts {
     const LevelData* levelData = nullptr; // the shown level's content (start grid, cameras)
 };
 
+// Engine service: when present and on, the player's car drives itself along the level's
+// racing line from the moment the driving controls appear (the headless door, autoplay).
+struct PlayerAutopilot {
+    bool on = false;
+};
+
 // Adds the intro sequence and the player-vehicle extras to a freshly built GamePlay scene.
 // Defined by the intro; a default that just starts the race exists while there is none.
 void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts);

@@ -1,0 +1,542 @@
+#include "gameplay/level_file.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <regex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "gameplay/tags.h"
+
+namespace ht {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr float kMaxExtent = 100000.0f; // metres; anything bigger is a typo
+
+const char* typeName(const json& v) {
+    switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "true/false";
+    case json::value_t::string: return "text";
+    case json::value_t::array: return "a list";
+    case json::value_t::object: return "an object";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float: return "a number";
+    default: return "something else";
+    }
+}
+
+// Walks one document and collects every problem with its place.
+class Checker {
+public:
+    explicit Checker(std::string file) : file_(std::move(file)) {}
+
+    void error(const std::string& place, const std::string& problem) {
+        errors.push_back(file_ + ": " + (place.empty() ? "/" : place) + ": " + problem);
+    }
+
+    // Keys outside `known` are refused (a misspelt key would otherwise be ignored silently).
+    void onlyKeys(const json& obj, const std::string& place, std::initializer_list<const char*> known) {
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+            bool ok = false;
+            for (const char* k : known) ok = ok || it.key() == k;
+            if (!ok) error(place + "/" + it.key(), "unknown key");
+        }
+    }
+
+    const json* member(const json& obj, const std::string& place, const char* key, bool required) {
+        auto it = obj.find(key);
+        if (it == obj.end()) {
+            if (required) error(place + "/" + key, "missing");
+            return nullptr;
+        }
+        return &*it;
+    }
+
+    bool object(const json& v, const std::string& place) {
+        if (v.is_object()) return true;
+        error(place, std::string("expected an object, found ") + typeName(v));
+        return false;
+    }
+
+    std::optional<float> number(const json& v, const std::string& place) {
+        if (!v.is_number()) {
+            error(place, std::string("expected a number, found ") + typeName(v));
+            return std::nullopt;
+        }
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > kMaxExtent) {
+            error(place, "number out of range");
+            return std::nullopt;
+        }
+        return static_cast<float>(d);
+    }
+
+    std::optional<Vec3> vec3(const json& v, const std::string& place) {
+        if (!v.is_array() || v.size() != 3) {
+            error(place, v.is_array() ? "expected 3 numbers, found " + std::to_string(v.size())
+                                      : std::string("expected a list of 3 numbers, found ") + typeName(v));
+            return std::nullopt;
+        }
+        auto x = number(v[0], place + "/0"), y = number(v[1], place + "/1"), z = number(v[2], place + "/2");
+        if (!x || !y || !z) return std::nullopt;
+        return Vec3{*x, *y, *z};
+    }
+
+    std::optional<Vec3> size(const json& v, const std::string& place) {
+        auto s = vec3(v, place);
+        if (s && (s->x <= 0 || s->y <= 0 || s->z <= 0)) {
+            error(place, "every extent must be above 0");
+            return std::nullopt;
+        }
+        return s;
+    }
+
+    std::optional<Colour> colour(const json& v, const std::string& place) {
+        if (!v.is_array() || (v.size() != 3 && v.size() != 4)) {
+            error(place, "expected a colour [r, g, b] or [r, g, b, a] with values 0 to 1");
+            return std::nullopt;
+        }
+        float c[4] = {1, 1, 1, 1};
+        bool ok = true;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            auto n = number(v[i], place + "/" + std::to_string(i));
+            if (!n) {
+                ok = false;
+                continue;
+            }
+            if (*n < 0 || *n > 1) {
+                error(place + "/" + std::to_string(i), "colour values run from 0 to 1");
+                ok = false;
+            }
+            c[i] = *n;
+        }
+        if (!ok) return std::nullopt;
+        return Colour{c[0], c[1], c[2], c[3]};
+    }
+
+    std::optional<LevelPose> pose(const json& v, const std::string& place) {
+        if (!object(v, place)) return std::nullopt;
+        LevelPose p;
+        bool ok = true;
+        if (const json* pos = member(v, place, "position", true)) {
+            auto q = vec3(*pos, place + "/position");
+            ok = ok && q.has_value();
+            if (q) p.position = *q;
+        } else {
+            ok = false;
+        }
+        const json* yaw = member(v, place, "yaw", false);
+        const json* rot = member(v, place, "rotation", false);
+        if (yaw && rot) {
+            error(place, "give either yaw or rotation, not both");
+            ok = false;
+        } else if (yaw) {
+            auto y = number(*yaw, place + "/yaw");
+            ok = ok && y.has_value();
+            if (y) p.rotation = {0, *y, 0};
+        } else if (rot) {
+            auto r = vec3(*rot, place + "/rotation");
+            ok = ok && r.has_value();
+            if (r) p.rotation = *r;
+        }
+        if (!ok) return std::nullopt;
+        return p;
+    }
+
+    std::optional<std::vector<Vec3>> points(const json& v, const std::string& place, std::size_t atLeast) {
+        if (!v.is_array()) {
+            error(place, std::string("expected a list of points, found ") + typeName(v));
+            return std::nullopt;
+        }
+        if (v.size() < atLeast) {
+            error(place, "needs at least " + std::to_string(atLeast) + " points, found " + std::to_string(v.size()));
+            return std::nullopt;
+        }
+        std::vector<Vec3> out;
+        bool ok = true;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            auto p = vec3(v[i], place + "/" + std::to_string(i));
+            ok = ok && p.has_value();
+            if (p) out.push_back(*p);
+        }
+        if (!ok) return std::nullopt;
+        return out;
+    }
+
+    std::vector<std::string> errors;
+
+private:
+    std::string file_;
+};
+
+bool isWhole(float v) { return std::floor(v) == v; }
+
+const char* const kVolumeTags[] = {"GameOver", "FinishPlace", "SpeedDown", "SpeedUp",
+                                   "SavePoint", "Box", "speedbraker", "AINOS"};
+
+void readTimer(Checker& c, const json& v, LevelData& out) {
+    const std::string place = "/timer";
+    if (!c.object(v, place)) return;
+    c.onlyKeys(v, place, {"minutes", "seconds"});
+    std::optional<float> m, s;
+    if (const json* j = c.member(v, place, "minutes", true)) m = c.number(*j, place + "/minutes");
+    if (const json* j = c.member(v, place, "seconds", true)) s = c.number(*j, place + "/seconds");
+    bool ok = m && s;
+    if (m && (*m < 0 || !isWhole(*m))) {
+        c.error(place + "/minutes", "must be a whole number of minutes, 0 or more");
+        ok = false;
+    }
+    if (s && (*s < 0 || *s > 60 || !isWhole(*s))) {
+        c.error(place + "/seconds", "must be a whole number of seconds from 0 to 60");
+        ok = false;
+    }
+    if (ok && *m == 0 && *s == 0) {
+        c.error(place, "the countdown must start above 0:0");
+        ok = false;
+    }
+    if (ok) {
+        out.minutes = *m;
+        out.seconds = *s;
+    }
+}
+
+void readPieces(Checker& c, const json& v, LevelData& out) {
+    if (!v.is_array() || v.empty()) {
+        c.error("/pieces", "expected a list of at least one course piece");
+        return;
+    }
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::string place = "/pieces/" + std::to_string(i);
+        const json& p = v[i];
+        if (!c.object(p, place)) continue;
+        c.onlyKeys(p, place, {"shape", "position", "yaw", "rotation", "size", "colour"});
+        LevelPiece piece;
+        bool ok = true;
+        if (const json* s = c.member(p, place, "shape", false)) {
+            const std::string shape = s->is_string() ? s->get<std::string>() : "";
+            if (shape == "box")
+                piece.kind = LevelPiece::Kind::Box;
+            else if (shape == "ramp")
+                piece.kind = LevelPiece::Kind::Ramp;
+            else if (shape == "cylinder")
+                piece.kind = LevelPiece::Kind::Cylinder;
+            else {
+                c.error(place + "/shape", "expected \"box\", \"ramp\" or \"cylinder\"");
+                ok = false;
+            }
+        }
+        auto pose = c.pose(p, place);
+        ok = ok && pose.has_value();
+        if (pose) piece.pose = *pose;
+        if (const json* s = c.member(p, place, "size", true)) {
+            auto sz = c.size(*s, place + "/size");
+            ok = ok && sz.has_value();
+            if (sz) piece.size = *sz;
+        } else {
+            ok = false;
+        }
+        if (const json* col = c.member(p, place, "colour", false)) {
+            auto cc = c.colour(*col, place + "/colour");
+            ok = ok && cc.has_value();
+            if (cc) piece.colour = *cc;
+        }
+        if (ok) out.pieces.push_back(piece);
+    }
+}
+
+void readVolumes(Checker& c, const json& v, LevelData& out) {
+    if (!v.is_array()) {
+        c.error("/volumes", std::string("expected a list of trigger volumes, found ") + typeName(v));
+        return;
+    }
+    int finishes = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::string place = "/volumes/" + std::to_string(i);
+        const json& p = v[i];
+        if (!c.object(p, place)) continue;
+        c.onlyKeys(p, place, {"tag", "position", "yaw", "rotation", "size", "speedValue", "colour"});
+        LevelVolume vol;
+        bool ok = true;
+        if (const json* t = c.member(p, place, "tag", true)) {
+            vol.tag = t->is_string() ? t->get<std::string>() : "";
+            bool known = false;
+            for (const char* k : kVolumeTags) known = known || vol.tag == k;
+            if (!known) {
+                c.error(place + "/tag", "unknown volume tag (expected one of GameOver, FinishPlace, SpeedDown, "
+                                        "SpeedUp, SavePoint, Box, speedbraker, AINOS)");
+                ok = false;
+            }
+        } else {
+            ok = false;
+        }
+        auto pose = c.pose(p, place);
+        ok = ok && pose.has_value();
+        if (pose) vol.pose = *pose;
+        if (const json* s = c.member(p, place, "size", true)) {
+            auto sz = c.size(*s, place + "/size");
+            ok = ok && sz.has_value();
+            if (sz) vol.size = *sz;
+        } else {
+            ok = false;
+        }
+        const json* sv = c.member(p, place, "speedValue", false);
+        if (vol.tag == tags::SpeedDown) {
+            if (!sv) {
+                c.error(place + "/speedValue", "missing (a SpeedDown volume carries its speed limit in km/h)");
+                ok = false;
+            } else if (!sv->is_number_integer() || sv->get<long long>() <= 0 || sv->get<long long>() > 1000) {
+                c.error(place + "/speedValue", "must be a whole number of km/h from 1 to 1000");
+                ok = false;
+            } else {
+                vol.speedValue = sv->get<int>();
+            }
+        } else if (sv) {
+            c.error(place + "/speedValue", "only a SpeedDown volume carries a speed limit");
+            ok = false;
+        }
+        if (const json* col = c.member(p, place, "colour", false)) {
+            auto cc = c.colour(*col, place + "/colour");
+            ok = ok && cc.has_value();
+            if (cc) vol.colour = *cc;
+        }
+        if (vol.tag == tags::FinishPlace) ++finishes;
+        if (ok) out.volumes.push_back(vol);
+    }
+    if (finishes != 1)
+        c.error("/volumes", "a level needs exactly one FinishPlace volume, found " + std::to_string(finishes));
+}
+
+void readOpponents(Checker& c, const json& v, LevelData& out) {
+    if (!v.is_array()) {
+        c.error("/opponents", std::string("expected a list of opponents, found ") + typeName(v));
+        return;
+    }
+    int ai1 = 0, ai2 = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::string place = "/opponents/" + std::to_string(i);
+        const json& p = v[i];
+        if (!c.object(p, place)) continue;
+        c.onlyKeys(p, place, {"tag", "start", "maxSpeed", "boost", "colour", "path"});
+        LevelOpponent op;
+        bool ok = true;
+        if (const json* t = c.member(p, place, "tag", true)) {
+            op.tag = t->is_string() ? t->get<std::string>() : "";
+            if (op.tag == tags::AIPlayer1)
+                ++ai1;
+            else if (op.tag == tags::AIPlayer2)
+                ++ai2;
+            else if (op.tag != tags::AIPlayer) {
+                c.error(place + "/tag", "expected \"AIPlayer1\", \"AIPlayer2\" or \"AIPlayer\"");
+                ok = false;
+            }
+        } else {
+            ok = false;
+        }
+        if (const json* s = c.member(p, place, "start", true)) {
+            c.onlyKeys(s->is_object() ? *s : json::object(), place + "/start", {"position", "yaw", "rotation"});
+            auto pose = c.pose(*s, place + "/start");
+            ok = ok && pose.has_value();
+            if (pose) op.start = *pose;
+        } else {
+            ok = false;
+        }
+        if (const json* m = c.member(p, place, "maxSpeed", false)) {
+            const std::optional<float> n = c.number(*m, place + "/maxSpeed");
+            const float kmh = n.value_or(0.0f);
+            if (!n) {
+                ok = false;
+            } else if (kmh <= 0 || kmh > 1000) {
+                c.error(place + "/maxSpeed", "must be above 0 and at most 1000 km/h");
+                ok = false;
+            } else {
+                op.maxSpeed = kmh;
+            }
+        }
+        if (const json* b = c.member(p, place, "boost", false)) {
+            if (!b->is_boolean()) {
+                c.error(place + "/boost", std::string("expected true or false, found ") + typeName(*b));
+                ok = false;
+            } else {
+                op.boost = b->get<bool>();
+            }
+        }
+        if (const json* col = c.member(p, place, "colour", false)) {
+            auto cc = c.colour(*col, place + "/colour");
+            ok = ok && cc.has_value();
+            if (cc) op.colour = *cc;
+        }
+        if (const json* path = c.member(p, place, "path", false)) {
+            auto pts = c.points(*path, place + "/path", 2);
+            ok = ok && pts.has_value();
+            if (pts) op.path = std::move(*pts);
+        }
+        if (ok) out.opponents.push_back(op);
+    }
+    if (ai1 > 1 || ai2 > 1)
+        c.error("/opponents", "each of AIPlayer1 and AIPlayer2 may appear only once");
+    if (ai1 != ai2)
+        c.error("/opponents", "a level races two opponents, AIPlayer1 and AIPlayer2, or none");
+}
+
+// ramps_07.json -> mode 0, index 7
+bool modeAndIndexFromName(const std::string& file, int& mode, int& index) {
+    static const std::regex re("(ramps|stunts)_([0-9]{2})\\.json$");
+    std::smatch m;
+    const std::string name = std::filesystem::path(file).filename().string();
+    if (!std::regex_match(name, m, re)) return false;
+    mode = m[1] == "ramps" ? 0 : 1;
+    index = std::stoi(m[2]);
+    return true;
+}
+
+std::string lineAndColumn(std::string_view text, std::size_t byte) {
+    std::size_t line = 1, col = 1;
+    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return "line " + std::to_string(line) + " column " + std::to_string(col);
+}
+
+} // namespace
+
+const LevelVolume* LevelData::finish() const {
+    for (const auto& v : volumes)
+        if (v.tag == tags::FinishPlace) return &v;
+    return nullptr;
+}
+
+const LevelOpponent* LevelData::opponent(std::string_view tag) const {
+    for (const auto& o : opponents)
+        if (o.tag == tag) return &o;
+    return nullptr;
+}
+
+LevelLoad parseLevel(std::string_view text, const std::string& file) {
+    LevelLoad result;
+    json doc;
+    try {
+        doc = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+        std::string what = e.what();
+        if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
+        result.errors.push_back(file + ": " + lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": not valid JSON (" +
+                                what + ")");
+        return result;
+    }
+
+    Checker c(file);
+    LevelData level;
+    level.file = file;
+    if (modeAndIndexFromName(file, level.mode, level.index) && level.index >= kLevelsPerMode)
+        c.error("", "level index " + std::to_string(level.index) + " is past the last level (" +
+                        std::to_string(kLevelsPerMode - 1) + ")");
+
+    if (!c.object(doc, "")) {
+        result.errors = std::move(c.errors);
+        return result;
+    }
+    c.onlyKeys(doc, "", {"name", "timer", "sky", "spawn", "path", "pieces", "volumes", "opponents"});
+
+    if (const json* n = c.member(doc, "", "name", false)) {
+        if (n->is_string())
+            level.name = n->get<std::string>();
+        else
+            c.error("/name", std::string("expected text, found ") + typeName(*n));
+    }
+    if (const json* t = c.member(doc, "", "timer", true)) readTimer(c, *t, level);
+    if (const json* s = c.member(doc, "", "sky", false)) {
+        if (c.object(*s, "/sky")) {
+            c.onlyKeys(*s, "/sky", {"speed"});
+            if (const json* sp = c.member(*s, "/sky", "speed", true))
+                if (auto v = c.number(*sp, "/sky/speed")) level.skySpeed = *v;
+        }
+    }
+    if (const json* s = c.member(doc, "", "spawn", true)) {
+        if (s->is_object()) c.onlyKeys(*s, "/spawn", {"position", "yaw", "rotation"});
+        if (auto p = c.pose(*s, "/spawn")) level.spawn = *p;
+    }
+    if (const json* p = c.member(doc, "", "path", true))
+        if (auto pts = c.points(*p, "/path", 2)) level.path = std::move(*pts);
+    if (const json* p = c.member(doc, "", "pieces", true)) readPieces(c, *p, level);
+    if (const json* v = c.member(doc, "", "volumes", true)) readVolumes(c, *v, level);
+    if (const json* o = c.member(doc, "", "opponents", false)) readOpponents(c, *o, level);
+
+    if (c.errors.empty())
+        result.level = std::move(level);
+    else
+        result.errors = std::move(c.errors);
+    return result;
+}
+
+LevelLoad loadLevelFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {std::nullopt, {path.string() + ": cannot be opened"}};
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (in.bad()) return {std::nullopt, {path.string() + ": cannot be read"}};
+    return parseLevel(buf.str(), path.string());
+}
+
+std::string levelFileName(int mode, int index) {
+    std::string n = mode == 0 ? "ramps_" : "stunts_";
+    if (index < 10) n += '0';
+    n += std::to_string(index);
+    return n + ".json";
+}
+
+int LevelSet::count(int mode) const {
+    int n = 0;
+    for (const auto& l : modes[static_cast<std::size_t>(mode)]) n += l.has_value();
+    return n;
+}
+
+const LevelData* LevelSet::playable(int mode, int k) const {
+    const auto& m = modes[static_cast<std::size_t>(mode == 0 ? 0 : 1)];
+    if (k >= 0 && k < kLevelsPerMode && m[static_cast<std::size_t>(k)]) return &*m[static_cast<std::size_t>(k)];
+    for (int i = kLevelsPerMode - 1; i >= 0; --i)
+        if (m[static_cast<std::size_t>(i)]) return &*m[static_cast<std::size_t>(i)];
+    return nullptr;
+}
+
+LevelSet loadLevelSet(const std::filesystem::path& dir) {
+    LevelSet set;
+    for (int mode = 0; mode < 2; ++mode)
+        for (int k = 0; k < kLevelsPerMode; ++k) {
+            const auto path = dir / levelFileName(mode, k);
+            std::error_code ec;
+            if (!std::filesystem::exists(path, ec)) continue;
+            LevelLoad l = loadLevelFile(path);
+            for (auto& e : l.errors) set.errors.push_back(std::move(e));
+            if (l.level) set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)] = std::move(l.level);
+        }
+    return set;
+}
+
+std::filesystem::path contentDir() {
+    if (const char* env = std::getenv("HT_CONTENT_DIR"); env && *env) return env;
+#ifdef HT_CONTENT_DIR
+    return HT_CONTENT_DIR;
+#else
+    return "content";
+#endif
+}
+
+const LevelSet& gameLevels() {
+    static const LevelSet set = loadLevelSet(contentDir() / "levels");
+    return set;
+}
+
+} // namespace ht

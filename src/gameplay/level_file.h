@@ -1,0 +1,97 @@
+#pragma once
+// Level files (content/levels/<mode>_<NN>.json): the course pieces, trigger volumes, spawn
+// point, opponents with their start places and paths, and the countdown's start values of one
+// level. The format is described in content/README.md. Every file is checked as a whole when
+// it is read; a file with any problem is refused with messages that name the file, the place
+// in it (a JSON pointer such as /pieces/3/size) and the problem.
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace ht {
+
+inline constexpr int kLevelsPerMode = 20;
+
+struct LevelPose {
+    Vec3 position;
+    Vec3 rotation; // Euler degrees (pitch, yaw, roll)
+};
+
+struct LevelPiece {
+    enum class Kind { Box, Ramp, Cylinder };
+    Kind kind = Kind::Box;
+    LevelPose pose;
+    Vec3 size{1, 1, 1}; // width (x), height (y), length (z)
+    Colour colour{0.6f, 0.6f, 0.6f, 1};
+};
+
+struct LevelVolume {
+    std::string tag; // "GameOver", "FinishPlace", "SpeedDown", "SpeedUp", "SavePoint", "Box", "speedbraker", "AINOS"
+    LevelPose pose;
+    Vec3 size{1, 1, 1};
+    int speedValue = 0; // SpeedDown only, km/h
+    Colour colour{1, 1, 1, 0.25f};
+};
+
+struct LevelOpponent {
+    std::string tag; // "AIPlayer1", "AIPlayer2" or "AIPlayer"
+    LevelPose start;
+    float maxSpeed = 60; // km/h
+    bool boost = false;  // the car has a boost (boost zones need one)
+    Colour colour{0.9f, 0.2f, 0.2f, 1};
+    std::vector<Vec3> path; // empty: the level's path
+};
+
+struct LevelData {
+    std::string file; // as given to the loader, for messages
+    int mode = 0;     // 0 Ramps, 1 Stunts
+    int index = 0;    // level index within the mode
+    std::string name;
+    float minutes = 1, seconds = 0; // countdown start values
+    std::optional<float> skySpeed;  // hue cycles per second; none: a still sky
+    LevelPose spawn;                // the player's start and first spawn point
+    std::vector<Vec3> path;         // the racing line (autopilot and opponents)
+    std::vector<LevelPiece> pieces;
+    std::vector<LevelVolume> volumes;
+    std::vector<LevelOpponent> opponents;
+
+    [[nodiscard]] const LevelVolume* finish() const;
+    [[nodiscard]] const LevelOpponent* opponent(std::string_view tag) const;
+};
+
+struct LevelLoad {
+    std::optional<LevelData> level;  // set only when the file has no problem at all
+    std::vector<std::string> errors; // "file: /place: problem"
+};
+
+// Checks and reads one level from text; `file` names it in messages and, by its name
+// (ramps_03.json), gives the mode and index it must describe.
+[[nodiscard]] LevelLoad parseLevel(std::string_view text, const std::string& file);
+[[nodiscard]] LevelLoad loadLevelFile(const std::filesystem::path& path);
+
+// File name of a level: ramps_00.json ... stunts_19.json.
+[[nodiscard]] std::string levelFileName(int mode, int index);
+
+// Every level of both modes found in a directory. Slot k of a mode holds level k; a missing or
+// refused level is empty. Problems are collected, one line each.
+struct LevelSet {
+    std::array<std::array<std::optional<LevelData>, kLevelsPerMode>, 2> modes;
+    std::vector<std::string> errors;
+    [[nodiscard]] int count(int mode) const;
+    // The level that index k of a mode plays: level k when it exists, else the last existing
+    // level of the mode; nullptr when the mode has none.
+    [[nodiscard]] const LevelData* playable(int mode, int k) const;
+};
+[[nodiscard]] LevelSet loadLevelSet(const std::filesystem::path& dir);
+
+// The content directory: $HT_CONTENT_DIR when set, else the source tree's content/.
+[[nodiscard]] std::filesystem::path contentDir();
+// The levels of contentDir(), read once per process.
+[[nodiscard]] const LevelSet& gameLevels();
+
+} // namespace ht

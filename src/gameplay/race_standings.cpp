@@ -1,0 +1,75 @@
+#include "gameplay/race_standings.h"
+
+#include <string>
+
+#include "gameplay/tags.h"
+#include "platform/anim/animator.h"
+#include "platform/ui/widgets.h"
+#include "platform/vehicle/ai_driver.h"
+
+namespace ht {
+
+void AICarsEnable::setDrivers(bool on) {
+    for (GameObject* car : AICars) {
+        if (!car) continue;
+        if (auto* driver = car->get<AIDriver>()) driver->setEnabled(on);
+    }
+}
+
+void AICarsEnable::CarsEnable() { setDrivers(true); }
+void AICarsEnable::CarsDisable() { setDrivers(false); }
+
+float AiCarUIdisplay::share(float d, float startDistance) {
+    if (!(startDistance > 0)) return 0.0f;
+    return d / startDistance;
+}
+
+void AiCarUIdisplay::onStart() {
+    if (GameObject* finish = engine().findWithTag(tags::FinishPlace))
+        mydistance = distance(gameObject().position(), finish->position());
+}
+
+void AiCarUIdisplay::onUpdate() {
+    GameObject* finish = engine().findWithTag(tags::FinishPlace);
+    if (!finish) return;
+    carUIvalue = share(distance(gameObject().position(), finish->position()), mydistance);
+    if (carUI)
+        if (auto* anim = carUI->get<Animator>()) anim->play("carmove", 0, carUIvalue);
+}
+
+const char* positiondisplay::place(float a, float b, float p) {
+    const char* label = nullptr;
+    if (a > p && b > p) label = "1st";
+    if ((a > p && b < p) || (a < p && b > p)) label = "2nd";
+    if (a < p && b < p) label = "3rd";
+    return label;
+}
+
+void positiondisplay::onUpdate() {
+    if (GameObject* o = engine().findWithTag(tags::AIPlayer1))
+        if (auto* t = o->get<AiCarUIdisplay>()) AiCar1 = t;
+    if (GameObject* o = engine().findWithTag(tags::AIPlayer2))
+        if (auto* t = o->get<AiCarUIdisplay>()) Aicar2 = t;
+    if (!pos_text) return;
+    if (!AiCar1 || !Aicar2 || !playercar) {
+        pos_text->text = "1st";
+        return;
+    }
+    if (const char* label = place(AiCar1->carUIvalue, Aicar2->carUIvalue, playercar->carUIvalue))
+        pos_text->text = label;
+}
+
+void RaceManager::onUpdate() {
+    if (!Totallaps) return;
+    if (auto* t = Totallaps->get<Text>())
+        t->text = std::to_string(CurrentLap) + "/" + std::to_string(TotalNoOfLaps);
+}
+
+void ProgressMarker::onLateUpdate() {
+    auto* anim = gameObject().get<Animator>();
+    auto* rect = gameObject().get<RectTransform>();
+    if (!anim || !rect || !anim->scrubbed()) return;
+    rect->offset.x = lerp(finishOffset, startOffset, anim->normalizedTime());
+}
+
+} // namespace ht

@@ -1,0 +1,80 @@
+#pragma once
+// The race against the two opponents: the opponent list that the countdown switches on, a
+// progress tracker on every car, the place label and the lap label.
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/weak.h"
+
+namespace ht {
+
+class Text;
+
+// On the countdown's final object. Entries 0 and 1 are the running level's two opponents,
+// written by the level controller at level start; each entry carries an AIDriver.
+class AICarsEnable : public Script {
+public:
+    std::vector<GameObject*> AICars{nullptr, nullptr};
+
+    void CarsEnable();
+    void CarsDisable();
+
+private:
+    void setDrivers(bool on);
+};
+
+// On every car: how much of its way to the finish is left, shown by the car's marker on the
+// progress bar (state "carmove": normalized time 0 at the finish end, 1 at the start end).
+class AiCarUIdisplay : public Script {
+public:
+    GameObject* carUI = nullptr;
+    float mydistance = 0;  // straight-line distance to the finish when the car started
+    float carUIvalue = 0;  // share of that distance still left: 1 at the start, 0 at the finish
+
+    // d / start distance; a car that started on the finish has nothing left to cover (0).
+    [[nodiscard]] static float share(float d, float startDistance);
+
+private:
+    void onStart() override;
+    void onUpdate() override;
+};
+
+// On the object tagged "PD": the player's place among the level's cars.
+class positiondisplay : public Script {
+public:
+    Weak<AiCarUIdisplay> playercar; // set by the level controller at level start
+    Weak<AiCarUIdisplay> AiCar1;    // remembered once found, until its object is destroyed
+    Weak<AiCarUIdisplay> Aicar2;
+    Text* pos_text = nullptr;
+
+    // The label for shares a, b (opponents) and p (player); nullptr keeps the previous text
+    // (an opponent exactly level with the player).
+    [[nodiscard]] static const char* place(float a, float b, float p);
+
+private:
+    void onUpdate() override;
+};
+
+// The lap label: CurrentLap "/" TotalNoOfLaps.
+class RaceManager : public Script {
+public:
+    int TotalNoOfLaps = 1;
+    int CurrentLap = 1;
+    GameObject* Totallaps = nullptr; // carries a Text
+
+private:
+    void onUpdate() override;
+};
+
+// Moves a progress-bar marker along the bar to follow its "carmove" state: the widget slides
+// from `finishOffset` (normalized time 0) to `startOffset` (normalized time 1).
+class ProgressMarker : public Script {
+public:
+    float finishOffset = 0;
+    float startOffset = 0;
+
+private:
+    void onLateUpdate() override;
+};
+
+} // namespace ht
