@@ -1,0 +1,31 @@
+#pragma once
+// The advert that a simulated network has on screen, drawn over the whole game: a backdrop,
+// the creative, a countdown, and the close or skip button once the network offers it. While
+// an advert is up it takes every pointer press; a rewarded video pays when it plays to its end
+// (the network decides that; a skip forfeits the reward).
+#include <optional>
+
+#include "platform/ads/ad_service.h"
+#include "platform/desktop/widget_layout.h"
+
+struct ImDrawList;
+struct ImFont;
+
+namespace ht {
+
+class AdOverlay {
+public:
+    // The close / skip button's rectangle on a canvas of `canvasSize` units.
+    [[nodiscard]] static std::array<Vec2, 2> closeButtonRect(Vec2 canvasSize);
+
+    // Draws the shown advert, if any. Returns whether one is on screen.
+    bool draw(const AdService* ads, ImDrawList* dl, ImFont* font, const CanvasFrame& frame, double time) const;
+    // A press at a canvas point while an advert is up: the close button closes it when offered.
+    // Returns true when an advert is on screen (the press goes no further).
+    static bool pointerDown(AdService* ads, Vec2 canvasPoint, Vec2 canvasSize);
+    // Escape or the gamepad's back: closes when the network offers it. True if one was shown.
+    static bool back(AdService* ads);
+    [[nodiscard]] static bool showing(const AdService* ads) { return ads && ads->shown().has_value(); }
+};
+
+} // namespace ht

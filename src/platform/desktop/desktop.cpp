@@ -1,0 +1,90 @@
+#include "platform/desktop/desktop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+
+#include "app/headless.h"
+#include "platform/desktop/desktop_door.h"
+#include "platform/store/save_path.h"
+#include "platform/store/sqlite_store.h"
+#include "platform/ui/widgets.h"
+
+namespace ht {
+
+int runDesktop(const CommandLine& options) {
+    // The autopilot belongs to the headless door.
+    if (options.autoplay) return runHeadless(options, std::cout, std::cerr);
+
+    std::filesystem::path path = options.save ? std::filesystem::path(*options.save) : defaultSavePath();
+    std::unique_ptr<SqliteStore> save;
+    try {
+        auto opened = SqliteStore::open(path);
+        if (opened.report) std::cerr << "hangtime: " << *opened.report << "\n";
+        save = std::move(opened.store);
+    } catch (const StoreError& e) {
+        std::cerr << "hangtime: " << e.what() << "\n";
+        return 1;
+    }
+    for (const auto& s : options.sets) {
+        if (const auto* i = std::get_if<std::int32_t>(&s.value))
+            save->setInt(s.key, *i);
+        else
+            save->setFloat(s.key, std::get<float>(s.value));
+    }
+
+    HostOptions hostOptions;
+    hostOptions.seed = options.seed;
+    hostOptions.ads = options.ads;
+    std::unique_ptr<GameHost> host;
+    try {
+        host = std::make_unique<GameHost>(*save, hostOptions);
+    } catch (const std::exception& e) {
+        std::cerr << "hangtime: " << e.what() << "\n";
+        return 1;
+    }
+    Engine& engine = host->engine();
+    if (options.log) engine.debugLog().setSink([](std::string_view line) { std::cout << "log: " << line << "\n"; });
+
+    std::unique_ptr<DesktopDoor> door;
+    try {
+        door = std::make_unique<DesktopDoor>(*host, DesktopOptions{});
+    } catch (const DesktopError& e) {
+        std::cout << e.what() << "; playing headless instead\n";
+        host.reset();
+        save.reset();
+        return runHeadless(options, std::cout, std::cerr);
+    }
+    if (!door->mixer().hasDevice()) std::cerr << "hangtime: " << door->mixer().deviceNote() << "; playing silent\n";
+
+    host->startAt(options.scene.value_or(""));
+    std::vector<PressAt> presses = options.presses;
+    std::stable_sort(presses.begin(), presses.end(), [](const PressAt& a, const PressAt& b) { return a.seconds < b.seconds; });
+    std::size_t nextPress = 0;
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    long long frames = 0;
+    while (door->pollEvents()) {
+        if (options.frames && frames >= *options.frames) break;
+        if (options.seconds && engine.time() >= *options.seconds) break;
+        while (nextPress < presses.size() && presses[nextPress].seconds <= engine.time() + 1e-6) {
+            const PressAt& p = presses[nextPress++];
+            Button* b = findButton(engine, p.button);
+            if (!b || !b->click()) std::cout << "no active button named \"" << p.button << "\" to press\n";
+        }
+        auto now = Clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        // A stall (window dragged, debugger) must not turn into a burst of catch-up steps.
+        door->frame(std::clamp(dt, 0.0f, 0.1f));
+        door->present();
+        ++frames;
+    }
+    return 0;
+}
+
+} // namespace ht

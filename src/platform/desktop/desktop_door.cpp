@@ -1,0 +1,304 @@
+#include "platform/desktop/desktop_door.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace ht {
+
+class DesktopDoor::DrawSystem : public EngineSystem {
+public:
+    explicit DrawSystem(DesktopDoor& door) : door_(door) {}
+    void draw() override { door_.draw(); }
+
+private:
+    DesktopDoor& door_;
+};
+
+std::array<std::uint8_t, 4> Screenshot::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+DesktopDoor::DesktopDoor(GameHost& host, DesktopOptions options) : host_(host), options_(std::move(options)) {
+    window_ = std::make_unique<GlWindow>(options_.window);
+    scene_ = std::make_unique<SceneRenderer>();
+    widgets_ = std::make_unique<WidgetRenderer>(window_->sdl(), window_->context(), options_.fontPath);
+    mixer_ = std::make_unique<AudioMixer>(options_.audio);
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_IsGameController(i))
+                if (SDL_GameController* pad = SDL_GameControllerOpen(i)) pads_.push_back(pad);
+    drawSystem_ = std::make_unique<DrawSystem>(*this);
+    host_.engine().addSystem(*drawSystem_);
+    std::weak_ptr<bool> alive = alive_;
+    host_.engine().onSceneChanged([this, alive](const std::string&, double) {
+        if (!alive.expired()) sceneChanged_ = true;
+    });
+}
+
+DesktopDoor::~DesktopDoor() {
+    host_.engine().removeSystem(*drawSystem_);
+    alive_.reset();
+    for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    mixer_.reset();
+    widgets_.reset();
+    scene_.reset();
+    window_.reset();
+}
+
+AdService* DesktopDoor::ads() const { return host_.engine().service<AdService>(); }
+
+bool DesktopDoor::advertShowing() const { return AdOverlay::showing(ads()); }
+
+bool DesktopDoor::pollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleEvent(e);
+    return !quit_;
+}
+
+void DesktopDoor::handleEvent(const SDL_Event& e) {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_->sdl(), &ww, &wh);
+    switch (e.type) {
+    case SDL_QUIT: quit_ = true; break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseControls();
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (!e.key.repeat) keyEvent(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+            pointerDown(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+            pointerUp(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID) pointerMove(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        break;
+    case SDL_MOUSEWHEEL: host_.engine().input().addScroll(static_cast<float>(e.wheel.y) * 0.1f); break;
+    case SDL_FINGERDOWN:
+        pointerDown(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh), e.tfinger.fingerId);
+        break;
+    case SDL_FINGERMOTION:
+        pointerMove(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh), e.tfinger.fingerId);
+        break;
+    case SDL_FINGERUP:
+        pointerUp(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh), e.tfinger.fingerId);
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        for (auto it = pads_.begin(); it != pads_.end(); ++it)
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+                SDL_GameControllerClose(*it);
+                pads_.erase(it);
+                releaseControls();
+                break;
+            }
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        auto c = controlForGamepadButton(e.cbutton.button);
+        if (!c) break;
+        const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+        if (*c == Control::Back) {
+            if (down && !AdOverlay::back(ads())) mapper_.apply(host_.engine(), Control::Back, +1);
+            break;
+        }
+        int edge = controls_.set(*c, ControlState::Source::GamepadButton, down);
+        if (!advertShowing()) mapper_.apply(host_.engine(), *c, edge);
+        break;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+        SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.caxis.which);
+        if (!pad) break;
+        auto axis = [&](SDL_GameControllerAxis a) { return static_cast<float>(SDL_GameControllerGetAxis(pad, a)) / 32767.0f; };
+        for (auto [c, edge] : controls_.setSticks(axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
+                                                  axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT)))
+            if (!advertShowing()) mapper_.apply(host_.engine(), c, edge);
+        break;
+    }
+    default: break;
+    }
+}
+
+void DesktopDoor::keyEvent(int scancode, bool down) {
+    Engine& engine = host_.engine();
+    if (auto k = engineKeyForScancode(scancode)) engine.input().setKey(*k, down);
+    auto c = controlForScancode(scancode);
+    if (!c) return;
+    if (*c == Control::Fullscreen) {
+        if (down) window_->toggleFullscreen();
+        return;
+    }
+    if (*c == Control::Back) {
+        if (down && !AdOverlay::back(ads())) mapper_.apply(engine, Control::Back, +1);
+        return;
+    }
+    int edge = controls_.set(*c, ControlState::Source::Keyboard, down);
+    if (advertShowing() && edge > 0) return; // pressed once the advert is gone (refresh)
+    mapper_.apply(engine, *c, edge);
+}
+
+void DesktopDoor::pointerDown(float x, float y, std::int64_t finger) {
+    Engine& engine = host_.engine();
+    const Vec2 c = widgets_->frame().toCanvas({x, y});
+    engine.input().setPointer(true);
+    engine.input().setPointerPosition(c.x, c.y);
+    lastPointerX_ = c.x;
+    lastPointerY_ = c.y;
+    if (AdOverlay::pointerDown(ads(), c, widgets_->frame().size)) return;
+    widgets_->relayout(engine);
+    const int i = hitTest(widgets_->boxes(), c);
+    if (i < 0) return;
+    GameObject* o = widgets_->boxes()[static_cast<std::size_t>(i)].object;
+    if (Slider* s = o->get<Slider>(); s && s->isActiveAndEnabled()) {
+        touches_[finger] = {Weak<Component>(s), true};
+        dragSlider(*s, c);
+        return;
+    }
+    if (Button* b = o->get<Button>(); b && b->press()) touches_[finger] = {Weak<Component>(b), false};
+}
+
+void DesktopDoor::pointerMove(float x, float y, std::int64_t finger) {
+    Engine& engine = host_.engine();
+    const Vec2 c = widgets_->frame().toCanvas({x, y});
+    if (finger < 0 || touches_.count(finger)) {
+        engine.input().addMouseDelta((c.x - lastPointerX_) * 0.1f, -(c.y - lastPointerY_) * 0.1f);
+        engine.input().setPointerPosition(c.x, c.y);
+        lastPointerX_ = c.x;
+        lastPointerY_ = c.y;
+    }
+    auto it = touches_.find(finger);
+    if (it != touches_.end() && it->second.slider)
+        if (auto* s = static_cast<Slider*>(it->second.target.get())) dragSlider(*s, c);
+    if (finger < 0) {
+        widgets_->relayout(engine);
+        const int i = hitTest(widgets_->boxes(), c);
+        widgets_->setHovered(i >= 0 ? widgets_->boxes()[static_cast<std::size_t>(i)].object : nullptr);
+    }
+}
+
+void DesktopDoor::pointerUp(float x, float y, std::int64_t finger) {
+    Engine& engine = host_.engine();
+    const Vec2 c = widgets_->frame().toCanvas({x, y});
+    auto it = touches_.find(finger);
+    if (it != touches_.end()) {
+        Touch t = it->second;
+        touches_.erase(it);
+        if (!t.slider)
+            if (auto* b = static_cast<Button*>(t.target.get())) {
+                b->release();
+                // A click needs the pointer to come up on the button it went down on.
+                widgets_->relayout(engine);
+                for (const WidgetBox& box : widgets_->boxes())
+                    if (box.object == &b->gameObject() && box.contains(c)) {
+                        b->click();
+                        break;
+                    }
+            }
+    }
+    if (touches_.empty()) engine.input().setPointer(false);
+    engine.input().setPointerPosition(c.x, c.y);
+}
+
+void DesktopDoor::dragSlider(Slider& s, Vec2 c) {
+    for (const WidgetBox& box : widgets_->boxes())
+        if (box.object == &s.gameObject()) {
+            Vec2 local = box.toCanvas.inverse().apply(c);
+            float t = box.size.x > 0 ? std::clamp(local.x / box.size.x, 0.0f, 1.0f) : 0.0f;
+            s.setValue(s.minValue + (s.maxValue - s.minValue) * t);
+            return;
+        }
+}
+
+void DesktopDoor::releaseControls() {
+    Engine& engine = host_.engine();
+    controls_.releaseAll();
+    mapper_.releaseAll(engine);
+    for (auto& [id, t] : touches_)
+        if (!t.slider)
+            if (auto* b = static_cast<Button*>(t.target.get())) b->release();
+    touches_.clear();
+    engine.input().setPointer(false);
+}
+
+void DesktopDoor::frame(float dt) {
+    Engine& engine = host_.engine();
+    if (sceneChanged_) {
+        sceneChanged_ = false;
+        mapper_.releaseAll(engine);
+        touches_.clear();
+        widgets_->setHovered(nullptr);
+    }
+    if (!advertShowing()) mapper_.refresh(engine, controls_);
+    engine.frame(dt);
+    mixer_->sync(engine, engine.unscaledDeltaTime());
+}
+
+void DesktopDoor::draw() {
+    Engine& engine = host_.engine();
+    const int pw = window_->pixelWidth(), ph = window_->pixelHeight();
+    scene_->draw(engine, pw, ph, engine.deltaTime());
+    widgets_->beginFrame();
+    widgets_->drawWidgets(engine);
+    AdService* a = ads();
+    overlay_.draw(a, widgets_->overlay(), widgets_->font(), widgets_->frame(), a ? a->now() : 0.0);
+    widgets_->render();
+}
+
+void DesktopDoor::present() { window_->swap(); }
+
+Screenshot DesktopDoor::capture() const {
+    Screenshot s;
+    s.width = window_->pixelWidth();
+    s.height = window_->pixelHeight();
+    if (s.width <= 0 || s.height <= 0) return s;
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, s.width, s.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    s.rgba.resize(raw.size());
+    const std::size_t row = static_cast<std::size_t>(s.width) * 4;
+    for (int y = 0; y < s.height; ++y)
+        std::copy_n(raw.data() + static_cast<std::size_t>(s.height - 1 - y) * row, row,
+                    s.rgba.data() + static_cast<std::size_t>(y) * row);
+    for (std::size_t i = 3; i < s.rgba.size(); i += 4) s.rgba[i] = 255;
+    return s;
+}
+
+std::optional<Vec2> DesktopDoor::widgetCentre(std::string_view name) {
+    widgets_->relayout(host_.engine());
+    for (const WidgetBox& b : widgets_->boxes())
+        if (b.object->name() == name && b.object->activeInHierarchy())
+            return widgets_->frame().toPixels(b.toCanvas.apply(b.size * 0.5f));
+    return std::nullopt;
+}
+
+bool writePng(const std::filesystem::path& file, const Screenshot& shot) {
+    if (shot.width <= 0 || shot.height <= 0) return false;
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    std::filesystem::path tmp = file;
+    tmp += ".part";
+    if (!stbi_write_png(tmp.c_str(), shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4)) {
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    std::filesystem::rename(tmp, file, ec);
+    return !ec;
+}
+
+} // namespace ht

@@ -1,0 +1,103 @@
+#pragma once
+// One window on one game: the SDL2 window, the 3D renderer, the widgets, the advert overlay,
+// the audio mixer and the input mapping around a GameHost. The real loop (runDesktop), the
+// offscreen tests and the benchmark all drive the game through this class.
+#include <SDL_events.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/desktop/ad_overlay.h"
+#include "platform/desktop/audio_mixer.h"
+#include "platform/desktop/gl_window.h"
+#include "platform/desktop/input_map.h"
+#include "platform/desktop/scene_renderer.h"
+#include "platform/desktop/widget_renderer.h"
+#include "scenes/game_host.h"
+
+namespace ht {
+
+inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct DesktopOptions {
+    WindowOptions window;
+    bool audio = true;
+    std::string fontPath = kDefaultFontPath;
+};
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba; // rows top to bottom
+    [[nodiscard]] std::array<std::uint8_t, 4> at(int x, int y) const;
+};
+
+class DesktopDoor {
+public:
+    // Throws DesktopError when no window or GL 3.3 context can be had.
+    DesktopDoor(GameHost& host, DesktopOptions options);
+    ~DesktopDoor();
+    DesktopDoor(const DesktopDoor&) = delete;
+    DesktopDoor& operator=(const DesktopDoor&) = delete;
+
+    // Handles the window's pending events; false once the player closed the window.
+    bool pollEvents();
+    void handleEvent(const SDL_Event& e);
+    // One game frame of `dt` real seconds, drawn; the picture stays in the back buffer until
+    // present().
+    void frame(float dt);
+    void present();
+    // The picture of the last frame (call before present()).
+    [[nodiscard]] Screenshot capture() const;
+
+    // Pointer at window coordinates (mouse, or finger `finger` >= 0).
+    void pointerDown(float x, float y, std::int64_t finger = -1);
+    void pointerMove(float x, float y, std::int64_t finger = -1);
+    void pointerUp(float x, float y, std::int64_t finger = -1);
+    void keyEvent(int scancode, bool down);
+
+    [[nodiscard]] GlWindow& window() { return *window_; }
+    [[nodiscard]] const SceneStats& sceneStats() const { return scene_->stats(); }
+    [[nodiscard]] const CanvasFrame& canvas() const { return widgets_->frame(); }
+    [[nodiscard]] AudioMixer& mixer() { return *mixer_; }
+    [[nodiscard]] const std::vector<WidgetBox>& widgetBoxes() const { return widgets_->boxes(); }
+    // Window-pixel centre of the widget on the active object `name`, if it is laid out.
+    [[nodiscard]] std::optional<Vec2> widgetCentre(std::string_view name);
+    [[nodiscard]] bool advertShowing() const;
+
+private:
+    class DrawSystem;
+    struct Touch {
+        Weak<Component> target; // Button or Slider
+        bool slider = false;
+    };
+    void draw();
+    void dragSlider(Slider& s, Vec2 canvasPoint);
+    void releaseControls();
+    [[nodiscard]] AdService* ads() const;
+
+    GameHost& host_;
+    DesktopOptions options_;
+    std::unique_ptr<GlWindow> window_;
+    std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<WidgetRenderer> widgets_;
+    std::unique_ptr<AudioMixer> mixer_;
+    std::unique_ptr<DrawSystem> drawSystem_;
+    AdOverlay overlay_;
+    ControlState controls_;
+    DrivingInputMapper mapper_;
+    std::unordered_map<std::int64_t, Touch> touches_;
+    std::vector<SDL_GameController*> pads_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool sceneChanged_ = false;
+    bool quit_ = false;
+    float lastPointerX_ = 0, lastPointerY_ = 0;
+};
+
+// Writes an RGBA picture as PNG; false (and nothing half-written left) when it cannot.
+bool writePng(const std::filesystem::path& file, const Screenshot& shot);
+
+} // namespace ht

@@ -1,0 +1,117 @@
+#include "platform/desktop/gl_util.h"
+
+#include <vector>
+
+#include "platform/desktop/gl_window.h"
+
+namespace ht::gl {
+
+void deleteBuffer(GLuint id) { glDeleteBuffers(1, &id); }
+void deleteVertexArray(GLuint id) { glDeleteVertexArrays(1, &id); }
+void deleteTexture(GLuint id) { glDeleteTextures(1, &id); }
+void deleteFramebuffer(GLuint id) { glDeleteFramebuffers(1, &id); }
+void deleteRenderbuffer(GLuint id) { glDeleteRenderbuffers(1, &id); }
+void deleteProgram(GLuint id) { glDeleteProgram(id); }
+
+Buffer makeBuffer() {
+    GLuint id = 0;
+    glGenBuffers(1, &id);
+    return Buffer(id);
+}
+VertexArray makeVertexArray() {
+    GLuint id = 0;
+    glGenVertexArrays(1, &id);
+    return VertexArray(id);
+}
+Texture makeTexture() {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    return Texture(id);
+}
+Framebuffer makeFramebuffer() {
+    GLuint id = 0;
+    glGenFramebuffers(1, &id);
+    return Framebuffer(id);
+}
+Renderbuffer makeRenderbuffer() {
+    GLuint id = 0;
+    glGenRenderbuffers(1, &id);
+    return Renderbuffer(id);
+}
+
+namespace {
+GLuint compile(GLenum stage, const char* source, const char* name) {
+    GLuint s = glCreateShader(stage);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(static_cast<std::size_t>(len > 1 ? len : 1));
+        glGetShaderInfoLog(s, len, nullptr, log.data());
+        glDeleteShader(s);
+        throw DesktopError(std::string("hangtime: shader \"") + name + "\" (" +
+                           (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + ") does not compile: " + log.data());
+    }
+    return s;
+}
+} // namespace
+
+Program makeProgram(const char* vertexSource, const char* fragmentSource, const char* name) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, name);
+    GLuint fs = 0;
+    try {
+        fs = compile(GL_FRAGMENT_SHADER, fragmentSource, name);
+    } catch (...) {
+        glDeleteShader(vs);
+        throw;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(static_cast<std::size_t>(len > 1 ? len : 1));
+        glGetProgramInfoLog(p, len, nullptr, log.data());
+        glDeleteProgram(p);
+        throw DesktopError(std::string("hangtime: shader \"") + name + "\" does not link: " + log.data());
+    }
+    return Program(p);
+}
+
+Mat4 trs(Vec3 t, Quat r, Vec3 s) {
+    Vec3 x = r * Vec3{1, 0, 0}, y = r * Vec3{0, 1, 0}, z = r * Vec3{0, 0, 1};
+    Mat4 m;
+    m.m = {x.x * s.x, x.y * s.x, x.z * s.x, 0, y.x * s.y, y.y * s.y, y.z * s.y, 0,
+           z.x * s.z, z.y * s.z, z.z * s.z, 0, t.x,       t.y,       t.z,       1};
+    return m;
+}
+
+Mat4 viewFrom(Vec3 eye, Quat r) {
+    Vec3 x = r * Vec3{1, 0, 0}, y = r * Vec3{0, 1, 0}, z = r * Vec3{0, 0, 1};
+    Mat4 v;
+    v.m = {x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0, -dot(x, eye), -dot(y, eye), -dot(z, eye), 1};
+    return v;
+}
+
+Mat4 perspective(float fovYDegrees, float aspect, float n, float f) {
+    float t = 1.0f / std::tan(fovYDegrees * kDeg2Rad * 0.5f);
+    Mat4 p;
+    p.m.fill(0);
+    p(0, 0) = t / aspect;
+    p(1, 1) = t;
+    p(2, 2) = (f + n) / (f - n);
+    p(2, 3) = -2.0f * f * n / (f - n);
+    p(3, 2) = 1.0f;
+    return p;
+}
+
+} // namespace ht::gl

@@ -1,0 +1,90 @@
+#pragma once
+// Small RAII owners for GL objects and a shader compiler that reports the GLSL log.
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "platform/core/math.h"
+
+namespace ht::gl {
+
+template <void (*Delete)(GLuint)>
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(GLuint id) : id_(id) {}
+    ~Handle() { reset(); }
+    Handle(Handle&& o) noexcept : id_(std::exchange(o.id_, 0)) {}
+    Handle& operator=(Handle&& o) noexcept {
+        if (this != &o) {
+            reset();
+            id_ = std::exchange(o.id_, 0);
+        }
+        return *this;
+    }
+    void reset() {
+        if (id_) Delete(id_);
+        id_ = 0;
+    }
+    [[nodiscard]] GLuint id() const { return id_; }
+    explicit operator bool() const { return id_ != 0; }
+
+private:
+    GLuint id_ = 0;
+};
+
+void deleteBuffer(GLuint id);
+void deleteVertexArray(GLuint id);
+void deleteTexture(GLuint id);
+void deleteFramebuffer(GLuint id);
+void deleteRenderbuffer(GLuint id);
+void deleteProgram(GLuint id);
+
+using Buffer = Handle<deleteBuffer>;
+using VertexArray = Handle<deleteVertexArray>;
+using Texture = Handle<deleteTexture>;
+using Framebuffer = Handle<deleteFramebuffer>;
+using Renderbuffer = Handle<deleteRenderbuffer>;
+using Program = Handle<deleteProgram>;
+
+Buffer makeBuffer();
+VertexArray makeVertexArray();
+Texture makeTexture();
+Framebuffer makeFramebuffer();
+Renderbuffer makeRenderbuffer();
+// Compiles and links; throws DesktopError with the stage and the GLSL log on failure.
+Program makeProgram(const char* vertexSource, const char* fragmentSource, const char* name);
+
+// Column-major 4×4 matrix, as GL takes it.
+struct Mat4 {
+    std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float& operator()(int row, int col) { return m[col * 4 + row]; }
+    float operator()(int row, int col) const { return m[col * 4 + row]; }
+    Mat4 operator*(const Mat4& o) const {
+        Mat4 r;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                float s = 0;
+                for (int k = 0; k < 4; ++k) s += (*this)(i, k) * o(k, j);
+                r(i, j) = s;
+            }
+        return r;
+    }
+    [[nodiscard]] Vec3 transformPoint(Vec3 p) const {
+        return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+    }
+};
+
+// Model matrix: translate · rotate · scale.
+Mat4 trs(Vec3 t, Quat r, Vec3 s);
+// View matrix for a camera at `eye` with rotation `r`; the camera looks along its +Z (the
+// game's forward) and view-space depth is positive in front of it.
+Mat4 viewFrom(Vec3 eye, Quat r);
+// Perspective for positive view depth: near maps to -1, far to +1.
+Mat4 perspective(float fovYDegrees, float aspect, float nearClip, float farClip);
+
+} // namespace ht::gl

@@ -1,0 +1,85 @@
+#pragma once
+// The 3D part of a frame: the sky gradient, every active MeshLook lit and flat-shaded through
+// the highest-depth camera, particle systems, and the motion blur when the camera's object has
+// an enabled MotionBlur. Needs a current GL 3.3 core context.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/desktop/gl_util.h"
+#include "platform/render/render.h"
+
+namespace ht {
+
+struct SceneStats {
+    int meshes = 0;
+    int particles = 0;
+    bool blurred = false;
+    bool hasCamera = false;
+};
+
+class SceneRenderer {
+public:
+    SceneRenderer(); // throws DesktopError when a shader does not build
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Draws into the default framebuffer of `width`×`height` pixels. `dt` moves the particles
+    // (scaled game time, so a paused game freezes them).
+    void draw(Engine& engine, int width, int height, float dt);
+    [[nodiscard]] const SceneStats& stats() const { return stats_; }
+
+private:
+    struct Particle {
+        Vec3 pos, vel;
+        float age = 0, life = 1, size = 0.3f;
+        Colour colour;
+    };
+    struct Emitter {
+        std::weak_ptr<const char> token;
+        int seenPlays = 0;
+        float playingFor = 0;
+        float carry = 0;
+        std::vector<Particle> particles;
+    };
+    struct MeshBatch {
+        gl::VertexArray vao;
+        gl::Buffer vertices, instances;
+        GLsizei vertexCount = 0;
+        std::vector<float> opaque, transparent;
+    };
+
+    void ensureTargets(int width, int height);
+    void drawSky(Engine& engine, const gl::Mat4& invViewRot, Colour fallback, float tanX, float tanY);
+    void simulateParticles(Engine& engine, float dt);
+    void drawParticles(const gl::Mat4& viewProj, float pixelsPerUnitAtOne);
+    void composeBlur(float amount, int width, int height);
+
+    gl::Program meshProgram_, skyProgram_, particleProgram_, blurProgram_;
+    gl::VertexArray emptyVao_;
+    std::array<MeshBatch, 6> batches_;
+    gl::VertexArray particleVao_;
+    gl::Buffer particleBuffer_;
+    std::vector<float> particleData_;
+    std::unordered_map<const ParticleSystem*, Emitter> emitters_;
+    std::mt19937 rng_{12345};
+
+    // Off-screen targets for the blur: the scene, and two accumulation images.
+    int targetW_ = 0, targetH_ = 0;
+    gl::Framebuffer sceneFbo_;
+    gl::Texture sceneColour_;
+    gl::Renderbuffer sceneDepth_;
+    std::array<gl::Framebuffer, 2> historyFbo_;
+    std::array<gl::Texture, 2> historyColour_;
+    int historyIndex_ = 0;
+    bool historyValid_ = false;
+
+    SceneStats stats_;
+};
+
+} // namespace ht

@@ -1,0 +1,95 @@
+#include "platform/desktop/widget_layout.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace ht {
+
+Affine2 Affine2::inverse() const {
+    float det = a * d - b * c;
+    if (std::fabs(det) < 1e-12f) return {};
+    float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+}
+
+Affine2 Affine2::rotate(float degrees) {
+    float r = degrees * kDeg2Rad;
+    float cs = std::cos(r), sn = std::sin(r);
+    return {cs, -sn, sn, cs, 0, 0};
+}
+
+CanvasFrame canvasFor(float w, float h) {
+    CanvasFrame f;
+    if (w <= 0 || h <= 0) return f;
+    f.scale = std::min(w / kCanvasWidth, h / kCanvasHeight);
+    f.size = {w / f.scale, h / f.scale};
+    return f;
+}
+
+bool WidgetBox::contains(Vec2 p) const {
+    Vec2 l = toCanvas.inverse().apply(p);
+    return l.x >= 0 && l.y >= 0 && l.x <= size.x && l.y <= size.y;
+}
+
+std::array<Vec2, 4> WidgetBox::corners() const {
+    return {toCanvas.apply({0, 0}), toCanvas.apply({size.x, 0}), toCanvas.apply({size.x, size.y}),
+            toCanvas.apply({0, size.y})};
+}
+
+namespace {
+
+struct Frame {
+    Affine2 toCanvas;
+    Vec2 size;
+};
+
+void walk(GameObject& o, const Frame& parent, std::vector<WidgetBox>& out) {
+    if (!o.activeSelf()) return;
+    Frame mine = parent;
+    if (auto* rt = o.get<RectTransform>()) {
+        Vec3 lp = o.localPosition();
+        Vec3 ls = o.localScale();
+        // Tilt about x or y shows as a squash of the other axis.
+        float sx = ls.x * std::cos(rt->localEuler.y * kDeg2Rad);
+        float sy = ls.y * std::cos(rt->localEuler.x * kDeg2Rad);
+        Vec2 at{rt->anchor.x * parent.size.x + rt->offset.x + lp.x, rt->anchor.y * parent.size.y + rt->offset.y - lp.y};
+        Vec2 pivot{rt->pivot.x * rt->size.x, rt->pivot.y * rt->size.y};
+        mine.toCanvas = parent.toCanvas * Affine2::translate(at) * Affine2::rotate(rt->localEuler.z) *
+                        Affine2::scale({sx, sy}) * Affine2::translate({-pivot.x, -pivot.y});
+        mine.size = rt->size;
+        out.push_back({&o, rt, mine.toCanvas, rt->size});
+    }
+    for (GameObject* ch : o.children()) walk(*ch, mine, out);
+}
+
+} // namespace
+
+std::vector<WidgetBox> layoutWidgets(const Engine& engine, Vec2 canvasSize) {
+    std::vector<WidgetBox> out;
+    Frame canvas{{}, canvasSize};
+    for (GameObject* o : engine.allObjects())
+        if (!o->parent()) walk(*o, canvas, out);
+    return out;
+}
+
+int hitTest(const std::vector<WidgetBox>& boxes, Vec2 p) {
+    for (int i = static_cast<int>(boxes.size()) - 1; i >= 0; --i) {
+        const WidgetBox& b = boxes[static_cast<std::size_t>(i)];
+        GameObject* o = b.object;
+        auto on = [](const Component* c) { return c && c->enabled(); };
+        bool catches = on(o->get<Image>()) || on(o->get<Text>()) || on(o->get<Button>()) || on(o->get<Slider>());
+        if (!catches || !b.contains(p)) continue;
+        // Bubble up to the nearest button or slider, as a label on a button presses the button.
+        for (GameObject* up = o; up; up = up->parent()) {
+            if (up->get<Button>() || up->get<Slider>()) {
+                for (int j = i; j >= 0; --j)
+                    if (boxes[static_cast<std::size_t>(j)].object == up) return j;
+                return -1;
+            }
+        }
+        return -1;
+    }
+    return -1;
+}
+
+} // namespace ht

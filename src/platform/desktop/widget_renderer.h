@@ -1,0 +1,54 @@
+#pragma once
+// Widgets and text through Dear ImGui draw lists: every active RectTransform-bearing object is
+// drawn in hierarchy order, in its own rotated and scaled space, then mapped to the window.
+#include <string>
+#include <vector>
+
+#include "platform/desktop/widget_layout.h"
+
+struct SDL_Window;
+struct ImDrawList;
+struct ImFont;
+
+namespace ht {
+
+class WidgetRenderer {
+public:
+    // Needs the window's GL context to be current. Uses the font file when it can be read,
+    // ImGui's built-in font otherwise.
+    WidgetRenderer(SDL_Window* window, void* glContext, const std::string& fontPath);
+    ~WidgetRenderer();
+    WidgetRenderer(const WidgetRenderer&) = delete;
+    WidgetRenderer& operator=(const WidgetRenderer&) = delete;
+
+    // One frame of widgets: beginFrame, then drawWidgets and any overlay drawing, then render.
+    void beginFrame();
+    void drawWidgets(const Engine& engine);
+    void render();
+
+    [[nodiscard]] const CanvasFrame& frame() const { return frame_; }
+    [[nodiscard]] const std::vector<WidgetBox>& boxes() const { return boxes_; }
+    // Recomputes the layout for pointer handling between frames.
+    void relayout(const Engine& engine);
+    [[nodiscard]] ImDrawList* overlay() const;
+    [[nodiscard]] ImFont* font() const { return font_; }
+    [[nodiscard]] bool fontLoaded() const { return fontLoaded_; }
+    // The widget under the pointer (index into boxes()), for the hover tint.
+    void setHovered(const GameObject* o) { hovered_ = o; }
+
+private:
+    void drawBox(ImDrawList* dl, const WidgetBox& box);
+
+    CanvasFrame frame_;
+    std::vector<WidgetBox> boxes_;
+    ImFont* font_ = nullptr;
+    bool fontLoaded_ = false;
+    const GameObject* hovered_ = nullptr;
+};
+
+// Draws `text` centred in the box of local size `size` mapped by `toPixels`; used by the
+// advert overlay as well.
+void drawTextIn(ImDrawList* dl, ImFont* font, const std::string& text, float fontSize, Vec2 size,
+                const Affine2& toPixels, unsigned colour, int align);
+
+} // namespace ht

@@ -1,0 +1,70 @@
+#pragma once
+// A desktop door on SDL's offscreen video driver and the dummy audio driver, around a game
+// host with an in-memory save.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/desktop/desktop_door.h"
+#include "platform/store/memory_store.h"
+#include "scenes/game_host.h"
+
+namespace ht {
+
+class DesktopFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        store = std::make_unique<MemoryStore>();
+        host = std::make_unique<GameHost>(*store);
+    }
+    void TearDown() override {
+        door.reset();
+        host.reset();
+    }
+    // Opens the window; with `scene` set, registers and loads that scene (built by `build`).
+    void openDoor(int w, int h, const std::string& scene = "", std::function<void(Engine&)> build = {}) {
+        DesktopOptions o;
+        o.window.width = w;
+        o.window.height = h;
+        o.window.vsync = false;
+        o.window.hidden = true;
+        try {
+            door = std::make_unique<DesktopDoor>(*host, o);
+        } catch (const DesktopError& e) {
+            GTEST_SKIP() << "no offscreen GL context here: " << e.what();
+        }
+        if (!scene.empty()) {
+            host->engine().registerScene(scene, std::move(build));
+            host->engine().loadSceneNow(scene);
+        }
+    }
+    Screenshot drawFrame(float dt = 1.0f / 60.0f) {
+        door->frame(dt);
+        Screenshot s = door->capture();
+        door->present();
+        return s;
+    }
+    static std::filesystem::path outDir() { return std::filesystem::path(HT_BINARY_DIR) / "desktop_screens"; }
+    static void save(const Screenshot& s, const std::string& name) { EXPECT_TRUE(writePng(outDir() / name, s)); }
+    static int differingPixels(const Screenshot& a, const Screenshot& b) {
+        if (a.width != b.width || a.height != b.height) return a.width * a.height;
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+            int d = std::abs(a.rgba[i] - b.rgba[i]) + std::abs(a.rgba[i + 1] - b.rgba[i + 1]) +
+                    std::abs(a.rgba[i + 2] - b.rgba[i + 2]);
+            if (d > 24) ++n;
+        }
+        return n;
+    }
+
+    std::unique_ptr<MemoryStore> store;
+    std::unique_ptr<GameHost> host;
+    std::unique_ptr<DesktopDoor> door;
+};
+
+} // namespace ht

@@ -1,0 +1,129 @@
+// The renderer on a real GL context without a display (SDL's offscreen driver): a small scene
+// built here, drawn, read back and checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "desktop_fixture.h"
+#include "platform/render/render.h"
+#include "platform/ui/widgets.h"
+
+namespace ht {
+namespace {
+
+class OffscreenRender : public DesktopFixture {
+protected:
+    // A camera at the origin looking along +Z, a red box ahead, a button in the top-left.
+    static void buildScene(Engine& e) {
+        GameObject& cam = e.create("Main Camera");
+        cam.add<Camera>().fieldOfView = 60;
+        GameObject& box = e.create("Box");
+        box.setPosition({0, 0, 6});
+        MeshLook& look = box.add<MeshLook>();
+        look.colour = {0.9f, 0.1f, 0.1f, 1};
+        look.size = {2, 2, 2};
+        GameObject& b = e.create("TestButton");
+        auto& rt = b.add<RectTransform>();
+        rt.anchor = {0, 0};
+        rt.pivot = {0, 0};
+        rt.offset = {20, 20};
+        rt.size = {200, 80};
+        b.add<Image>().colour = {0.1f, 0.9f, 0.1f, 1};
+        b.add<Button>();
+    }
+};
+
+TEST_F(OffscreenRender, DrawsSkyMeshAndWidgetWhereTheyBelong) {
+    openDoor(640, 360, "desktop-render", buildScene);
+    if (!door) return;
+    Screenshot shot = drawFrame();
+    ASSERT_EQ(shot.width, 640);
+    save(shot, "render_scene.png");
+    auto centre = shot.at(320, 180);
+    EXPECT_GT(centre[0], 100) << "the red box fills the middle";
+    EXPECT_LT(centre[1], 60);
+    auto sky = shot.at(320, 5);
+    EXPECT_GT(sky[2], sky[0]) << "a blue sky above the box";
+    // The button sits at canvas (20..220, 20..100); the canvas is half size here.
+    auto button = shot.at(60, 30);
+    EXPECT_GT(button[1], 150) << "the green button in the top-left";
+    EXPECT_LT(button[0], 80);
+    EXPECT_TRUE(door->sceneStats().hasCamera);
+    EXPECT_EQ(door->sceneStats().meshes, 1);
+}
+
+TEST_F(OffscreenRender, FieldOfViewChangesTheSizeOnScreen) {
+    openDoor(320, 180, "desktop-render", buildScene);
+    if (!door) return;
+    auto redColumns = [](const Screenshot& s) {
+        int n = 0;
+        for (int x = 0; x < s.width; ++x) {
+            auto p = s.at(x, s.height / 2);
+            if (p[0] > 100 && p[1] < 60) ++n;
+        }
+        return n;
+    };
+    int narrow = redColumns(drawFrame());
+    host->engine().find("Main Camera")->get<Camera>()->fieldOfView = 100;
+    int wide = redColumns(drawFrame());
+    EXPECT_GT(narrow, wide + 20) << "a wider view shows the box smaller";
+}
+
+TEST_F(OffscreenRender, MotionBlurAndParticlesChangeThePicture) {
+    openDoor(320, 180, "desktop-render", buildScene);
+    if (!door) return;
+    Engine& e = host->engine();
+    Screenshot plain = drawFrame();
+    GameObject& burst = e.create("Explosion");
+    burst.setPosition({0, 1, 4});
+    auto& ps = burst.add<ParticleSystem>();
+    ps.colour = {0.2f, 1.0f, 0.2f, 1};
+    ps.loop = false;
+    ps.rate = 400;
+    ps.duration = 0.3f;
+    ps.size = 0.5f;
+    ps.play();
+    e.find("Main Camera")->add<MotionBlur>().amount = 0.8f;
+    Screenshot a = drawFrame();
+    EXPECT_GT(door->sceneStats().particles, 20);
+    EXPECT_TRUE(door->sceneStats().blurred);
+    EXPECT_GT(differingPixels(plain, a), 200);
+    // The one-shot burst stops by itself once its duration has passed.
+    for (int i = 0; i < 30; ++i) drawFrame();
+    EXPECT_FALSE(ps.isPlaying());
+}
+
+TEST_F(OffscreenRender, WidgetsScaleWithTheWindow) {
+    openDoor(1920, 1080, "desktop-render", buildScene);
+    if (!door) return;
+    Screenshot shot = drawFrame();
+    // Canvas (20..220, 20..100) at 1.5×: pixels (30..330, 30..150).
+    EXPECT_GT(shot.at(300, 140)[1], 150);
+    EXPECT_LT(shot.at(345, 140)[1], 150);
+    EXPECT_NEAR(door->canvas().scale, 1.5f, 1e-4f);
+}
+
+TEST_F(OffscreenRender, MouseClickOnAButtonRunsItsHandler) {
+    openDoor(640, 360, "desktop-render", buildScene);
+    if (!door) return;
+    int clicks = 0;
+    Button* b = findButton(host->engine(), "TestButton");
+    ASSERT_TRUE(b);
+    b->onClick = [&] { ++clicks; };
+    drawFrame();
+    auto at = door->widgetCentre("TestButton");
+    ASSERT_TRUE(at);
+    door->pointerDown(at->x, at->y);
+    EXPECT_TRUE(b->held());
+    door->pointerUp(at->x, at->y);
+    EXPECT_EQ(clicks, 1);
+    // Down on the button, up elsewhere: no click.
+    door->pointerDown(at->x, at->y);
+    door->pointerUp(600, 300);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(b->held());
+}
+
+} // namespace
+} // namespace ht
