@@ -1,5 +1,8 @@
 #include "cameras/intro.h"
 
+#include "gameplay/level_props.h"
+#include "gameplay/race_standings.h"
+#include "gameplay/tags.h"
 #include "platform/anim/animator.h"
 #include "platform/ui/widgets.h"
 
@@ -101,8 +104,13 @@ void countdownscript::testnum() {
         nextobject->setActive(true);
         return;
     }
-    // The last countdown object: the race starts.
+    // The last countdown object: the race starts. Nothing guards against a second call;
+    // it runs the start again.
+    if (GameObject* boom = engine().find(names::MysticExplosionGreen))
+        if (auto* fx = boom->get<mystaticexplosion>()) fx->greenexplosion();
     if (startingGame* sg = startingGame::startgame.get()) sg->displayUIenable();
+    // A last object without the opponent list still ends the countdown; nobody is started.
+    if (auto* ai = gameObject().get<AICarsEnable>()) ai->CarsEnable();
 }
 
 void countdownscript::NextCheck() { testnum(); }

@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/level_props.h"
+#include "gameplay/race_standings.h"
 #include "platform/anim/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/render/render.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/ai_driver.h"
 
 namespace ht {
 namespace {
@@ -31,9 +36,13 @@ protected:
         e.addSystem(anim);
     }
 
-    // Countdown of `n` objects, one second each, then the intro controller.
-    void build(int n = 4) {
-        e.registerScene("intro", [this, n](Engine& en) {
+    GameObject* opponent = nullptr;
+    ParticleSystem* boom = nullptr;
+
+    // Countdown of `n` objects, one second each, then the intro controller. The last one
+    // carries the opponent list unless told otherwise; the explosion is optional.
+    void build(int n = 4, bool aiList = true, bool explosion = true) {
+        e.registerScene("intro", [this, n, aiList, explosion](Engine& en) {
             cam1 = &en.create("Cam1");
             cam2 = &en.create("Cam2");
             cam3 = &en.create("Cam3");
@@ -61,6 +70,16 @@ protected:
                 counts.push_back(&c);
             }
             for (int i = 0; i + 1 < n; ++i) counts[i]->get<countdownscript>()->nextobject = counts[i + 1];
+            opponent = &en.create("Opponent");
+            opponent->add<AIDriver>().setEnabled(false);
+            if (aiList) counts.back()->add<AICarsEnable>().AICars = {opponent, nullptr};
+            boom = nullptr;
+            if (explosion) {
+                GameObject& x = en.create("MysticExplosionGreen");
+                x.add<AudioSource>();
+                boom = &x.add<ParticleSystem>();
+                x.add<mystaticexplosion>().particles = {&x};
+            }
 
             GameObject& ctl = en.create("Intro");
             intro = &ctl.add<startingGame>();
@@ -129,12 +148,15 @@ TEST_F(IntroTest, UnskippedIntroRunsThreeShotsThenTheCountdownThenStartsTheRace)
         EXPECT_EQ(black->currentState(), s.black);
         EXPECT_EQ(countShown(), s.count);
         EXPECT_FALSE(ui->activeSelf());
+        EXPECT_FALSE(opponent->get<AIDriver>()->enabled());
     }
     EXPECT_FALSE(skip->activeSelf());
     EXPECT_EQ(e.debugLog().count("Testing"), 3u);
 
     runTo(13.1f);
     EXPECT_EQ(countShown(), -1);
+    EXPECT_TRUE(opponent->get<AIDriver>()->enabled());
+    EXPECT_EQ(boom->playCount(), 1);
     EXPECT_TRUE(ui->activeSelf());
     EXPECT_TRUE(dash->activeSelf());
     EXPECT_FALSE(blackObj->activeSelf());
@@ -211,6 +233,17 @@ TEST_F(IntroTest, OneObjectCountdownEndsOnItsFirstTestnum) {
     EXPECT_FALSE(blackObj->activeSelf());
 }
 
+TEST_F(IntroTest, LastObjectWithoutOpponentListOrExplosionStillEndsTheCountdown) {
+    build(2, false, false);
+    runTo(0.5f);
+    intro->skip_button();
+    runTo(2.6f);
+    EXPECT_EQ(countShown(), -1);
+    EXPECT_TRUE(ui->activeSelf());
+    EXPECT_TRUE(dash->activeSelf());
+    EXPECT_FALSE(opponent->get<AIDriver>()->enabled());
+}
+
 TEST_F(IntroTest, NextCheckAdvancesLikeTestnumAndTheLastStepRepeats) {
     build(2);
     runTo(0.5f);
@@ -221,8 +254,11 @@ TEST_F(IntroTest, NextCheckAdvancesLikeTestnumAndTheLastStepRepeats) {
     EXPECT_TRUE(ui->activeSelf());
     // Nothing guards the end of the countdown: a second call runs it again.
     ui->setActive(false);
+    opponent->get<AIDriver>()->setEnabled(false);
     counts[1]->get<countdownscript>()->testnum();
     EXPECT_TRUE(ui->activeSelf());
+    EXPECT_TRUE(opponent->get<AIDriver>()->enabled());
+    EXPECT_EQ(boom->playCount(), 2);
 }
 
 TEST_F(IntroTest, StaticsStartAfreshWithEachLevelAndReadEmptyOnceTheSceneIsGone) {

@@ -102,6 +102,16 @@ void CameraShaker::onDestroy() {
     if (engine().service<CameraShaker>() == this) engine().provide<CameraShaker>(static_cast<CameraShaker*>(nullptr));
 }
 
+void CameraShaker::onUpdate() {
+    GameObject& cam = gameObject();
+    if (haveRest_ && cam.localPosition() == writtenPos_ && cam.localRotation() == writtenRot_) {
+        cam.setLocalPosition(restPos_);
+        cam.setLocalRotation(restRot_);
+        writtenPos_ = restPos_;
+        writtenRot_ = restRot_;
+    }
+}
+
 void CameraShaker::onLateUpdate() {
     GameObject& cam = gameObject();
     Vec3 lp = cam.localPosition();

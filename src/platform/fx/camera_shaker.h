@@ -73,6 +73,7 @@ public:
 protected:
     void onCreate() override;
     void onDestroy() override;
+    void onUpdate() override;
     void onLateUpdate() override;
 
 private:
@@ -81,6 +82,8 @@ private:
     ShakeOffset offset_{};
     // The camera's pose without the shake, and the pose we last wrote: when the two written
     // and read differ, another script has placed the camera and its pose is the new rest.
+    // The rest pose is put back early each frame, so scripts that trail the camera from where
+    // it stands (a follow camera) never build on last frame's shake.
     Vec3 restPos_{};
     Quat restRot_{};
     Vec3 writtenPos_{};

@@ -1,0 +1,334 @@
+// The level's intro and the player-vehicle extras, added to the GamePlay scene once the level
+// builder has made the levels, cars, controls and main camera.
+//
+// Objects and buttons added here (buttons by object name, for --press NAME@SECONDS):
+//   Cam1, Cam2, Cam3         the intro shots (Cam1 circles the start, the others watch the car)
+//   BlackScreen              the black screen: states "idle" (its end calls blackloading) and "newidle"
+//   Count3, Count2, Count1   the countdown before GoUI (one second each; GoUI ends it)
+//   skip_button              button: startingGame::skip_button
+//   Boost                    button (in controller_UI): held boost, wide view
+//   Reset                    button (in controller_UI): stands the car back up
+//   IntroController          startingGame
+//   CameraEffects            cameffectscript; FastParticles (child of the main camera)
+//   Speed, BoostGauge        dashboard widgets
+//   on every car: Driver (handpostion and its targets), HangIdle / HangFly (tagged
+//   "hangidle" / "hangfly"), "Rocket Boomer 1" (flames behind the car)
+//   on the main camera: CameraShaker, ShakeDemo1 (off until a boost), forcecar
+#include <cmath>
+#include <string>
+
+#include "cameras/aux_cameras.h"
+#include "cameras/intro.h"
+#include "gameplay/extras/driver_and_buttons.h"
+#include "gameplay/extras/number_text.h"
+#include "gameplay/extras/vehicle_extras.h"
+#include "gameplay/level_file.h"
+#include "gameplay/race_standings.h"
+#include "platform/anim/animator.h"
+#include "platform/fx/camera_shaker.h"
+#include "platform/render/render.h"
+#include "platform/ui/widgets.h"
+#include "platform/vehicle/driving_buttons.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "scenes/gameplay_scene.h"
+
+namespace ht {
+
+namespace {
+
+constexpr float kBlackIdleSeconds = 0.8f;   // fade to black; its end changes the shot
+constexpr float kBlackNewIdleSeconds = 0.4f; // the skip's fade out
+constexpr float kBlackFadeOutSeconds = 0.4f; // back from black after a shot change
+constexpr float kCountSeconds = 1.0f;
+constexpr int kShotCameraDepth = 10; // above the main camera while shown
+
+// Draws the black screen from its animation: "idle" darkens to black over its length and
+// clears again once it has ended (the shot has changed by then); "newidle" clears it.
+class BlackScreenFade : public Script {
+public:
+    Image* image = nullptr;
+    Animator* animator = nullptr;
+
+private:
+    void onUpdate() override {
+        if (!image || !animator) return;
+        const std::string& s = animator->currentState();
+        if (s != state_) {
+            state_ = s;
+            from_ = alpha_;
+            after_ = 0;
+        }
+        const float t = animator->normalizedTime();
+        if (s == "idle") {
+            if (t < 1.0f) {
+                alpha_ = t;
+            } else {
+                after_ += engine().deltaTime();
+                alpha_ = 1.0f - clamp01(after_ / kBlackFadeOutSeconds);
+            }
+        } else if (s == "newidle") {
+            alpha_ = from_ * (1.0f - t);
+        } else {
+            alpha_ = 0;
+        }
+        image->colour.a = alpha_;
+    }
+    std::string state_;
+    float alpha_ = 0, from_ = 0, after_ = 0;
+};
+
+// The dashboard: speed and what is left of the boost.
+class DashboardDisplay : public Script {
+public:
+    VehicleController* car = nullptr;
+    Text* speed = nullptr;
+    Image* gauge = nullptr;
+
+private:
+    void onUpdate() override {
+        if (!car) return;
+        if (speed) speed->text = std::to_string(static_cast<int>(std::lround(car->speed()))) + " km/h";
+        if (gauge) gauge->fillAmount = clamp01(car->boostReserve / BoostStep::kFullReserve);
+    }
+};
+
+GameObject& widget(Engine& e, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 offset, Vec2 size) {
+    GameObject& o = e.create(name, parent);
+    auto& r = o.add<RectTransform>();
+    r.anchor = anchor;
+    r.offset = offset;
+    r.size = size;
+    return o;
+}
+
+Image& image(GameObject& o, std::string sprite, Colour colour) {
+    auto& i = o.add<Image>();
+    i.sprite = Sprite{std::move(sprite), colour};
+    i.colour = colour;
+    return i;
+}
+
+Text& label(GameObject& o, std::string text, float fontSize, Colour colour = {1, 1, 1, 1}) {
+    auto& t = o.add<Text>();
+    t.text = std::move(text);
+    t.fontSize = fontSize;
+    t.colour = colour;
+    return t;
+}
+
+MeshLook& look(GameObject& o, Shape shape, Vec3 size, Colour colour, Vec3 offset = {}) {
+    auto& m = o.add<MeshLook>();
+    m.shape = shape;
+    m.size = size;
+    m.colour = colour;
+    m.offset = offset;
+    return m;
+}
+
+GameObject& point(Engine& e, const std::string& name, GameObject* parent, Vec3 local) {
+    GameObject& o = e.create(name, parent);
+    o.setLocalPosition(local);
+    return o;
+}
+
+// The driver in the seat with hands on the wheel and feet on the pedals, the two hanging
+// characters and the rocket flames of one car.
+void addCarExtras(Engine& e, GameObject& car) {
+    GameObject& wheel = point(e, "SteeringWheel", &car, {-0.38f, 0.95f, 0.55f});
+    look(wheel, Shape::Cylinder, {0.36f, 0.04f, 0.36f}, {0.1f, 0.1f, 0.1f, 1});
+    wheel.setLocalRotation(Quat::euler(-60, 0, 0));
+    GameObject& handR = point(e, "HandTargetR", &car, {-0.22f, 1.0f, 0.55f});
+    GameObject& handL = point(e, "HandTargetL", &car, {-0.54f, 1.0f, 0.55f});
+    GameObject& footR = point(e, "PedalTargetR", &car, {-0.30f, 0.25f, 1.05f});
+    GameObject& footL = point(e, "PedalTargetL", &car, {-0.48f, 0.25f, 1.05f});
+    GameObject& ahead = point(e, "LookTarget", &car, {-0.38f, 1.2f, 12});
+
+    GameObject& driver = point(e, "Driver", &car, {-0.38f, 0.55f, 0.0f});
+    look(driver, Shape::Capsule, {0.42f, 0.9f, 0.36f}, {0.95f, 0.75f, 0.2f, 1}, {0, 0.45f, 0});
+    GameObject& head = point(e, "DriverHead", &driver, {0, 1.05f, 0.05f});
+    look(head, Shape::Sphere, {0.26f, 0.28f, 0.26f}, {0.9f, 0.72f, 0.58f, 1});
+    driver.add<Animator>().addState("drive", 1.0f, true);
+    auto& ik = driver.add<handpostion>();
+    ik.ikActive = true;
+    ik.rightHandObj = &handR;
+    ik.leftHandObj = &handL;
+    ik.rightLegObj = &footR;
+    ik.leftLegObj = &footL;
+    ik.lookObj = &ahead;
+
+    // Stunt riders hanging off the roof; the boost and the normal view switch their meshes off.
+    auto hanger = [&](const char* name, std::string_view tag, Vec3 at, Colour c) {
+        GameObject& h = point(e, name, &car, at);
+        h.setTag(std::string(tag));
+        look(h, Shape::Capsule, {0.35f, 1.0f, 0.35f}, c, {0, -0.5f, 0});
+    };
+    hanger("HangIdle", extras::HangIdle, {0.6f, 1.4f, -0.8f}, {0.2f, 0.5f, 0.95f, 1});
+    hanger("HangFly", extras::HangFly, {0.6f, 1.5f, -1.4f}, {0.95f, 0.3f, 0.6f, 1});
+
+    GameObject& rocket = point(e, std::string(extras::RocketBoomer), &car, {0, 0.45f, -2.2f});
+    rocket.setLocalRotation(Quat::euler(0, 180, 0));
+    auto& flames = rocket.add<ParticleSystem>();
+    flames.colour = {1.0f, 0.45f, 0.1f, 1};
+    flames.rate = 120;
+    flames.lifetime = 0.35f;
+    flames.speed = 9;
+    flames.size = 0.35f;
+}
+
+GameObject& shotCamera(Engine& e, const char* name, Vec3 at, Vec3 lookAt) {
+    GameObject& cam = e.create(name);
+    cam.setPosition(at);
+    cam.setRotation(lookRotation(lookAt - at));
+    auto& c = cam.add<Camera>();
+    c.fieldOfView = 60;
+    c.depth = kShotCameraDepth;
+    cam.setActive(false);
+    return cam;
+}
+
+// Wraps a button's press and release so the tilt effect follows them as well.
+void addTilt(GameObject* buttonObj, bool leftRight) {
+    if (!buttonObj) return;
+    auto* button = buttonObj->get<Button>();
+    if (!button) return;
+    auto& tilt = buttonObj->add<Accel_Brake_effect>();
+    tilt.forleftright = leftRight;
+    button->onPress = [prev = button->onPress, &tilt] {
+        if (prev) prev();
+        tilt.AnimDown();
+    };
+    button->onRelease = [prev = button->onRelease, &tilt] {
+        if (prev) prev();
+        tilt.AnimUp();
+    };
+}
+
+} // namespace
+
+void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
+    installBoostStep();
+    for (GameObject* car : parts.cars) {
+        if (!car) continue;
+        if (auto* vc = car->get<VehicleController>()) vc->boostEnabled = true;
+        addCarExtras(e, *car);
+    }
+    VehicleController* playerCar = parts.playerCar ? parts.playerCar->get<VehicleController>() : nullptr;
+
+    // ---- main camera: shake, wide view, speed particles
+    forcecar* force = nullptr;
+    if (GameObject* cam = parts.mainCamera) {
+        cam->add<CameraShaker>();
+        cam->add<ShakeDemo1>().setEnabled(false);
+        force = &cam->add<forcecar>();
+        GameObject& fast = point(e, "FastParticles", cam, {0, 0, 3});
+        auto& lines = fast.add<ParticleSystem>();
+        lines.colour = {1, 1, 1, 0.7f};
+        lines.rate = 200;
+        lines.lifetime = 0.25f;
+        lines.speed = -30;
+        lines.size = 0.05f;
+        lines.play();
+        e.create("CameraEffects").add<cameffectscript>().fastparticle = &fast;
+    }
+
+    // ---- intro shots around the start
+    const LevelPose spawn = parts.levelData ? parts.levelData->spawn : LevelPose{};
+    const Quat facing = Quat::euler(spawn.rotation);
+    const Vec3 start = spawn.position;
+    GameObject& pivot = point(e, "IntroPivot", nullptr, start + Vec3{0, 1, 0});
+    GameObject& cam1 = shotCamera(e, "Cam1", pivot.position() + facing * Vec3{9, 4, 10}, pivot.position());
+    cam1.add<Cam_Rot>().Target_Rot = &pivot;
+    GameObject* watched = parts.playerCar ? parts.playerCar : &pivot;
+    Vec3 far = start + facing * Vec3{0, 12, 45};
+    if (parts.levelData && !parts.levelData->path.empty())
+        far = parts.levelData->path[parts.levelData->path.size() / 2] + Vec3{0, 12, 0};
+    GameObject& cam2 = shotCamera(e, "Cam2", far, watched->position());
+    cam2.add<CameraRotationScript>().target = watched;
+    GameObject& cam3 = shotCamera(e, "Cam3", start + facing * Vec3{-2.5f, 1.2f, 7}, watched->position());
+    cam3.add<CameraRotationScript>().target = watched;
+
+    // ---- widgets
+    GameObject* canvas = parts.canvas;
+    DrivingButtons* buttons = parts.controllerUI ? parts.controllerUI->get<DrivingButtons>() : nullptr;
+
+    // Pedals and steering tilt while held.
+    addTilt(parts.accelerator, false);
+    addTilt(parts.brake, false);
+    if (parts.controllerUI) {
+        addTilt(parts.controllerUI->findChild("Left"), true);
+        addTilt(parts.controllerUI->findChild("Right"), true);
+
+        GameObject& boost = widget(e, "Boost", parts.controllerUI, {1, 1}, {-400, -100}, {110, 110});
+        image(boost, "button_boost", {0.2f, 0.6f, 1.0f, 0.9f});
+        label(boost, "NOS", 30);
+        auto& boostButton = boost.add<Button>();
+        boostButton.onPress = [force, buttons] {
+            if (force) force->boostenable();
+            if (buttons) buttons->boostDown();
+        };
+        boostButton.onRelease = [force, buttons] {
+            if (force) force->boostdisable();
+            if (buttons) buttons->boostUp();
+        };
+        GameObject& reset = widget(e, "Reset", parts.controllerUI, {0, 0}, {60, 200}, {80, 80});
+        image(reset, "icon_reset", {1, 1, 1, 0.9f});
+        label(reset, "RESET", 18);
+        reset.add<Button>().onClick = [force] {
+            if (force) force->resetcar();
+        };
+    }
+
+    if (parts.dashBoard) {
+        GameObject& speed = widget(e, "Speed", parts.dashBoard, {0.5f, 0.5f}, {-60, 0}, {160, 60});
+        GameObject& gauge = widget(e, "BoostGauge", parts.dashBoard, {0.5f, 0.5f}, {100, 0}, {120, 24});
+        auto& dash = parts.dashBoard->add<DashboardDisplay>();
+        dash.car = playerCar;
+        dash.speed = &label(speed, "0 km/h", 34);
+        dash.gauge = &image(gauge, "boost_gauge", {0.2f, 0.6f, 1.0f, 1});
+        dash.gauge->fill = Image::Fill::Horizontal;
+    }
+
+    // Countdown: 3, 2, 1, then the level's GoUI, which carries the opponent list.
+    GameObject* first = parts.goUI;
+    if (parts.goUI) {
+        parts.goUI->add<countdownscript>();
+        parts.goUI->add<CountdownClock>().seconds = kCountSeconds;
+        GameObject* next = parts.goUI;
+        for (int n = 1; n <= 3; ++n) {
+            GameObject& c = widget(e, "Count" + std::to_string(n), canvas, {0.5f, 0.5f}, {0, -80}, {200, 160});
+            label(c, std::to_string(n), 120, {1, 0.9f, 0.2f, 1});
+            c.setActive(false);
+            c.add<countdownscript>().nextobject = next;
+            c.add<CountdownClock>().seconds = kCountSeconds;
+            next = first = &c;
+        }
+    }
+
+    GameObject& skip = widget(e, "skip_button", canvas, {1, 1}, {-90, -50}, {150, 56});
+    image(skip, "button_skip", {0, 0, 0, 0.55f});
+    label(skip, "SKIP >>", 28);
+
+    GameObject& black = widget(e, "BlackScreen", canvas, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
+    Image& blackImage = image(black, "black", {0, 0, 0, 0});
+    auto& blackAnim = black.add<Animator>();
+    auto& blackScript = black.add<blackscreenscript>();
+    blackAnim.addState("idle", kBlackIdleSeconds).onEnd = [&blackScript] { blackScript.blackloading(); };
+    blackAnim.addState("newidle", kBlackNewIdleSeconds);
+    auto& fade = black.add<BlackScreenFade>();
+    fade.image = &blackImage;
+    fade.animator = &blackAnim;
+
+    GameObject& controller = e.create("IntroController");
+    auto& intro = controller.add<startingGame>();
+    intro.Cam1 = &cam1;
+    intro.Cam2 = &cam2;
+    intro.Cam3 = &cam3;
+    intro.one = first;
+    intro.blackscrn = &blackImage;
+    intro.controller_UI = parts.controllerUI;
+    intro.DashBoard = parts.dashBoard;
+    intro.skip_btn = &skip;
+    skip.add<Button>().onClick = [&intro] { intro.skip_button(); };
+}
+
+} // namespace ht
