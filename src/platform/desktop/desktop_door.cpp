@@ -249,6 +249,7 @@ void DesktopDoor::frame(float dt) {
 }
 
 void DesktopDoor::draw() {
+    if (!drawing_) return;
     Engine& engine = host_.engine();
     const int pw = window_->pixelWidth(), ph = window_->pixelHeight();
     scene_->draw(engine, pw, ph, engine.deltaTime());

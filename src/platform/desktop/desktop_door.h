@@ -67,6 +67,8 @@ public:
     // Window-pixel centre of the widget on the active object `name`, if it is laid out.
     [[nodiscard]] std::optional<Vec2> widgetCentre(std::string_view name);
     [[nodiscard]] bool advertShowing() const;
+    // Frames without drawing (tests and tools fast-forwarding); drawing is on by default.
+    void setDrawing(bool on) { drawing_ = on; }
 
 private:
     class DrawSystem;
@@ -94,6 +96,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool sceneChanged_ = false;
     bool quit_ = false;
+    bool drawing_ = true;
     float lastPointerX_ = 0, lastPointerY_ = 0;
 };
 
