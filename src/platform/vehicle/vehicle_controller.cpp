@@ -38,38 +38,118 @@ constexpr float kMaxSuspensionForceG = 4.0f; // per wheel, times the car's weigh
 
 constexpr std::uint16_t bits(CollisionGroup g) { return static_cast<std::uint16_t>(g); }
 
+// A segment a..b (in the box's frame) against a box of half extents h: entry fraction and
+// the face normal there. A segment that starts inside hits at once, facing back along it.
+bool segmentBox(const btVector3& a, const btVector3& b, const btVector3& h, btScalar& fraction, btVector3& normal) {
+    const btVector3 d = b - a;
+    btScalar enter = 0, leave = 1;
+    int axis = -1;
+    btScalar side = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < btScalar(1e-9)) {
+            if (a[i] < -h[i] || a[i] > h[i]) return false;
+            continue;
+        }
+        const btScalar inv = btScalar(1) / d[i];
+        btScalar t1 = (-h[i] - a[i]) * inv, t2 = (h[i] - a[i]) * inv;
+        btScalar s = -1; // moving towards +axis enters through the -axis face
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            s = 1;
+        }
+        if (t1 > enter) {
+            enter = t1;
+            axis = i;
+            side = s;
+        }
+        leave = std::min(leave, t2);
+        if (enter > leave) return false;
+    }
+    fraction = enter;
+    if (axis >= 0) {
+        normal.setZero();
+        normal[axis] = side;
+    } else {
+        normal = d.length2() > 0 ? -d.normalized() : btVector3(0, 1, 0);
+    }
+    return true;
+}
+
 // Wheel rays: they see course geometry, props and other cars, never trigger volumes and
-// never the car's own chassis.
+// never the car's own chassis. Plain boxes (most of a course) are hit analytically; other
+// shapes go through Bullet's own ray test. Twelve rays a step for three cars are the bulk of
+// a level's physics cost, so this matters.
 class CarRaycaster final : public btVehicleRaycaster {
 public:
     CarRaycaster(btCollisionWorld& world, const btCollisionObject& self) : world_(world), self_(self) {}
 
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-        struct Callback final : btCollisionWorld::ClosestRayResultCallback {
-            const btCollisionObject* self;
-            Callback(const btVector3& a, const btVector3& b, const btCollisionObject* s)
-                : ClosestRayResultCallback(a, b), self(s) {}
-            bool needsCollision(btBroadphaseProxy* proxy) const override {
-                if (proxy->m_clientObject == self) return false;
-                return ClosestRayResultCallback::needsCollision(proxy);
-            }
-            btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-                if (!r.m_collisionObject->hasContactResponse()) return m_closestHitFraction;
-                return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+        struct Walk final : btBroadphaseRayCallback {
+            btVector3 from, to;
+            btTransform fromT, toT;
+            const btCollisionObject* self = nullptr;
+            btScalar closest = 1;
+            btVector3 normal{0, 1, 0};
+            const btCollisionObject* hit = nullptr;
+
+            bool process(const btBroadphaseProxy* proxy) override {
+                if (closest <= 0) return false;
+                const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                if (obj == self || !obj->hasContactResponse()) return true;
+                if (!(proxy->m_collisionFilterGroup & kRayMask) || !(proxy->m_collisionFilterMask & kRayGroup)) return true;
+                const btCollisionShape* shape = obj->getCollisionShape();
+                const btTransform& t = obj->getWorldTransform();
+                if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+                    const btTransform inv = t.inverse();
+                    btScalar f = 1;
+                    btVector3 n;
+                    const btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+                    if (segmentBox(inv(from), inv(to), h, f, n) && f < closest) {
+                        closest = f;
+                        normal = t.getBasis() * n;
+                        hit = obj;
+                    }
+                } else {
+                    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+                    cb.m_closestHitFraction = closest;
+                    btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(obj), shape, t, cb);
+                    if (cb.hasHit() && cb.m_closestHitFraction < closest) {
+                        closest = cb.m_closestHitFraction;
+                        normal = cb.m_hitNormalWorld;
+                        hit = obj;
+                    }
+                }
+                return true;
             }
         };
-        Callback cb(from, to, &self_);
-        cb.m_collisionFilterGroup = bits(CollisionGroup::Car);
-        cb.m_collisionFilterMask = bits(CollisionGroup::Static) | bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Car);
-        world_.rayTest(from, to, cb);
-        if (!cb.hasHit()) return nullptr;
-        result.m_hitPointInWorld = cb.m_hitPointWorld;
-        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-        result.m_distFraction = cb.m_closestHitFraction;
-        return const_cast<btCollisionObject*>(cb.m_collisionObject);
+        Walk w;
+        w.from = from;
+        w.to = to;
+        w.fromT.setIdentity();
+        w.fromT.setOrigin(from);
+        w.toT.setIdentity();
+        w.toT.setOrigin(to);
+        w.self = &self_;
+        btVector3 dir = to - from;
+        const btScalar len = dir.length();
+        if (len <= 0) return nullptr;
+        dir /= len;
+        for (int i = 0; i < 3; ++i) {
+            w.m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            w.m_signs[i] = w.m_rayDirectionInverse[i] < 0;
+        }
+        w.m_lambda_max = len;
+        world_.getBroadphase()->rayTest(from, to, w);
+        if (!w.hit) return nullptr;
+        result.m_hitPointInWorld = from.lerp(to, w.closest);
+        result.m_hitNormalInWorld = w.normal.length2() > 0 ? w.normal.normalized() : btVector3(0, 1, 0);
+        result.m_distFraction = w.closest;
+        return const_cast<btCollisionObject*>(w.hit);
     }
 
 private:
+    static constexpr int kRayGroup = bits(CollisionGroup::Car);
+    static constexpr int kRayMask = bits(CollisionGroup::Static) | bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Car);
     btCollisionWorld& world_;
     const btCollisionObject& self_;
 };

@@ -1,0 +1,135 @@
+// Physics step cost on a level-sized scene: three cars (the player's on the autopilot, two AI
+// drivers) on a loop course of about 200 static boxes and 20 trigger volumes.
+// Goal: at least 20,000 physics steps per wall second on one core (over 330x real time), and
+// hidden course geometry costing nothing: a step with 40 levels' worth of hidden colliders
+// costs the same as one without.
+//
+//   build/bench_physics
+//   build/bench_physics --benchmark_filter=Hidden
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/vehicle/ai_driver.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace {
+
+using namespace ht;
+
+constexpr float kDt = Engine::kFixedDeltaTime;
+constexpr float kTrackRadius = 80.0f;
+
+std::vector<Vec3> loopPath(float r, int n) {
+    std::vector<Vec3> pts;
+    for (int i = 1; i <= n; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+        pts.push_back({r * std::cos(a), 0, r * std::sin(a)});
+    }
+    return pts;
+}
+
+// One level's course: a floor, 200 boxes (walls inside and outside the loop, ramps and
+// blocks), and 20 trigger volumes across the road. Returns its root object.
+GameObject& buildCourse(Engine& e, const std::string& name, Vec3 offset) {
+    GameObject& root = e.create(name);
+    root.setPosition(offset);
+    GameObject& fl = e.create(name + " floor", &root);
+    fl.setLocalPosition({0, -0.5f, 0});
+    fl.add<BoxCollider>(Vec3{400, 1, 400});
+    for (int i = 0; i < 199; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / 199.0f;
+        const float r = i % 2 ? kTrackRadius + 14.0f : kTrackRadius - 14.0f;
+        GameObject& b = e.create(name + " wall" + std::to_string(i), &root);
+        b.setLocalPosition({r * std::cos(a), 1.0f, r * std::sin(a)});
+        b.setLocalRotation(Quat::euler(0, -a * kRad2Deg, 0));
+        b.add<BoxCollider>(Vec3{1, 2, 3});
+    }
+    for (int i = 0; i < 20; ++i) {
+        const float a = 2.0f * kPi * (static_cast<float>(i) + 0.5f) / 20.0f;
+        GameObject& t = e.create(name + " trigger" + std::to_string(i), &root);
+        t.setTag("SavePoint");
+        t.setLocalPosition({kTrackRadius * std::cos(a), 2.0f, kTrackRadius * std::sin(a)});
+        t.setLocalRotation(Quat::euler(0, -a * kRad2Deg, 0));
+        t.add<BoxCollider>(Vec3{30, 4, 2}).setTrigger(true);
+    }
+    return root;
+}
+
+// Something beside every car that hears its trigger callbacks, as the course triggers do.
+class CountTriggers final : public Script {
+public:
+    long long events = 0;
+
+private:
+    void onTriggerEnter(GameObject&) override { ++events; }
+    void onTriggerStay(GameObject&) override { ++events; }
+    void onTriggerExit(GameObject&) override { ++events; }
+};
+
+struct Level {
+    Engine engine;
+    PhysicsWorld world{engine};
+
+    explicit Level(int hiddenLevels) {
+        engine.registerScene("bench", [hiddenLevels](Engine& e) {
+            buildCourse(e, "shown", {});
+            for (int i = 0; i < hiddenLevels; ++i) buildCourse(e, "level" + std::to_string(i), {0, 0, 0});
+            const char* names[3] = {"Player", "AIPlayer1", "AIPlayer2"};
+            for (int i = 0; i < 3; ++i) {
+                GameObject& car = createCar(e, names[i], CarTuning::fromStats(0.5f, 0.5f, 0.5f));
+                car.setPosition({kTrackRadius + static_cast<float>(i - 1) * 4.0f, 0.5f, -static_cast<float>(i) * 8.0f});
+                auto& ai = car.add<AIDriver>(loopPath(kTrackRadius, 16));
+                ai.maxSpeed = i == 0 ? 90.0f : 80.0f; // the player's autopilot and two opponents
+                car.add<CountTriggers>();
+            }
+        });
+        engine.loadSceneNow("bench");
+        engine.frame(kDt);
+        // Every level but the chosen one is hidden at level start, as the level controller does.
+        for (int i = 0; i < hiddenLevels; ++i) engine.find("level" + std::to_string(i))->setActive(false);
+        // Get the cars rolling so the figure is for driving, not standing.
+        for (int i = 0; i < 120; ++i) engine.frame(kDt);
+    }
+};
+
+void reportWorld(benchmark::State& state, const Level& lvl) {
+    state.SetItemsProcessed(state.iterations());
+    state.counters["active_statics"] = static_cast<double>(lvl.world.activeStaticCount());
+    state.counters["active_bodies"] = static_cast<double>(lvl.world.activeBodyCount());
+}
+
+// Whole engine frames of one physics step each: scripts (three drivers), the simulation and
+// the trigger callbacks. items_per_second is physics steps per wall second.
+void BM_LevelStep(benchmark::State& state) {
+    Level lvl(0);
+    for (auto _ : state) lvl.engine.frame(kDt);
+    reportWorld(state, lvl);
+}
+BENCHMARK(BM_LevelStep)->Unit(benchmark::kMicrosecond);
+
+// The same with 40 further levels (about 8,800 colliders) created and then hidden.
+void BM_LevelStepWithHiddenLevels(benchmark::State& state) {
+    Level lvl(static_cast<int>(state.range(0)));
+    for (auto _ : state) lvl.engine.frame(kDt);
+    reportWorld(state, lvl);
+}
+BENCHMARK(BM_LevelStepWithHiddenLevels)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// Only the world's own step (no engine frame around it).
+void BM_WorldStepOnly(benchmark::State& state) {
+    Level lvl(0);
+    for (auto _ : state) lvl.world.physicsStep(kDt);
+    reportWorld(state, lvl);
+}
+BENCHMARK(BM_WorldStepOnly)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
