@@ -16,7 +16,7 @@ namespace ht {
 namespace {
 
 AdsSettings benchSettings() {
-    AdsSettings s;
+    AdsSettings s = loadAdsSettings(defaultAdsSettingsPath());
     s.primary.fillRate = 1.0;
     s.primary.loadLatency = 0.0;
     s.backup.readyDelay = 0.0;

@@ -21,9 +21,10 @@ namespace ht::adstest {
 inline constexpr std::string_view kGarageScene = "ads test garage";
 inline constexpr std::string_view kElsewhereScene = "ads test elsewhere";
 
-// Loads answer after half a second, every load fills, videos are short and can be closed at once.
+// The build's identifiers; loads answer after half a second, every load fills, videos are short
+// and can be closed at once.
 inline AdsSettings quickSettings() {
-    AdsSettings s;
+    AdsSettings s = loadAdsSettings(defaultAdsSettingsPath());
     s.seed = 11;
     s.primary.fillRate = 1.0;
     s.primary.loadLatency = 0.5;

@@ -295,7 +295,8 @@ private:
         pending_.events.push_back([self, ev, args = std::move(args)] { ((*self).*ev).raise(*self, args); });
     }
 
-    // A load with an ad unit id the build does not know fails, as it would on a real network.
+    // A load with an ad unit id the build does not know (or none) fails, as it would on a real
+    // network.
     template <class Ad>
     void startLoad(Ad& ad, std::string_view unit, bool unitKnown) {
         if (ad.state_ == AdLoadState::Loading) return;
@@ -303,7 +304,7 @@ private:
         std::string failure;
         bool drawn = false;
         if (!primaryInitialized_) failure = "Network not initialised";
-        else if (!unitKnown) failure = "Invalid ad unit id: \"" + std::string(unit) + "\"";
+        else if (unit.empty() || !unitKnown) failure = "Invalid ad unit id: \"" + std::string(unit) + "\"";
         else drawn = draw(settings_.primary.fillRate);
         auto self = ad.shared_from_this();
         schedule(now_ + settings_.primary.loadLatency, [this, self, failure, drawn] {

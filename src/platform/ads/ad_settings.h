@@ -18,10 +18,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The identifiers have no value in code: the build's come from content/ads.json only, and a
+// network given an empty one refuses to start.
 struct PrimaryAdsSettings {
-    std::string appId = "sim-app~hangtime";
-    std::string interstitialAdUnitId = "sim/interstitial/hangtime";
-    std::string rewardedAdUnitId = "sim/rewarded/hangtime";
+    std::string appId;
+    std::string interstitialAdUnitId;
+    std::string rewardedAdUnitId;
     double fillRate = 1.0;    // probability that a load succeeds, 0..1
     double loadLatency = 1.0; // seconds from a load to its loaded / failed event
     double videoLength = 30.0;
@@ -40,7 +42,7 @@ struct BackupPlacementSettings {
 };
 
 struct BackupAdsSettings {
-    std::string gameId = "0000000";
+    std::string gameId;
     double fillRate = 1.0;   // probability that a fetch of the next video succeeds
     double readyDelay = 2.0; // seconds from initialising (or from the end of a video) to ready
     std::vector<BackupPlacementSettings> placements{{"video", 15.0, 5.0}, {"rewardedVideo", 30.0, {}}};

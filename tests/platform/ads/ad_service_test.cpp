@@ -15,6 +15,10 @@ namespace {
 AdsSettings quickSettings() {
     AdsSettings s;
     s.seed = 42;
+    s.primary.appId = "test-app";
+    s.primary.interstitialAdUnitId = "test-app/interstitial";
+    s.primary.rewardedAdUnitId = "test-app/rewarded";
+    s.backup.gameId = "test-game";
     s.primary.fillRate = 1.0;
     s.primary.loadLatency = 1.5;
     s.primary.videoLength = 10.0;
