@@ -21,8 +21,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Numbers the vehicle controller is tuned from. The garage's bars show the same car as fills.
-struct CarTuning {
+// The car's physical numbers as the content file gives them. The level builds its controller
+// from the bars and the mass (the vehicle package's own CarTuning); the rest documents the
+// car and keeps the file honest. Named apart from that CarTuning on purpose: two classes of
+// one name in one namespace would share inline members at link time.
+struct CarTuningData {
     float massKg = 1200;
     float engineForceN = 6000;  // drive force at full throttle, split over the driven wheels
     float brakeForceN = 300;    // per wheel
@@ -51,7 +54,7 @@ struct CarLook {
 struct CarEntry {
     std::string name;
     CarsData bars;
-    CarTuning tuning;
+    CarTuningData tuning;
     int price = 0;
     CarLook look;
 };
