@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ads_world.h"
+#include "gameplay/gameplay_script.h"
+#include "state/scene_names.h"
 
 namespace ht::adstest {
 namespace {
@@ -305,6 +307,59 @@ TEST(PrimaryAdsInterstitial, WithoutTheBackupObjectOnlyTheRequestIsMade) {
     EXPECT_FALSE(w.log().contains("Interstitial is not ready yet"));
     w.seconds(1.0f);
     EXPECT_EQ(w.log().countPrefix("HandleInterstitialFailedToLoad event received with message: "), 1u);
+}
+
+// The two callers: the results screen each time it opens, and the level on every second fall.
+TEST(PrimaryAdsInterstitial, EveryResultsScreenAsksForOneWhicheverNetworkHasIt) {
+    for (AdsMode mode : {AdsMode::Primary, AdsMode::Backup}) {
+        const bool viaPrimary = mode == AdsMode::Primary;
+        SCOPED_TRACE(viaPrimary ? "primary" : "backup");
+        AdsWorld w(mode);
+        w.startElsewhere();
+        for (int outcome : {0, 1, 2, 1}) {
+            SCOPED_TRACE("outcome " + std::to_string(outcome));
+            w.store.setInt("GameStatus", outcome);
+            w.log().clear();
+            w.e->loadScene(scenes::GameOver);
+            w.frames(2);
+            if (viaPrimary) {
+                EXPECT_TRUE(w.showing(AdNetworkKind::Primary, AdFormat::Interstitial));
+                EXPECT_FALSE(w.log().contains("Interstitial is not ready yet"));
+            } else {
+                EXPECT_EQ(w.log().count("Interstitial is not ready yet"), 1u);
+                ASSERT_TRUE(w.waitForBackupVideo());
+                EXPECT_EQ(w.ads->shown()->unit, "video");
+            }
+            w.closeEarly();
+            EXPECT_FALSE(w.ads->shown());
+            EXPECT_EQ(w.log().count("HandleInterstitialOpened event received"), viaPrimary ? 1u : 0u);
+            EXPECT_EQ(w.log().count("HandleInterstitialClosed event received"), viaPrimary ? 1u : 0u);
+            w.e->loadScene(kElsewhereScene);
+            w.seconds(1.0f); // the next interstitial (primary) or backup video has loaded
+        }
+        EXPECT_EQ(w.interstitialHandlers(), std::vector<std::size_t>(5, 1));
+    }
+}
+
+TEST(PrimaryAdsInterstitial, FallsTwoFourAndSixShowOneAndTheOddFallsDoNot) {
+    AdsWorld w(AdsMode::Primary);
+    w.e->registerScene("ads test level", [](Engine& en) { en.create("StaticObject").add<GamePlayScript>(); });
+    w.host->startAt("ads test level");
+    w.seconds(2.0f);
+    GamePlayScript* level = GamePlayScript::gps.get();
+    ASSERT_NE(level, nullptr);
+    for (int fall = 1; fall <= 6; ++fall) {
+        SCOPED_TRACE("fall " + std::to_string(fall));
+        level->AdDisplay();
+        const bool even = fall % 2 == 0;
+        EXPECT_EQ(w.showing(AdNetworkKind::Primary, AdFormat::Interstitial), even);
+        if (even) w.closeEarly();
+        w.seconds(1.0f); // a fresh interstitial is loaded before the next fall
+        EXPECT_TRUE(w.primary().interstitial->isLoaded());
+    }
+    EXPECT_EQ(w.log().count("HandleInterstitialOpened event received"), 3u);
+    EXPECT_EQ(w.log().count("HandleInterstitialClosed event received"), 3u);
+    EXPECT_EQ(w.log().count(kInterLoaded), 4u); // start-up and after each of the three shows
 }
 
 TEST(PrimaryAdsHandlers, ManyRequestsAttachNothingMoreAndEachEventLogsOneLine) {

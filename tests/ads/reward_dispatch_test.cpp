@@ -8,6 +8,8 @@
 #include <string>
 
 #include "ads_world.h"
+#include "results/game_over_script.h"
+#include "state/scene_names.h"
 
 namespace ht::adstest {
 namespace {
@@ -123,6 +125,54 @@ TEST(RewardDispatch, TheDailyDoubleRewardNeedsItsScreenOnEitherNetwork) {
         }
         w.watchToEnd();
         EXPECT_EQ(w.coins(), 0);
+    }
+}
+
+TEST(RewardDispatch, TheResultsScreensCodesArePaidAfterItsSceneHasGone) {
+    struct Case {
+        const char* code;
+        void (GameOverScript::*button)();
+    };
+    const Case cases[] = {{"leveldoublereward", &GameOverScript::doublereward},
+                          {"skipmission", &GameOverScript::skipmissionwatchvedio}};
+    for (const Case& c : cases) {
+        for (AdsMode mode : {AdsMode::Primary, AdsMode::Backup}) {
+            const bool viaPrimary = mode == AdsMode::Primary;
+            SCOPED_TRACE(std::string(c.code) + (viaPrimary ? " via primary" : " via backup"));
+            AdsWorld w(mode);
+            w.startElsewhere();
+            // A failed level on the newest unlocked level: the screen itself pays nothing.
+            w.store.setInt("GameMode", 1);
+            w.store.setInt("HighestLevel1", 2);
+            w.store.setInt("LevelSelected", 2);
+            w.store.setInt("GameStatus", 0);
+            w.e->loadScene(scenes::GameOver);
+            w.frames(2);
+            // The screen's own interstitial goes first.
+            if (!viaPrimary) {
+                ASSERT_TRUE(w.waitForBackupVideo());
+            }
+            w.closeEarly();
+            auto screens = w.e->findComponents<GameOverScript>();
+            ASSERT_EQ(screens.size(), 1u);
+            (screens.front()->*c.button)();
+            EXPECT_EQ(PrimaryAdsScript::fromvideo, c.code);
+            w.leaveGarage(); // off the results screen before the video pays
+            EXPECT_TRUE(w.e->findComponents<GameOverScript>().empty());
+            if (!viaPrimary) {
+                ASSERT_TRUE(w.waitForBackupVideo());
+                EXPECT_EQ(w.ads->shown()->unit, "rewardedVideo");
+            }
+            w.watchToEnd();
+            if (std::string_view(c.code) == "leveldoublereward") {
+                EXPECT_EQ(w.coins(), 5000);
+                EXPECT_EQ(w.store.getInt("HighestLevel1"), 2);
+            } else {
+                EXPECT_EQ(w.coins(), 0);
+                EXPECT_EQ(w.store.getInt("HighestLevel1"), 3);
+            }
+            EXPECT_EQ(w.store.getInt("LevelSelected"), 2);
+        }
     }
 }
 

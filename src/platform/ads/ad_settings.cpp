@@ -134,6 +134,10 @@ BackupAdsSettings readBackup(const Reader& r, std::string_view source) {
         s.skippableAfter = p.optionalSeconds("skippableAfter");
         b.placements.push_back(std::move(s));
     }
+    // The game shows these two by name; without one the backup network could never stand in.
+    for (std::string_view needed : {"video", "rewardedVideo"})
+        if (!pj.contains(needed))
+            r.fail(r.at("placements"), "must have the placement \"" + std::string(needed) + "\" that the game shows");
     return b;
 }
 

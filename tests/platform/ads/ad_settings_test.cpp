@@ -64,6 +64,8 @@ TEST(AdsSettings, ErrorsNameTheFileThePlaceAndTheProblem) {
         {"/primary/reward", 5, false, "ads.json: /primary/reward: must be an object, got 5"},
         {"/backup/gameId", 123, false, "ads.json: /backup/gameId: must be a text, got 123"},
         {"/backup/placements", json::object(), false, "ads.json: /backup/placements: must name at least one placement"},
+        {"/backup/placements/rewardedVideo", nullptr, true,
+         "ads.json: /backup/placements: must have the placement \"rewardedVideo\" that the game shows"},
         {"/backup/placements/video/length", -2, false,
          "ads.json: /backup/placements/video/length: must be a number above 0 to 3600, got -2"},
         {"/seed", -4, false, "ads.json: /seed: must be a whole number from 0 up, got -4"},
