@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/autoplay.h"
+#include "cameras/intro_watch.h"
 #include "platform/store/save_path.h"
 #include "platform/store/sqlite_store.h"
 #include "platform/ui/widgets.h"
@@ -82,6 +83,7 @@ int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err
         std::stable_sort(presses.begin(), presses.end(),
                          [](const PressAt& a, const PressAt& b) { return a.seconds < b.seconds; });
         std::size_t nextPress = 0;
+        IntroWatch intro;
         const float dt = Engine::kFixedDeltaTime;
         long long frames = options.frames ? *options.frames
                                           : static_cast<long long>(std::llround(options.seconds.value_or(10.0f) / dt));
@@ -97,6 +99,8 @@ int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err
                         << "\" to press\n";
             }
             engine.frame(dt);
+            intro.afterFrame(
+                [&](const std::string& step) { out << "[" << formatTime(engine.time()) << " s] " << step << "\n"; });
         }
         for (; nextPress < presses.size(); ++nextPress)
             out << "press of \"" << presses[nextPress].button << "\" at " << formatTime(presses[nextPress].seconds)
