@@ -5,6 +5,9 @@
 //   BM_IdleAdsFrame    one engine frame with both advertising objects and nothing happening
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "ads/backupadsdisplay1.h"
 #include "ads/backupadsdisplay2.h"
 #include "ads/game_thread_queue.h"
@@ -56,13 +59,19 @@ BENCHMARK(BM_QueueHandOver);
 
 void BM_EventRoundTrip(benchmark::State& state) {
     World w;
+    // The log keeps only its last lines here, so the handled events are counted as they pass.
+    std::size_t handled = 0;
+    w.e.debugLog().setSink([&handled](std::string_view line) {
+        if (line == "HandleInterstitialLoaded event received") ++handled;
+    });
     for (auto _ : state) {
         w.primary->RequestInterstitial(); // answered at once (no latency)
         w.e.frame(Engine::kFixedDeltaTime); // the network raises the event on its worker
         w.e.frame(Engine::kFixedDeltaTime); // the handler runs on the game thread
     }
-    state.counters["handled"] =
-        static_cast<double>(w.e.debugLog().count("HandleInterstitialLoaded event received"));
+    // 1 when every request was answered and handled within its two frames.
+    state.counters["handled_per_request"] =
+        static_cast<double>(handled) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_EventRoundTrip)->Unit(benchmark::kMicrosecond);
 
