@@ -1,0 +1,176 @@
+#include "gameplay/level_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+namespace ht {
+namespace {
+
+using nlohmann::json;
+
+// The smallest level the checks accept: a road, a finish, two opponents.
+json smallLevel() {
+    return json::parse(R"({
+      "name": "Test Strip",
+      "timer": {"minutes": 0, "seconds": 45},
+      "spawn": {"position": [0, 1, 0], "yaw": 0},
+      "path": [[0, 0, 0], [0, 0, 100]],
+      "pieces": [{"position": [0, -0.5, 50], "size": [14, 1, 120]}],
+      "volumes": [
+        {"tag": "SpeedDown", "position": [0, 2, 30], "size": [14, 4, 3], "speedValue": 40},
+        {"tag": "FinishPlace", "position": [0, 2, 90], "size": [14, 6, 3]}
+      ],
+      "opponents": [
+        {"tag": "AIPlayer1", "start": {"position": [-4, 1, -8]}},
+        {"tag": "AIPlayer2", "start": {"position": [4, 1, -8], "rotation": [0, 5, 0]}, "maxSpeed": 90, "boost": true}
+      ]
+    })");
+}
+
+const std::string kFile = "content/levels/ramps_03.json";
+
+TEST(LevelFile, SmallLevelIsReadWithItsDefaults) {
+    const LevelLoad load = parseLevel(smallLevel().dump(), "content/levels/stunts_07.json");
+    for (const auto& e : load.errors) ADD_FAILURE() << e;
+    ASSERT_TRUE(load.level);
+    const LevelData& l = *load.level;
+    EXPECT_EQ(l.mode, 1);
+    EXPECT_EQ(l.index, 7);
+    EXPECT_EQ(l.name, "Test Strip");
+    EXPECT_EQ(l.minutes, 0);
+    EXPECT_EQ(l.seconds, 45);
+    EXPECT_FALSE(l.skySpeed);
+    ASSERT_EQ(l.pieces.size(), 1u);
+    EXPECT_EQ(l.pieces[0].kind, LevelPiece::Kind::Box);
+    ASSERT_NE(l.finish(), nullptr);
+    EXPECT_EQ(l.volumes[0].speedValue, 40);
+    ASSERT_NE(l.opponent("AIPlayer1"), nullptr);
+    EXPECT_FLOAT_EQ(l.opponent("AIPlayer1")->maxSpeed, 60);
+    EXPECT_FALSE(l.opponent("AIPlayer1")->boost);
+    EXPECT_TRUE(l.opponent("AIPlayer1")->path.empty()); // drives the level's line
+    EXPECT_FLOAT_EQ(l.opponent("AIPlayer2")->start.rotation.y, 5);
+    EXPECT_TRUE(l.opponent("AIPlayer2")->boost);
+}
+
+// Each case breaks one thing; the file is refused whole, and the message names the file, the
+// place and the problem.
+TEST(LevelFile, EveryProblemIsRefusedWithFilePlaceAndProblem) {
+    struct Case {
+        const char* what;
+        std::function<void(json&)> breakIt;
+        const char* place;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"misspelt key", [](json& j) { j["volume"] = json::array(); }, "/volume:", "unknown key"},
+        {"no timer", [](json& j) { j.erase("timer"); }, "/timer:", "missing"},
+        {"0:0 countdown", [](json& j) { j["timer"] = {{"minutes", 0}, {"seconds", 0}}; }, "/timer:", "above 0:0"},
+        {"fractional seconds", [](json& j) { j["timer"]["seconds"] = 12.5; }, "/timer/seconds:", "whole number"},
+        {"61 seconds", [](json& j) { j["timer"]["seconds"] = 61; }, "/timer/seconds:", "0 to 60"},
+        {"negative minutes", [](json& j) { j["timer"]["minutes"] = -1; }, "/timer/minutes:", "0 or more"},
+        {"short spawn position", [](json& j) { j["spawn"]["position"] = {0, 1}; }, "/spawn/position:", "3 numbers"},
+        {"yaw and rotation", [](json& j) { j["spawn"]["rotation"] = {0, 0, 0}; }, "/spawn:", "not both"},
+        {"one-point path", [](json& j) { j["path"] = {{0, 0, 0}}; }, "/path:", "at least 2"},
+        {"text in a point", [](json& j) { j["path"][1][2] = "far"; }, "/path/1/2:", "expected a number"},
+        {"no pieces", [](json& j) { j["pieces"] = json::array(); }, "/pieces:", "at least one"},
+        {"flat piece", [](json& j) { j["pieces"][0]["size"][1] = 0; }, "/pieces/0/size:", "above 0"},
+        {"unknown shape", [](json& j) { j["pieces"][0]["shape"] = "torus"; }, "/pieces/0/shape:", "\"ramp\""},
+        {"colour past 1", [](json& j) { j["pieces"][0]["colour"] = {1.5, 0, 0}; }, "/pieces/0/colour/0:", "0 to 1"},
+        {"huge number", [](json& j) { j["pieces"][0]["position"][0] = 1e12; }, "/pieces/0/position/0:", "out of range"},
+        {"unknown volume tag", [](json& j) { j["volumes"][0]["tag"] = "Lava"; }, "/volumes/0/tag:", "unknown volume tag"},
+        {"speed-down without a limit", [](json& j) { j["volumes"][0].erase("speedValue"); }, "/volumes/0/speedValue:",
+         "missing"},
+        {"fractional limit", [](json& j) { j["volumes"][0]["speedValue"] = 40.5; }, "/volumes/0/speedValue:", "whole"},
+        {"limit on a finish", [](json& j) { j["volumes"][1]["speedValue"] = 40; }, "/volumes/1/speedValue:",
+         "only a SpeedDown"},
+        {"no finish", [](json& j) { j["volumes"].erase(1); }, "/volumes:", "exactly one FinishPlace"},
+        {"two finishes", [](json& j) { j["volumes"].push_back(j["volumes"][1]); }, "/volumes:", "exactly one FinishPlace"},
+        {"one opponent", [](json& j) { j["opponents"].erase(1); }, "/opponents:", "or none"},
+        {"twice AIPlayer1", [](json& j) { j["opponents"][1]["tag"] = "AIPlayer1"; }, "/opponents:", "only once"},
+        {"player as opponent", [](json& j) { j["opponents"][0]["tag"] = "Player"; }, "/opponents/0/tag:", "expected"},
+        {"no start", [](json& j) { j["opponents"][0].erase("start"); }, "/opponents/0/start:", "missing"},
+        {"zero speed", [](json& j) { j["opponents"][0]["maxSpeed"] = 0; }, "/opponents/0/maxSpeed:", "above 0"},
+        {"boost as a number", [](json& j) { j["opponents"][0]["boost"] = 1; }, "/opponents/0/boost:", "true or false"},
+        {"sky without speed", [](json& j) { j["sky"] = json::object(); }, "/sky/speed:", "missing"},
+        {"a list at the top", [](json& j) { j = json::array(); }, "/:", "expected an object"},
+    };
+    for (const Case& c : cases) {
+        json doc = smallLevel();
+        c.breakIt(doc);
+        const LevelLoad load = parseLevel(doc.dump(), kFile);
+        EXPECT_FALSE(load.level) << c.what;
+        bool found = false;
+        for (const auto& e : load.errors)
+            found = found || (e.rfind(kFile + ": ", 0) == 0 && e.find(c.place) != std::string::npos &&
+                              e.find(c.problem) != std::string::npos);
+        EXPECT_TRUE(found) << c.what << ": no message with " << c.place << " and \"" << c.problem << "\" in\n"
+                           << (load.errors.empty() ? std::string("(none)") : load.errors.front());
+    }
+}
+
+TEST(LevelFile, TextThatIsNotJsonNamesLineAndColumn) {
+    const LevelLoad load = parseLevel("{\n  \"timer\": {\"minutes\": 1,,\n}", kFile);
+    ASSERT_FALSE(load.level);
+    ASSERT_EQ(load.errors.size(), 1u);
+    EXPECT_NE(load.errors[0].find(kFile + ": line 2 column"), std::string::npos) << load.errors[0];
+    EXPECT_NE(load.errors[0].find("not valid JSON"), std::string::npos) << load.errors[0];
+}
+
+TEST(LevelFile, SeveralProblemsAreAllReported) {
+    json doc = smallLevel();
+    doc["pieces"][0]["size"] = {0, 1, 1};
+    doc["volumes"][0]["size"] = "big";
+    doc["opponents"][0]["maxSpeed"] = "fast";
+    const LevelLoad load = parseLevel(doc.dump(), kFile);
+    EXPECT_FALSE(load.level);
+    EXPECT_EQ(load.errors.size(), 3u);
+}
+
+TEST(LevelFile, LevelIndexPastTheLastIsRefused) {
+    const LevelLoad load = parseLevel(smallLevel().dump(), "content/levels/ramps_20.json");
+    EXPECT_FALSE(load.level);
+    ASSERT_FALSE(load.errors.empty());
+    EXPECT_NE(load.errors[0].find("past the last level"), std::string::npos) << load.errors[0];
+}
+
+// A folder with ramps 0 and 2 (1 refused) and no stunts: the set reports the refused file and
+// every index of Ramps plays a level.
+TEST(LevelFile, SetFillsGapsWithTheLastLevelOfTheMode) {
+    const auto dir = std::filesystem::temp_directory_path() / ("ht_levels_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; };
+    write("ramps_00.json", smallLevel().dump());
+    write("ramps_01.json", "{}");
+    write("ramps_02.json", smallLevel().dump());
+    const LevelSet set = loadLevelSet(dir);
+    std::filesystem::remove_all(dir);
+
+    EXPECT_EQ(set.count(0), 2);
+    EXPECT_EQ(set.count(1), 0);
+    ASSERT_FALSE(set.errors.empty());
+    EXPECT_NE(set.errors[0].find("ramps_01.json"), std::string::npos) << set.errors[0];
+    struct Case {
+        int mode, k, plays; // -1: nothing to play
+    } cases[] = {{0, 0, 0}, {0, 1, 2}, {0, 2, 2}, {0, 19, 2}, {0, 25, 2}, {0, -1, 2}, {1, 0, -1}};
+    for (const auto& c : cases) {
+        const LevelData* l = set.playable(c.mode, c.k);
+        EXPECT_EQ(l ? l->index : -1, c.plays) << c.mode << "/" << c.k;
+    }
+}
+
+TEST(LevelFile, MissingFileIsReportedNotThrown) {
+    const LevelLoad load = loadLevelFile("/nonexistent/ramps_00.json");
+    EXPECT_FALSE(load.level);
+    ASSERT_EQ(load.errors.size(), 1u);
+    EXPECT_NE(load.errors[0].find("cannot be opened"), std::string::npos);
+}
+
+} // namespace
+} // namespace ht
