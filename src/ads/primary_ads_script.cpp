@@ -33,7 +33,13 @@ void relay(PrimaryAdsScript* self, const std::shared_ptr<GameThreadQueue>& queue
         // Only the queue is touched here, on the network's thread.
         auto q = weakQueue.lock();
         if (!q) return;
-        q->push([self, handler, sender = sender.shared_from_this(), args] { (self->*handler)(*sender, args); });
+        q->push([self, handler, sender = sender.shared_from_this(), args] {
+            // A failing handler ends silently and must not take the rest of the batch with it.
+            try {
+                (self->*handler)(*sender, args);
+            } catch (...) {
+            }
+        });
     });
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,6 +248,21 @@ TEST(PrimaryAdsRewarded, HandlersRunOnTheGameThreadAfterTheWorkerRaisedTheEvent)
         SCOPED_TRACE(line);
         EXPECT_EQ(thread, std::this_thread::get_id());
     }
+}
+
+TEST(PrimaryAdsRewarded, AHandlerThatFailsLosesNoneOfTheEventsQueuedBehindIt) {
+    AdsWorld w(AdsMode::Primary);
+    w.startInGarage();
+    // The opening event's handler fails; the events of the same frame behind it still run.
+    w.log().setSink([](std::string_view line) {
+        if (line == "HandleRewardBasedVideoOpened event received") throw std::runtime_error("log full");
+    });
+    w.askForVideo("leveldoublereward");
+    w.frames(2);
+    w.watchToEnd();
+    EXPECT_TRUE(w.log().contains("HandleRewardBasedVideoStarted event received"));
+    EXPECT_TRUE(w.log().contains("HandleRewardBasedVideoClosed event received"));
+    EXPECT_EQ(w.coins(), 5000);
 }
 
 // ---------------------------------------------------------------- interstitials
