@@ -25,7 +25,14 @@ const char* kGood = R"({
 
 TEST(AdsSettings, TheBuildsFileLoads) {
     AdsSettings s = loadAdsSettings(defaultAdsSettingsPath());
+    // The identifiers exist only in the file: without it every one of them is empty.
     EXPECT_FALSE(s.primary.appId.empty());
+    EXPECT_FALSE(s.primary.interstitialAdUnitId.empty());
+    EXPECT_FALSE(s.primary.rewardedAdUnitId.empty());
+    EXPECT_FALSE(s.backup.gameId.empty());
+    const AdsSettings none;
+    EXPECT_TRUE(none.primary.appId.empty() && none.primary.interstitialAdUnitId.empty() &&
+                none.primary.rewardedAdUnitId.empty() && none.backup.gameId.empty());
     EXPECT_NE(s.placement("video"), nullptr);
     EXPECT_NE(s.placement("rewardedVideo"), nullptr);
 }
