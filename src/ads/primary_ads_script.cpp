@@ -1,6 +1,7 @@
 #include "ads/primary_ads_script.h"
 
 #include <charconv>
+#include <system_error>
 #include <stdexcept>
 
 #include "ads/backupadsdisplay1.h"
@@ -14,10 +15,12 @@ namespace {
 constexpr const char* kAgainRequest = "againRequest";
 constexpr const char* kBackupTag = "backupads";
 
-// Shortest decimal text that reads back as the same number: 1 → "1", 2.5 → "2.5".
+// Shortest decimal text that reads back as the same number, without an exponent:
+// 1 → "1", 2.5 → "2.5", 1e9 → "1000000000".
 std::string decimal(double v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (r.ec != std::errc{}) r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 

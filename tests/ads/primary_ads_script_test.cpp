@@ -126,15 +126,24 @@ TEST(PrimaryAdsRewarded, ALoadedVideoIsShownAndEveryEventLogsOneLine) {
 }
 
 TEST(PrimaryAdsRewarded, TheRewardsTypeAndAmountAreLoggedButNeverChangeThePayment) {
-    AdsSettings s = quickSettings();
-    s.primary.rewardType = "gems";
-    s.primary.rewardAmount = 2.5;
-    AdsWorld w(AdsMode::Primary, s);
-    w.startInGarage();
-    w.askForVideo("leveldoublereward");
-    w.watchToEnd();
-    EXPECT_TRUE(w.log().contains("HandleRewardBasedVideoRewarded event received for 2.5 gems"));
-    EXPECT_EQ(w.coins(), 5000);
+    struct Case {
+        double amount;
+        const char* line;
+    };
+    for (const Case& c : {Case{2.5, "HandleRewardBasedVideoRewarded event received for 2.5 gems"},
+                          Case{0, "HandleRewardBasedVideoRewarded event received for 0 gems"},
+                          Case{1e9, "HandleRewardBasedVideoRewarded event received for 1000000000 gems"}}) {
+        SCOPED_TRACE(c.line);
+        AdsSettings s = quickSettings();
+        s.primary.rewardType = "gems";
+        s.primary.rewardAmount = c.amount;
+        AdsWorld w(AdsMode::Primary, s);
+        w.startInGarage();
+        w.askForVideo("leveldoublereward");
+        w.watchToEnd();
+        EXPECT_TRUE(w.log().contains(c.line));
+        EXPECT_EQ(w.coins(), 5000);
+    }
 }
 
 TEST(PrimaryAdsRewarded, ARewardWhileNoCodeIsSetPaysNothingButTheNextVideoIsRequested) {
