@@ -1,7 +1,6 @@
 #include "app/autoplay.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <iomanip>
@@ -11,9 +10,12 @@
 #include "gameplay/level_file.h"
 #include "gameplay/tags.h"
 #include "gameplay/timer_script.h"
+#include "menus/button_names.h"
 #include "menus/car_selection_script.h"
 #include "menus/daily_reward.h"
+#include "menus/garage_content.h"
 #include "platform/ads/ad_service.h"
+#include "platform/device/device.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/ai_driver.h"
 #include "state/keys.h"
@@ -23,11 +25,24 @@ namespace ht {
 
 namespace {
 
-// Game-time limits of the waits. A level is bounded by its countdown; the longest countdown
-// of the content is well under this, and a level that runs past it is reported, not waited on.
+namespace garageButtons = buttons::garage;
+namespace modeButtons = buttons::mode;
+namespace levelButtons = buttons::levels;
+namespace resultButtons = buttons::results;
+
+// Buttons of the level scene (named where the scene is built).
+constexpr std::string_view kSkipIntro = "skip_button";
+constexpr std::string_view kAccelerator = "Accelerator";
+
+// Game-time limits of the waits. A level is bounded by its countdown; a level that runs past
+// the longest countdown the content allows is reported, not waited on.
 constexpr float kSceneTimeout = 15.0f;
 constexpr float kButtonTimeout = 10.0f;
 constexpr float kLevelTimeout = 600.0f;
+// The countdown has read 0 this long and the level is still on: it is not going to end.
+constexpr float kStalledAfterTimeUp = 15.0f;
+constexpr float kRaceStartLimit = 30.0f; // intro and countdown
+constexpr float kVideoTimeout = 10.0f;   // from the press to the video on screen and paid
 
 const char* modeName(int mode) { return mode == kModeRamps ? "Ramps" : "Stunts"; }
 
@@ -41,12 +56,6 @@ const char* outcomeName(int code) {
     }
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool clickable(Button* b) { return b && b->interactable && b->isActiveAndEnabled(); }
 
 template <class T>
@@ -55,31 +64,9 @@ T* firstActive(Engine& e) {
     return all.empty() ? nullptr : all.front();
 }
 
-} // namespace
+bool shown(const GameObject* o) { return o && o->activeInHierarchy(); }
 
-std::vector<std::string_view> Autoplay::namesFor(std::string_view action) {
-    // The screens name their buttons after what they do; a few spellings are accepted so the
-    // autoplay keeps working while a screen's layout changes.
-    static const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> table = {
-        {"garage.play", {"Playbtn", "OriginalPlayGame", "PlayButton", "Play"}},
-        {"garage.next", {"NextCar", "NextCarButton", "Next"}},
-        {"garage.previous", {"PreviousCar", "PreviousCarButton", "Previous"}},
-        {"garage.buy", {"buybtn", "BuyCarbtn", "buy_Car", "BuyCar", "Buy"}},
-        {"daily.claim", {"Claim", "ClaimButton", "ClaimReward"}},
-        {"daily.close", {"close_reward", "CloseReward", "Back_Btn"}},
-        {"mode.ramps", {"Ramps", "RampsButton", "freeRoam"}},
-        {"mode.stunts", {"stunts", "Stunts", "StuntsButton", "Tutorial"}},
-        {"level.play", {"play_button", "play_btn", "PlayButton", "Play"}},
-        {"intro.skip", {"skip_button", "SkipButton", "Skip"}},
-        {"drive.accelerate", {"Accelerator", "accel", "AccelButton", "Gas"}},
-        {"results.double", {"doublereward", "DoubleReward", "DoubleRewardButton"}},
-        {"results.skiplevel", {"skipmissionwatchvedio", "SkipLevel", "SkipLevelButton"}},
-        {"results.home", {"continuegame", "Home", "back_button", "HomeButton", "Continue"}},
-    };
-    for (const auto& [name, names] : table)
-        if (name == action) return names;
-    return {};
-}
+} // namespace
 
 Autoplay::Autoplay(GameHost& host, std::ostream& out, AutoplayOptions options)
     : host_(host), engine_(host.engine()), store_(host.store()), out_(out), options_(options) {}
@@ -106,6 +93,7 @@ bool Autoplay::stepUntil(Pred done, float timeout) {
 bool Autoplay::stop(AutoplayRecord& rec, std::string why) {
     rec.stopped = std::move(why);
     rec.outcome = -1;
+    rec.levelCoins = 0;
     return false;
 }
 
@@ -117,109 +105,127 @@ bool Autoplay::waitForScene(std::string_view name, float timeout, AutoplayRecord
     return stop(rec, why.str());
 }
 
-Button* Autoplay::findAction(std::string_view action) {
-    const auto names = namesFor(action);
+Button* Autoplay::find(std::initializer_list<std::string_view> names) {
     for (auto n : names)
         if (Button* b = findButton(engine_, n); clickable(b)) return b;
-    for (Button* b : engine_.findComponents<Button>())
-        for (auto n : names)
-            if (clickable(b) && equalsIgnoringCase(b->gameObject().name(), n)) return b;
     return nullptr;
 }
 
-bool Autoplay::clickWhenReady(std::string_view action, float timeout) {
+bool Autoplay::clickWhenReady(std::initializer_list<std::string_view> names, float timeout) {
     Button* b = nullptr;
-    if (!stepUntil([&] { return (b = findAction(action)) != nullptr; }, timeout)) return false;
+    if (!stepUntil([&] { return (b = find(names)) != nullptr; }, timeout)) return false;
     return b->click();
 }
 
 void Autoplay::handleAdverts() {
     auto* ads = engine_.service<AdService>();
     if (!ads) return;
-    auto shown = ads->shown();
-    if (!shown) return;
+    auto advert = ads->shown();
+    if (!advert) return;
     // A rewarded video the autoplay asked for is watched to the end; everything else is
     // closed as soon as its close button appears (or plays out when it has none).
-    if (shown->format == AdFormat::Interstitial || (shown->format == AdFormat::Video && !watchingVideo_)) {
-        if (shown->skippable) ads->closeShown();
-    } else {
+    if (watchingVideo_ && advert->format != AdFormat::Interstitial) {
         ads->finishShown();
         watchingVideo_ = false;
+        videoFinished_ = true;
+    } else if (advert->skippable) {
+        ads->closeShown();
     }
+}
+
+// ------------------------------------------------------------------ garage
+
+void Autoplay::dailyReward() {
+    // The daily reward panel opens on the first garage start of a day: claim it, and now and
+    // then watch the video that pays it again.
+    auto* daily = firstActive<Daily_Reward1>(engine_);
+    if (!daily || !shown(daily->Daily_Rewardscreen)) return;
+    if (!clickWhenReady({garageButtons::Claim}, 2.0f)) {
+        out_ << "autoplay: the daily reward panel is open but has no claim button\n";
+        return;
+    }
+    ++summary_.dailyClaims;
+    if (Button* twice = find({garageButtons::DoubleDaily})) {
+        ++summary_.videosOffered;
+        if (options_.videoEvery > 0 && summary_.videosOffered % options_.videoEvery == 0 && watchVideo(twice)) {
+            ++summary_.videosWatched;
+            out_ << "autoplay: watched the video that pays the daily reward again\n";
+        }
+    }
+    // The success panel's close button appears a little after the claim.
+    if (shown(daily->DailyReward_sucess)) clickWhenReady({garageButtons::CloseReward}, 4.0f);
+}
+
+void Autoplay::buyAndChooseCar(AutoplayRecord& rec) {
+    auto* garageScript = firstActive<CarSelectionScript>(engine_);
+    if (!garageScript) return;
+    // The opening parade shows every car; the browsing controls come when it ends.
+    stepUntil([&] { return garageScript->displayselect; }, 30.0f);
+    const auto& prices = garageScript->All_car_Prices;
+    const int cars = static_cast<int>(std::min(garageScript->cars.size(), prices.size()));
+    auto owned = [&](int i) { return store_.getInt(keys::indexed(keys::Car, i)) == 1; };
+    auto price = [&](int i) { return prices[static_cast<std::size_t>(i)]; };
+    auto browseTo = [&](int target) {
+        for (int guard = 0; guard < 2 * cars + 2 && CarSelectionScript::selectcarno != target; ++guard) {
+            Button* b = find({CarSelectionScript::selectcarno < target ? garageButtons::NextCar : garageButtons::PreviousCar});
+            if (!b) return false;
+            b->click();
+            frame();
+        }
+        frame(); // the garage shows the lock or the play button of the car on display
+        return CarSelectionScript::selectcarno == target;
+    };
+
+    // Buy the cheapest locked car the coins pay for.
+    const int coins = store_.getInt(keys::TotalCoins);
+    int buy = -1;
+    for (int i = 0; i < cars; ++i)
+        if (!owned(i) && price(i) >= 0 && price(i) <= coins && (buy < 0 || price(i) < price(buy))) buy = i;
+    if (buy >= 0 && browseTo(buy) && clickWhenReady({garageButtons::BuyCar, garageButtons::BuyCarCoins}, 1.0f)) {
+        frame();
+        if (owned(buy)) {
+            ++summary_.carsBought;
+            summary_.coinsSpent += price(buy);
+            rec.bought = std::to_string(buy) + " for " + std::to_string(price(buy)) + " coins";
+        }
+    }
+
+    // Drive the dearest car owned (prices follow the stats).
+    int best = 0;
+    for (int i = 0; i < cars; ++i)
+        if (owned(i) && price(i) >= price(best)) best = i;
+    if (cars > 0 && !browseTo(best))
+        out_ << "autoplay: could not browse to car " << best << "; playing the car on display\n";
 }
 
 bool Autoplay::garage(AutoplayRecord& rec) {
     if (!waitForScene(scenes::CarSelection, kSceneTimeout, rec)) return false;
-
-    // The daily reward panel opens on the first garage start of a day: claim it.
-    if (auto* daily = firstActive<Daily_Reward1>(engine_);
-        daily && daily->Daily_Rewardscreen && daily->Daily_Rewardscreen->activeInHierarchy()) {
-        if (clickWhenReady("daily.claim", 2.0f)) {
-            ++summary_.dailyClaims;
-            clickWhenReady("daily.close", 1.0f);
-        } else {
-            out_ << "autoplay: the daily reward panel is open but has no claim button\n";
-        }
-    }
-
-    auto* garageScript = firstActive<CarSelectionScript>(engine_);
-    if (garageScript) {
-        // The opening parade shows every car; the controls come when it ends.
-        stepUntil([&] { return garageScript->displayselect; }, 30.0f);
-        const int cars = static_cast<int>(garageScript->cars.size());
-        auto owned = [&](int i) { return store_.getInt(keys::indexed(keys::Car, i)) == 1; };
-        auto browseTo = [&](int target) {
-            for (int guard = 0; guard < 2 * cars + 2 && CarSelectionScript::selectcarno != target; ++guard) {
-                const bool forward = CarSelectionScript::selectcarno < target;
-                Button* b = findAction(forward ? "garage.next" : "garage.previous");
-                if (!b) return false;
-                b->click();
-                frame();
-            }
-            frame();
-            return CarSelectionScript::selectcarno == target;
-        };
-
-        // Buy the cheapest locked car the coins pay for.
-        const int coins = store_.getInt(keys::TotalCoins);
-        int buy = -1;
-        for (int i = 0; i < cars && i < static_cast<int>(garageScript->All_car_Prices.size()); ++i) {
-            const int price = garageScript->All_car_Prices[static_cast<std::size_t>(i)];
-            if (!owned(i) && price >= 0 && price <= coins &&
-                (buy < 0 || price < garageScript->All_car_Prices[static_cast<std::size_t>(buy)]))
-                buy = i;
-        }
-        if (buy >= 0 && browseTo(buy)) {
-            if (clickWhenReady("garage.buy", 1.0f) && owned(buy)) {
-                ++summary_.carsBought;
-                out_ << "autoplay: bought car " << buy << " for "
-                     << garageScript->All_car_Prices[static_cast<std::size_t>(buy)] << " coins\n";
-            }
-        }
-
-        // Drive the dearest car owned (prices follow the stats).
-        int best = 0;
-        for (int i = 0; i < cars && i < static_cast<int>(garageScript->All_car_Prices.size()); ++i)
-            if (owned(i) && garageScript->All_car_Prices[static_cast<std::size_t>(i)] >=
-                                garageScript->All_car_Prices[static_cast<std::size_t>(best)])
-                best = i;
-        if (!browseTo(best)) out_ << "autoplay: could not browse to car " << best << "; playing the car on display\n";
-    }
-
-    if (!clickWhenReady("garage.play", kButtonTimeout)) return stop(rec, "the garage has no play button to press");
+    frame(); // the garage and the daily check start
+    dailyReward();
+    buyAndChooseCar(rec);
+    if (!clickWhenReady({garageButtons::Play}, kButtonTimeout)) return stop(rec, "the garage has no play button to press");
+    rec.car = CarSelectionScript::selectcarno;
+    // What the level pays is counted from here: the daily reward and a car bought are not
+    // the level's.
+    rec.levelCoins = -store_.getInt(keys::TotalCoins);
     return waitForScene(scenes::TryRoom, kSceneTimeout, rec);
 }
 
+// ------------------------------------------------------------------ menus
+
 bool Autoplay::modeScreen(AutoplayRecord& rec) {
     // The mode with less progress, Ramps first; a mode whose levels are all cleared is left
-    // for the other one.
+    // for the other one, and so, for one run, is a mode whose level was just lost.
     const int h0 = store_.getInt(keys::indexed(keys::HighestLevel, kModeRamps));
     const int h1 = store_.getInt(keys::indexed(keys::HighestLevel, kModeStunts));
-    const bool rampsOpen = h0 < kLevelsPerMode, stuntsOpen = h1 < kLevelsPerMode;
+    const bool open[2] = {h0 < kLevelsPerMode, h1 < kLevelsPerMode};
     int mode = kModeRamps;
-    if (!rampsOpen && stuntsOpen) mode = kModeStunts;
-    else if (rampsOpen && stuntsOpen && h1 < h0) mode = kModeStunts;
-    if (!clickWhenReady(mode == kModeRamps ? "mode.ramps" : "mode.stunts", kButtonTimeout))
+    if (!open[kModeRamps] && open[kModeStunts]) mode = kModeStunts;
+    else if (open[kModeRamps] && open[kModeStunts]) {
+        mode = h1 < h0 ? kModeStunts : kModeRamps;
+        if (mode == lastLostMode_) mode = 1 - mode;
+    }
+    if (!clickWhenReady({mode == kModeRamps ? modeButtons::Ramps : modeButtons::Stunts}, kButtonTimeout))
         return stop(rec, std::string("the mode screen has no ") + modeName(mode) + " button to press");
     if (!waitForScene(scenes::LevelSelection, kSceneTimeout, rec)) return false;
     rec.mode = store_.getInt(keys::GameMode);
@@ -229,11 +235,14 @@ bool Autoplay::modeScreen(AutoplayRecord& rec) {
 bool Autoplay::levelScreen(AutoplayRecord& rec) {
     // The screen preselects the newest unlocked level; play it.
     frame();
-    if (!clickWhenReady("level.play", kButtonTimeout)) return stop(rec, "the level screen has no play button to press");
+    if (!clickWhenReady({levelButtons::Play}, kButtonTimeout))
+        return stop(rec, "the level screen has no play button to press");
     rec.level = store_.getInt(keys::LevelSelected);
     rec.mode = store_.getInt(keys::GameMode);
     return waitForScene(scenes::GamePlay, kSceneTimeout, rec);
 }
+
+// ------------------------------------------------------------------ level
 
 bool Autoplay::raceStarted() {
     // A player starts driving when the race starts: the opponents' drivers are switched on by
@@ -241,7 +250,7 @@ bool Autoplay::raceStarted() {
     for (auto tag : {tags::AIPlayer1, tags::AIPlayer2, tags::AIPlayer})
         for (GameObject* car : engine_.findAllWithTag(tag))
             if (auto* d = car->get<AIDriver>(); d && d->enabled()) return true;
-    return findAction("drive.accelerate") != nullptr;
+    return find({kAccelerator}) != nullptr;
 }
 
 void Autoplay::engageAutopilot(const AutoplayRecord& rec) {
@@ -259,54 +268,98 @@ void Autoplay::engageAutopilot(const AutoplayRecord& rec) {
 }
 
 void Autoplay::sampleTimer() {
-    if (auto* t = firstActive<Timer_Script>(engine_))
+    // Looked up once per level (a search of every component each frame would cost more than
+    // the frame itself); the weak reference reads empty once the level is gone.
+    if (!timer_) timer_ = firstActive<Timer_Script>(engine_);
+    if (Timer_Script* t = timer_.get())
         lastTimeLeft_ = std::max(0.0f, t->Minutes * 60.0f + t->Sec_ - t->Milli_ / Timer_Script::kStepsPerSecond);
 }
 
 bool Autoplay::drive(AutoplayRecord& rec) {
     const bool watchIntro = options_.watchIntroEvery > 0 && (rec.run - 1) % options_.watchIntroEvery == 0;
-    if (!watchIntro) clickWhenReady("intro.skip", 0.5f);
+    if (!watchIntro) clickWhenReady({kSkipIntro}, 3.0f);
     autopilotOn_ = false;
     lastTimeLeft_ = -1;
-    const int coinsBefore = store_.getInt(keys::TotalCoins);
-    const float raceStartLimit = 30.0f; // intro and countdown
-    long long framesInLevel = 0;
+    timer_ = nullptr;
+    long long framesInLevel = 0, framesAtZero = 0;
+    bool stalled = false;
     const bool ended = stepUntil(
         [&] {
             if (engine_.sceneName() != scenes::GamePlay) return true;
-            if (!autopilotOn_ && (raceStarted() || framesInLevel * Engine::kFixedDeltaTime > raceStartLimit))
+            if (!autopilotOn_ && (raceStarted() || framesInLevel * Engine::kFixedDeltaTime > kRaceStartLimit))
                 engageAutopilot(rec);
             sampleTimer();
             ++framesInLevel;
-            return false;
+            framesAtZero = lastTimeLeft_ == 0.0f ? framesAtZero + 1 : 0;
+            stalled = framesAtZero * Engine::kFixedDeltaTime > kStalledAfterTimeUp;
+            return stalled;
         },
         kLevelTimeout);
-    rec.levelCoins = -coinsBefore;
     rec.timeLeft = lastTimeLeft_;
+    if (stalled) return stop(rec, "the countdown ran out but the level did not end");
     if (!ended) return stop(rec, "the level did not end within " + std::to_string(int(kLevelTimeout)) + " s");
     return waitForScene(scenes::GameOver, 1.0f, rec);
 }
 
+// ------------------------------------------------------------------ results
+
+bool Autoplay::watchVideo(Button* offer) {
+    watchingVideo_ = true;
+    videoFinished_ = false;
+    offer->click();
+    stepUntil([&] { return videoFinished_; }, kVideoTimeout);
+    frame(); // the reward is paid on the game thread once the video has closed
+    const bool watched = videoFinished_;
+    watchingVideo_ = videoFinished_ = false;
+    return watched;
+}
+
+bool Autoplay::takeOffer(const AutoplayRecord& rec) {
+    // The double reward is taken now and then; the video that opens the next level only by a
+    // player stuck on this one (clearing it pays, skipping it does not).
+    Button* twice = find({resultButtons::DoubleReward});
+    Button* skip = find({resultButtons::SkipLevel});
+    if (!twice && !skip) return false;
+    ++summary_.videosOffered;
+    if (twice) return options_.videoEvery > 0 && summary_.videosOffered % options_.videoEvery == 0 && watchVideo(twice);
+    return options_.stuckAfter > 0 && losses_[{rec.mode, rec.level}] >= options_.stuckAfter && watchVideo(skip);
+}
+
 bool Autoplay::results(AutoplayRecord& rec) {
-    ++resultsScreens_;
     frame(); // the screen reads the outcome and pays when it starts
     rec.outcome = store_.getInt(keys::GameStatus);
-    rec.levelCoins += store_.getInt(keys::TotalCoins);
-
-    // Now and then watch the video the screen offers.
-    if (options_.videoEvery > 0 && resultsScreens_ % options_.videoEvery == 0) {
-        const char* offer = rec.outcome == kOutcomeComplete ? "results.double" : "results.skiplevel";
-        if (Button* b = findAction(offer)) {
-            watchingVideo_ = true;
-            b->click();
-            stepUntil([&] { return !watchingVideo_; }, 5.0f);
-            if (!watchingVideo_) ++summary_.videosWatched;
-            watchingVideo_ = false;
-            frame();
-        }
+    int& losses = losses_[{rec.mode, rec.level}];
+    if (losses > 0) ++summary_.retries;
+    if (rec.outcome == kOutcomeComplete) {
+        losses = 0;
+        lastLostMode_ = -1;
+    } else {
+        ++losses;
+        lastLostMode_ = rec.mode;
     }
-    if (!clickWhenReady("results.home", kButtonTimeout))
+
+    // The screen opens with an interstitial: wait for its close button (a player cannot press
+    // anything behind it).
+    if (auto* ads = engine_.service<AdService>()) stepUntil([&] { return !ads->shown(); }, kVideoTimeout);
+    // The third level of a mode asks for a rating instead; "later" comes after a few seconds.
+    if (find({resultButtons::RateOkThanks, resultButtons::RateContinue}))
+        clickWhenReady({resultButtons::RateLater}, 5.0f);
+
+    const int highestBefore = store_.getInt(keys::indexed(keys::HighestLevel, rec.mode));
+    if (takeOffer(rec)) {
+        ++summary_.videosWatched;
+        if (rec.outcome == kOutcomeComplete)
+            rec.video = "double reward";
+        else
+            rec.video = store_.getInt(keys::indexed(keys::HighestLevel, rec.mode)) > highestBefore
+                            ? "skip level"
+                            : "skip level (nothing to open)";
+    }
+    if (!clickWhenReady({resultButtons::Continue, resultButtons::FailedBack, resultButtons::TimeUpBack,
+                         resultButtons::Home},
+                        kButtonTimeout))
         return stop(rec, "the results screen has no button back to the garage");
+    rec.levelCoins += store_.getInt(keys::TotalCoins);
     return true;
 }
 
@@ -314,24 +367,33 @@ bool Autoplay::playRun(AutoplayRecord& rec) {
     return garage(rec) && modeScreen(rec) && levelScreen(rec) && drive(rec) && results(rec);
 }
 
+// ------------------------------------------------------------------ report
+
 void Autoplay::printRecord(const AutoplayRecord& r) {
     out_ << "run " << r.run << ": " << modeName(r.mode) << " level " << r.level << " " << outcomeName(r.outcome);
     if (r.timeLeft >= 0) out_ << ", " << std::fixed << std::setprecision(1) << r.timeLeft << " s left";
     out_ << std::defaultfloat;
-    if (r.outcome >= 0) out_ << ", +" << r.levelCoins << " coins";
+    if (r.outcome >= 0) out_ << ", " << (r.levelCoins >= 0 ? "+" : "") << r.levelCoins << " coins";
     out_ << ", " << r.coins << " coins";
+    if (!r.bought.empty()) out_ << "; bought car " << r.bought;
+    if (r.outcome >= 0) out_ << "; car " << r.car;
+    if (!r.video.empty()) out_ << "; watched " << r.video;
     if (!r.stopped.empty()) out_ << " (" << r.stopped << ")";
     out_ << "\n";
 }
 
 void Autoplay::printSummary(const AutoplaySummary& s, double wallSeconds) {
+    int owned = 0;
+    for (std::size_t i = 0; i < garageContent().cars.size(); ++i)
+        owned += store_.getInt(keys::indexed(keys::Car, static_cast<int>(i))) == 1;
     out_ << "autoplay: " << s.runs << " runs: " << s.complete << " complete, " << s.failed << " failed, " << s.timeUp
          << " time up";
     if (s.other) out_ << ", " << s.other << " without outcome";
     if (s.stopped) out_ << ", " << s.stopped << " stopped";
-    out_ << "; coins " << s.coinsAtStart << " -> " << s.coinsAtEnd << "; cars bought " << s.carsBought
-         << ", videos watched " << s.videosWatched << ", daily rewards " << s.dailyClaims << "; Ramps at level "
-         << store_.getInt(keys::indexed(keys::HighestLevel, kModeRamps)) << ", Stunts at level "
+    out_ << "; " << s.retries << " retries; coins " << s.coinsAtStart << " -> " << s.coinsAtEnd << "; cars bought "
+         << s.carsBought << " (" << s.coinsSpent << " coins), cars owned " << owned << "; videos watched "
+         << s.videosWatched << " of " << s.videosOffered << " offered; daily rewards " << s.dailyClaims
+         << "; Ramps at level " << store_.getInt(keys::indexed(keys::HighestLevel, kModeRamps)) << ", Stunts at level "
          << store_.getInt(keys::indexed(keys::HighestLevel, kModeStunts)) << "\n";
     out_ << "autoplay: " << std::fixed << std::setprecision(1) << s.simulatedSeconds << " simulated s in "
          << std::setprecision(2) << wallSeconds << " wall s";
@@ -345,9 +407,12 @@ AutoplaySummary Autoplay::play() {
     const auto wallStart = std::chrono::steady_clock::now();
     summary_ = {};
     records_.clear();
+    losses_.clear();
+    lastLostMode_ = -1;
     summary_.coinsAtStart = store_.getInt(keys::TotalCoins);
     host_.start();
     for (int run = 1; run <= options_.runs; ++run) {
+        if (options_.runsPerDay > 0 && run > 1 && (run - 1) % options_.runsPerDay == 0) device(engine_).advanceDays(1);
         AutoplayRecord rec;
         rec.run = run;
         rec.mode = store_.getInt(keys::GameMode);
@@ -362,6 +427,7 @@ AutoplaySummary Autoplay::play() {
         else ++summary_.other;
         printRecord(rec);
         records_.push_back(rec);
+        if (options_.afterRun) options_.afterRun(rec);
         if (!ok) break;
     }
     summary_.coinsAtEnd = store_.getInt(keys::TotalCoins);

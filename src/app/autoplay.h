@@ -1,47 +1,62 @@
 #pragma once
 // The self-playing game: presses what a player would press, scene after scene, and lets the
 // autopilot drive. It reaches the game only through what a player has: the buttons of the
-// current scene (by object name) and what the screens show, which here means the progress
-// store and the scripts' public state.
+// current scene (by object name), the adverts on screen, and what the screens show, which
+// here means the progress store and the scripts' public state.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
+#include "platform/core/weak.h"
 #include "scenes/game_host.h"
 
 namespace ht {
 
 class Button;
-
-struct AutoplayOptions {
-    int runs = 1;
-    // Results screens on which an offered video is watched: every n-th one (0: never).
-    int videoEvery = 3;
-    // Intros watched to the end: every n-th level (0: always skip); the others are skipped.
-    int watchIntroEvery = 4;
-};
+class Timer_Script;
 
 // One level played (or a run that could not go on).
 struct AutoplayRecord {
     int run = 0;
     int mode = 0;
     int level = 0;
+    int car = 0;           // the car driven
     int outcome = -1;      // "GameStatus" code read on the results screen; -1: the run stopped
     float timeLeft = -1;   // seconds on the countdown when the level ended; -1 unknown
-    int levelCoins = 0;    // paid by the results screen for this level
+    int levelCoins = 0;    // earned from the garage to the end of the results screen
     int coins = 0;         // balance when the run ended
+    std::string bought;    // car bought in the garage ("3 for 13500 coins"), if any
+    std::string video;     // the video watched on the results screen, if any
     std::string stopped;   // why the run stopped; empty when it went through
+};
+
+struct AutoplayOptions {
+    int runs = 1;
+    // Video offers taken: every n-th offer seen (0: never). A skip-level offer is also taken
+    // when the level has been lost `stuckAfter` times since it was last cleared.
+    int videoEvery = 3;
+    int stuckAfter = 2;
+    // Intros watched to the end: every n-th level (0: always skip); the others are skipped.
+    int watchIntroEvery = 4;
+    // A new calendar day (the device clock moved on by one day) every n runs, so a long run
+    // sees the daily reward as a player who plays over many days would. 0: the real clock.
+    int runsPerDay = 0;
+    // Called after each run's line is printed (benchmarks sample memory here).
+    std::function<void(const AutoplayRecord&)> afterRun;
 };
 
 struct AutoplaySummary {
     int runs = 0;
     int complete = 0, failed = 0, timeUp = 0, other = 0, stopped = 0;
     int coinsAtStart = 0, coinsAtEnd = 0;
-    int carsBought = 0, videosWatched = 0, dailyClaims = 0;
+    int carsBought = 0, coinsSpent = 0, videosWatched = 0, videosOffered = 0, dailyClaims = 0;
+    int retries = 0; // runs that replayed a level lost before
     double simulatedSeconds = 0;
     long long frames = 0;
 };
@@ -57,12 +72,11 @@ public:
 
     [[nodiscard]] const std::vector<AutoplayRecord>& records() const { return records_; }
 
-    // Names the screens' buttons may carry, tried in order (exact, then ignoring case).
-    static std::vector<std::string_view> namesFor(std::string_view action);
-
 private:
     bool playRun(AutoplayRecord& rec);
     bool garage(AutoplayRecord& rec);
+    void dailyReward();
+    void buyAndChooseCar(AutoplayRecord& rec);
     bool modeScreen(AutoplayRecord& rec);
     bool levelScreen(AutoplayRecord& rec);
     bool drive(AutoplayRecord& rec);
@@ -70,15 +84,18 @@ private:
     bool raceStarted();
     void engageAutopilot(const AutoplayRecord& rec);
     void sampleTimer();
+    bool takeOffer(const AutoplayRecord& rec);
+    bool watchVideo(Button* offer);
 
     void frame();
     // Steps frames until `done` holds or `timeout` seconds of frames have passed.
     template <class Pred>
     bool stepUntil(Pred done, float timeout);
     bool waitForScene(std::string_view name, float timeout, AutoplayRecord& rec);
-    Button* findAction(std::string_view action);
-    // Clicks the button of `action` once it can be clicked, within `timeout`.
-    bool clickWhenReady(std::string_view action, float timeout);
+    // The first clickable button among `names` in the current scene.
+    Button* find(std::initializer_list<std::string_view> names);
+    // Clicks the first of `names` that can be clicked, once one can, within `timeout`.
+    bool clickWhenReady(std::initializer_list<std::string_view> names, float timeout);
     bool stop(AutoplayRecord& rec, std::string why);
     void handleAdverts();
     void printRecord(const AutoplayRecord& rec);
@@ -92,9 +109,15 @@ private:
     std::vector<AutoplayRecord> records_;
     AutoplaySummary summary_;
     bool watchingVideo_ = false;
-    int resultsScreens_ = 0;
+    bool videoFinished_ = false;
     float lastTimeLeft_ = -1;
+    Weak<Timer_Script> timer_;
     bool autopilotOn_ = false;
+    // Losses per (mode, level) since its last clear, and the mode of the last loss: a player
+    // who loses tries the other mode next, and when stuck on a level takes the video that
+    // opens the next one.
+    std::map<std::pair<int, int>, int> losses_;
+    int lastLostMode_ = -1;
 };
 
 // hangtime --headless --autoplay [--runs N]

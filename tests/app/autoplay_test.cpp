@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <filesystem>
 #include <sstream>
 
+#include "app/headless.h"
+#include "menus/button_names.h"
+#include "menus/garage_content.h"
 #include "platform/store/memory_store.h"
 #include "platform/ui/widgets.h"
 #include "state/keys.h"
@@ -20,48 +26,49 @@ struct StandInGame {
     std::ostringstream out;
     int levelSeconds = 2;      // the stand-in level ends this long after it starts
     bool garageHasPlay = true; // take the play button away to see the run stop
-    int outcome = kOutcomeComplete;
+    // Outcome of a level by mode; every level of a mode ends the same way.
+    int outcome[2] = {kOutcomeComplete, kOutcomeComplete};
 
     StandInGame() {
         Engine& e = host.engine();
-        auto button = [&e](std::string name, std::function<void()> fn) {
-            e.create(std::move(name)).add<Button>().onClick = std::move(fn);
+        auto button = [&e](std::string_view name, std::function<void()> fn) {
+            e.create(std::string(name)).add<Button>().onClick = std::move(fn);
         };
         e.registerScene(std::string(scenes::CarSelection), [this, button](Engine& en) {
-            if (garageHasPlay) button("Playbtn", [&en] { en.loadScene(scenes::TryRoom); });
+            if (garageHasPlay) button(buttons::garage::Play, [&en] { en.loadScene(scenes::TryRoom); });
         });
         e.registerScene(std::string(scenes::TryRoom), [this, button](Engine& en) {
-            button("Ramps", [this, &en] {
+            button(buttons::mode::Ramps, [this, &en] {
                 store.setInt(keys::GameMode, kModeRamps);
                 en.loadScene(scenes::LevelSelection);
             });
-            button("stunts", [this, &en] {
+            button(buttons::mode::Stunts, [this, &en] {
                 store.setInt(keys::GameMode, kModeStunts);
                 en.loadScene(scenes::LevelSelection);
             });
         });
         e.registerScene(std::string(scenes::LevelSelection), [this, button](Engine& en) {
-            store.setInt(keys::LevelSelected, store.getInt(keys::indexed(keys::HighestLevel, store.getInt(keys::GameMode))));
-            button("play_button", [&en] { en.loadScene(scenes::GamePlay); });
+            store.setInt(keys::LevelSelected, store.getInt(highest()));
+            button(buttons::levels::Play, [&en] { en.loadScene(scenes::GamePlay); });
         });
         e.registerScene(std::string(scenes::GamePlay), [this](Engine& en) {
             auto& end = en.create("LevelEnd").add<Button>(); // a component to own the delayed call
             end.invoke("end", static_cast<float>(levelSeconds), [this, &en] {
-                store.setInt(keys::GameStatus, outcome);
+                store.setInt(keys::GameStatus, outcome[store.getInt(keys::GameMode)]);
                 en.loadScene(scenes::GameOver);
             });
         });
         e.registerScene(std::string(scenes::GameOver), [this, button](Engine& en) {
-            if (store.getInt(keys::GameStatus) == kOutcomeComplete) {
-                const std::string h = keys::indexed(keys::HighestLevel, store.getInt(keys::GameMode));
-                if (store.getInt(keys::LevelSelected) >= store.getInt(h)) {
-                    store.setInt(keys::TotalCoins, store.getInt(keys::TotalCoins) + 7000);
-                    store.setInt(h, store.getInt(h) + 1);
-                }
+            const bool complete = store.getInt(keys::GameStatus) == kOutcomeComplete;
+            if (complete && store.getInt(keys::LevelSelected) >= store.getInt(highest())) {
+                store.setInt(keys::TotalCoins, store.getInt(keys::TotalCoins) + 7000);
+                store.setInt(highest(), store.getInt(highest()) + 1);
             }
-            button("continuegame", [&en] { en.loadScene(scenes::CarSelection); });
+            button(complete ? buttons::results::Continue : buttons::results::FailedBack,
+                   [&en] { en.loadScene(scenes::CarSelection); });
         });
     }
+    std::string highest() { return keys::indexed(keys::HighestLevel, store.getInt(keys::GameMode)); }
 
     AutoplaySummary play(int runs) {
         AutoplayOptions o;
@@ -94,15 +101,33 @@ TEST(Autoplay, WalksEveryScreenAndAlternatesTheModesByProgress) {
     EXPECT_NE(text.find("autoplay: 3 runs: 3 complete"), std::string::npos) << text;
 }
 
-TEST(Autoplay, ALostLevelPaysNothingAndTheNextRunReplaysIt) {
+TEST(Autoplay, ALostLevelPaysNothingAndIsRetriedAfterARunOfTheOtherMode) {
     StandInGame g;
-    g.outcome = kOutcomeFailed;
-    auto s = g.play(2);
-    EXPECT_EQ(s.failed, 2);
-    EXPECT_EQ(g.records[1].mode, kModeRamps);
-    EXPECT_EQ(g.records[1].level, 0);
-    EXPECT_EQ(g.records[1].levelCoins, 0);
+    g.outcome[kModeRamps] = kOutcomeFailed;
+    auto s = g.play(5);
+    EXPECT_EQ(s.stopped, 0);
+    EXPECT_EQ(s.failed, 3);
+    EXPECT_EQ(s.complete, 2);
+    EXPECT_EQ(s.retries, 2);
+    ASSERT_EQ(g.records.size(), 5u);
+    // Ramps 0 lost, Stunts 0, Ramps 0 again, and so on: a lost level never blocks the other mode.
+    const int modes[] = {kModeRamps, kModeStunts, kModeRamps, kModeStunts, kModeRamps};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(g.records[static_cast<std::size_t>(i)].mode, modes[i]) << "run " << i + 1;
+    EXPECT_EQ(g.records[2].level, 0);
+    EXPECT_EQ(g.records[3].level, 1);
+    EXPECT_EQ(g.records[0].levelCoins, 0);
     EXPECT_NE(g.out.str().find("run 1: Ramps level 0 failed, +0 coins"), std::string::npos) << g.out.str();
+}
+
+TEST(Autoplay, EveryLevelLostStillEndsAfterTheRunsAsked) {
+    StandInGame g;
+    g.outcome[kModeRamps] = g.outcome[kModeStunts] = kOutcomeTimeUp;
+    auto s = g.play(6);
+    EXPECT_EQ(s.runs, 6);
+    EXPECT_EQ(s.timeUp, 6);
+    EXPECT_EQ(s.stopped, 0);
+    EXPECT_EQ(s.retries, 4);
+    EXPECT_NE(g.out.str().find("run 6: Stunts level 0 time up"), std::string::npos) << g.out.str();
 }
 
 TEST(Autoplay, AMissingButtonEndsTheRunWithAClearLine) {
@@ -133,6 +158,129 @@ TEST(Autoplay, APausedGameCannotMakeAWaitEndless) {
     auto s = g.play(1);
     EXPECT_EQ(s.stopped, 1);
     EXPECT_LT(s.frames, 60 * 60);
+}
+
+// ------------------------------------------------------------------ the real game
+
+struct RealGame {
+    MemoryStore store;
+    GameHost host;
+    std::ostringstream out;
+    std::vector<AutoplayRecord> records;
+
+    explicit RealGame(std::uint64_t seed = 1) : host(store, hostOptions(seed)) {}
+    static HostOptions hostOptions(std::uint64_t seed) {
+        HostOptions o;
+        o.seed = seed;
+        o.autopilot = true;
+        return o;
+    }
+    AutoplaySummary play(AutoplayOptions o) {
+        Autoplay a(host, out, o);
+        auto s = a.play();
+        records = a.records();
+        return s;
+    }
+};
+
+TEST(AutoplayRealGame, AFreshSaveClearsRampsLevelZeroAndEarnsItsSevenThousand) {
+    RealGame g;
+    AutoplayOptions o;
+    o.runs = 1;
+    const auto s = g.play(o);
+    ASSERT_EQ(g.records.size(), 1u) << g.out.str();
+    const AutoplayRecord& r = g.records[0];
+    EXPECT_EQ(r.stopped, "") << g.out.str();
+    EXPECT_EQ(r.mode, kModeRamps);
+    EXPECT_EQ(r.level, 0);
+    EXPECT_EQ(r.outcome, kOutcomeComplete) << g.out.str();
+    EXPECT_EQ(r.levelCoins, 7000);
+    EXPECT_GT(r.timeLeft, 0);
+    // The daily reward of a first start (1000) was claimed in the garage on the way.
+    EXPECT_EQ(s.dailyClaims, 1);
+    EXPECT_EQ(g.store.getInt(keys::TotalCoins), 7000 + 1000);
+    EXPECT_EQ(g.store.getInt(keys::indexed(keys::HighestLevel, kModeRamps)), 1);
+    EXPECT_NE(g.out.str().find("run 1: Ramps level 0 complete, "), std::string::npos) << g.out.str();
+}
+
+TEST(AutoplayRealGame, BuysACarWithTheFirstClearAndDrivesItAndWatchesOfferedVideos) {
+    RealGame g;
+    AutoplayOptions o;
+    o.runs = 3;
+    o.videoEvery = 1; // every offer taken
+    const auto s = g.play(o);
+    ASSERT_EQ(s.stopped, 0) << g.out.str();
+    // After the first clear the cheapest car is affordable: run 2 buys it and drives it.
+    const auto& cars = garageContent().cars;
+    ASSERT_GE(cars.size(), 2u);
+    int cheapest = 1;
+    for (std::size_t i = 1; i < cars.size(); ++i)
+        if (cars[i].price < cars[static_cast<std::size_t>(cheapest)].price) cheapest = static_cast<int>(i);
+    ASSERT_LE(cars[static_cast<std::size_t>(cheapest)].price, 7000) << "the first clear buys no car at all";
+    EXPECT_GE(s.carsBought, 1) << g.out.str();
+    EXPECT_EQ(g.store.getInt(keys::indexed(keys::Car, cheapest)), 1);
+    ASSERT_EQ(g.records.size(), 3u);
+    EXPECT_EQ(g.records[1].car, cheapest) << g.out.str();
+    EXPECT_EQ(g.records[1].bought.rfind(std::to_string(cheapest) + " for ", 0), 0u) << g.records[1].bought;
+    // Every offer is taken and every video taken plays to its end and pays.
+    EXPECT_GE(s.videosOffered, 1) << g.out.str();
+    EXPECT_EQ(s.videosWatched, s.videosOffered) << g.out.str();
+    for (const auto& r : g.records) {
+        if (r.video == "double reward") EXPECT_TRUE(r.levelCoins == 7000 + 5000 || r.levelCoins == 5000) << r.levelCoins;
+    }
+}
+
+TEST(AutoplayRealGame, OutOfRangeSaveValuesArePlayedThroughWithoutACrash) {
+    struct Case {
+        const char* key;
+        int value;
+    };
+    const Case cases[] = {{"TotalCoins", -500},     {"GameMode", 7},       {"LevelSelected", 99},
+                          {"SelectedCar", 500},     {"SelectedChar", -2}, {"HighestLevel0", 99},
+                          {"HighestLevel1", -3},    {"Day_", 9},           {"TotalCoins", 2147483000}};
+    for (const auto& c : cases) {
+        RealGame g;
+        g.store.setInt(c.key, c.value);
+        AutoplayOptions o;
+        o.runs = 1;
+        const auto s = g.play(o);
+        EXPECT_EQ(s.stopped, 0) << c.key << "=" << c.value << "\n" << g.out.str();
+        ASSERT_EQ(g.records.size(), 1u);
+        const AutoplayRecord& r = g.records[0];
+        EXPECT_GE(r.mode, 0) << c.key;
+        EXPECT_LE(r.mode, 1) << c.key;
+        EXPECT_GE(r.outcome, kOutcomeFailed) << c.key << "\n" << g.out.str();
+        EXPECT_LE(r.outcome, kOutcomeTimeUp) << c.key;
+    }
+}
+
+TEST(AutoplayDoor, AForeignSaveIsReportedKeptAsideAndPlayedOnAFreshOne) {
+    const auto dir = std::filesystem::path(HT_BINARY_DIR) / "autoplay_test" / "foreign";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "save.db";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.string().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('keep me');", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto parsed = parseCommandLine({"--headless", "--autoplay", "--save", path.string()});
+    ASSERT_FALSE(parsed.error);
+    std::ostringstream out, err;
+    EXPECT_EQ(runHeadless(parsed.options, out, err), 0) << err.str();
+    EXPECT_NE(err.str().find("save.db"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("not a Hangtime save"), std::string::npos) << err.str();
+    EXPECT_NE(out.str().find("run 1: Ramps level 0 complete"), std::string::npos) << out.str();
+    // The other program's database is still there, under the name the message gives.
+    int kept = 0;
+    for (const auto& f : std::filesystem::directory_iterator(dir))
+        if (f.path().filename().string().rfind("save.db.", 0) == 0 && f.path().filename().string().find("-wal") ==
+                                                                             std::string::npos)
+            ++kept;
+    EXPECT_GE(kept, 1);
 }
 
 } // namespace
