@@ -226,7 +226,9 @@ TEST(AutoplayRealGame, BuysACarWithTheFirstClearAndDrivesItAndWatchesOfferedVide
     EXPECT_GE(s.videosOffered, 1) << g.out.str();
     EXPECT_EQ(s.videosWatched, s.videosOffered) << g.out.str();
     for (const auto& r : g.records) {
-        if (r.video == "double reward") EXPECT_TRUE(r.levelCoins == 7000 + 5000 || r.levelCoins == 5000) << r.levelCoins;
+        if (r.video == "double reward") {
+            EXPECT_TRUE(r.levelCoins == 7000 + 5000 || r.levelCoins == 5000) << r.levelCoins;
+        }
     }
 }
 
