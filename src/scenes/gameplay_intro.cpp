@@ -239,10 +239,8 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
     GameObject& cam1 = shotCamera(e, "Cam1", pivot.position() + facing * Vec3{9, 4, 10}, pivot.position());
     cam1.add<Cam_Rot>().Target_Rot = &pivot;
     GameObject* watched = parts.playerCar ? parts.playerCar : &pivot;
-    Vec3 far = start + facing * Vec3{0, 12, 45};
-    if (parts.levelData && !parts.levelData->path.empty())
-        far = parts.levelData->path[parts.levelData->path.size() / 2] + Vec3{0, 12, 0};
-    GameObject& cam2 = shotCamera(e, "Cam2", far, watched->position());
+    // High behind the grid: the car in front and the course opening up beyond it.
+    GameObject& cam2 = shotCamera(e, "Cam2", start + facing * Vec3{-5, 12, -16}, watched->position());
     cam2.add<CameraRotationScript>().target = watched;
     GameObject& cam3 = shotCamera(e, "Cam3", start + facing * Vec3{-2.5f, 1.2f, 7}, watched->position());
     cam3.add<CameraRotationScript>().target = watched;
@@ -309,7 +307,9 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
     label(skip, "SKIP >>", 28);
 
     GameObject& black = widget(e, "BlackScreen", canvas, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
-    Image& blackImage = image(black, "black", {0, 0, 0, 0});
+    // The sprite is opaque black; the fade works on the image's own alpha (the two multiply).
+    Image& blackImage = image(black, "black", {0, 0, 0, 1});
+    blackImage.colour.a = 0;
     auto& blackAnim = black.add<Animator>();
     auto& blackScript = black.add<blackscreenscript>();
     blackAnim.addState("idle", kBlackIdleSeconds).onEnd = [&blackScript] { blackScript.blackloading(); };

@@ -92,6 +92,22 @@ TEST_F(GamePlayIntroTest, OpponentsAndControlsWaitForTheEndOfTheUnskippedIntro) 
     EXPECT_EQ(e.debugLog().count("Testing"), 3u);
 }
 
+TEST_F(GamePlayIntroTest, TheBlackScreenDarkensToBlackBetweenShotsAndClearsAgain) {
+    GameObject* black = e.find("BlackScreen");
+    ASSERT_NE(black, nullptr);
+    auto* img = black->get<Image>();
+    // What is drawn: the image's colour times its sprite's.
+    auto drawnAlpha = [img] { return img->colour.a * img->sprite.colour.a; };
+    e.runSeconds(1.0f);
+    EXPECT_EQ(drawnAlpha(), 0.0f);
+    e.runSeconds(1.75f); // the "idle" fade nearly done
+    EXPECT_GT(drawnAlpha(), 0.8f);
+    EXPECT_TRUE(shown("Cam1"));
+    e.runSeconds(0.75f); // shot 2 is on and the black has cleared
+    EXPECT_TRUE(shown("Cam2"));
+    EXPECT_EQ(drawnAlpha(), 0.0f);
+}
+
 TEST_F(GamePlayIntroTest, SkipByButtonNameGoesStraightToTheCountdown) {
     e.runSeconds(0.5f);
     click("skip_button");

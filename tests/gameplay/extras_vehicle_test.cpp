@@ -335,6 +335,10 @@ TEST_F(BoostTest, ResetStandsTheCarUprightKeepingYawAndRaisesItThreeUnitsEachTim
     EXPECT_NEAR(carObj->position().y, 7.0f, 1e-4f);
     EXPECT_NEAR(carObj->position().z, -2.0f, 1e-4f);
     EXPECT_NEAR(distance(car->body()->velocity(), Vec3{1, 2, 3}), 0.0f, 1e-4f);
+    // The physics body carries on from the new pose rather than pulling the car back.
+    step();
+    EXPECT_GT(carObj->position().y, 6.9f);
+    EXPECT_NEAR(carObj->up().y, 1.0f, 0.01f);
 }
 
 } // namespace
