@@ -1,0 +1,565 @@
+#!/usr/bin/env python3
+"""Writes the Ramps and Stunts levels content/levels/ramps_NN.json and stunts_NN.json.
+
+Every level is laid out by a small course builder (a turtle that lays road, ramps, gaps,
+corners and trigger volumes as it goes) from a short list of parameters per level, so tuning a
+level means changing its numbers here and running this script again:
+
+    python3 tools/make_levels.py            # writes levels 02..19 of both modes
+    python3 tools/make_levels.py --check    # fails if a written file differs from the output
+
+The output is deterministic (no clock, a fixed seed per level). Levels 00 and 01 of each mode
+are kept by hand and are not written here.
+
+How the cars drive these courses shapes the numbers below: the player's autopilot runs at
+its car's top speed (about 145 km/h for the first car) and slows only inside speed-breaker
+zones, so corners are wide or preceded by a speed breaker; the opponents hold the speed
+limit that the speed zones give them and must clear every gap at that speed, so each jump is
+preceded by a SpeedDown zone that sets a take-off speed they can land from.
+"""
+
+import argparse
+import json
+import math
+import os
+import random
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+LEVELS_DIR = os.path.join(HERE, "..", "content", "levels")
+
+VERBOSE = False
+INTRO_SECONDS = 12.4  # from the level's load to the start of the race (intro and countdown)
+
+
+def r1(v):
+    """Rounds to 0.01 and drops a trailing .0, so the files stay short and stable."""
+    v = round(v, 2)
+    if v == int(v):
+        return int(v)
+    return v
+
+
+def hsv(h, s, v):
+    h = (h % 1.0) * 6.0
+    i = int(h)
+    f = h - i
+    p, q, t = v * (1 - s), v * (1 - s * f), v * (1 - s * (1 - f))
+    return [(v, t, p), (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q)][i % 6]
+
+
+def colour(c):
+    return [r1(max(0.0, min(1.0, x))) for x in c]
+
+
+class Course:
+    """Lays a course along a heading. Positions: x right, y up, z forward; yaw turns +Z to +X."""
+
+    def __init__(self, width, height, palette, lanes):
+        self.x, self.y, self.z, self.yaw = 0.0, height, 0.0, 0.0
+        self.width = width
+        self.palette = palette
+        self.lanes = lanes  # lateral offsets of the opponents' lines, by tag
+        self.pieces = []
+        self.volumes = []
+        self.points = []  # (x, y, z, yaw) on the centre line
+        self.distance = 0.0  # along the centre line
+        self.breakers = 0.0  # metres of speed-breaker zone on the line
+        self.rails = True
+        self.opp_fixed = []  # (metres, km/h) of the line that the opponents drive at a set speed
+        self.finish_at = 0.0
+
+    # ---- geometry helpers
+    def fwd(self, yaw=None):
+        a = math.radians(self.yaw if yaw is None else yaw)
+        return math.sin(a), math.cos(a)
+
+    def right(self, yaw=None):
+        a = math.radians(self.yaw if yaw is None else yaw)
+        return math.cos(a), -math.sin(a)
+
+    def at(self, ahead=0.0, side=0.0, yaw=None):
+        fx, fz = self.fwd(yaw)
+        rx, rz = self.right(yaw)
+        return self.x + fx * ahead + rx * side, self.z + fz * ahead + rz * side
+
+    def box(self, ahead, side, top, size, col, yaw=None, shape="box"):
+        """A solid box whose top is at `top`, centred `ahead` metres along and `side` across."""
+        x, z = self.at(ahead, side, yaw)
+        self.pieces.append({"shape": shape, "position": [r1(x), r1(top - size[1] / 2), r1(z)],
+                            "yaw": r1(self.yaw if yaw is None else yaw),
+                            "size": [r1(s) for s in size], "colour": colour(col)})
+
+    def volume(self, tag, ahead=0.0, length=3.0, width=None, height=4.0, side=0.0, **extra):
+        x, z = self.at(ahead, side)
+        base = self.y if tag == "Box" else self.y - 0.5  # crates stand on the road
+        v = {"tag": tag, "position": [r1(x), r1(base + height / 2), r1(z)], "yaw": r1(self.yaw),
+             "size": [r1(width or self.width), r1(height), r1(length)]}
+        v.update(extra)
+        self.volumes.append(v)
+
+    def point(self):
+        self.points.append((self.x, self.y, self.z, self.yaw))
+
+    def advance(self, length):
+        fx, fz = self.fwd()
+        self.x += fx * length
+        self.z += fz * length
+        self.distance += length
+
+    # ---- course parts
+    def grid(self, length=24.0):
+        """The start grid behind the spawn point (z < 0), with a wall at its back."""
+        self.box(-length / 2, 0, self.y, (self.width, 1.0, length), self.palette["deck"])
+        self.box(-length, 0, self.y + 1.0, (self.width, 2.0, 1.0), self.palette["rail"])
+        self.point()
+
+    def road(self, length, width=None, rails=None, col=None, step=24.0):
+        """Flat road ahead; waypoints every `step` metres."""
+        w = width or self.width
+        self.box(length / 2, 0, self.y, (w, 1.0, length + 0.2), col or self.palette["road"])
+        if self.rails if rails is None else rails:
+            for s in (-1, 1):
+                self.box(length / 2, s * (w / 2 + 0.3), self.y + 0.8, (0.6, 1.4, length + 0.2), self.palette["rail"])
+        n = max(1, int(math.ceil(length / step)))
+        for i in range(n):
+            self.advance(length / n)
+            self.point()
+
+    def finish_line(self):
+        """The finish across the road, a last stretch with waypoints, then the run-off."""
+        self.finish_at = self.distance
+        self.volume("FinishPlace", height=6)
+        self.road(60)
+        self.runoff(160)
+
+    def runoff(self, length):
+        """Road past the last waypoint, where the cars brake to a stop, closed by a wall."""
+        x, y, z, d = self.x, self.y, self.z, self.distance
+        self.road(length, rails=True)
+        self.box(length + 0.5, 0, self.y + 2.0, (self.width, 3.0, 1.0), self.palette["rail"])
+        del self.points[-int(math.ceil(length / 24.0)):]
+        self.x, self.y, self.z, self.distance = x, y, z, d
+
+    def ramp(self, height, length, width=None, col=None):
+        """A kicker ramp on the road; the car leaves it at its top edge."""
+        x, z = self.at(0)
+        self.pieces.append({"shape": "ramp", "position": [r1(x), r1(self.y), r1(z)], "yaw": r1(self.yaw),
+                            "size": [r1(width or self.width), r1(height), r1(length)],
+                            "colour": colour(col or self.palette["ramp"])})
+
+    def slab(self, start, height, run, col, thickness=1.0, buried=3.0):
+        """An inclined slab whose top rises from the road `start` metres ahead to `height` over
+        `run` metres. A box has no inner edges, unlike a triangle mesh: a chassis that
+        brushes a wedge's diagonal at speed is kicked sideways."""
+        theta = math.atan2(height, run)
+        fwd_y, fwd_h = math.sin(theta), math.cos(theta)  # the slab's forward: up and ahead
+        up_y, up_h = math.cos(theta), -math.sin(theta)
+        length = math.hypot(height, run) + buried
+        # the middle of the top face, then half the thickness down along the slab's up
+        mid_h = start + run / 2 - (buried / 2) * fwd_h
+        mid_y = self.y + height / 2 - (buried / 2) * fwd_y
+        ch, cy = mid_h - up_h * thickness / 2, mid_y - up_y * thickness / 2
+        x, z = self.at(ch)
+        self.pieces.append({"shape": "box", "position": [r1(x), r1(cy), r1(z)],
+                            "rotation": [r1(-math.degrees(theta)), r1(self.yaw), 0],
+                            "size": [r1(self.width), r1(thickness), r1(length)], "colour": colour(col)})
+
+    def kicker(self, height, slope):
+        """The take-off ramp of a jump: a slab up to the lip. Returns its length; the turtle
+        does not move."""
+        run = height / slope
+        self.box(run / 2, 0, self.y, (self.width, 1.0, run), self.palette["road"])
+        self.slab(0, height, run, self.palette["ramp"], thickness=min(height, 2.0))
+        return run
+
+    def jump(self, height, slope, gap, drop=0.0):
+        """A kicker ramp ending at the gap's lip, the gap, then the landing height."""
+        length = self.kicker(height, slope)
+        half = length / 2
+        self.advance(half)
+        self.point()
+        self.advance(length - half)
+        self.point()
+        # Waypoints across the gap keep the line straight in the air.
+        self.advance(gap / 2)
+        self.point()
+        self.advance(gap / 2)
+        self.y -= drop
+
+    def climb(self, height, length):
+        """A long ramp up to a higher road (not a jump: the road goes on at the top)."""
+        self.ramp(height, length, col=self.palette["road"])
+        self.box(length / 2, 0, self.y, (self.width, 1.0, length), self.palette["road"])
+        n = max(1, int(math.ceil(length / 24.0)))
+        for i in range(n):
+            self.advance(length / n)
+            self.point()
+        self.y += height
+
+    def descent(self, height, length):
+        """A long ramp down to a lower road: a ramp turned round, its low edge at the bottom."""
+        fx, fz = self.fwd()
+        bx, bz = self.x + fx * length, self.z + fz * length
+        self.pieces.append({"shape": "ramp", "position": [r1(bx), r1(self.y - height), r1(bz)],
+                            "yaw": r1(self.yaw + 180), "size": [r1(self.width), r1(height), r1(length)],
+                            "colour": colour(self.palette["road"])})
+        self.box(length / 2, 0, self.y - height, (self.width, 1.0, length), self.palette["road"])
+        n = max(1, int(math.ceil(length / 24.0)))
+        for i in range(n):
+            self.advance(length / n)
+            self.point()
+        self.y -= height
+
+    def arc(self, angle, radius, step_deg=10.0, rails=None):
+        """A corner of `angle` degrees (positive: to the right) on a circle of `radius`."""
+        n = max(1, int(math.ceil(abs(angle) / step_deg)))
+        d = angle / n
+        chord = 2 * radius * math.sin(math.radians(abs(d)) / 2)
+        extra = self.width * math.tan(math.radians(abs(d)) / 2) + 0.4  # closes the outer wedge
+        for i in range(n):
+            self.yaw += d / 2
+            self.box(chord / 2, 0, self.y, (self.width, 1.0, chord + extra), self.palette["road"])
+            if self.rails if rails is None else rails:
+                for s in (-1, 1):
+                    self.box(chord / 2, s * (self.width / 2 + 0.3), self.y + 0.8, (0.6, 1.4, chord + extra),
+                             self.palette["rail"])
+            self.advance(chord)
+            self.yaw += d / 2
+            self.point()
+
+    def pad(self, size, col=None):
+        """A wide square platform centred ahead (a corner pad or a landing deck)."""
+        self.box(size / 2, 0, self.y, (size, 1.0, size), col or self.palette["deck"])
+
+    def obstacle(self, ahead, side, size=(1.6, 1.6, 1.6), shape="box"):
+        self.box(ahead, side, self.y + size[1], size, self.palette["block"], shape=shape)
+
+    # ---- output
+    def line(self, offset=0.0, shift=None):
+        pts = []
+        for i, (x, y, z, yaw) in enumerate(self.points):
+            o = offset + (shift[i] if shift else 0.0)
+            rx, rz = self.right(yaw)
+            pts.append([r1(x + rx * o), r1(y), r1(z + rz * o)])
+        return pts
+
+    def bounds(self):
+        xs, zs, ys = [], [], []
+        for p in self.pieces:
+            xs.append(p["position"][0])
+            zs.append(p["position"][2])
+            ys.append(p["position"][1])
+        return min(xs), max(xs), min(ys), max(ys), min(zs), max(zs)
+
+
+# ------------------------------------------------------------------ palettes and looks
+
+
+def palette(rng, hue, mode):
+    sat = 0.35 if mode == 0 else 0.55
+    return {
+        "road": hsv(hue, sat * 0.5, 0.34 + rng.random() * 0.1),
+        "rail": hsv(hue + 0.5, 0.15, 0.92),
+        "ramp": hsv(hue + 0.08 + rng.random() * 0.1, 0.85, 0.95),
+        "deck": hsv(hue + 0.25, 0.45, 0.55),
+        "block": hsv(hue + 0.6, 0.8, 0.85),
+    }
+
+
+OPPONENT_COLOURS = [
+    ([0.85, 0.15, 0.15], [0.95, 0.55, 0.1]),
+    ([0.15, 0.45, 0.9], [0.95, 0.85, 0.15]),
+    ([0.2, 0.75, 0.3], [0.75, 0.2, 0.8]),
+    ([0.95, 0.95, 0.95], [0.1, 0.1, 0.1]),
+    ([0.1, 0.8, 0.8], [0.9, 0.3, 0.55]),
+]
+
+
+# ------------------------------------------------------------------ pace
+
+# The first car's autopilot: top speed on the flat in m/s, the time it loses starting off, and
+# the metres of speed-breaker zone that cost it one second.
+PLAYER_SPEED = 40.3
+PLAYER_START_LOSS = 1.7
+BREAKER_METRES_PER_SECOND = 57.0
+
+
+def flight(v_kmh, height, slope, drop):
+    """How far a car leaving a kicker at v_kmh flies before it is back at the landing's height."""
+    v2 = (v_kmh / 3.6) ** 2 - 0.7 * 2 * 9.81 * height  # the climb up the ramp costs speed
+    v = math.sqrt(max(v2, 1.0))
+    a = math.atan(slope)
+    vx, vz = v * math.cos(a), v * math.sin(a)
+    t = (vz + math.sqrt(vz * vz + 2 * 9.81 * (height + drop))) / 9.81
+    return vx * t
+
+
+def take_off_speed(gap, height, slope, drop):
+    """The opponents' speed limit before a jump: enough to clear the gap with room to spare."""
+    v = 60
+    while flight(v, height, slope, drop) < gap + 8 and v < 160:
+        v += 5
+    return v
+
+
+class Speed:
+    """A speed limit that is known only once the whole course is laid (the opponents' cruise)."""
+
+    def __init__(self, at_least=0):
+        self.at_least = at_least
+
+
+# ------------------------------------------------------------------ Ramps levels
+
+
+RAMPS_NAMES = [None, None, "Long Jump", "Crate Run", "Parachute Drop", "Double Trouble", "Bend and Fly",
+               "Step Down", "Box Office", "Big Kicker", "The Ladder", "Drift Gap", "Canyon Hop",
+               "Brake Zone", "Triple Threat", "Skyline", "Crate Canyon", "Long Haul", "Freefall Alley",
+               "Grand Leap"]
+
+
+def ramps_level(k):
+    rng = random.Random(1000 + k)
+    d = (k - 2) / 17.0  # difficulty 0 .. 1 over levels 2 .. 19
+    hue = (k * 0.137 + 0.05) % 1.0
+    pal = palette(rng, hue, 0)
+    c = Course(14.0, 0.0, pal, {"AIPlayer1": -4.0, "AIPlayer2": 4.0})
+    c.grid()
+    c.road(120)
+    c.volume("SavePoint")
+
+    jumps = 1 + int(round(d * 3))  # 1 .. 4 jumps
+    features = []
+    for j in range(jumps):
+        features.append("jump")
+        if j == 0 or rng.random() < 0.6:
+            features.append("boxes")
+        if k % 3 == 1 or (j == jumps - 1 and k % 2 == 0):
+            features.append("breaker")
+        if k >= 6 and rng.random() < 0.5 + d * 0.4:
+            features.append("bend")
+    for f in features:
+        if f == "jump":
+            h = 2.5 + d * 2.0 + rng.random() * 0.8
+            slope = 0.10 + rng.random() * 0.03  # 6 to 7.5 degrees
+            drop = rng.choice([0.0, 0.0, 2.0, 4.0]) if k >= 7 else 0.0
+            gap = 14 + d * 12 + rng.random() * 4
+            c.volume("SpeedDown", ahead=-70, speedValue=Speed(take_off_speed(gap, h, slope, drop)))
+            c.jump(h, slope, gap, drop)
+            # A long landing deck: fast cars fly far.
+            c.road(140)
+            c.volume("SavePoint", ahead=-100)
+            c.volume("SpeedDown", ahead=-80, speedValue=Speed())
+        elif f == "boxes":
+            # Broken crates scatter splinters for a few seconds: keep the next ramp well away.
+            n = 2 + rng.randrange(2) + int(d * 3)
+            for b in range(n):
+                c.volume("Box", ahead=10 + b * 9, side=rng.choice([-0.8, 0.0, 0.8]), length=1.2, width=1.2,
+                         height=1.2)
+            c.road(100 + n * 9)
+        elif f == "breaker":
+            ln = 24 + d * 16
+            c.volume("speedbraker", ahead=ln / 2, length=ln)
+            c.breakers += ln
+            c.road(ln + 60)
+        elif f == "bend":
+            ang = rng.choice([-1, 1]) * (20 + d * 25)
+            c.arc(ang, 180 - d * 60)
+            c.road(60)
+            c.arc(-ang, 180 - d * 60)
+            c.road(60)
+    c.road(80)
+    if k % 2 == 0:
+        # the last stretch: the opponents fall back to their speed-up pace
+        c.volume("SpeedUp", ahead=-40)
+        c.opp_fixed.append((40.0, 52.0))
+    c.finish_line()
+    opp = k not in (5, 12)
+    return finish(c, k, 0, RAMPS_NAMES[k], d, rng, opp, hue)
+
+
+# ------------------------------------------------------------------ Stunts levels
+
+
+STUNTS_NAMES = [None, None, "High Wire", "Sky Bridge", "Zig Zag", "Girder Gap", "Tightrope", "Pillar Run",
+                "Hairpin Heights", "Drop Zone", "Catwalk", "Broken Bridge", "Switchback", "Spiral Deck",
+                "Needle", "Rooftops", "Gauntlet", "Thin Air", "Razor Ridge", "Final Ascent"]
+
+
+def stunts_level(k):
+    rng = random.Random(2000 + k)
+    d = (k - 2) / 17.0
+    hue = (k * 0.211 + 0.6) % 1.0
+    pal = palette(rng, hue, 1)
+    width = 10.0 - d * 2.0  # 10 m down to 8 m
+    lane = width * 0.22
+    height = 8 + k * 1.2
+    c = Course(width, height, pal, {"AIPlayer1": -lane, "AIPlayer2": lane})
+    c.grid()
+    c.rails = False
+    c.road(100)
+    c.volume("SavePoint")
+    sections = 3 + int(d * 4)
+    kinds = ["gap"] + [rng.choice(["gap", "turn", "turn", "blocks", "drop", "rise"]) for _ in range(sections - 1)]
+    for kind in kinds:
+        if kind == "gap":
+            gap = 8 + d * 8 + rng.random() * 3
+            h = 1.8 + d
+            c.volume("SpeedDown", ahead=-70, speedValue=Speed(take_off_speed(gap, h, 0.11, 0)))
+            c.jump(h, 0.11, gap)
+            c.road(120)
+            c.volume("SavePoint", ahead=-95)
+            c.volume("SpeedDown", ahead=-80, speedValue=Speed())
+        elif kind == "turn":
+            ang = rng.choice([-1, 1]) * (45 + d * 45)
+            radius = 60 - d * 15
+            c.volume("SavePoint", ahead=-20)
+            c.volume("speedbraker", ahead=25, length=50)
+            c.breakers += 50
+            c.volume("SpeedDown", ahead=0, speedValue=45)
+            c.road(50, rails=True)
+            c.arc(ang, radius, rails=True)
+            c.breakers += abs(ang) / 180 * math.pi * radius * 0.5
+            c.volume("SpeedUp")
+            c.road(60)
+            c.volume("SpeedDown", ahead=-10, speedValue=Speed())
+            c.opp_fixed.append((50 + abs(ang) / 180 * math.pi * radius, 45.0))
+            c.opp_fixed.append((50.0, 52.0))
+        elif kind == "blocks":
+            n = 3 + int(d * 3)
+            wide = c.width + 4
+            c.road(20 + n * 16, width=wide)
+            for b in range(n):
+                side = (1 if b % 2 else -1) * (wide / 2 - 0.9)
+                c.obstacle(-(20 + n * 16) + 14 + b * 16, side, size=(1.4, 1.2 + rng.random(), 1.4), shape="cylinder")
+        elif kind == "drop":
+            c.volume("SavePoint")
+            c.descent(3 + d * 3, 40)
+            c.road(80)
+        elif kind == "rise":
+            c.volume("SavePoint")
+            c.climb(3 + d * 2, 40)
+            c.road(80)
+    c.road(80)
+    c.finish_line()
+    opp = k not in (7, 14)
+    return finish(c, k, 1, STUNTS_NAMES[k], d, rng, opp, hue)
+
+
+# ------------------------------------------------------------------ common end
+
+
+def finish(c, k, mode, name, d, rng, with_opponents, hue):
+    minx, maxx, miny, maxy, minz, maxz = c.bounds()
+    cx, cz = (minx + maxx) / 2, (minz + maxz) / 2
+    sx, sz = maxx - minx + 300, maxz - minz + 300
+    c.volumes.insert(0, {"tag": "GameOver", "position": [r1(cx), r1(miny - 15), r1(cz)], "size": [r1(sx), 6, r1(sz)]})
+    race = PLAYER_START_LOSS + c.finish_at / PLAYER_SPEED + c.breakers / BREAKER_METRES_PER_SECOND
+    # The time left shrinks through the mode: from about 40 s on level 2 to about 10 s on 19.
+    slack = 40 - d * 30
+    total = int(math.ceil(INTRO_SECONDS + race + slack))
+    # The opponents cruise at the pace that brings them in `margin` seconds after the
+    # autopilot: about 8 s behind on level 2, about 4 s on level 19 (it must stay over 3 s: an
+    # opponent finishing within 3 s of the player turns the outcome into a failure).
+    margin = 10.5 - d * 5.5
+    fixed_len = sum(l for l, v in c.opp_fixed)
+    fixed_time = sum(l / (v / 3.6) for l, v in c.opp_fixed)
+    cruise = 3.6 * (c.finish_at + 8 - fixed_len) / (race + margin - PLAYER_START_LOSS - fixed_time)
+    cruise = max(70, min(140, cruise))
+    for v in c.volumes:
+        if isinstance(v.get("speedValue"), Speed):
+            v["speedValue"] = int(round(max(cruise, v["speedValue"].at_least)))
+    if VERBOSE:
+        print("%s_%02d distance %.0f breakers %.0f race %.1f cruise %.0f" % (
+            "ramps" if mode == 0 else "stunts", k, c.finish_at, c.breakers, race, cruise), file=sys.stderr)
+    level = {
+        "name": name,
+        "timer": {"minutes": total // 60, "seconds": total % 60},
+    }
+    if k % 4 != 3:
+        level["sky"] = {"speed": r1(0.04 + ((k * 37) % 11) * 0.02)}
+    y0 = c.points[0][1]
+    level["spawn"] = {"position": [0, r1(y0 + 1), 0], "yaw": 0}
+    level["path"] = c.line()
+    level["pieces"] = c.pieces
+    level["volumes"] = c.volumes
+    if with_opponents:
+        cols = OPPONENT_COLOURS[k % len(OPPONENT_COLOURS)]
+        opps = []
+        for i, tag in enumerate(["AIPlayer1", "AIPlayer2"]):
+            lane = c.lanes[tag]
+            opps.append({"tag": tag, "start": {"position": [r1(lane), r1(y0 + 1), -8 - 4 * i], "yaw": 0},
+                         "maxSpeed": int(round(cruise)), "colour": cols[i], "path": c.line(lane)})
+        level["opponents"] = opps
+    return level
+
+
+# ------------------------------------------------------------------ writing
+
+
+def dump(level):
+    """JSON with one piece, volume or point per line, like the hand-written levels."""
+    out = ["{"]
+    keys = list(level.keys())
+    for i, key in enumerate(keys):
+        comma = "," if i + 1 < len(keys) else ""
+        v = level[key]
+        if key in ("pieces", "volumes", "path"):
+            out.append('  "%s": [' % key)
+            for j, item in enumerate(v):
+                out.append("    " + json.dumps(item, separators=(", ", ": ")) + ("," if j + 1 < len(v) else ""))
+            out.append("  ]" + comma)
+        elif key == "opponents":
+            out.append('  "opponents": [')
+            for j, o in enumerate(v):
+                o2 = dict(o)
+                path = o2.pop("path")
+                body = json.dumps(o2, separators=(", ", ": "))[:-1]
+                pts = ",\n".join("        " + json.dumps(p, separators=(", ", ": ")) for p in path)
+                out.append("    " + body + ', "path": [\n' + pts + "\n      ]}" + ("," if j + 1 < len(v) else ""))
+            out.append("  ]" + comma)
+        else:
+            out.append('  "%s": %s%s' % (key, json.dumps(v, separators=(", ", ": ")), comma))
+    out.append("}")
+    return "\n".join(out) + "\n"
+
+
+def all_levels():
+    for k in range(2, 20):
+        yield "ramps_%02d.json" % k, ramps_level(k)
+        yield "stunts_%02d.json" % k, stunts_level(k)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--check", action="store_true", help="compare with the files instead of writing them")
+    ap.add_argument("--out", default=LEVELS_DIR, help="directory to write to")
+    ap.add_argument("--only", default="", help="comma-separated file stems to write (ramps_05,stunts_07)")
+    ap.add_argument("--verbose", action="store_true", help="print each level's length and estimated time")
+    args = ap.parse_args()
+    global VERBOSE
+    VERBOSE = args.verbose
+    only = set(filter(None, args.only.split(",")))
+    differ = []
+    for name, level in all_levels():
+        if only and name[:-5] not in only:
+            continue
+        text = dump(level)
+        json.loads(text)  # the writer must produce valid JSON
+        path = os.path.join(args.out, name)
+        if args.check:
+            old = open(path).read() if os.path.exists(path) else None
+            if old != text:
+                differ.append(name)
+            continue
+        with open(path, "w") as f:
+            f.write(text)
+    if differ:
+        print("out of date: " + ", ".join(differ), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
