@@ -21,6 +21,7 @@
 //   CloseRewardButton        close_reward    (appears 2 s after a claim)
 //   SettingsButton           settings;  SettingsCloseButton  backsettings
 //   MusicSlider, SoundSlider soundsystemdisplay's sliders
+#include "cameras/garage_camera.h"
 #include "menus/button_names.h"
 #include "menus/car_selection_script.h"
 #include "menus/daily_reward.h"
@@ -81,7 +82,7 @@ void buildCarSelectionScene(Engine& e) {
     if (content.problem) e.log(*content.problem);
 
     // ---- the 3D garage ----
-    GameObject& cam = e.create("GarageCamera");
+    GameObject& cam = e.create(garagecam::kName);
     cam.setLocalPosition({0, 2.0f, -7.5f});
     cam.setLocalRotation(Quat::euler(8, 0, 0));
     cam.add<Camera>().clearColour = {0.10f, 0.12f, 0.18f, 1};
@@ -96,6 +97,8 @@ void buildCarSelectionScene(Engine& e) {
     tt.shape = Shape::Cylinder;
     tt.size = {7, 0.12f, 7};
     tt.colour = {0.35f, 0.36f, 0.42f, 1};
+    // The player turns the camera round the turntable, which stays put while the cars change.
+    addGarageCamera(e, &turntable);
 
     GameObject& carsgroup = e.create("Cars");
     carsgroup.setLocalRotation(Quat::euler(0, 35, 0));

@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 
+#include "cameras/cam_rotate.h"
 #include "menus/button_names.h"
 #include "menus/car_selection_script.h"
 #include "menus/daily_reward.h"
@@ -157,6 +158,18 @@ TEST(MenuScenes, TheGarageHasEveryFieldSetAndTheContentsCarsAndDrivers) {
     for (GameObject* tile : d->Selected_reward) EXPECT_TRUE(tile && tile->get<Image>());
     EXPECT_EQ(CarSelectionScript::css.get(), c);
     EXPECT_EQ(Daily_Reward1::dr.get(), d);
+}
+
+TEST(MenuScenes, TheGarageHasOneCameraThatOrbitsTheTurntable) {
+    test::Game g;
+    g.startAt(scenes::CarSelection);
+    auto cameras = g.e->findComponents<Camera>(false);
+    ASSERT_EQ(cameras.size(), 1u);
+    auto* orbit = cameras.front()->gameObject().get<CamRotate>();
+    ASSERT_TRUE(orbit);
+    EXPECT_EQ(orbit->targetObject.get(), g.object("Turntable"));
+    g.seconds(1.0f);
+    EXPECT_GT(orbit->distanceNow(), 0.0f);
 }
 
 TEST(MenuScenes, TheGarageSkinStaysOnTheSharedMaterialAfterTheSceneIsLeft) {
