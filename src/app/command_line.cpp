@@ -55,6 +55,11 @@ Without --headless the game opens in a window (where a display exists).
   --ads MODE            which network has adverts: primary, backup or none
   --autoplay            play as a player would, the autopilot driving
   --runs N              with --autoplay: how many levels to play (default 1)
+  --screenshot PATH@SECONDS
+                        in the window: save a PNG of it to PATH at that game time
+                        (repeatable; SDL_VIDEODRIVER=offscreen works without a display);
+                        without --seconds or --frames the game ends after the last one
+  --window WxH          the window's size in pixels (default 1280x720)
   --help                this text
 )";
 }
@@ -140,11 +145,30 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!value(v)) return fail("--runs needs a number");
             if (!parseInt(v, n) || n < 1) return fail("--runs: '" + v + "' is not a whole number of at least 1");
             o.runs = n;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return fail("--screenshot needs PATH@SECONDS");
+            auto at = v.rfind('@');
+            float s = 0;
+            if (at == std::string::npos || at == 0) return fail("--screenshot: '" + v + "' is not PATH@SECONDS");
+            if (!parseFloat(v.substr(at + 1), s) || s < 0)
+                return fail("--screenshot: '" + v.substr(at + 1) + "' in '" + v +
+                            "' is not a non-negative number of seconds");
+            o.screenshots.push_back({v.substr(0, at), s});
+        } else if (a == "--window") {
+            if (!value(v)) return fail("--window needs WIDTHxHEIGHT");
+            auto x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !parseInt(v.substr(0, x), w) || !parseInt(v.substr(x + 1), h) || w < 64 ||
+                h < 64 || w > 16384 || h > 16384)
+                return fail("--window: '" + v + "' is not WIDTHxHEIGHT with each side 64 to 16384 pixels");
+            o.windowSize = std::pair{w, h};
         } else {
             return fail("unknown option '" + a + "'");
         }
     }
     if (o.seconds && o.frames) return fail("--seconds and --frames cannot be used together");
+    if (!o.screenshots.empty() && (o.headless || o.autoplay))
+        return fail("--screenshot needs the window; it cannot be used with --headless or --autoplay");
     return r;
 }
 

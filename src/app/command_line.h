@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -14,6 +15,12 @@ namespace ht {
 struct PressAt {
     std::string button; // object name
     float seconds = 0;  // game time
+};
+
+// A picture of the window saved as PNG once the game time reaches `seconds`.
+struct ScreenshotAt {
+    std::string path;
+    float seconds = 0;
 };
 
 struct SetValue {
@@ -37,6 +44,8 @@ struct CommandLine {
     AdsMode ads = AdsMode::Default;
     bool autoplay = false;
     int runs = 1;
+    std::vector<ScreenshotAt> screenshots;
+    std::optional<std::pair<int, int>> windowSize; // pixels
 };
 
 struct ParseResult {

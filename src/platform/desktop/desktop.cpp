@@ -51,8 +51,20 @@ int runDesktop(const CommandLine& options) {
 
     std::unique_ptr<DesktopDoor> door;
     try {
-        door = std::make_unique<DesktopDoor>(*host, DesktopOptions{});
+        DesktopOptions desk;
+        if (options.windowSize) {
+            desk.window.width = options.windowSize->first;
+            desk.window.height = options.windowSize->second;
+        }
+        // Pictures are taken of the back buffer; waiting on the display would only slow them.
+        if (!options.screenshots.empty()) desk.window.vsync = false;
+        door = std::make_unique<DesktopDoor>(*host, desk);
     } catch (const DesktopError& e) {
+        if (!options.screenshots.empty()) {
+            std::cerr << e.what() << "; no screenshots can be taken without a window"
+                      << " (SDL_VIDEODRIVER=offscreen gives one without a display)\n";
+            return 1;
+        }
         std::cout << e.what() << "; playing headless instead\n";
         host.reset();
         save.reset();
@@ -64,6 +76,11 @@ int runDesktop(const CommandLine& options) {
     std::vector<PressAt> presses = options.presses;
     std::stable_sort(presses.begin(), presses.end(), [](const PressAt& a, const PressAt& b) { return a.seconds < b.seconds; });
     std::size_t nextPress = 0;
+    std::vector<ScreenshotAt> shots = options.screenshots;
+    std::stable_sort(shots.begin(), shots.end(),
+                     [](const ScreenshotAt& a, const ScreenshotAt& b) { return a.seconds < b.seconds; });
+    std::size_t nextShot = 0;
+    int failedShots = 0;
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
@@ -81,10 +98,26 @@ int runDesktop(const CommandLine& options) {
         last = now;
         // A stall (window dragged, debugger) must not turn into a burst of catch-up steps.
         door->frame(std::clamp(dt, 0.0f, 0.1f));
+        if (nextShot < shots.size() && shots[nextShot].seconds <= engine.time() + 1e-6) {
+            const Screenshot picture = door->capture();
+            while (nextShot < shots.size() && shots[nextShot].seconds <= engine.time() + 1e-6) {
+                const ScreenshotAt& s = shots[nextShot++];
+                if (writePng(s.path, picture)) {
+                    std::cout << "screenshot at " << engine.time() << " s: " << s.path << "\n";
+                } else {
+                    std::cerr << "hangtime: cannot write the screenshot '" << s.path << "'\n";
+                    ++failedShots;
+                }
+            }
+        }
         door->present();
         ++frames;
+        // Pictures only, no time limit given: the last picture ends the run.
+        if (!shots.empty() && nextShot == shots.size() && !options.seconds && !options.frames) break;
     }
-    return 0;
+    if (nextShot < shots.size())
+        std::cerr << "hangtime: the game stopped before " << shots.size() - nextShot << " screenshot(s) were due\n";
+    return failedShots > 0 || nextShot < shots.size() ? 1 : 0;
 }
 
 } // namespace ht

@@ -6,6 +6,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 
 namespace ht {
@@ -255,9 +256,31 @@ void DesktopDoor::draw() {
     scene_->draw(engine, pw, ph, engine.deltaTime());
     widgets_->beginFrame();
     widgets_->drawWidgets(engine);
+    // The start-up scene has nothing to show of its own: a title card while it decides.
+    if (!scene_->stats().hasCamera && widgets_->boxes().empty()) drawTitleCard();
     AdService* a = ads();
     overlay_.draw(a, widgets_->overlay(), widgets_->font(), widgets_->frame(), a ? a->now() : 0.0);
     widgets_->render();
+}
+
+void DesktopDoor::drawTitleCard() {
+    ImDrawList* dl = widgets_->overlay();
+    const CanvasFrame& f = widgets_->frame();
+    const Affine2 toPx = Affine2::scale({f.scale, f.scale});
+    dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(f.size.x * f.scale, f.size.y * f.scale), IM_COL32(40, 70, 140, 255),
+                                IM_COL32(40, 70, 140, 255), IM_COL32(12, 14, 24, 255), IM_COL32(12, 14, 24, 255));
+    drawTextIn(dl, widgets_->font(), "HANGTIME", 110, {f.size.x, 160}, toPx * Affine2::translate({0, f.size.y * 0.5f - 150}),
+               IM_COL32(255, 205, 60, 255), 1);
+    drawTextIn(dl, widgets_->font(), "LOADING...", 34, {f.size.x, 60}, toPx * Affine2::translate({0, f.size.y * 0.5f + 20}),
+               IM_COL32(230, 232, 240, 255), 1);
+    const float t = static_cast<float>(ImGui::GetTime());
+    const ImVec2 c(f.size.x * 0.5f * f.scale, (f.size.y * 0.5f + 120) * f.scale);
+    for (int i = 0; i < 8; ++i) {
+        const float a = t * 5.0f + static_cast<float>(i) * kPi / 4;
+        const auto alpha = static_cast<int>(60 + 195 * i / 7);
+        dl->AddCircleFilled(ImVec2(c.x + std::cos(a) * 26 * f.scale, c.y + std::sin(a) * 26 * f.scale), 6 * f.scale,
+                            IM_COL32(255, 205, 60, alpha), 12);
+    }
 }
 
 void DesktopDoor::present() { window_->swap(); }

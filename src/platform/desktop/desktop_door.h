@@ -77,6 +77,7 @@ private:
         bool slider = false;
     };
     void draw();
+    void drawTitleCard();
     void dragSlider(Slider& s, Vec2 canvasPoint);
     void releaseControls();
     [[nodiscard]] AdService* ads() const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/desktop/mesh_shapes.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace ht {
 
@@ -70,7 +71,8 @@ void main() {
         albedo *= tex;
     }
     float sun = max(dot(n, uSunDir), 0.0);
-    vec3 ambient = mix(uSkyDown, uSkyUp, n.y * 0.5 + 0.5);
+    // The sky tints the shadows a little; a vivid sky must not dye the whole world.
+    vec3 ambient = mix(vec3(0.78, 0.80, 0.85), mix(uSkyDown, uSkyUp, n.y * 0.5 + 0.5), 0.35);
     vec3 lit = albedo * (ambient * 0.55 + vec3(1.0, 0.97, 0.9) * sun * 0.75);
     float d = length(uCamPos - vWorld);
     float fog = 1.0 - exp(-d * uFogDensity);
@@ -123,7 +125,8 @@ out vec4 fragColour;
 void main() {
     float r = length(gl_PointCoord - vec2(0.5));
     float a = smoothstep(0.5, 0.15, r);
-    fragColour = vec4(vColour.rgb, vColour.a * a);
+    vec3 c = mix(vColour.rgb, vec3(1.0), smoothstep(0.22, 0.0, r) * 0.45); // a hot core
+    fragColour = vec4(c, vColour.a * a);
 }
 )";
 
@@ -305,6 +308,27 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
         ++stats_.meshes;
     }
 
+    // The cars' wheels are no objects of their own: they are drawn where the physics has them,
+    // a tyre and a lighter hub.
+    {
+        const Quat axleUp = Quat::angleAxis(90, {0, 0, 1}); // the cylinder's axis along the axle
+        auto put = [&](const gl::Mat4& model, Colour c) {
+            std::vector<float>& out = batches_[static_cast<std::size_t>(Shape::Cylinder)].opaque;
+            out.insert(out.end(), model.m.begin(), model.m.end());
+            out.insert(out.end(), {c.r, c.g, c.b, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0});
+            ++stats_.meshes;
+        };
+        for (VehicleController* car : engine.findComponents<VehicleController>()) {
+            const float r = car->wheels.wheelRadius;
+            for (int i = 0; i < car->wheelCount(); ++i) {
+                const Vec3 at = car->wheelPosition(i);
+                const Quat rot = car->wheelRotation(i) * axleUp;
+                put(gl::trs(at, rot, {2 * r, 0.28f, 2 * r}), {0.08f, 0.08f, 0.09f, 1});
+                put(gl::trs(at, rot, {r, 0.30f, r}), {0.62f, 0.64f, 0.68f, 1});
+            }
+        }
+    }
+
     SkyController* sky = engine.service<SkyController>();
     Colour up = sky ? sky->upper() : camera->clearColour;
     Colour mid = sky ? sky->middle() : camera->clearColour;
@@ -406,8 +430,9 @@ void SceneRenderer::simulateParticles(Engine& engine, float dt) {
                 em.carry -= 1.0f;
                 Vec3 dir;
                 if (ps->loop) {
-                    // A jet along the emitter's up axis, opening in a cone.
-                    dir = (rot * Vec3{u(rng_) * 0.35f, 1.0f, u(rng_) * 0.35f}).normalized();
+                    // A jet along the emitter's forward axis, opening in a cone (a negative
+                    // speed sends it backwards: the speed lines fly at the camera).
+                    dir = (rot * Vec3{u(rng_) * 0.35f, u(rng_) * 0.35f, 1.0f}).normalized();
                 } else {
                     do dir = {u(rng_), u(rng_), u(rng_)};
                     while (dir.lengthSq() > 1.0f || dir.lengthSq() < 1e-4f);
@@ -454,14 +479,14 @@ void SceneRenderer::drawParticles(const gl::Mat4& viewProj, float pixelScale) {
     glUniform1f(glGetUniformLocation(prog, "uPixelScale"), pixelScale);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    // Ordinary blending: an added glow would wash the green burst out to white on a bright sky.
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glBindVertexArray(particleVao_.id());
     glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_.id());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleData_.size() * sizeof(float)), particleData_.data(),
                  GL_STREAM_DRAW);
     glDrawArrays(GL_POINTS, 0, stats_.particles);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void SceneRenderer::composeBlur(float amount, int width, int height) {

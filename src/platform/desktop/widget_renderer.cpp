@@ -15,18 +15,38 @@ namespace ht {
 
 namespace {
 
-enum class SpriteKind { Panel, Circle, Star, Lock, ArrowRight, ArrowLeft, Tick };
+enum class SpriteKind {
+    Panel, Backdrop, Circle, Star, StarEmpty, Lock, ArrowRight, ArrowLeft, Tick, Gear, Hand, Pedal, Turn, Spinner,
+    Video, Ramp, Loop, Checker, Coins, Portrait, Frame
+};
 
+// Sprites are named pictures that we draw ourselves; the name says which picture.
 SpriteKind spriteKind(const std::string& name) {
     std::string n = name;
     std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     auto has = [&](const char* k) { return n.find(k) != std::string::npos; };
+    if (has("backdrop") || has("background")) return SpriteKind::Backdrop;
+    if (has("star_empty") || has("star_off")) return SpriteKind::StarEmpty;
     if (has("star")) return SpriteKind::Star;
     if (has("lock")) return SpriteKind::Lock;
-    if (has("tick") || has("check")) return SpriteKind::Tick;
-    if (has("left") || has("prev") || has("back")) return SpriteKind::ArrowLeft;
+    if (has("tick") || has("check") || has("cleared")) return SpriteKind::Tick;
+    if (has("gear") || has("settings")) return SpriteKind::Gear;
+    if (has("hand")) return SpriteKind::Hand;
+    if (has("pedal") && !has("left") && !has("right")) return SpriteKind::Pedal;
+    if (has("reset") || has("restart") || has("retry")) return SpriteKind::Turn;
+    if (has("spinner")) return SpriteKind::Spinner;
+    if (has("video")) return SpriteKind::Video;
+    if (has("ramps")) return SpriteKind::Ramp;
+    if (has("stunts")) return SpriteKind::Loop;
+    if (has("checker") || has("finish")) return SpriteKind::Checker;
+    if (has("portrait") || has("driver")) return SpriteKind::Portrait;
+    if (has("frame")) return SpriteKind::Frame;
+    if (has("box") || has("bar") || has("track") || has("panel") || has("tile") || has("banner")) return SpriteKind::Panel;
+    if (has("coins")) return SpriteKind::Coins;
+    if (has("arrow_left") || has("left") || has("prev")) return SpriteKind::ArrowLeft;
     if (has("arrow") || has("right") || has("next")) return SpriteKind::ArrowRight;
-    if (has("circle") || has("coin") || has("dot") || has("knob") || has("round")) return SpriteKind::Circle;
+    if (has("circle") || has("coin") || has("dot") || has("knob") || has("round") || has("marker"))
+        return SpriteKind::Circle;
     return SpriteKind::Panel;
 }
 
@@ -34,8 +54,6 @@ ImU32 rgba(Colour c, float tint = 1, float alphaMul = 1) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(std::min(c.r * tint, 1.0f), std::min(c.g * tint, 1.0f),
                                                  std::min(c.b * tint, 1.0f), std::clamp(c.a * alphaMul, 0.0f, 1.0f)));
 }
-
-Colour mul(Colour a, Colour b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // Draws in the widget's own units; the caller maps the new vertices to pixels afterwards.
 class LocalDraw {
@@ -59,30 +77,80 @@ private:
 
 void panel(ImDrawList* dl, ImVec2 a, ImVec2 b, Colour c, float tint, float alpha, float rounding) {
     dl->AddRectFilled(a, b, rgba(c, tint, alpha), rounding);
-    // A light band on the upper half gives the panel some body.
+    // A light band on the upper half gives a button-sized panel some body; a large panel gets
+    // a thin rim of light along its top instead.
     float h = b.y - a.y;
-    if (h > 6 && c.a > 0.05f)
+    if (c.a < 0.05f || h <= 6) return;
+    if (h <= 140)
         dl->AddRectFilled(a, ImVec2(b.x, a.y + h * 0.45f), rgba({1, 1, 1, 0.10f}, 1, alpha), rounding,
                           ImDrawFlags_RoundCornersTop);
+    else
+        dl->AddRect(a, b, rgba({1, 1, 1, 0.08f}, 1, alpha), rounding, 0, 2.0f);
 }
 
-void star(ImDrawList* dl, ImVec2 c, float r, ImU32 col) {
+void star(ImDrawList* dl, ImVec2 c, float r, ImU32 col, bool filled) {
     ImVec2 pts[10];
     for (int i = 0; i < 10; ++i) {
         float a = -kPi / 2 + static_cast<float>(i) * kPi / 5;
         float rr = (i % 2 == 0) ? r : r * 0.45f;
         pts[i] = ImVec2(c.x + std::cos(a) * rr, c.y + std::sin(a) * rr);
     }
-    for (int i = 0; i < 10; ++i) dl->AddTriangleFilled(c, pts[i], pts[(i + 1) % 10], col);
+    if (filled)
+        for (int i = 0; i < 10; ++i) dl->AddTriangleFilled(c, pts[i], pts[(i + 1) % 10], col);
+    else
+        dl->AddPolyline(pts, 10, col, ImDrawFlags_Closed, std::max(1.5f, r * 0.12f));
+}
+
+ImVec2 at(ImVec2 c, float r, float angle) { return ImVec2(c.x + std::cos(angle) * r, c.y + std::sin(angle) * r); }
+
+// A glyph for an icon-style button: the image colour is the glyph, on a dark disc so a caption
+// in the usual light text stays readable over it.
+void iconDisc(ImDrawList* dl, ImVec2 c, float r, float alpha) {
+    dl->AddCircleFilled(c, r, rgba({0.06f, 0.07f, 0.10f, 0.55f}, 1, alpha), 40);
+}
+
+void gear(ImDrawList* dl, ImVec2 c, float r, ImU32 col) {
+    const int teeth = 8;
+    for (int i = 0; i < teeth; ++i) {
+        float a = 2 * kPi * static_cast<float>(i) / teeth;
+        float w = kPi / teeth * 0.55f;
+        ImVec2 q[4] = {at(c, r * 0.62f, a - w), at(c, r, a - w * 0.7f), at(c, r, a + w * 0.7f), at(c, r * 0.62f, a + w)};
+        dl->AddConvexPolyFilled(q, 4, col);
+    }
+    dl->AddCircle(c, r * 0.52f, col, 32, r * 0.26f);
+}
+
+void turnArrow(ImDrawList* dl, ImVec2 c, float r, ImU32 col) {
+    const float th = std::max(1.5f, r * 0.2f);
+    dl->PathArcTo(c, r * 0.62f, -kPi * 0.35f, kPi * 1.25f, 28);
+    dl->PathStroke(col, 0, th);
+    ImVec2 tip = at(c, r * 0.62f, -kPi * 0.35f);
+    dl->AddTriangleFilled(ImVec2(tip.x - r * 0.05f, tip.y - r * 0.38f), ImVec2(tip.x + r * 0.34f, tip.y + r * 0.02f),
+                          ImVec2(tip.x - r * 0.26f, tip.y + r * 0.22f), col);
+}
+
+void hand(ImDrawList* dl, float w, float h, ImU32 col, ImU32 edge) {
+    // A pointing hand: palm, the index finger up, a thumb on the side.
+    const float u = std::min(w, h);
+    const ImVec2 o((w - u) / 2, (h - u) / 2);
+    auto p = [&](float x, float y) { return ImVec2(o.x + x * u, o.y + y * u); };
+    dl->AddRectFilled(p(0.38f, 0.04f), p(0.56f, 0.60f), col, u * 0.09f);
+    dl->AddRectFilled(p(0.26f, 0.46f), p(0.84f, 0.96f), col, u * 0.16f);
+    dl->AddRectFilled(p(0.12f, 0.52f), p(0.34f, 0.78f), col, u * 0.10f);
+    dl->AddLine(p(0.58f, 0.50f), p(0.58f, 0.66f), edge, std::max(1.0f, u * 0.03f));
+    dl->AddLine(p(0.71f, 0.50f), p(0.71f, 0.66f), edge, std::max(1.0f, u * 0.03f));
 }
 
 void drawImage(ImDrawList* dl, const Image& img, Vec2 size, float tint, float alpha) {
-    Colour c = mul(img.colour, img.sprite.colour);
+    // The image's colour is what shows: the builders and scripts keep the sprite's colour
+    // in it (a swapped sprite brings its colour along), and a fade changes its alpha.
+    const Colour c = img.colour;
     const float w = size.x, h = size.y;
     float f = std::clamp(img.fillAmount, 0.0f, 1.0f);
     SpriteKind kind = spriteKind(img.sprite.name);
     ImU32 col = rgba(c, tint, alpha);
-    float rounding = std::min(w, h) * (img.sprite.name.empty() ? 0.0f : 0.18f);
+    float rounding = std::min(std::min(w, h) * (img.sprite.name.empty() ? 0.0f : 0.18f), 22.0f);
+    if (w >= kCanvasWidth * 0.95f && h >= kCanvasHeight * 0.95f) rounding = 0; // a screen cover
     if (img.fill == Image::Fill::Horizontal) {
         if (f > 0) panel(dl, ImVec2(0, 0), ImVec2(w * f, h), c, tint, alpha, std::min(rounding, w * f * 0.5f));
         return;
@@ -99,26 +167,46 @@ void drawImage(ImDrawList* dl, const Image& img, Vec2 size, float tint, float al
         for (int i = 0; i < segs; ++i) {
             float a0 = -kPi / 2 + 2 * kPi * f * static_cast<float>(i) / static_cast<float>(segs);
             float a1 = -kPi / 2 + 2 * kPi * f * static_cast<float>(i + 1) / static_cast<float>(segs);
-            dl->AddTriangleFilled(ctr, ImVec2(ctr.x + std::cos(a0) * r, ctr.y + std::sin(a0) * r),
-                                  ImVec2(ctr.x + std::cos(a1) * r, ctr.y + std::sin(a1) * r), col);
+            dl->AddTriangleFilled(ctr, at(ctr, r, a0), at(ctr, r, a1), col);
         }
         return;
     }
     const ImVec2 ctr(w / 2, h / 2);
     const float r = std::min(w, h) / 2;
+    const ImU32 light = rgba({1, 1, 1, 0.9f}, 1, alpha * c.a);
+    const ImU32 dark = rgba({0.05f, 0.05f, 0.08f, 0.85f}, 1, alpha * c.a);
     switch (kind) {
     case SpriteKind::Panel: panel(dl, ImVec2(0, 0), ImVec2(w, h), c, tint, alpha, rounding); break;
+    case SpriteKind::Backdrop: {
+        // Full-screen backdrops: the colour deepening towards the bottom.
+        Colour top{c.r * 2.4f, c.g * 2.4f, c.b * 2.4f, c.a}, bottom{c.r * 0.8f, c.g * 0.8f, c.b * 0.8f, c.a};
+        dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(w, h), rgba(top, tint, alpha), rgba(top, tint, alpha),
+                                    rgba(bottom, tint, alpha), rgba(bottom, tint, alpha));
+        break;
+    }
+    case SpriteKind::Frame:
+        dl->AddRect(ImVec2(2, 2), ImVec2(w - 2, h - 2), col, rounding, 0, std::max(2.0f, r * 0.08f));
+        break;
     case SpriteKind::Circle:
         dl->AddCircleFilled(ctr, r, col, 32);
         dl->AddCircle(ctr, r * 0.8f, rgba({1, 1, 1, 0.35f}, 1, alpha), 32, std::max(1.0f, r * 0.08f));
         break;
-    case SpriteKind::Star: star(dl, ctr, r, col); break;
+    case SpriteKind::Coins:
+        for (int i = 0; i < 3; ++i) {
+            ImVec2 cc(ctr.x - r * 0.45f + static_cast<float>(i) * r * 0.45f, ctr.y + (i == 1 ? -r * 0.25f : r * 0.15f));
+            dl->AddCircleFilled(cc, r * 0.5f, col, 28);
+            dl->AddCircle(cc, r * 0.38f, rgba({1, 1, 1, 0.4f}, 1, alpha), 28, std::max(1.0f, r * 0.05f));
+        }
+        break;
+    case SpriteKind::Star: star(dl, ctr, r, col, true); break;
+    case SpriteKind::StarEmpty: star(dl, ctr, r * 0.92f, col, false); break;
     case SpriteKind::Lock: {
         float bw = r * 1.3f, bh = r * 1.0f;
         dl->AddRectFilled(ImVec2(ctr.x - bw / 2, ctr.y - bh * 0.1f), ImVec2(ctr.x + bw / 2, ctr.y + bh * 0.9f), col,
                           r * 0.12f);
         dl->PathArcTo(ImVec2(ctr.x, ctr.y - bh * 0.1f), bw * 0.32f, kPi, 2 * kPi, 16);
         dl->PathStroke(col, 0, std::max(1.0f, r * 0.16f));
+        dl->AddCircleFilled(ImVec2(ctr.x, ctr.y + bh * 0.35f), r * 0.12f, dark, 12);
         break;
     }
     case SpriteKind::ArrowRight:
@@ -129,9 +217,92 @@ void drawImage(ImDrawList* dl, const Image& img, Vec2 size, float tint, float al
         break;
     }
     case SpriteKind::Tick: {
-        ImVec2 pts[3] = {ImVec2(ctr.x - r * 0.7f, ctr.y), ImVec2(ctr.x - r * 0.2f, ctr.y + r * 0.5f),
-                         ImVec2(ctr.x + r * 0.7f, ctr.y - r * 0.6f)};
-        dl->AddPolyline(pts, 3, col, 0, std::max(1.0f, r * 0.22f));
+        panel(dl, ImVec2(0, 0), ImVec2(w, h), c, tint, alpha, rounding);
+        ImVec2 pts[3] = {ImVec2(w - r * 0.62f, r * 0.34f), ImVec2(w - r * 0.46f, r * 0.5f), ImVec2(w - r * 0.18f, r * 0.14f)};
+        dl->AddPolyline(pts, 3, light, 0, std::max(1.5f, r * 0.07f));
+        break;
+    }
+    case SpriteKind::Gear:
+        panel(dl, ImVec2(0, 0), ImVec2(w, h), c, tint, alpha, rounding);
+        gear(dl, ctr, r * 0.62f, light);
+        break;
+    case SpriteKind::Turn:
+        iconDisc(dl, ctr, r, alpha);
+        turnArrow(dl, ctr, r * 0.9f, rgba(c, tint, alpha * 0.45f)); // faint: a caption may sit on it
+        break;
+    case SpriteKind::Hand: hand(dl, w, h, col, dark); break;
+    case SpriteKind::Pedal: {
+        // A pedal plate with grooves across it.
+        panel(dl, ImVec2(0, 0), ImVec2(w, h), c, tint, alpha, std::min(w, h) * 0.14f);
+        const ImU32 groove = rgba({0, 0, 0, 0.28f}, 1, alpha);
+        for (int i = 1; i <= 5; ++i) {
+            float y = h * (0.12f + 0.76f * static_cast<float>(i) / 6.0f);
+            dl->AddRectFilled(ImVec2(w * 0.18f, y - h * 0.025f), ImVec2(w * 0.82f, y + h * 0.025f), groove, h * 0.02f);
+        }
+        break;
+    }
+    case SpriteKind::Spinner: {
+        const float t = static_cast<float>(ImGui::GetTime());
+        for (int i = 0; i < 8; ++i) {
+            float a = t * 5.0f + static_cast<float>(i) * kPi / 4;
+            float fade = 0.25f + 0.75f * static_cast<float>(i) / 7.0f;
+            dl->AddCircleFilled(at(ctr, r * 0.7f, a), r * 0.16f, rgba(c, tint, alpha * fade), 12);
+        }
+        break;
+    }
+    case SpriteKind::Video: {
+        panel(dl, ImVec2(0, 0), ImVec2(w, h), c, tint, alpha, rounding);
+        ImVec2 pc(w - r * 0.55f, h * 0.5f);
+        float pr = r * 0.32f;
+        dl->AddCircleFilled(pc, pr, rgba({1, 1, 1, 0.85f}, 1, alpha), 20);
+        dl->AddTriangleFilled(ImVec2(pc.x - pr * 0.35f, pc.y - pr * 0.5f), ImVec2(pc.x + pr * 0.55f, pc.y),
+                              ImVec2(pc.x - pr * 0.35f, pc.y + pr * 0.5f), col);
+        break;
+    }
+    case SpriteKind::Ramp:
+    case SpriteKind::Loop: {
+        // The mode pictures: a ramp with a car leaping off it, or a loop high above the ground.
+        panel(dl, ImVec2(0, 0), ImVec2(w, h), c, tint, alpha, rounding);
+        const ImU32 ground = rgba({0.08f, 0.08f, 0.12f, 0.55f}, 1, alpha);
+        dl->AddRectFilled(ImVec2(w * 0.06f, h * 0.78f), ImVec2(w * 0.94f, h * 0.86f), ground, h * 0.03f);
+        ImVec2 car(w * 0.66f, h * 0.30f);
+        if (kind == SpriteKind::Ramp) {
+            dl->AddTriangleFilled(ImVec2(w * 0.12f, h * 0.78f), ImVec2(w * 0.46f, h * 0.78f), ImVec2(w * 0.46f, h * 0.46f),
+                                  ground);
+        } else {
+            dl->AddRectFilled(ImVec2(w * 0.46f, h * 0.50f), ImVec2(w * 0.54f, h * 0.78f), ground);
+            dl->AddCircle(ImVec2(w * 0.30f, h * 0.44f), h * 0.24f, ground, 40, h * 0.06f);
+            car = ImVec2(w * 0.72f, h * 0.40f);
+        }
+        const float cw = w * 0.16f, ch = h * 0.09f;
+        dl->AddRectFilled(ImVec2(car.x - cw / 2, car.y - ch / 2), ImVec2(car.x + cw / 2, car.y + ch / 2), light, ch * 0.3f);
+        dl->AddRectFilled(ImVec2(car.x - cw * 0.25f, car.y - ch * 1.1f), ImVec2(car.x + cw * 0.2f, car.y - ch / 2), light,
+                          ch * 0.3f);
+        dl->AddCircleFilled(ImVec2(car.x - cw * 0.3f, car.y + ch * 0.55f), ch * 0.45f, dark, 14);
+        dl->AddCircleFilled(ImVec2(car.x + cw * 0.3f, car.y + ch * 0.55f), ch * 0.45f, dark, 14);
+        for (int i = 0; i < 3; ++i) {
+            float y = car.y - ch * 0.6f + static_cast<float>(i) * ch * 0.6f;
+            dl->AddLine(ImVec2(car.x - cw * (0.8f + 0.25f * static_cast<float>(i)), y), ImVec2(car.x - cw * 0.6f, y),
+                        rgba({1, 1, 1, 0.5f}, 1, alpha), std::max(1.0f, h * 0.015f));
+        }
+        break;
+    }
+    case SpriteKind::Checker: {
+        const int cols = std::max(2, static_cast<int>(w / std::max(h / 2, 4.0f)));
+        const float cw = w / static_cast<float>(cols), chh = h / 2;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < cols; ++x)
+                dl->AddRectFilled(ImVec2(static_cast<float>(x) * cw, static_cast<float>(y) * chh),
+                                  ImVec2(static_cast<float>(x + 1) * cw, static_cast<float>(y + 1) * chh),
+                                  (x + y) % 2 ? dark : col);
+        break;
+    }
+    case SpriteKind::Portrait: {
+        panel(dl, ImVec2(0, 0), ImVec2(w, h), c, tint, alpha, rounding);
+        const ImU32 figure = rgba({1, 1, 1, 0.35f}, 1, alpha);
+        dl->AddCircleFilled(ImVec2(ctr.x, h * 0.38f), r * 0.3f, figure, 24);
+        dl->PathArcTo(ImVec2(ctr.x, h * 0.98f), r * 0.62f, kPi, 2 * kPi, 24);
+        dl->PathFillConvex(figure);
         break;
     }
     }

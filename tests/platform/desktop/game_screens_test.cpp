@@ -75,11 +75,10 @@ protected:
             if (b.object != o) continue;
             Vec2 p = door->canvas().toPixels(b.toCanvas.apply({b.size.x * 0.5f, b.size.y * 0.86f}));
             auto px = shot.at(static_cast<int>(p.x), static_cast<int>(p.y));
-            Colour want{img->colour.r * img->sprite.colour.r, img->colour.g * img->sprite.colour.g,
-                        img->colour.b * img->sprite.colour.b, 1};
+            const Colour want = img->colour;
             int d = std::abs(px[0] - static_cast<int>(want.r * 255)) + std::abs(px[1] - static_cast<int>(want.g * 255)) +
                     std::abs(px[2] - static_cast<int>(want.b * 255));
-            if (img->colour.a * img->sprite.colour.a < 0.95f || d < 90) return ::testing::AssertionSuccess();
+            if (img->colour.a < 0.95f || d < 90) return ::testing::AssertionSuccess();
             return ::testing::AssertionFailure() << "\"" << name << "\" at pixel (" << p.x << ", " << p.y << ") shows ("
                                                  << int(px[0]) << ", " << int(px[1]) << ", " << int(px[2])
                                                  << "), its image colour is (" << want.r * 255 << ", " << want.g * 255
@@ -115,8 +114,11 @@ TEST_F(GameScreens, GarageToResultsEveryScreenDrawn) {
     runUntil([] { return false; }, 0.3f);
     if (Button* c = findButton(e, buttons::garage::Claim); c && c->isActiveAndEnabled()) {
         EXPECT_TRUE(click(buttons::garage::Claim));
-        runUntil([] { return false; }, 0.2f);
-        if (Button* x = findButton(e, buttons::garage::CloseReward); x && x->isActiveAndEnabled()) {
+        // The close button of the claimed panel shows up after a moment.
+        Button* x = nullptr;
+        EXPECT_TRUE(runUntil([&] { return (x = findButton(e, buttons::garage::CloseReward)) && x->isActiveAndEnabled(); }, 4))
+            << "the claimed reward's close button never appeared";
+        if (x) {
             EXPECT_TRUE(click(buttons::garage::CloseReward));
         }
     }
