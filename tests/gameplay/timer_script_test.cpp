@@ -9,6 +9,20 @@
 namespace ht {
 namespace {
 
+// Notes, late in the frame, whether the clock has stopped and switched itself off.
+struct ClockWatch : Component {
+    static inline bool stopped = false;
+    Timer_Script* timer = nullptr;
+    void onStart() override { stopped = false; }
+    void onLateUpdate() override { stopped = timer->TimerOn && !timer->enabled(); }
+};
+
+// Crosses the finish line late in the frame.
+struct FinishLate : Component {
+    GamePlayScript* level = nullptr;
+    void onLateUpdate() override { level->LevelComplete(); }
+};
+
 class TimerTest : public test::LevelWorld {
 protected:
     Timer_Script* timer = nullptr;
@@ -66,9 +80,12 @@ TEST_F(TimerTest, TimeUpEndsTheLevelOnceAndStops) {
         steps(c.stepsToEnd - 1);
         EXPECT_FALSE(timer->TimerOn) << c.minutes << ":" << c.sec;
         EXPECT_EQ(store.getInt(keys::GameStatus), -1);
+        // The results load at the end of this frame and take the clock with them, so look at it
+        // from inside the frame, after the step that ended it.
+        auto& seen = timer->gameObject().add<ClockWatch>();
+        seen.timer = timer;
         engine.frame(kDt);
-        EXPECT_TRUE(timer->TimerOn) << c.minutes << ":" << c.sec;
-        EXPECT_FALSE(timer->enabled());
+        EXPECT_TRUE(ClockWatch::stopped) << c.minutes << ":" << c.sec;
         EXPECT_EQ(store.getInt(keys::GameStatus), kOutcomeTimeUp);
         EXPECT_TRUE(loadedGameOver()) << c.minutes << ":" << c.sec;
     }
@@ -115,9 +132,12 @@ TEST_F(TimerTest, DecidedLevelStopsTheClockAndIsNotTurnedIntoTimeUp) {
 
 TEST_F(TimerTest, TimeUpFirstIsNotOverturnedByAFinishInTheSameStep) {
     make(0, 1, true);
-    steps(60);
+    steps(59);
+    // Time runs out in this step; the finish arrives later in the same frame, before the
+    // results load takes the level away.
+    level->gameObject().add<FinishLate>().level = level;
+    steps(1);
     EXPECT_EQ(store.getInt(keys::GameStatus), kOutcomeTimeUp);
-    level->LevelComplete();
     EXPECT_EQ(store.getInt(keys::GameStatus), kOutcomeTimeUp);
 }
 

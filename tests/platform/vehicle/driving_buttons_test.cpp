@@ -29,24 +29,26 @@ protected:
 TEST_F(DrivingButtonsTest, EachButtonSetsItsInputWhileHeld) {
     VehicleController& c = car();
     struct Case {
-        void (DrivingButtons::*down)();
-        void (DrivingButtons::*up)();
+        const char* name;
+        void (*down)(DrivingButtons&);
+        void (*up)(DrivingButtons&);
         float VehicleController::*input;
         float held;
     };
     const Case cases[] = {
-        {&DrivingButtons::gasDown, &DrivingButtons::gasUp, &VehicleController::throttleInput, 1},
-        {&DrivingButtons::brakeDown, &DrivingButtons::brakeUp, &VehicleController::brakeInput, 1},
-        {&DrivingButtons::handbrakeDown, &DrivingButtons::handbrakeUp, &VehicleController::handbrakeInput, 1},
-        {&DrivingButtons::boostDown, &DrivingButtons::boostUp, &VehicleController::boostInput, 1},
-        {&DrivingButtons::leftDown, &DrivingButtons::leftUp, &VehicleController::steerInput, -1},
-        {&DrivingButtons::rightDown, &DrivingButtons::rightUp, &VehicleController::steerInput, 1},
+        {"gas", [](DrivingButtons& b) { b.gasDown(); }, [](DrivingButtons& b) { b.gasUp(); }, &VehicleController::throttleInput, 1},
+        {"brake", [](DrivingButtons& b) { b.brakeDown(); }, [](DrivingButtons& b) { b.brakeUp(); }, &VehicleController::brakeInput, 1},
+        {"handbrake", [](DrivingButtons& b) { b.handbrakeDown(); }, [](DrivingButtons& b) { b.handbrakeUp(); },
+         &VehicleController::handbrakeInput, 1},
+        {"boost", [](DrivingButtons& b) { b.boostDown(); }, [](DrivingButtons& b) { b.boostUp(); }, &VehicleController::boostInput, 1},
+        {"left", [](DrivingButtons& b) { b.leftDown(); }, [](DrivingButtons& b) { b.leftUp(); }, &VehicleController::steerInput, -1},
+        {"right", [](DrivingButtons& b) { b.rightDown(); }, [](DrivingButtons& b) { b.rightUp(); }, &VehicleController::steerInput, 1},
     };
     for (const Case& k : cases) {
-        (buttons->*k.down)();
-        EXPECT_EQ(c.*k.input, k.held);
-        (buttons->*k.up)();
-        EXPECT_EQ(c.*k.input, 0.0f);
+        k.down(*buttons);
+        EXPECT_EQ(c.*k.input, k.held) << k.name;
+        k.up(*buttons);
+        EXPECT_EQ(c.*k.input, 0.0f) << k.name;
     }
 }
 
