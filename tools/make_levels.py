@@ -64,9 +64,9 @@ class Course:
         self.volumes = []
         self.points = []  # (x, y, z, yaw) on the centre line
         self.distance = 0.0  # along the centre line
-        self.breakers = 0.0  # metres of speed-breaker zone on the line
         self.rails = True
-        self.opp_fixed = []  # (metres, km/h) of the line that the opponents drive at a set speed
+        self.breaker_spans = []  # (from, to) metres along the line: the player's speed breakers
+        self.limits = []  # (metres along the line, km/h, Speed or "up"): the opponents' speed zones
         self.finish_at = 0.0
 
     # ---- geometry helpers
@@ -97,6 +97,13 @@ class Course:
              "size": [r1(width or self.width), r1(height), r1(length)]}
         v.update(extra)
         self.volumes.append(v)
+        at = self.distance + ahead
+        if tag == "speedbraker":
+            self.breaker_spans.append((at - length / 2, at + length / 2))
+        elif tag == "SpeedDown":
+            self.limits.append((at, extra["speedValue"]))
+        elif tag == "SpeedUp":
+            self.limits.append((at, "up"))
 
     def point(self):
         self.points.append((self.x, self.y, self.z, self.yaw))
@@ -148,7 +155,7 @@ class Course:
                             "size": [r1(width or self.width), r1(height), r1(length)],
                             "colour": colour(col or self.palette["ramp"])})
 
-    def slab(self, start, height, run, col, thickness=1.0, buried=3.0):
+    def slab(self, start, height, run, col, thickness=1.0, buried=3.0, back=False):
         """An inclined slab whose top rises from the road `start` metres ahead to `height` over
         `run` metres. A box has no inner edges, unlike a triangle mesh: a chassis that
         brushes a wedge's diagonal at speed is kicked sideways."""
@@ -160,9 +167,10 @@ class Course:
         mid_h = start + run / 2 - (buried / 2) * fwd_h
         mid_y = self.y + height / 2 - (buried / 2) * fwd_y
         ch, cy = mid_h - up_h * thickness / 2, mid_y - up_y * thickness / 2
-        x, z = self.at(ch)
+        yaw = self.yaw + (180 if back else 0)
+        x, z = self.at(ch, yaw=yaw)
         self.pieces.append({"shape": "box", "position": [r1(x), r1(cy), r1(z)],
-                            "rotation": [r1(-math.degrees(theta)), r1(self.yaw), 0],
+                            "rotation": [r1(-math.degrees(theta)), r1(yaw), 0],
                             "size": [r1(self.width), r1(thickness), r1(length)], "colour": colour(col)})
 
     def kicker(self, height, slope):
@@ -188,9 +196,8 @@ class Course:
         self.y -= drop
 
     def climb(self, height, length):
-        """A long ramp up to a higher road (not a jump: the road goes on at the top)."""
-        self.ramp(height, length, col=self.palette["road"])
-        self.box(length / 2, 0, self.y, (self.width, 1.0, length), self.palette["road"])
+        """A long slope up to a higher road (not a jump: the road goes on at the top)."""
+        self.slab(0, height, length, self.palette["road"])
         n = max(1, int(math.ceil(length / 24.0)))
         for i in range(n):
             self.advance(length / n)
@@ -198,20 +205,19 @@ class Course:
         self.y += height
 
     def descent(self, height, length):
-        """A long ramp down to a lower road: a ramp turned round, its low edge at the bottom."""
-        fx, fz = self.fwd()
-        bx, bz = self.x + fx * length, self.z + fz * length
-        self.pieces.append({"shape": "ramp", "position": [r1(bx), r1(self.y - height), r1(bz)],
-                            "yaw": r1(self.yaw + 180), "size": [r1(self.width), r1(height), r1(length)],
-                            "colour": colour(self.palette["road"])})
-        self.box(length / 2, 0, self.y - height, (self.width, 1.0, length), self.palette["road"])
+        """A long slope down to a lower road: built from its foot, facing back up."""
+        self.advance(length)
+        self.y -= height
+        self.yaw += 180
+        self.slab(0, height, length, self.palette["road"])
+        self.yaw -= 180
+        self.advance(-length)
         n = max(1, int(math.ceil(length / 24.0)))
         for i in range(n):
             self.advance(length / n)
             self.point()
-        self.y -= height
 
-    def arc(self, angle, radius, step_deg=10.0, rails=None):
+    def arc(self, angle, radius, step_deg=10.0, rails=None, breaker=False):
         """A corner of `angle` degrees (positive: to the right) on a circle of `radius`."""
         n = max(1, int(math.ceil(abs(angle) / step_deg)))
         d = angle / n
@@ -220,6 +226,8 @@ class Course:
         for i in range(n):
             self.yaw += d / 2
             self.box(chord / 2, 0, self.y, (self.width, 1.0, chord + extra), self.palette["road"])
+            if breaker:  # the parachutes stay open round the corner
+                self.volume("speedbraker", ahead=chord / 2, length=chord + extra)
             if self.rails if rails is None else rails:
                 for s in (-1, 1):
                     self.box(chord / 2, s * (self.width / 2 + 0.3), self.y + 0.8, (0.6, 1.4, chord + extra),
@@ -278,11 +286,53 @@ OPPONENT_COLOURS = [
 
 # ------------------------------------------------------------------ pace
 
-# The first car's autopilot: top speed on the flat in m/s, the time it loses starting off, and
-# the metres of speed-breaker zone that cost it one second.
-PLAYER_SPEED = 40.3
-PLAYER_START_LOSS = 1.7
-BREAKER_METRES_PER_SECOND = 57.0
+# A one-dimensional model of the cars along the line, to set the countdown and the opponents'
+# cruising speed before the level is ever driven. The player's autopilot: the first car of
+# the garage at full throttle (top speed, engine pull that fades over the upper half of the
+# speed range), slowed inside speed-breaker zones by the parachute's drag. The opponents:
+# the level's default car holding the speed limit the zones give it.
+PLAYER_TOP = 149.6 / 3.6
+PLAYER_PULL = 7.8
+OPPONENT_TOP = 165.0 / 3.6
+OPPONENT_PULL = 9.0
+BRAKE = 10.0
+PARACHUTE_DRAG = 0.5
+STEP = 0.02
+
+
+def pull(v, top, full):
+    return full * max(0.0, min(1.0, 2.0 * (1.0 - v / top)))
+
+
+def player_seconds(c):
+    x, v, t = 0.0, 0.0, 0.0
+    while x < c.finish_at:
+        a = pull(v, PLAYER_TOP, PLAYER_PULL)
+        if any(s <= x <= e for s, e in c.breaker_spans):
+            a -= PARACHUTE_DRAG * v
+        v = max(0.0, v + a * STEP)
+        x += v * STEP
+        t += STEP
+    return t
+
+
+def opponent_seconds(c, cruise, up, behind):
+    """Time to the finish of an opponent starting `behind` metres back; `up`: its SpeedUp limit."""
+    zones = sorted((at, val) for at, val in c.limits)
+    x, v, t, limit, i = -behind, 0.0, 0.0, cruise, 0
+    while x < c.finish_at:
+        while i < len(zones) and zones[i][0] <= x:
+            val = zones[i][1]
+            limit = up if val == "up" else (max(cruise, val.at_least) if isinstance(val, Speed) else val)
+            i += 1
+        want = limit / 3.6
+        if v < want:
+            v = min(want, v + pull(v, OPPONENT_TOP, OPPONENT_PULL) * STEP)
+        else:
+            v = max(want, v - BRAKE * STEP)
+        x += v * STEP
+        t += STEP
+    return t
 
 
 def flight(v_kmh, height, slope, drop):
@@ -361,7 +411,6 @@ def ramps_level(k):
         elif f == "breaker":
             ln = 24 + d * 16
             c.volume("speedbraker", ahead=ln / 2, length=ln)
-            c.breakers += ln
             c.road(ln + 60)
         elif f == "bend":
             ang = rng.choice([-1, 1]) * (20 + d * 25)
@@ -373,7 +422,6 @@ def ramps_level(k):
     if k % 2 == 0:
         # the last stretch: the opponents fall back to their speed-up pace
         c.volume("SpeedUp", ahead=-40)
-        c.opp_fixed.append((40.0, 52.0))
     c.finish_line()
     opp = k not in (5, 12)
     return finish(c, k, 0, RAMPS_NAMES[k], d, rng, opp, hue)
@@ -416,16 +464,12 @@ def stunts_level(k):
             radius = 60 - d * 15
             c.volume("SavePoint", ahead=-20)
             c.volume("speedbraker", ahead=25, length=50)
-            c.breakers += 50
-            c.volume("SpeedDown", ahead=0, speedValue=45)
+            c.volume("SpeedDown", ahead=0, speedValue=62)
             c.road(50, rails=True)
-            c.arc(ang, radius, rails=True)
-            c.breakers += abs(ang) / 180 * math.pi * radius * 0.5
+            c.arc(ang, radius, rails=True, breaker=True)
             c.volume("SpeedUp")
             c.road(60)
             c.volume("SpeedDown", ahead=-10, speedValue=Speed())
-            c.opp_fixed.append((50 + abs(ang) / 180 * math.pi * radius, 45.0))
-            c.opp_fixed.append((50.0, 52.0))
         elif kind == "blocks":
             n = 3 + int(d * 3)
             wide = c.width + 4
@@ -455,24 +499,32 @@ def finish(c, k, mode, name, d, rng, with_opponents, hue):
     cx, cz = (minx + maxx) / 2, (minz + maxz) / 2
     sx, sz = maxx - minx + 300, maxz - minz + 300
     c.volumes.insert(0, {"tag": "GameOver", "position": [r1(cx), r1(miny - 15), r1(cz)], "size": [r1(sx), 6, r1(sz)]})
-    race = PLAYER_START_LOSS + c.finish_at / PLAYER_SPEED + c.breakers / BREAKER_METRES_PER_SECOND
+    race = player_seconds(c)
     # The time left shrinks through the mode: from about 40 s on level 2 to about 10 s on 19.
     slack = 40 - d * 30
     total = int(math.ceil(INTRO_SECONDS + race + slack))
-    # The opponents cruise at the pace that brings them in `margin` seconds after the
-    # autopilot: about 8 s behind on level 2, about 4 s on level 19 (it must stay over 3 s: an
-    # opponent finishing within 3 s of the player turns the outcome into a failure).
-    margin = 10.5 - d * 5.5
-    fixed_len = sum(l for l, v in c.opp_fixed)
-    fixed_time = sum(l / (v / 3.6) for l, v in c.opp_fixed)
-    cruise = 3.6 * (c.finish_at + 8 - fixed_len) / (race + margin - PLAYER_START_LOSS - fixed_time)
-    cruise = max(70, min(140, cruise))
+    # The opponents cruise at the pace that brings the first of them in `margin` seconds after
+    # the autopilot: about 9.5 s behind on level 2, about 5 s on level 19. It must stay over
+    # 3 s: an opponent finishing within 3 s of the player turns the outcome into a failure.
+    margin = 9.5 - d * 4.5
+
+    def gap(cruise):
+        return min(opponent_seconds(c, cruise, 50, 8), opponent_seconds(c, cruise, 55, 12)) - race
+
+    lo, hi = 60.0, 150.0
+    for _ in range(30):
+        mid = (lo + hi) / 2
+        if gap(mid) > margin:
+            lo = mid
+        else:
+            hi = mid
+    cruise = int(lo)
     for v in c.volumes:
         if isinstance(v.get("speedValue"), Speed):
             v["speedValue"] = int(round(max(cruise, v["speedValue"].at_least)))
     if VERBOSE:
-        print("%s_%02d distance %.0f breakers %.0f race %.1f cruise %.0f" % (
-            "ramps" if mode == 0 else "stunts", k, c.finish_at, c.breakers, race, cruise), file=sys.stderr)
+        print("%s_%02d distance %.0f race %.1f cruise %.0f gap %.1f" % (
+            "ramps" if mode == 0 else "stunts", k, c.finish_at, race, cruise, gap(cruise)), file=sys.stderr)
     level = {
         "name": name,
         "timer": {"minutes": total // 60, "seconds": total % 60},
