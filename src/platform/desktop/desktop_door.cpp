@@ -9,6 +9,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/audio/audio.h"
+
 namespace ht {
 
 class DesktopDoor::DrawSystem : public EngineSystem {
@@ -206,13 +208,19 @@ void DesktopDoor::pointerUp(float x, float y, std::int64_t finger) {
                 widgets_->relayout(engine);
                 for (const WidgetBox& box : widgets_->boxes())
                     if (box.object == &b->gameObject() && box.contains(c)) {
-                        b->click();
+                        if (b->click()) playClick();
                         break;
                     }
             }
     }
     if (touches_.empty()) engine.input().setPointer(false);
     engine.input().setPointerPosition(c.x, c.y);
+}
+
+void DesktopDoor::playClick() {
+    // The menus carry a sound source for their buttons; its volume follows the sound slider.
+    if (GameObject* o = host_.engine().find(kClickSoundObject))
+        if (auto* s = o->get<AudioSource>(); s && s->isActiveAndEnabled()) s->play();
 }
 
 void DesktopDoor::dragSlider(Slider& s, Vec2 c) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +22,8 @@
 
 namespace ht {
 
+// The object whose sound source plays when a button is clicked.
+inline constexpr std::string_view kClickSoundObject = "UiSound";
 inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 struct DesktopOptions {
@@ -80,6 +83,7 @@ private:
     void drawTitleCard();
     void dragSlider(Slider& s, Vec2 canvasPoint);
     void releaseControls();
+    void playClick();
     [[nodiscard]] AdService* ads() const;
 
     GameHost& host_;
