@@ -66,14 +66,16 @@ public:
         return false;
     }
 
-    std::optional<float> number(const json& v, const std::string& place) {
+    // `item` >= 0 names an element of `place` (place/item); the text is made only for a message,
+    // since a level holds thousands of numbers.
+    std::optional<float> number(const json& v, const std::string& place, int item = -1) {
         if (!v.is_number()) {
-            error(place, std::string("expected a number, found ") + typeName(v));
+            error(itemPlace(place, item), std::string("expected a number, found ") + typeName(v));
             return std::nullopt;
         }
         const double d = v.get<double>();
         if (!std::isfinite(d) || std::fabs(d) > kMaxExtent) {
-            error(place, "number out of range");
+            error(itemPlace(place, item), "number out of range");
             return std::nullopt;
         }
         return static_cast<float>(d);
@@ -85,7 +87,7 @@ public:
                                       : std::string("expected a list of 3 numbers, found ") + typeName(v));
             return std::nullopt;
         }
-        auto x = number(v[0], place + "/0"), y = number(v[1], place + "/1"), z = number(v[2], place + "/2");
+        auto x = number(v[0], place, 0), y = number(v[1], place, 1), z = number(v[2], place, 2);
         if (!x || !y || !z) return std::nullopt;
         return Vec3{*x, *y, *z};
     }
@@ -107,13 +109,13 @@ public:
         float c[4] = {1, 1, 1, 1};
         bool ok = true;
         for (std::size_t i = 0; i < v.size(); ++i) {
-            auto n = number(v[i], place + "/" + std::to_string(i));
+            auto n = number(v[i], place, static_cast<int>(i));
             if (!n) {
                 ok = false;
                 continue;
             }
             if (*n < 0 || *n > 1) {
-                error(place + "/" + std::to_string(i), "colour values run from 0 to 1");
+                error(itemPlace(place, static_cast<int>(i)), "colour values run from 0 to 1");
                 ok = false;
             }
             c[i] = *n;
@@ -161,9 +163,20 @@ public:
             return std::nullopt;
         }
         std::vector<Vec3> out;
+        out.reserve(v.size());
         bool ok = true;
         for (std::size_t i = 0; i < v.size(); ++i) {
-            auto p = vec3(v[i], place + "/" + std::to_string(i));
+            const json& pt = v[i];
+            // The common case, three plain numbers, without making the place's text.
+            if (pt.is_array() && pt.size() == 3 && pt[0].is_number() && pt[1].is_number() && pt[2].is_number()) {
+                const double x = pt[0].get<double>(), y = pt[1].get<double>(), z = pt[2].get<double>();
+                if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::fabs(x) <= kMaxExtent &&
+                    std::fabs(y) <= kMaxExtent && std::fabs(z) <= kMaxExtent) {
+                    out.push_back({static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
+                    continue;
+                }
+            }
+            auto p = vec3(pt, place + "/" + std::to_string(i));
             ok = ok && p.has_value();
             if (p) out.push_back(*p);
         }
@@ -174,6 +187,10 @@ public:
     std::vector<std::string> errors;
 
 private:
+    static std::string itemPlace(const std::string& place, int item) {
+        return item < 0 ? place : place + "/" + std::to_string(item);
+    }
+
     std::string file_;
 };
 

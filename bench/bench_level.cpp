@@ -1,0 +1,154 @@
+// A whole level of the "GamePlay" scene, headless: every level of both modes built, one shown,
+// the player's car on the autopilot against the two opponents, every level script running.
+// Reports how long loading the scene takes (goal: at most 50 ms with all levels) and how many
+// simulated seconds a wall second plays (goal: at least 400), from the scene load to the
+// outcome, level by level.
+//
+//   build-*/bench_level                       # every level of both modes once
+//   build-*/bench_level --mode 0 --level 3    # one level
+//   build-*/bench_level --repeat 3            # each level three times
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gameplay/gameplay_script.h"
+#include "gameplay/level_file.h"
+#include "platform/store/memory_store.h"
+#include "scenes/game_host.h"
+#include "state/keys.h"
+#include "state/scene_names.h"
+
+namespace {
+
+using namespace ht;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+struct Played {
+    int mode = 0, level = 0;
+    double simSeconds = 0, wallSeconds = 0;
+    int outcome = -1; // "GameStatus"; -1 when the cap ended the run
+    std::size_t objects = 0;
+};
+
+// One level from its scene load until "Game Over" is loaded (or `capSeconds` of game time).
+Played play(int mode, int level, float capSeconds) {
+    MemoryStore store;
+    store.setInt(keys::GameMode, mode);
+    store.setInt(keys::LevelSelected, level);
+    store.setInt(keys::SelectedCar, 0);
+    store.setInt(keys::GameStatus, -1);
+    HostOptions options;
+    options.ads = AdsMode::None;
+    options.autopilot = true;
+    GameHost host(store, options);
+    host.start();
+    Engine& e = host.engine();
+
+    Played p;
+    p.mode = mode;
+    p.level = level;
+    const double t0 = e.time();
+    const auto wall = Clock::now();
+    e.loadSceneNow(scenes::GamePlay);
+    p.objects = e.objectCount();
+    const long long cap = static_cast<long long>(capSeconds / Engine::kFixedDeltaTime);
+    for (long long f = 0; f < cap && e.sceneName() == scenes::GamePlay; ++f) e.frame(Engine::kFixedDeltaTime);
+    p.wallSeconds = msSince(wall) / 1000.0;
+    p.simSeconds = e.time() - t0;
+    if (e.sceneName() == scenes::GameOver) p.outcome = store.getInt(keys::GameStatus);
+    return p;
+}
+
+// Loading the scene with every level built; the first load also reads and checks the files.
+void benchLoad(int loads) {
+    MemoryStore store;
+    HostOptions options;
+    options.ads = AdsMode::None;
+    GameHost host(store, options);
+    host.start();
+    Engine& e = host.engine();
+
+    auto t = Clock::now();
+    const LevelSet files = loadLevelSet(contentDir() / "levels");
+    const double reading = msSince(t);
+    t = Clock::now();
+    e.loadSceneNow(scenes::GamePlay);
+    const double first = msSince(t);
+    std::vector<double> times;
+    for (int i = 0; i < loads; ++i) {
+        e.loadSceneNow(scenes::Startup);
+        t = Clock::now();
+        e.loadSceneNow(scenes::GamePlay);
+        times.push_back(msSince(t));
+    }
+    std::sort(times.begin(), times.end());
+    const LevelSet& set = gameLevels();
+    std::printf("reading and checking the %d level files: %.2f ms\n", files.count(0) + files.count(1), reading);
+    std::printf("load \"GamePlay\" (%d + %d levels, %zu objects): first %.2f ms (reads the level files once more), "
+                "then median %.2f ms, worst %.2f ms over %d loads (goal <= 50 ms)\n",
+                set.count(0), set.count(1), e.objectCount(), first, times[times.size() / 2], times.back(), loads);
+}
+
+const char* outcomeName(int o) {
+    switch (o) {
+    case kOutcomeComplete: return "complete";
+    case kOutcomeFailed: return "failed";
+    case kOutcomeTimeUp: return "time up";
+    default: return "unfinished";
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int onlyMode = -1, onlyLevel = -1, repeat = 1, loads = 20;
+    float cap = 240;
+    for (int i = 1; i < argc; ++i) {
+        auto next = [&](int& v) {
+            if (i + 1 < argc) v = std::atoi(argv[++i]);
+        };
+        if (!std::strcmp(argv[i], "--mode")) next(onlyMode);
+        else if (!std::strcmp(argv[i], "--level")) next(onlyLevel);
+        else if (!std::strcmp(argv[i], "--repeat")) next(repeat);
+        else if (!std::strcmp(argv[i], "--loads")) next(loads);
+        else {
+            std::fprintf(stderr, "usage: bench_level [--mode M] [--level K] [--repeat N] [--loads N]\n");
+            return 2;
+        }
+    }
+
+    benchLoad(std::max(loads, 1));
+
+    const LevelSet& set = gameLevels();
+    double sim = 0, wall = 0;
+    int runs = 0;
+    for (int r = 0; r < repeat; ++r)
+        for (int mode = 0; mode < 2; ++mode) {
+            if (onlyMode >= 0 && mode != onlyMode) continue;
+            for (int k = 0; k < kLevelsPerMode; ++k) {
+                if (onlyLevel >= 0 && k != onlyLevel) continue;
+                if (!set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)]) continue;
+                const Played p = play(mode, k, cap);
+                std::printf("%s %2d: %6.1f s simulated in %6.3f s wall = %6.0fx  %-10s (%zu objects)\n",
+                            mode == 0 ? "ramps " : "stunts", k, p.simSeconds, p.wallSeconds,
+                            p.simSeconds / p.wallSeconds, outcomeName(p.outcome), p.objects);
+                sim += p.simSeconds;
+                wall += p.wallSeconds;
+                ++runs;
+            }
+        }
+    if (runs == 0) {
+        std::fprintf(stderr, "bench_level: no level to play\n");
+        return 1;
+    }
+    std::printf("all %d runs: %.1f s simulated in %.3f s wall = %.0f simulated seconds per wall second "
+                "(goal >= 400)\n",
+                runs, sim, wall, sim / wall);
+    return 0;
+}
