@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
 #include "platform/core/engine.h"
 #include "platform/physics/bullet_glue.h"
 #include "platform/physics/physics_world.h"
@@ -96,6 +98,9 @@ void Collider::enterWorld() {
     static_->setWorldTransform(objectWorld(gameObject()) * btTransform(btQuaternion::getIdentity(), toBt(center_)));
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (trigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    // Triangle meshes have their contacts' normals mended at internal edges.
+    if (static_->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+        flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     static_->setCollisionFlags(flags);
     static_->setFriction(friction_);
     // Static geometry never wakes up by itself; its bounds are refreshed only when it moves.
@@ -198,7 +203,10 @@ std::unique_ptr<btCollisionShape> MeshCollider::makeShape(bool forBody) {
         static_cast<int>(indices_.size() / 3), reinterpret_cast<int*>(indices_.data()), 3 * static_cast<int>(sizeof(int)),
         static_cast<int>(vertices_.size()), packed_.data(), 3 * static_cast<int>(sizeof(float)));
     auto shape = std::make_unique<btBvhTriangleMeshShape>(arr.get(), true);
+    auto edges = std::make_unique<btTriangleInfoMap>();
+    btGenerateInternalEdgeInfo(shape.get(), edges.get());
     mesh_ = std::move(arr);
+    edges_ = std::move(edges);
     return shape;
 }
 

@@ -16,6 +16,7 @@
 class btCollisionShape;
 class btCollisionObject;
 class btStridingMeshInterface;
+struct btTriangleInfoMap;
 
 namespace ht {
 
@@ -112,6 +113,9 @@ private:
     std::vector<std::uint32_t> indices_; // three per triangle
     std::vector<float> packed_;
     std::unique_ptr<btStridingMeshInterface> mesh_;
+    // Which triangle edges are inside a flat or convex surface; contacts on them get the
+    // face's normal (see PhysicsWorld), so a chassis sliding over a ramp is not kicked.
+    std::unique_ptr<btTriangleInfoMap> edges_;
 };
 
 // Several boxes as one collider (a course piece built of slabs, a car with a cabin).

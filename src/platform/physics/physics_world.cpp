@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
 #include "platform/physics/bullet_glue.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
@@ -43,6 +45,18 @@ Collider* colliderOf(const btCollisionObject& o, const btCollisionShape* part) {
     return nullptr;
 }
 
+// Bullet calls this for every new contact with a triangle mesh (its collision objects carry
+// CF_CUSTOM_MATERIAL_CALLBACK). A box sliding over a mesh meets the edges between its
+// triangles; without this the contact there may point along the edge instead of out of the
+// surface, and a car body grazing a ramp would be kicked sideways.
+bool smoothMeshContact(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                       const btCollisionObjectWrapper* w1, int part1, int index1) {
+    // Only the side that is a mesh triangle is adjusted; the other call returns at once.
+    btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+    btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+    return true;
+}
+
 std::size_t componentIndex(const Collider& c) {
     const auto& comps = c.gameObject().components();
     for (std::size_t i = 0; i < comps.size(); ++i)
@@ -65,6 +79,7 @@ std::uint16_t collisionMask(CollisionGroup g) {
 }
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
+    gContactAddedCallback = &smoothMeshContact;
     recreateBullet();
     engine_.addSystem(*this);
     engine_.provide<PhysicsWorld>(this);

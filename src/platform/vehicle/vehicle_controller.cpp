@@ -32,8 +32,9 @@ constexpr float kRollDamping = 4.0f;
 // In the air: a gentle pull back to level (so jumps end on the wheels) and mild control.
 constexpr float kAirLevelling = 2.5f;
 constexpr float kAirDamping = 1.2f;
-constexpr float kAirYaw = 1.6f;   // rad/s^2 at full steering
-constexpr float kAirPitch = 1.4f; // rad/s^2 at full gas or brake (gas tips the nose down)
+constexpr float kAirYaw = 1.6f;     // rad/s^2 towards the wanted spin rate
+constexpr float kAirYawRate = 0.9f; // rad/s at full steering (about 50 degrees a second)
+constexpr float kAirPitch = 0.8f; // rad/s^2 nose up at full brake (settles near 18 degrees)
 constexpr float kMaxSuspensionForceG = 4.0f; // per wheel, times the car's weight
 
 constexpr std::uint16_t bits(CollisionGroup g) { return static_cast<std::uint16_t>(g); }
@@ -292,12 +293,13 @@ void VehicleController::attach() {
 
     // Wheel points are in the Bullet body's frame, whose origin is the centre of mass.
     const Vec3 com = b->centerOfMass();
+    const float connectionY = wheels.connectionY - rideHeightLift(*b);
     const btVector3 down(0, -1, 0), axle(-1, 0, 0);
     const float zs[2] = {wheels.frontAxleZ, wheels.rearAxleZ};
     for (int axleIndex = 0; axleIndex < 2; ++axleIndex) {
         for (int side = 0; side < 2; ++side) {
             const float x = side == 0 ? -wheels.halfTrack : wheels.halfTrack;
-            const Vec3 p = Vec3{x, wheels.connectionY, zs[axleIndex]} - com;
+            const Vec3 p = Vec3{x, connectionY, zs[axleIndex]} - com;
             btWheelInfo& wi = v.addWheel(toBt(p), down, axle, wheels.suspensionRest, wheels.wheelRadius, t, axleIndex == 0);
             wi.m_rollInfluence = wheels.rollInfluence;
             wi.m_frictionSlip = axleIndex == 0 ? tuning.frontGrip : tuning.rearGrip;
@@ -312,9 +314,24 @@ void VehicleController::attach() {
     w->addListener(*this);
 }
 
+float VehicleController::rideHeightLift(RigidBody& b) const {
+    // Lowest point of the chassis colliders in the car's frame (the body's shape is kept
+    // about the centre of mass).
+    btVector3 lo, hi;
+    b.bullet().getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+    const float chassisBottom = lo.y() + b.centerOfMass().y;
+    // At rest each spring carries a quarter of the weight: Bullet's spring force per wheel is
+    // stiffness * compression * mass, so it sags by g / (4 * stiffness).
+    const float sag = 9.81f / (4.0f * std::max(wheels.stiffness, 1.0f));
+    const float originHeight = wheels.wheelRadius + std::max(wheels.suspensionRest - sag, 0.0f) - wheels.connectionY;
+    const float clearance = originHeight + chassisBottom;
+    return std::max(0.0f, wheels.minGroundClearance - clearance);
+}
+
 void VehicleController::detach() {
-    if (world_) world_->removeListener(*this);
+    // Take the action out first: dropping the last listener may rebuild the Bullet world.
     if (bt_ && bt_->actionAdded && bt_->world) bt_->world->removeAction(bt_->vehicle.get());
+    if (world_) world_->removeListener(*this);
     bt_.reset();
     world_ = nullptr;
     body_.reset();
@@ -446,8 +463,14 @@ void VehicleController::assists(float dt) {
         w += axis * (kAirLevelling * dt);
         const btVector3 tiltRate = w - worldUp * w.dot(worldUp);
         w -= tiltRate * std::min(1.0f, kAirDamping * dt);
-        w += up * (std::clamp(steerInput, -1.0f, 1.0f) * kAirYaw * dt);
-        w += right * ((clamp01(throttleInput) - clamp01(brakeInput)) * kAirPitch * dt);
+        // Steering turns the car about its up axis towards a modest spin rate; let go, the
+        // spin dies down the same way, so a long flight never lands sideways.
+        const float yawRate = w.dot(up);
+        const float wantYaw = std::clamp(steerInput, -1.0f, 1.0f) * kAirYawRate;
+        w += up * (moveTowards(yawRate, wantYaw, kAirYaw * dt) - yawRate);
+        // Gas is held through almost every jump, so it must not tip the car; the brake pedal
+        // alone lifts the nose a little (for a car that would land nose first).
+        if (throttleInput <= 0.0f) w -= right * (clamp01(brakeInput) * kAirPitch * dt);
     }
     b.setAngularVelocity(w);
 }

@@ -71,6 +71,10 @@ struct WheelLayout {
     float compressionDamping = 2.8f;
     float relaxationDamping = 3.6f;
     float rollInfluence = 0.08f;   // 1 = real, lower = less body roll from tyre forces
+    // The chassis colliders clear a flat road by at least this much at rest: where the layout
+    // would sit the body lower, the wheels are mounted lower instead (the car rides higher),
+    // so the body does not scrape the foot of a ramp or a crest.
+    float minGroundClearance = 0.2f;
 };
 
 // Settings shared by every car (the boost step picks its blow-off clip from here).
@@ -152,6 +156,8 @@ private:
     void attach();
     void detach();
     void applyInputs(float dt);
+    // How far the wheel mounts move down to keep wheels.minGroundClearance under the chassis.
+    [[nodiscard]] float rideHeightLift(RigidBody& b) const;
     void assists(float dt);
 
     std::unique_ptr<Bullet> bt_;
