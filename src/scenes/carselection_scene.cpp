@@ -55,6 +55,14 @@ GameObject& hint(Engine& e, std::string name, GameObject* parent, const Rect& r,
     return text(e, std::move(name), parent, r, std::move(content), 24, palette::kGold);
 }
 
+// The watched-videos count inside the lower part of a video button; the caption moves up.
+Text& videoCount(Engine& e, std::string name, GameObject& videoButton, std::string start) {
+    for (GameObject* child : videoButton.children())
+        if (auto* rt = child->get<RectTransform>(); rt && child->get<Text>()) rt->offset.y -= 12;
+    return label(widget(e, std::move(name), &videoButton, {{0.5f, 1.0f}, {0, -16}, {120, 24}}), std::move(start), 20,
+                 palette::kGold);
+}
+
 void buildDriverModel(Engine& e, GameObject& driver, Material& skin, Colour suit) {
     auto part = [&](std::string name, Shape shape, Vec3 size, Vec3 pos, bool skinned) {
         GameObject& o = e.create(std::move(name), &driver);
@@ -126,7 +134,8 @@ void buildCarSelectionScene(Engine& e) {
 
     // Car panel
     GameObject& carPanel = widget(e, "CarPanel", &root, fill());
-    GameObject& stats = panel(e, "StatsPanel", &carPanel, {{0.0f, 0.5f}, {200, -40}, {370, 220}});
+    // Top left, clear of the browsing arrows at the middle height.
+    GameObject& stats = panel(e, "StatsPanel", &carPanel, {{0.0f, 0.0f}, {200, 190}, {370, 220}});
     garage.accel = &statBar(e, &stats, "AccelerationBar", "ACCELERATION", 45);
     garage.tspeed = &statBar(e, &stats, "TopSpeedBar", "TOP SPEED", 90);
     garage.handl = &statBar(e, &stats, "HandlingBar", "HANDLING", 135);
@@ -155,8 +164,7 @@ void buildCarSelectionScene(Engine& e) {
                              [&garage] { garage.buy_Car(); }, palette::kButton);
     GameObject& watchCar = button(e, std::string(names::WatchCarVideo), &carPanel, {{1.0f, 1.0f}, {-420, -60}, {260, 84}},
                                   "WATCH VIDEO", [&garage] { garage.watchavideomethod(); }, palette::kButtonBlue);
-    videos.watchedvideos = &label(widget(e, "CarVideosLabel", &watchCar, {{0.5f, 1.0f}, {0, 20}, {120, 30}}), "0/5", 22,
-                                  palette::kGold);
+    videos.watchedvideos = &videoCount(e, "CarVideosLabel", watchCar, "0/5");
     GameObject& touchtobuy = hint(e, "TouchToBuy", &carPanel, {{1.0f, 1.0f}, {-280, -125}, {520, 30}},
                                   "BUY IT OR WATCH VIDEOS TO UNLOCK");
     GameObject& firsthand = picture(e, "FirstHand", &carPanel, {{1.0f, 1.0f}, {-300, -80}, {64, 64}}, "hand", palette::kText);
@@ -181,8 +189,7 @@ void buildCarSelectionScene(Engine& e) {
     GameObject& watchDriver = button(e, std::string(names::WatchDriverVideo), &driverPanel,
                                      {{1.0f, 1.0f}, {-420, -60}, {260, 84}}, "WATCH VIDEO",
                                      [&garage] { garage.watchacharvideomethod(); }, palette::kButtonBlue);
-    videos.watchedCharvideos = &label(widget(e, "DriverVideosLabel", &watchDriver, {{0.5f, 1.0f}, {0, 20}, {120, 30}}),
-                                      "0/2", 22, palette::kGold);
+    videos.watchedCharvideos = &videoCount(e, "DriverVideosLabel", watchDriver, "0/2");
     GameObject& driverOk = button(e, std::string(names::DriverOk), &driverPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}},
                                   "SELECT", [&garage] { garage.PlayGame(); garage.carselection(); }, palette::kButtonGreen);
     button(e, std::string(names::DriversBack), &driverPanel, {{0.0f, 1.0f}, {110, -60}, {160, 70}}, "BACK",

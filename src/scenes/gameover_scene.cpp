@@ -32,9 +32,10 @@ namespace names = buttons::results;
 
 GameObject& outcomePanel(Engine& e, GameObject* parent, std::string name, std::string heading, Colour colour,
                          std::string line) {
-    GameObject& p = panel(e, std::move(name), parent, centred(0, -20, 720, 380));
-    text(e, p.name() + "Heading", &p, {{0.5f, 0.0f}, {0, 70}, {640, 70}}, std::move(heading), 56, colour);
-    text(e, p.name() + "Line", &p, {{0.5f, 0.0f}, {0, 140}, {640, 40}}, std::move(line), 26, palette::kTextDim);
+    // Left of the middle, so the video offer on the right never covers it.
+    GameObject& p = panel(e, std::move(name), parent, centred(-140, -20, 660, 380));
+    text(e, p.name() + "Heading", &p, {{0.5f, 0.0f}, {0, 70}, {600, 70}}, std::move(heading), 56, colour);
+    text(e, p.name() + "Line", &p, {{0.5f, 0.0f}, {0, 140}, {600, 40}}, std::move(line), 26, palette::kTextDim);
     p.setActive(false);
     return p;
 }
@@ -71,7 +72,7 @@ void buildGameOverScene(Engine& e) {
     auto& rate = controller.add<Stars_rate>();
 
     GameObject& complete = outcomePanel(e, &root, "LevelCompletePanel", "LEVEL COMPLETE", palette::kButtonGreen,
-                                        "A first clear pays 7000 coins and opens the next level");
+                                        "You reached the finish first");
     button(e, std::string(names::Continue), &complete, {{0.5f, 1.0f}, {0, -60}, {260, 76}}, "CONTINUE",
            [&over] { over.continuegame(); }, palette::kButtonGreen);
     GameObject& failed = outcomePanel(e, &root, "LevelFailedPanel", "LEVEL FAILED", palette::kButtonRed,
@@ -96,13 +97,15 @@ void buildGameOverScene(Engine& e) {
                                        names::SkipLevel, [&over] { over.skipmissionwatchvedio(); }, names::CloseSkipLevel,
                                        [&over] { over.closewatchavideo_skiplevel(); });
 
-    // Rating popup
-    GameObject& popup = panel(e, "RatePopup", &root, centred(0, 0, 640, 360));
-    text(e, "RatePopupTitle", &popup, {{0.5f, 0.0f}, {0, 60}, {560, 50}}, "ENJOYING THE GAME?", 38, palette::kGold);
-    text(e, "RatePopupLine", &popup, {{0.5f, 0.0f}, {0, 105}, {560, 30}}, "Tap the stars to rate it", 24,
+    // Rating popup: a shade over the whole screen (it also keeps taps off the screen behind)
+    // holding the popup's panel.
+    GameObject& popup = picture(e, "RatePopup", &root, fill(), "shade", palette::kShade);
+    GameObject& ratePanel = panel(e, "RatePopupPanel", &popup, centred(0, 0, 640, 360));
+    text(e, "RatePopupTitle", &ratePanel, {{0.5f, 0.0f}, {0, 60}, {560, 50}}, "ENJOYING THE GAME?", 38, palette::kGold);
+    text(e, "RatePopupLine", &ratePanel, {{0.5f, 0.0f}, {0, 105}, {560, 30}}, "Tap the stars to rate it", 24,
          palette::kTextDim);
     for (int k = 0; k < 5; ++k) {
-        GameObject& back = button(e, names::star(k), &popup, centred((static_cast<float>(k) - 2.0f) * 95.0f, 10, 80, 80),
+        GameObject& back = button(e, names::star(k), &ratePanel, centred((static_cast<float>(k) - 2.0f) * 95.0f, 10, 80, 80),
                                   "", [&rate, k] { rate.stars_fill(k); }, palette::kButtonGrey, "star_empty");
         // The lit star is a child picture whose image is switched on and off.
         GameObject& lit = picture(e, "StarLit" + std::to_string(k), &back, fill(), "star", palette::kGold);
@@ -110,13 +113,13 @@ void buildGameOverScene(Engine& e) {
         lit.get<Image>()->setEnabled(false);
         rate.allstars.push_back(&lit);
     }
-    GameObject& okthanks = button(e, std::string(names::RateOkThanks), &popup, {{0.5f, 1.0f}, {0, -55}, {260, 70}},
+    GameObject& okthanks = button(e, std::string(names::RateOkThanks), &ratePanel, {{0.5f, 1.0f}, {0, -55}, {260, 70}},
                                   "OK, THANKS", [&rate] { rate.Okthanks_(); }, palette::kButtonGrey);
-    GameObject& cont = button(e, std::string(names::RateContinue), &popup, {{0.5f, 1.0f}, {0, -55}, {260, 70}},
+    GameObject& cont = button(e, std::string(names::RateContinue), &ratePanel, {{0.5f, 1.0f}, {0, -55}, {260, 70}},
                               "RATE NOW", [&rate] { rate.Continue(); }, palette::kButtonGreen);
     okthanks.setActive(false);
     cont.setActive(false);
-    GameObject& later = button(e, std::string(names::RateLater), &popup, {{1.0f, 0.0f}, {-25, 25}, {44, 44}}, "X",
+    GameObject& later = button(e, std::string(names::RateLater), &ratePanel, {{1.0f, 0.0f}, {-25, 25}, {44, 44}}, "X",
                                [&rate] { rate.Okthanks_(); }, palette::kButtonRed, "round_button");
     auto& laterCloser = popup.add<closeenable>();
     laterCloser.close_button = &later;
