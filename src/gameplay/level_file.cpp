@@ -452,6 +452,17 @@ LevelLoad parseLevel(std::string_view text, const std::string& file) {
         result.errors.push_back(file + ": " + lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": not valid JSON (" +
                                 what + ")");
         return result;
+    } catch (const json::out_of_range& e) {
+        // A number past the range of a double ("1e999"): the parser names the number, not its
+        // place, so the place is where that number first appears.
+        std::string what = e.what();
+        if (auto p = what.find("number"); p != std::string::npos) what = what.substr(p);
+        const auto q = what.find('\'');
+        const auto at = q == std::string::npos ? std::string_view::npos
+                                               : text.find(what.substr(q + 1, what.rfind('\'') - q - 1));
+        result.errors.push_back(file + ": " + lineAndColumn(text, at == std::string_view::npos ? 0 : at) +
+                                ": not valid JSON (" + what + ")");
+        return result;
     }
 
     Checker c(file);

@@ -3,6 +3,7 @@
 // finish before the countdown ends, and each opponent reaches the finish too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -24,13 +25,6 @@ namespace ht {
 namespace {
 
 std::filesystem::path levelsDir() { return contentDir() / "levels"; }
-
-std::string readText(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 const char* modeWord(int mode) { return mode == 0 ? "ramps" : "stunts"; }
 
@@ -86,18 +80,28 @@ TEST(ContentChecks, HostileLevelFilesAreRefusedWithFileAndPlace) {
         std::string text;
         const char* place; // part of the message that names the place
     };
-    const std::string good = readText(levelsDir() / "ramps_00.json");
-    ASSERT_FALSE(good.empty());
+    // A small course whose one box has the given size; with a sound size it is accepted, so
+    // each refusal below is for the one fault put in.
+    auto level = [](const std::string& size) {
+        return "{\"timer\":{\"minutes\":1,\"seconds\":0},\"spawn\":{\"position\":[0,0,0]},"
+               "\"path\":[[0,0,0],[0,0,10]],\"pieces\":[{\"shape\":\"box\",\"position\":[0,0,0],\"size\":" +
+               size + "}],\"volumes\":[{\"tag\":\"FinishPlace\",\"position\":[0,2,10],\"size\":[4,4,2]}]}";
+    };
+    {
+        const LevelLoad sound = parseLevel(level("[4,1,4]"), "content/levels/ramps_05.json");
+        ASSERT_TRUE(sound.level) << (sound.errors.empty() ? "" : sound.errors.front());
+    }
     const std::vector<Case> cases = {
         {"not JSON", "{ \"timer\": ", "ramps_05.json"},
         {"nesting bomb", std::string(100000, '[') + std::string(100000, ']'), "ramps_05.json"},
         {"array at top", "[1, 2, 3]", "ramps_05.json"},
         {"timer of the wrong type", "{\"timer\": \"soon\", \"spawn\": {}, \"path\": [], \"pieces\": [], \"volumes\": []}",
          "/timer"},
-        {"a NaN-sized piece", "{\"timer\":{\"minutes\":1,\"seconds\":0},\"spawn\":{\"position\":[0,0,0]},"
-                              "\"path\":[[0,0,0],[0,0,10]],\"pieces\":[{\"shape\":\"box\",\"position\":[0,0,0],"
-                              "\"size\":[1e999,1,1]}],\"volumes\":[]}",
-         "/pieces/0"},
+        // A number past the range of a double stops the JSON reader itself; the message names
+        // the number and the line it is on.
+        {"a number too large for a double", level("[1e999,1,1]"), "1e999"},
+        {"a piece larger than any course", level("[1e300,1,1]"), "/pieces/0"},
+        {"a piece of negative size", level("[-2,1,1]"), "/pieces/0"},
     };
     for (const auto& c : cases) {
         LevelLoad load;
@@ -130,14 +134,15 @@ TEST(ContentChecks, CarsAndDriversAreAcceptedAndDiffer) {
 
 // ------------------------------------------------------------------ drivable
 
-// Notes when its car drives into the finish.
+// Notes when its car drives into the finish. The time is kept outside the component, which
+// dies with the level when the countdown runs out and the results screen replaces it.
 class FinishWatch : public Script {
 public:
-    double arrived = -1; // seconds since the level was loaded
+    double* arrived = nullptr; // seconds since the level was loaded; stays negative until then
 
 private:
     void onTriggerEnter(GameObject& volume) override {
-        if (arrived < 0 && volume.compareTag(tags::FinishPlace)) arrived = engine().timeSinceLevelLoad();
+        if (arrived && *arrived < 0 && volume.compareTag(tags::FinishPlace)) *arrived = engine().timeSinceLevelLoad();
     }
 };
 
@@ -173,18 +178,20 @@ TEST_P(Drivable, AutopilotAndOpponentsReachTheFinishInTime) {
 
     GameObject* player = e.findWithTag(tags::Player);
     ASSERT_NE(player, nullptr);
-    std::vector<std::pair<std::string, FinishWatch*>> watches{{"the autopilot", &player->add<FinishWatch>()}};
+    std::vector<std::pair<std::string, GameObject*>> racers{{"the autopilot", player}};
     for (auto tag : {tags::AIPlayer1, tags::AIPlayer2, tags::AIPlayer})
-        for (GameObject* car : e.findAllWithTag(tag)) watches.emplace_back(std::string(tag), &car->add<FinishWatch>());
+        for (GameObject* car : e.findAllWithTag(tag)) racers.emplace_back(std::string(tag), car);
+    if (level->opponent(tags::AIPlayer1)) {
+        EXPECT_GE(racers.size(), 3u) << "the level's opponents are not on the course";
+    }
+    std::vector<double> arrived(racers.size(), -1.0);
+    for (std::size_t i = 0; i < racers.size(); ++i) racers[i].second->add<FinishWatch>().arrived = &arrived[i];
 
-    auto allArrived = [&] {
-        for (auto& [who, w] : watches)
-            if (w->arrived < 0) return false;
-        return true;
-    };
+    auto allArrived = [&] { return std::all_of(arrived.begin(), arrived.end(), [](double t) { return t >= 0; }); };
     // Step until everybody is in or the countdown (and a little grace for the opponents) has
     // passed. The results screen would replace the level 3 s after its outcome, so the test
-    // keeps the level open by cancelling that call: the opponents race on to the finish.
+    // keeps the level open by cancelling that call: the opponents race on to the finish. A
+    // level nobody finishes in time ends on time, and the results screen replaces it.
     const int maxFrames = static_cast<int>((countdown + 30.0) * 60.0);
     for (int f = 0; f < maxFrames && !allArrived() && e.sceneName() == scenes::GamePlay; ++f) {
         if (GamePlayScript* gp = GamePlayScript::gps.get()) gp->cancelInvoke("Gameoverscene");
@@ -192,12 +199,12 @@ TEST_P(Drivable, AutopilotAndOpponentsReachTheFinishInTime) {
     }
 
     std::ostringstream times;
-    for (auto& [who, w] : watches) times << who << " " << w->arrived << " s; ";
+    for (std::size_t i = 0; i < racers.size(); ++i) times << racers[i].first << " " << arrived[i] << " s; ";
+    times << "outcome " << store.getInt(keys::GameStatus);
     SCOPED_TRACE(level->file + ": countdown " + std::to_string(countdown) + " s; " + times.str());
-    EXPECT_GT(watches[0].second->arrived, 0) << "the autopilot never reached the finish";
-    EXPECT_LT(watches[0].second->arrived, countdown) << "the autopilot reached the finish after the countdown";
-    for (std::size_t i = 1; i < watches.size(); ++i)
-        EXPECT_GT(watches[i].second->arrived, 0) << watches[i].first << " never reached the finish";
+    EXPECT_GT(arrived[0], 0) << "the autopilot never reached the finish";
+    EXPECT_LT(arrived[0], countdown) << "the autopilot reached the finish after the countdown";
+    for (std::size_t i = 1; i < racers.size(); ++i) EXPECT_GT(arrived[i], 0) << racers[i].first << " never reached the finish";
     RecordProperty("arrivals", times.str());
     std::printf("%s: countdown %.0f s; %s\n", level->file.c_str(), countdown, times.str().c_str());
 }

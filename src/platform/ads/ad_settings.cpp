@@ -174,6 +174,16 @@ AdsSettings parseAdsSettings(std::string_view text, std::string_view source) {
         if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
         throw AdsSettingsError(std::string(source) + ": " + lineAndColumn(text, byte) + ": not valid JSON (" +
                                what + ")");
+    } catch (const json::out_of_range& e) {
+        // A number past the range of a double ("1e999"): the parser names the number, not its
+        // place, so the place is where that number first appears.
+        std::string what = e.what();
+        if (auto p = what.find("number"); p != std::string::npos) what = what.substr(p);
+        const auto q = what.find('\'');
+        const auto at = q == std::string::npos ? std::string_view::npos
+                                               : text.find(what.substr(q + 1, what.rfind('\'') - q - 1));
+        throw AdsSettingsError(std::string(source) + ": " + lineAndColumn(text, at == std::string_view::npos ? 0 : at) +
+                               ": not valid JSON (" + what + ")");
     }
     Reader root(source, doc, "");
     root.onlyKeys({"seed", "primary", "backup"});
