@@ -24,7 +24,8 @@ int LevelSelectionScript::levelCount() const {
 
 int LevelSelectionScript::highestLevel() {
     ProgressStore& s = store(engine());
-    return s.getInt(keys::indexed(keys::HighestLevel, s.getInt(keys::GameMode)));
+    // The first level is always open, whatever an edited save holds.
+    return std::max(0, s.getInt(keys::indexed(keys::HighestLevel, s.getInt(keys::GameMode))));
 }
 
 void LevelSelectionScript::onStart() {

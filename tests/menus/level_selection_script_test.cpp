@@ -145,6 +145,11 @@ TEST(LevelSelection, ANegativeSavedLevelStartsOnTheFirstLevel) {
     LevelScreen w(0, -4);
     EXPECT_EQ(w.getInt("LevelSelected"), 0);
     EXPECT_EQ(w.ls->page(), 0);
+    EXPECT_EQ(w.mark(0), "selected+N");
+    EXPECT_EQ(w.mark(1), "locked+L");
+    w.store.setInt("LevelSelected", 5);
+    w.ls->SelectLevel(0);
+    EXPECT_EQ(w.getInt("LevelSelected"), 0);
 }
 
 TEST(LevelSelection, PlayAndBackShowTheOverlayAndLoadAtOnce) {
