@@ -144,7 +144,7 @@ class Course:
         """Road past the last waypoint, where the cars brake to a stop, closed by a wall."""
         x, y, z, d = self.x, self.y, self.z, self.distance
         self.road(length, rails=True)
-        self.box(length + 0.5, 0, self.y + 2.0, (self.width, 3.0, 1.0), self.palette["rail"])
+        self.box(0.5, 0, self.y + 2.0, (self.width, 3.0, 1.0), self.palette["rail"])
         del self.points[-int(math.ceil(length / 24.0)):]
         self.x, self.y, self.z, self.distance = x, y, z, d
 
@@ -444,11 +444,11 @@ def stunts_level(k):
     lane = width * 0.22
     height = 8 + k * 1.2
     c = Course(width, height, pal, {"AIPlayer1": -lane, "AIPlayer2": lane})
-    c.grid()
+    c.grid(32)
     c.rails = False
     c.road(100)
     c.volume("SavePoint")
-    sections = 3 + int(d * 4)
+    sections = 3 + int(d * 6)
     kinds = ["gap"] + [rng.choice(["gap", "turn", "turn", "blocks", "drop", "rise"]) for _ in range(sections - 1)]
     for kind in kinds:
         if kind == "gap":
@@ -509,9 +509,12 @@ def finish(c, k, mode, name, d, rng, with_opponents, hue):
     margin = 9.5 - d * 4.5
 
     def gap(cruise):
-        return min(opponent_seconds(c, cruise, 50, 8), opponent_seconds(c, cruise, 55, 12)) - race
+        return min(opponent_seconds(c, cruise, 50, grid[0]), opponent_seconds(c, cruise, 55, grid[1])) - race
 
-    lo, hi = 60.0, 150.0
+    # On the narrow Stunts decks the opponents start further back and cruise slower: a slow
+    # car of the player's is still gathering speed when they reach the first jump.
+    grid = (8, 12) if mode == 0 else (18, 24)
+    lo, hi = 60.0, 150.0 if mode == 0 else 132.0
     for _ in range(30):
         mid = (lo + hi) / 2
         if gap(mid) > margin:
@@ -541,7 +544,7 @@ def finish(c, k, mode, name, d, rng, with_opponents, hue):
         opps = []
         for i, tag in enumerate(["AIPlayer1", "AIPlayer2"]):
             lane = c.lanes[tag]
-            opps.append({"tag": tag, "start": {"position": [r1(lane), r1(y0 + 1), -8 - 4 * i], "yaw": 0},
+            opps.append({"tag": tag, "start": {"position": [r1(lane), r1(y0 + 1), -grid[i]], "yaw": 0},
                          "maxSpeed": int(round(cruise)), "colour": cols[i], "path": c.line(lane)})
         level["opponents"] = opps
     return level
