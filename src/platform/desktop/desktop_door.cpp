@@ -261,8 +261,12 @@ void DesktopDoor::draw() {
     if (!drawing_) return;
     Engine& engine = host_.engine();
     const int pw = window_->pixelWidth(), ph = window_->pixelHeight();
-    scene_->draw(engine, pw, ph, engine.deltaTime());
     widgets_->beginFrame();
+    widgets_->relayout(engine);
+    if (widgets_->screenCovered())
+        scene_->skip(engine, engine.deltaTime());
+    else
+        scene_->draw(engine, pw, ph, engine.deltaTime());
     widgets_->drawWidgets(engine);
     // The start-up scene has nothing to show of its own: a title card while it decides.
     if (!scene_->stats().hasCamera && widgets_->boxes().empty()) drawTitleCard();

@@ -85,7 +85,7 @@ out vec2 vUv;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vUv = p;
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0); // on the far plane: the sky goes behind everything
 }
 )";
 
@@ -276,9 +276,6 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     const gl::Mat4 proj = gl::perspective(fov, aspect, nearClip, farClip);
     const gl::Mat4 viewProj = proj * view;
 
-    // Sky first, without depth.
-    const float tanHalf = std::tan(fov * kDeg2Rad * 0.5f);
-    drawSky(engine, gl::trs({}, camRot, {1, 1, 1}), camera->clearColour, tanHalf * aspect, tanHalf);
 
     // Meshes, batched per shape, opaque first.
     for (auto& b : batches_) {
@@ -358,6 +355,11 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
         }
     };
     drawBatches(false);
+    // The sky after the opaque meshes, on the far plane, so only the pixels they left are shaded
+    // (filling pixels is what a frame costs on a software renderer).
+    const float tanHalf = std::tan(fov * kDeg2Rad * 0.5f);
+    drawSky(engine, gl::trs({}, camRot, {1, 1, 1}), camera->clearColour, tanHalf * aspect, tanHalf);
+    glUseProgram(prog);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -375,6 +377,12 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     }
 }
 
+void SceneRenderer::skip(Engine& engine, float dt) {
+    stats_ = {};
+    simulateParticles(engine, dt);
+    historyValid_ = false;
+}
+
 void SceneRenderer::drawSky(Engine& engine, const gl::Mat4& invViewRot, Colour fallback, float tanX, float tanY) {
     SkyController* sky = engine.service<SkyController>();
     Colour up = sky ? sky->upper() : fallback;
@@ -387,7 +395,8 @@ void SceneRenderer::drawSky(Engine& engine, const gl::Mat4& invViewRot, Colour f
     setColour3(prog, "uUpper", up);
     setColour3(prog, "uMiddle", mid);
     setColour3(prog, "uLower", low);
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glBindVertexArray(emptyVao_.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);

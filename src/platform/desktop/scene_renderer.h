@@ -32,6 +32,9 @@ public:
     // Draws into the default framebuffer of `width`×`height` pixels. `dt` moves the particles
     // (scaled game time, so a paused game freezes them).
     void draw(Engine& engine, int width, int height, float dt);
+    // A frame where something opaque covers the whole window: nothing 3D is drawn, the
+    // particles still move, and the blur starts afresh next time.
+    void skip(Engine& engine, float dt);
     [[nodiscard]] const SceneStats& stats() const { return stats_; }
 
 private:

@@ -390,6 +390,21 @@ void WidgetRenderer::beginFrame() {
 
 void WidgetRenderer::relayout(const Engine& engine) { boxes_ = layoutWidgets(engine, frame_.size); }
 
+bool WidgetRenderer::screenCovered() const {
+    const Vec2 size = frame_.size;
+    for (const WidgetBox& b : boxes_) {
+        const Image* img = b.object->get<Image>();
+        if (!img || !img->enabled() || img->colour.a < 0.999f || img->fill != Image::Fill::None) continue;
+        const SpriteKind k = spriteKind(img->sprite.name);
+        if (k != SpriteKind::Panel && k != SpriteKind::Backdrop) continue;
+        const float e = 0.5f; // inside by half a unit, for rounding
+        if (b.contains({e, e}) && b.contains({size.x - e, e}) && b.contains({e, size.y - e}) &&
+            b.contains({size.x - e, size.y - e}))
+            return true;
+    }
+    return false;
+}
+
 ImDrawList* WidgetRenderer::overlay() const { return ImGui::GetForegroundDrawList(); }
 
 void WidgetRenderer::drawWidgets(const Engine& engine) {

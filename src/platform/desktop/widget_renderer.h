@@ -30,6 +30,9 @@ public:
     [[nodiscard]] const std::vector<WidgetBox>& boxes() const { return boxes_; }
     // Recomputes the layout for pointer handling between frames.
     void relayout(const Engine& engine);
+    // Whether an opaque image of the current layout hides the whole window (a backdrop or a
+    // loading screen), so nothing under it needs drawing.
+    [[nodiscard]] bool screenCovered() const;
     [[nodiscard]] ImDrawList* overlay() const;
     [[nodiscard]] ImFont* font() const { return font_; }
     [[nodiscard]] bool fontLoaded() const { return fontLoaded_; }
