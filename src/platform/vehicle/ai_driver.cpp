@@ -20,6 +20,20 @@ constexpr float kBrakeBand = 10.0f;
 constexpr float kFullLockDeg = 35.0f;
 // Below this speed, while asking for gas, the car counts as stuck.
 constexpr float kStuckKmh = 3.0f;
+// Steering looks this far ahead in time on the car's own turning, so it eases off before it
+// points at the waypoint instead of swinging past it.
+constexpr float kSteerLeadSeconds = 0.15f;
+// Planning for the corners ahead: the driver takes a corner at the speed that asks for
+// kCornerGripShare of the front tyres' grip sideways, and brakes for it at kPlanBrake m/s^2
+// (the brakes give about 10), looking ahead as far as that braking takes.
+constexpr float kCornerGripShare = 0.45f;
+constexpr float kPlanBrake = 5.0f;
+constexpr float kGravity = 9.81f;
+constexpr float kKmh = 3.6f;
+// Moved farther than this in one step: put somewhere else (a checkpoint after a fall).
+constexpr float kTeleportMetres = 8.0f;
+
+Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 
 } // namespace
 
@@ -49,6 +63,7 @@ void AIDriver::onCreate() {
 
 void AIDriver::onShown() {
     stuckTime_ = flippedTime_ = 0;
+    started_ = false;
     if (VehicleController* c = car()) c->releaseInputs();
 }
 
@@ -68,6 +83,11 @@ void AIDriver::onPhysicsStep() {
     GameObject& me = gameObject();
     const Vec3 pos = me.position();
     if (target_ >= static_cast<int>(n)) target_ = 0;
+    // Put back somewhere else (a fall and the checkpoint): drive on from there, not towards
+    // the waypoint it was heading for when it fell.
+    if (started_ && distance(pos, lastPos_) > kTeleportMetres) reacquire(pos);
+    started_ = true;
+    lastPos_ = pos;
 
     // Next waypoint once within reach (flat distance: ramps lift the car above the path).
     auto flatTo = [&](Vec3 p) { return Vec3{p.x - pos.x, 0, p.z - pos.z}; };
@@ -87,12 +107,16 @@ void AIDriver::onPhysicsStep() {
     const Vec3 fwd = me.forward();
     const Vec3 right = me.right();
     const float angleDeg = std::atan2(dot(to, right), dot(to, Vec3{fwd.x, 0, fwd.z})) * kRad2Deg;
-    c->steerInput = std::clamp(angleDeg / kFullLockDeg, -1.0f, 1.0f);
+    // Yaw rate about the world's up axis, degrees per second (positive turns right).
+    float yawRateDeg = 0;
+    if (RigidBody* b = c->body()) yawRateDeg = b->angularVelocity().y * kRad2Deg;
+    c->steerInput = std::clamp((angleDeg - yawRateDeg * kSteerLeadSeconds) / kFullLockDeg, -1.0f, 1.0f);
 
     // Slow for the turn ahead: the sharper the heading change, the lower the speed.
     const float turn = std::min(1.0f, std::fabs(angleDeg) / 60.0f);
-    const float wanted = std::max(0.0f, maxSpeed) * (1.0f - (1.0f - cornerSlowdown) * turn);
+    float wanted = std::max(0.0f, maxSpeed) * (1.0f - (1.0f - cornerSlowdown) * turn);
     const float v = c->forwardSpeed();
+    wanted = std::min(wanted, cornerSpeed(*c, pos, std::max(v, wanted)));
     const float err = wanted - v;
     c->throttleInput = clamp01(err / kGasBand);
     c->brakeInput = err < -kBrakeSlack ? clamp01((-err - kBrakeSlack) / kBrakeBand) : 0.0f;
@@ -104,6 +128,64 @@ void AIDriver::onPhysicsStep() {
     const bool tipped = me.up().y < 0.5f && c->wheelsOnGround() < 2;
     flippedTime_ = tipped ? flippedTime_ + dt : 0.0f;
     if (stuckTime_ > recoverAfterSeconds || flippedTime_ > recoverAfterSeconds) recover(*c);
+}
+
+void AIDriver::reacquire(Vec3 pos) {
+    // The nearest waypoint, or the one after it when the car is already past it.
+    const auto n = static_cast<int>(pathSize());
+    if (n == 0) return;
+    int best = 0;
+    float bestD = distance(pos, waypoint(0));
+    for (int i = 1; i < n; ++i) {
+        const float d = distance(pos, waypoint(static_cast<std::size_t>(i)));
+        if (d < bestD) {
+            best = i;
+            bestD = d;
+        }
+    }
+    const int next = best + 1 < n ? best + 1 : (loop ? 0 : -1);
+    if (next >= 0) {
+        const Vec3 a = waypoint(static_cast<std::size_t>(best)), b = waypoint(static_cast<std::size_t>(next));
+        if (dot(flat(pos - a), flat(b - a)) > 0) best = next;
+    }
+    target_ = best;
+    stuckTime_ = flippedTime_ = 0;
+}
+
+float AIDriver::cornerSpeed(const VehicleController& c, Vec3 pos, float kmh) const {
+    // Walks the path ahead as far as braking from `kmh` would take, and returns the fastest
+    // speed now (km/h) from which every corner on the way can still be taken.
+    const auto n = static_cast<int>(pathSize());
+    if (n < 3) return kmh;
+    const float aSide = kCornerGripShare * c.tuning.frontGrip * kGravity;
+    const float v = kmh / kKmh;
+    const float reach = v * v / (2.0f * kPlanBrake) + 10.0f;
+    float best = kmh;
+    float along = 0;
+    Vec3 from = pos;
+    int i = target_;
+    for (int k = 0; k < n && along < reach; ++k) {
+        const Vec3 corner = waypoint(static_cast<std::size_t>(i));
+        along += flat(corner - from).length();
+        const int j = i + 1 < n ? i + 1 : (loop ? 0 : -1);
+        if (j < 0) break;
+        const Vec3 in = flat(corner - from), out = flat(waypoint(static_cast<std::size_t>(j)) - corner);
+        const float inLen = in.length(), outLen = out.length();
+        if (inLen > 0.5f && outLen > 0.5f) {
+            const float cosTurn = std::clamp(dot(in, out) / (inLen * outLen), -1.0f, 1.0f);
+            const float turn = std::acos(cosTurn);
+            if (turn > 0.05f) {
+                // A corner of `turn` radians spread over the shorter of its two legs.
+                const float radius = std::min(inLen, outLen) / turn;
+                const float vCorner = std::sqrt(aSide * radius);
+                const float vNow = std::sqrt(vCorner * vCorner + 2.0f * kPlanBrake * along);
+                best = std::min(best, vNow * kKmh);
+            }
+        }
+        from = corner;
+        i = j;
+    }
+    return best;
 }
 
 void AIDriver::recover(VehicleController& c) {

@@ -55,6 +55,10 @@ protected:
 private:
     [[nodiscard]] VehicleController* car() const;
     void recover(VehicleController& car);
+    // Picks the waypoint to drive to from where the car now is.
+    void reacquire(Vec3 pos);
+    // The speed (km/h) that leaves room to brake for the corners of the path ahead.
+    [[nodiscard]] float cornerSpeed(const VehicleController& car, Vec3 pos, float kmh) const;
 
     int target_ = 0;
     int passed_ = 0;
@@ -63,6 +67,7 @@ private:
     float stuckTime_ = 0;
     float flippedTime_ = 0;
     bool started_ = false;
+    Vec3 lastPos_{};
 };
 
 } // namespace ht

@@ -36,6 +36,14 @@ constexpr float kAirYaw = 1.6f;     // rad/s^2 towards the wanted spin rate
 constexpr float kAirYawRate = 0.9f; // rad/s at full steering (about 50 degrees a second)
 constexpr float kAirPitch = 0.8f; // rad/s^2 nose up at full brake (settles near 18 degrees)
 constexpr float kMaxSuspensionForceG = 4.0f; // per wheel, times the car's weight
+constexpr float kGravity = 9.81f;
+// Steering lock at speed is capped where, rolling without slip, it would ask for this many
+// times the front grip (times g) sideways: the tyres' own slip takes off the rest, and a
+// tap of the digital steering at 200 km/h stays a lane change. The yaw assist lets the car
+// turn at up to kYawGripShare of the rear grip (times g) divided by its speed.
+constexpr float kCornerGripShare = 2.0f;
+constexpr float kYawGripShare = 0.9f;
+constexpr float kYawDamping = 10.0f; // per second, on yaw rate beyond that
 
 constexpr std::uint16_t bits(CollisionGroup g) { return static_cast<std::uint16_t>(g); }
 
@@ -383,8 +391,15 @@ void VehicleController::applyInputs(float dt) {
     // Steering: less lock at speed, and the wheels turn at a finite rate. With our axle
     // direction a positive Bullet steering value turns the car to the right (+X).
     const float speedShare = clamp01(std::fabs(fwd) / std::max(tuning.topSpeedKmh, 1.0f));
-    const float lockDeg = tuning.maxSteerDeg * lerp(1.0f, tuning.steerAtSpeedFactor, speedShare);
-    const float wanted = steer * lockDeg * kDeg2Rad;
+    float lock = tuning.maxSteerDeg * lerp(1.0f, tuning.steerAtSpeedFactor, speedShare) * kDeg2Rad;
+    // Not much more lock than the front tyres can turn into a corner: at v m/s a lock d asks
+    // for v^2 tan(d) / wheelbase of sideways acceleration (see kCornerGripShare).
+    const float ms = std::fabs(fwd) / kKmh;
+    if (ms > 1.0f) {
+        const float wheelbase = std::max(wheels.frontAxleZ - wheels.rearAxleZ, 0.5f);
+        lock = std::min(lock, std::atan(kCornerGripShare * tuning.frontGrip * kGravity * wheelbase / (ms * ms)));
+    }
+    const float wanted = steer * lock;
     bt_->steerAngle = moveTowards(bt_->steerAngle, wanted, kSteerRate * dt);
     v.setSteeringValue(bt_->steerAngle, 0);
     v.setSteeringValue(bt_->steerAngle, 1);
@@ -449,6 +464,18 @@ void VehicleController::assists(float dt) {
             const float excess = sinRoll - std::copysign(freeSin, sinRoll);
             w += fwd * (excess * kRollAssist * dt);
             w -= fwd * (w.dot(fwd) * std::min(1.0f, kRollDamping * dt));
+        }
+        // Yaw stability: a car may not turn faster than its rear tyres can carry it round
+        // (yaw rate = sideways acceleration / speed); the excess is taken out quickly, so a
+        // sharp flick or a kerb does not start a spin. The handbrake turns this off.
+        const float v = std::sqrt(vel.x() * vel.x() + vel.z() * vel.z());
+        if (onGround >= 2 && v > 5.0f && clamp01(handbrakeInput) < 0.5f) {
+            const float maxYaw = kYawGripShare * tuning.rearGrip * kGravity / v;
+            const float yaw = w.dot(up);
+            if (std::fabs(yaw) > maxYaw) {
+                const float excess = yaw - std::copysign(maxYaw, yaw);
+                w -= up * (excess * std::min(1.0f, kYawDamping * dt));
+            }
         }
         // Over the speed a boost may reach, the car is held back.
         const float cap = tuning.boostTopSpeedKmh / kKmh;
