@@ -1,5 +1,6 @@
 #include "scenes/scenes.h"
 
+#include "menus/menu_widgets.h"
 #include "state/scene_names.h"
 
 namespace ht {
@@ -9,7 +10,11 @@ void registerAllScenes(Engine& e) {
     e.registerScene(std::string(scenes::CarSelection), buildCarSelectionScene);
     e.registerScene(std::string(scenes::TryRoom), buildTryRoomScene);
     e.registerScene(std::string(scenes::LevelSelection), buildLevelSelectionScene);
-    e.registerScene(std::string(scenes::GamePlay), buildGamePlayScene);
+    e.registerScene(std::string(scenes::GamePlay), [](Engine& en) {
+        buildGamePlayScene(en);
+        // In a level the sound setting is the listener's master volume, as in the menus.
+        en.create("SoundSystem").add<soundSystem>();
+    });
     e.registerScene(std::string(scenes::GameOver), buildGameOverScene);
 }
 

@@ -282,6 +282,28 @@ TEST(MenuFlow, MenuVolumesFollowTheSlidersByObjectName) {
     EXPECT_FLOAT_EQ(g.object("BGM")->get<AudioSource>()->volume, 0.75f);
 }
 
+TEST(MenuFlow, InALevelTheSoundSettingIsTheMasterVolumeAndTheMusicSettingDoesNothing) {
+    test::Game g;
+    g.store.setInt("FT", 1);
+    g.store.setFloat("gamemusic", 0.25f);
+    g.store.setFloat("gamesound", 0.5f);
+    g.startAt(scenes::GamePlay);
+    g.frames(2);
+    EXPECT_FLOAT_EQ(g.e->service<AudioListener>()->masterVolume, 0.5f);
+    std::vector<float> before;
+    for (AudioSource* s : g.e->findComponents<AudioSource>(false)) before.push_back(s->volume);
+    g.store.setFloat("gamemusic", 0.9f);
+    g.store.setFloat("gamesound", 0.0f);
+    g.frames(1);
+    EXPECT_FLOAT_EQ(g.e->service<AudioListener>()->masterVolume, 0.0f) << "a sound setting of 0 mutes the level";
+    std::vector<float> after;
+    for (AudioSource* s : g.e->findComponents<AudioSource>(false)) after.push_back(s->volume);
+    EXPECT_EQ(before, after) << "the level's sources keep their own volumes";
+    g.e->loadScene(scenes::GameOver);
+    g.frames(2);
+    EXPECT_FLOAT_EQ(g.e->service<AudioListener>()->masterVolume, 1.0f) << "back in the menus";
+}
+
 TEST(MenuFlow, AFreshInstallGetsFullVolumesFromTheFirstMenu) {
     test::Game g;
     g.startAt(scenes::TryRoom);
