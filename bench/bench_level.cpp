@@ -2,7 +2,8 @@
 // the player's car on the autopilot against the two opponents, every level script running.
 // Reports how long loading the scene takes (goal: at most 50 ms with all levels) and how many
 // simulated seconds a wall second plays (goal: at least 400), from the scene load to the
-// outcome, level by level.
+// outcome, level by level, beside the bare physics loop on the same course (goal: the level
+// within 10 % of it).
 //
 //   build-*/bench_level                       # every level of both modes once
 //   build-*/bench_level --mode 0 --level 3    # one level
@@ -17,7 +18,12 @@
 
 #include "gameplay/gameplay_script.h"
 #include "gameplay/level_file.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/store/memory_store.h"
+#include "platform/vehicle/ai_driver.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_host.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
@@ -34,6 +40,7 @@ struct Played {
     double simSeconds = 0, wallSeconds = 0;
     int outcome = -1; // "GameStatus"; -1 when the cap ended the run
     std::size_t objects = 0;
+    std::size_t bodies = 0, statics = 0; // in the physics world while driving
 };
 
 // One level from its scene load until "Game Over" is loaded (or `capSeconds` of game time).
@@ -58,11 +65,60 @@ Played play(int mode, int level, float capSeconds) {
     e.loadSceneNow(scenes::GamePlay);
     p.objects = e.objectCount();
     const long long cap = static_cast<long long>(capSeconds / Engine::kFixedDeltaTime);
-    for (long long f = 0; f < cap && e.sceneName() == scenes::GamePlay; ++f) e.frame(Engine::kFixedDeltaTime);
+    for (long long f = 0; f < cap && e.sceneName() == scenes::GamePlay; ++f) {
+        e.frame(Engine::kFixedDeltaTime);
+        if (f == 1500)
+            if (PhysicsWorld* w = PhysicsWorld::of(e)) {
+                p.bodies = w->activeBodyCount();
+                p.statics = w->activeStaticCount();
+            }
+    }
     p.wallSeconds = msSince(wall) / 1000.0;
     p.simSeconds = e.time() - t0;
     if (e.sceneName() == scenes::GameOver) p.outcome = store.getInt(keys::GameStatus);
     return p;
+}
+
+// The bare physics loop on the same course: the level's pieces and volumes, three cars driven
+// along their lines, no scripts, no other levels, no interface. Wall seconds for `simSeconds`.
+double bare(const LevelData& level, double simSeconds) {
+    Engine e;
+    PhysicsWorld world(e);
+    e.registerScene("bare", [&level](Engine& en) {
+        for (const LevelPiece& p : level.pieces) {
+            GameObject& o = en.create("piece");
+            o.setPosition(p.pose.position);
+            o.setRotation(Quat::euler(p.pose.rotation));
+            if (p.kind == LevelPiece::Kind::Ramp) {
+                RampMesh m = rampMesh(p.size.x, p.size.z, p.size.y);
+                o.add<MeshCollider>(std::move(m.vertices), std::move(m.indices));
+            } else {
+                o.add<BoxCollider>(p.size);
+            }
+        }
+        for (const LevelVolume& v : level.volumes) {
+            GameObject& o = en.create(v.tag);
+            o.setTag(v.tag);
+            o.setPosition(v.pose.position);
+            o.setRotation(Quat::euler(v.pose.rotation));
+            o.add<BoxCollider>(v.size).setTrigger(true);
+        }
+        auto addCar = [&](const char* name, const LevelPose& at, const std::vector<Vec3>& path, float kmh) {
+            GameObject& car = createCar(en, name, CarTuning::fromStats(0.5f, 0.5f, 0.5f));
+            car.setPosition(at.position);
+            car.setRotation(Quat::euler(at.rotation));
+            car.add<AIDriver>(path, false).maxSpeed = kmh;
+        };
+        addCar("Player", level.spawn, level.path, 200);
+        for (const LevelOpponent& op : level.opponents)
+            addCar(op.tag.c_str(), op.start, op.path.empty() ? level.path : op.path, op.maxSpeed);
+    });
+    e.loadSceneNow("bare");
+    const long long frames = static_cast<long long>(simSeconds / Engine::kFixedDeltaTime);
+    const auto wall = Clock::now();
+    for (long long f = 0; f < frames; ++f) e.frame(Engine::kFixedDeltaTime);
+    const double seconds = msSince(wall) / 1000.0;
+    return seconds;
 }
 
 // Loading the scene with every level built; the first load also reads and checks the files.
@@ -126,7 +182,7 @@ int main(int argc, char** argv) {
     benchLoad(std::max(loads, 1));
 
     const LevelSet& set = gameLevels();
-    double sim = 0, wall = 0;
+    double sim = 0, wall = 0, bareWall = 0;
     int runs = 0;
     for (int r = 0; r < repeat; ++r)
         for (int mode = 0; mode < 2; ++mode) {
@@ -135,11 +191,16 @@ int main(int argc, char** argv) {
                 if (onlyLevel >= 0 && k != onlyLevel) continue;
                 if (!set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)]) continue;
                 const Played p = play(mode, k, cap);
-                std::printf("%s %2d: %6.1f s simulated in %6.3f s wall = %6.0fx  %-10s (%zu objects)\n",
+                const double b = bare(*set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)],
+                                      p.simSeconds);
+                std::printf("%s %2d: %6.1f s simulated in %6.3f s wall = %6.0fx  %-10s (%zu objects, %zu bodies "
+                            "and %zu static colliders in the world); bare physics %6.0fx\n",
                             mode == 0 ? "ramps " : "stunts", k, p.simSeconds, p.wallSeconds,
-                            p.simSeconds / p.wallSeconds, outcomeName(p.outcome), p.objects);
+                            p.simSeconds / p.wallSeconds, outcomeName(p.outcome), p.objects, p.bodies, p.statics,
+                            p.simSeconds / b);
                 sim += p.simSeconds;
                 wall += p.wallSeconds;
+                bareWall += b;
                 ++runs;
             }
         }
@@ -150,5 +211,8 @@ int main(int argc, char** argv) {
     std::printf("all %d runs: %.1f s simulated in %.3f s wall = %.0f simulated seconds per wall second "
                 "(goal >= 400)\n",
                 runs, sim, wall, sim / wall);
+    std::printf("bare physics loop on the same courses: %.0f simulated seconds per wall second; the level "
+                "runs at %.0f %% of it (goal >= 90 %%)\n",
+                sim / bareWall, 100.0 * bareWall / wall);
     return 0;
 }
