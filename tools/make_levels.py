@@ -65,6 +65,7 @@ class Course:
         self.points = []  # (x, y, z, yaw) on the centre line
         self.distance = 0.0  # along the centre line
         self.rails = True
+        self.take_offs = []  # km/h that each jump needs
         self.breaker_spans = []  # (from, to) metres along the line: the player's speed breakers
         self.limits = []  # (metres along the line, km/h, Speed or "up"): the opponents' speed zones
         self.finish_at = 0.0
@@ -363,6 +364,10 @@ class Speed:
 # ------------------------------------------------------------------ Ramps levels
 
 
+# Ramps levels with a boost car ("AIPlayer"): it ignores the speed zones, switches its boost on
+# in the AINOS zones and does not race for places.
+BOOST_LEVELS = (5, 9, 12, 16)
+
 RAMPS_NAMES = [None, None, "Long Jump", "Crate Run", "Parachute Drop", "Double Trouble", "Bend and Fly",
                "Step Down", "Box Office", "Big Kicker", "The Ladder", "Drift Gap", "Canyon Hop",
                "Brake Zone", "Triple Threat", "Skyline", "Crate Canyon", "Long Haul", "Freefall Alley",
@@ -401,11 +406,17 @@ def ramps_level(k):
             c.road(140)
             c.volume("SavePoint", ahead=-100)
             c.volume("SpeedDown", ahead=-80, speedValue=Speed())
+            if k in BOOST_LEVELS:
+                c.volume("AINOS", ahead=-60)
+            c.take_offs.append(take_off_speed(gap, h, slope, drop))
         elif f == "boxes":
             # Broken crates scatter splinters for a few seconds: keep the next ramp well away.
             n = 2 + rng.randrange(2) + int(d * 3)
             for b in range(n):
-                c.volume("Box", ahead=10 + b * 9, side=rng.choice([-0.8, 0.0, 0.8]), length=1.2, width=1.2,
+                # On the centre line, as far from the opponents' lanes as the road allows; the
+                # draw is kept so that the rest of the level stays as tuned.
+                rng.random()
+                c.volume("Box", ahead=10 + b * 9, side=0.0, length=1.2, width=1.2,
                          height=1.2)
             c.road(100 + n * 9)
         elif f == "breaker":
@@ -547,6 +558,13 @@ def finish(c, k, mode, name, d, rng, with_opponents, hue):
             opps.append({"tag": tag, "start": {"position": [r1(lane), r1(y0 + 1), -grid[i]], "yaw": 0},
                          "maxSpeed": int(round(cruise)), "colour": cols[i], "path": c.line(lane)})
         level["opponents"] = opps
+    if mode == 0 and k in BOOST_LEVELS:
+        lane = -4.0 if not with_opponents else 0.0
+        behind = 10 if not with_opponents else 20
+        level.setdefault("opponents", []).append({
+            "tag": "AIPlayer", "start": {"position": [r1(lane), r1(y0 + 1), -behind], "yaw": 0},
+            "maxSpeed": int(max(c.take_offs) + 10), "boost": True, "colour": [0.6, 0.6, 0.65],
+            "path": c.line(lane)})
     return level
 
 
