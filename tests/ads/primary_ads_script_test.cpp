@@ -274,6 +274,45 @@ TEST(PrimaryAdsRewarded, AHandlerThatFailsLosesNoneOfTheEventsQueuedBehindIt) {
     EXPECT_EQ(w.coins(), 5000);
 }
 
+TEST(PrimaryAdsRewarded, WithFreeRunningNetworkEventsEveryVideoStillPaysOnceOnTheGameThread) {
+    // The worker delivers while the game thread runs its frames, as a real network's does.
+    AdsWorld w(AdsMode::Primary);
+    w.ads->setEventDelivery(EventDelivery::Free);
+    std::mutex m;
+    std::vector<std::thread::id> loggedOn;
+    w.log().setSink([&](std::string_view) {
+        std::lock_guard lock(m);
+        loggedOn.push_back(std::this_thread::get_id());
+    });
+    // Events still on their way are waited for at each step that reads what they did.
+    auto settle = [&] {
+        w.ads->waitForDelivery();
+        w.frames(1);
+    };
+    w.startElsewhere();
+    settle();
+    constexpr int kVideos = 12;
+    for (int i = 0; i < kVideos; ++i) {
+        SCOPED_TRACE("video " + std::to_string(i + 1));
+        ASSERT_TRUE(w.primary().rewardBasedVideo->isLoaded());
+        w.askForVideo("leveldoublereward");
+        ASSERT_TRUE(w.showing(AdNetworkKind::Primary, AdFormat::RewardedVideo));
+        w.ads->finishShown();
+        w.frames(1);
+        settle(); // paid, and the next video asked for
+        w.primary().ShowInterstitial();
+        w.closeEarly();
+        w.seconds(0.6f); // both loads answer while the frames run
+        settle();
+    }
+    EXPECT_EQ(w.coins(), kVideos * 5000);
+    EXPECT_EQ(w.log().count("HandleRewardBasedVideoRewarded event received for 1 coins"), std::size_t{kVideos});
+    EXPECT_EQ(w.log().count(kRewardedLoaded), std::size_t{kVideos + 1});
+    EXPECT_EQ(w.log().count(kInterLoaded), std::size_t{kVideos + 1});
+    std::lock_guard lock(m);
+    for (auto id : loggedOn) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
 // ---------------------------------------------------------------- interstitials
 
 TEST(PrimaryAdsInterstitial, ALoadedOneIsShownAndTheNextIsRequestedInTheSameCall) {

@@ -40,6 +40,15 @@ public:
         outbox_.clear();
     }
     [[nodiscard]] std::thread::id workerId() const { return workerId_; }
+    void setLockstep(bool on) {
+        std::lock_guard lock(wm_);
+        lockstep_ = on;
+    }
+    void waitForDelivery() {
+        if (std::this_thread::get_id() == workerId_) return;
+        std::unique_lock lock(wm_);
+        wcv_.wait(lock, [&] { return deliveredSeq_ >= queuedSeq_ || stopping_; });
+    }
 
     // ---- clock ----
     void advance(double dt) {
@@ -354,17 +363,19 @@ private:
         startNext();
     }
 
-    // Hands events to the worker and waits until their handlers have run (unless called from
-    // a handler on the worker itself).
+    // Hands events to the worker. In lock-step delivery it then waits until their handlers
+    // have run (unless called from a handler on the worker itself); in free delivery it
+    // returns at once and the handlers run whenever the worker gets to them.
     void publish(std::vector<std::function<void()>> events) {
         if (events.empty()) return;
         std::unique_lock lock(wm_);
         for (auto& e : events) outbox_.push_back({++queuedSeq_, std::move(e)});
         const std::uint64_t last = queuedSeq_;
         wcv_.notify_all();
-        if (std::this_thread::get_id() == workerId_) return;
+        if (!lockstep_ || std::this_thread::get_id() == workerId_) return;
         wcv_.wait(lock, [&] { return deliveredSeq_ >= last || stopping_; });
     }
+
     void runWorker() {
         std::unique_lock lock(wm_);
         for (;;) {
@@ -410,6 +421,7 @@ private:
     std::deque<std::pair<std::uint64_t, std::function<void()>>> outbox_;
     std::uint64_t queuedSeq_ = 0, deliveredSeq_ = 0;
     bool stopping_ = false;
+    bool lockstep_ = true;
     std::thread worker_;
     std::thread::id workerId_;
 };
@@ -500,6 +512,8 @@ bool AdService::finishShown() { return core_->finishShown(); }
 bool AdService::closeShown() { return core_->closeShown(); }
 bool AdService::clickShown() { return core_->clickShown(); }
 std::thread::id AdService::workerThreadId() const { return core_->workerId(); }
+void AdService::setEventDelivery(EventDelivery d) { core_->setLockstep(d == EventDelivery::Lockstep); }
+void AdService::waitForDelivery() { core_->waitForDelivery(); }
 
 void AdService::attach(Engine& engine) {
     detach();

@@ -12,6 +12,8 @@
 //   - primary events are handed to the worker thread, and advance() returns only once the
 //     worker has called every handler of the events it released. The handlers still run on
 //     the worker thread, but a seeded run sees the same events in the same frames every time.
+//     Free delivery (setEventDelivery) drops that wait, as a real network SDK does: handlers
+//     then run on the worker while the game thread carries on with its frame.
 // Backup results are called from advance() on the calling (game) thread.
 //
 // Fill. Every load and every backup fetch draws one number from the service's seeded
@@ -165,6 +167,9 @@ private:
     std::shared_ptr<AdCore> core_;
 };
 
+// Whether advance() waits for the worker to run the handlers of the events it released.
+enum class EventDelivery : std::uint8_t { Lockstep, Free };
+
 enum class AdNetworkKind : std::uint8_t { Primary, Backup };
 enum class AdFormat : std::uint8_t { Interstitial, RewardedVideo, Video };
 
@@ -210,6 +215,11 @@ public:
     bool clickShown();
 
     [[nodiscard]] std::thread::id workerThreadId() const;
+    // Lock-step (the default) keeps seeded runs repeatable; free delivery behaves like a real
+    // network's thread.
+    void setEventDelivery(EventDelivery delivery);
+    // Blocks until the worker has run the handlers of every event released so far.
+    void waitForDelivery();
 
     // Registers with an engine: provides itself as the engine's AdService and advances in
     // every frame by the unscaled frame time. The engine must outlive the attachment

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -122,6 +123,22 @@ TEST_F(PrimaryNetworkTest, RewardedVideoEventsArriveOnTheWorkerThreadAfterTheirL
         EXPECT_NE(id, std::this_thread::get_id());
         EXPECT_EQ(id, ads.workerThreadId());
     }
+}
+
+TEST_F(PrimaryNetworkTest, FreeDeliveryReturnsWithoutWaitingForTheHandlers) {
+    // The loaded handler holds the worker until the test lets it go: in lock-step delivery
+    // advance() would wait for it for ever.
+    ads.setEventDelivery(EventDelivery::Free);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    video.onAdLoaded.attach([released](auto&, auto&) { released.wait(); });
+    loadVideo();
+    ads.advance(1.5);
+    EXPECT_TRUE(video.isLoaded()); // the network's state moves at once ...
+    release.set_value();
+    ads.waitForDelivery(); // ... its handlers whenever the worker gets to them
+    EXPECT_EQ(rec.names(), Names{"loaded"});
+    EXPECT_EQ(rec.threads().front(), ads.workerThreadId());
 }
 
 TEST_F(PrimaryNetworkTest, ClosingEarlyPaysNothingAndClickingLeavesTheApplication) {
