@@ -98,9 +98,10 @@ int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err
                     out << "[" << formatTime(engine.time()) << " s] no active button named \"" << p.button
                         << "\" to press\n";
             }
-            engine.frame(dt);
+            // Steps reached by the last frame or by a press just now.
             intro.afterFrame(
                 [&](const std::string& step) { out << "[" << formatTime(engine.time()) << " s] " << step << "\n"; });
+            engine.frame(dt);
         }
         for (; nextPress < presses.size(); ++nextPress)
             out << "press of \"" << presses[nextPress].button << "\" at " << formatTime(presses[nextPress].seconds)

@@ -15,8 +15,8 @@ class IntroWatch {
 public:
     using Say = std::function<void(const std::string&)>;
 
-    // Looks at the intro after a frame; calls `say` once for every step reached since the
-    // last look. A new level's intro starts the watch afresh.
+    // Looks at the intro between frames (after a frame, or after a button press); calls `say`
+    // once for every step reached since the last look. A new level's intro starts it afresh.
     void afterFrame(const Say& say);
 
 private:
