@@ -54,7 +54,8 @@ void IntroWatch::afterFrame(const Say& say) {
         if (auto* list = last ? last->get<AICarsEnable>() : nullptr)
             for (GameObject* car : list->AICars)
                 if (auto* d = shown(car) ? car->get<AIDriver>() : nullptr; d && d->enabled()) ++driving;
-        say("race started: driving controls shown, " + std::to_string(driving) + " opponents driving");
+        say("race started: driving controls shown, " + std::to_string(driving) +
+            (driving == 1 ? " opponent driving" : " opponents driving"));
     }
 }
 
