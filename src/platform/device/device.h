@@ -1,7 +1,8 @@
 #pragma once
 // What the game asks of the phone itself: the current UTC date and opening an external address.
 // The clock can be pinned (tests, demos) so a calendar check is reproducible; an address is
-// only recorded and logged here — no shell or browser is ever started from the game.
+// only recorded here (the desktop door may show it) — no shell or browser is ever started
+// from the game.
 #include <string>
 #include <string_view>
 #include <vector>
