@@ -15,7 +15,13 @@ How the cars drive these courses shapes the numbers below: the player's autopilo
 its car's top speed (about 145 km/h for the first car) and slows only inside speed-breaker
 zones, so corners are wide or preceded by a speed breaker; the opponents hold the speed
 limit that the speed zones give them and must clear every gap at that speed, so each jump is
-preceded by a SpeedDown zone that sets a take-off speed they can land from.
+preceded by a SpeedDown zone that sets a take-off speed they can land from. Ramps are
+inclined slabs (boxes) rather than wedge meshes, and crates stand on the centre line, clear of
+the opponents' lanes: both were found to throw the opponents off the course (a chassis that
+brushes a wedge mesh at its foot is kicked sideways; splinters of a broken crate trip a car).
+
+The countdown and the opponents' cruising speed come from a small model of the cars along the
+line (see "pace"); `--verbose` prints what it predicts for each level.
 """
 
 import argparse
@@ -149,13 +155,6 @@ class Course:
         del self.points[-int(math.ceil(length / 24.0)):]
         self.x, self.y, self.z, self.distance = x, y, z, d
 
-    def ramp(self, height, length, width=None, col=None):
-        """A kicker ramp on the road; the car leaves it at its top edge."""
-        x, z = self.at(0)
-        self.pieces.append({"shape": "ramp", "position": [r1(x), r1(self.y), r1(z)], "yaw": r1(self.yaw),
-                            "size": [r1(width or self.width), r1(height), r1(length)],
-                            "colour": colour(col or self.palette["ramp"])})
-
     def slab(self, start, height, run, col, thickness=1.0, buried=3.0, back=False):
         """An inclined slab whose top rises from the road `start` metres ahead to `height` over
         `run` metres. A box has no inner edges, unlike a triangle mesh: a chassis that
@@ -237,20 +236,17 @@ class Course:
             self.yaw += d / 2
             self.point()
 
-    def pad(self, size, col=None):
-        """A wide square platform centred ahead (a corner pad or a landing deck)."""
-        self.box(size / 2, 0, self.y, (size, 1.0, size), col or self.palette["deck"])
-
     def obstacle(self, ahead, side, size=(1.6, 1.6, 1.6), shape="box"):
+        """A block standing on the road."""
         self.box(ahead, side, self.y + size[1], size, self.palette["block"], shape=shape)
 
     # ---- output
-    def line(self, offset=0.0, shift=None):
+    def line(self, offset=0.0):
+        """The waypoints, `offset` metres to the right of the centre line."""
         pts = []
-        for i, (x, y, z, yaw) in enumerate(self.points):
-            o = offset + (shift[i] if shift else 0.0)
+        for x, y, z, yaw in self.points:
             rx, rz = self.right(yaw)
-            pts.append([r1(x + rx * o), r1(y), r1(z + rz * o)])
+            pts.append([r1(x + rx * offset), r1(y), r1(z + rz * offset)])
         return pts
 
     def bounds(self):
@@ -435,7 +431,7 @@ def ramps_level(k):
         c.volume("SpeedUp", ahead=-40)
     c.finish_line()
     opp = k not in (5, 12)
-    return finish(c, k, 0, RAMPS_NAMES[k], d, rng, opp, hue)
+    return finish(c, k, 0, RAMPS_NAMES[k], d, opp)
 
 
 # ------------------------------------------------------------------ Stunts levels
@@ -499,13 +495,13 @@ def stunts_level(k):
     c.road(80)
     c.finish_line()
     opp = k not in (7, 14)
-    return finish(c, k, 1, STUNTS_NAMES[k], d, rng, opp, hue)
+    return finish(c, k, 1, STUNTS_NAMES[k], d, opp)
 
 
 # ------------------------------------------------------------------ common end
 
 
-def finish(c, k, mode, name, d, rng, with_opponents, hue):
+def finish(c, k, mode, name, d, with_opponents):
     minx, maxx, miny, maxy, minz, maxz = c.bounds()
     cx, cz = (minx + maxx) / 2, (minz + maxz) / 2
     sx, sz = maxx - minx + 300, maxz - minz + 300
