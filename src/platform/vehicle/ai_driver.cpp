@@ -28,6 +28,7 @@ constexpr float kSteerLeadSeconds = 0.15f;
 // (the brakes give about 10), looking ahead as far as that braking takes.
 constexpr float kCornerGripShare = 0.45f;
 constexpr float kPlanBrake = 5.0f;
+constexpr float kSharpTurn = 0.6f; // radians, about 35 degrees
 constexpr float kGravity = 9.81f;
 constexpr float kKmh = 3.6f;
 // Moved farther than this in one step: put somewhere else (a checkpoint after a fall).
@@ -91,7 +92,7 @@ void AIDriver::onPhysicsStep() {
 
     // Next waypoint once within reach (flat distance: ramps lift the car above the path).
     auto flatTo = [&](Vec3 p) { return Vec3{p.x - pos.x, 0, p.z - pos.z}; };
-    if (flatTo(waypoint(static_cast<std::size_t>(target_))).length() < reachRadius) {
+    if (reached(pos)) {
         ++passed_;
         if (target_ + 1 < static_cast<int>(n)) {
             ++target_;
@@ -130,6 +131,23 @@ void AIDriver::onPhysicsStep() {
     if (stuckTime_ > recoverAfterSeconds || flippedTime_ > recoverAfterSeconds) recover(*c);
 }
 
+int AIDriver::before(int i) const {
+    if (i > 0) return i - 1;
+    return loop && pathSize() > 1 ? static_cast<int>(pathSize()) - 1 : -1;
+}
+
+bool AIDriver::reached(Vec3 pos) const {
+    // Within reach, or gone by it: across the line through the waypoint square to the leg
+    // that leads there. A car that swings wide of a waypoint would otherwise circle round it.
+    const Vec3 wp = waypoint(static_cast<std::size_t>(target_));
+    const float d = flat(wp - pos).length();
+    if (d < reachRadius) return true;
+    const int prev = before(target_);
+    if (prev < 0 || d > 4.0f * reachRadius) return false;
+    const Vec3 in = flat(wp - waypoint(static_cast<std::size_t>(prev)));
+    return in.lengthSq() > 1e-4f && dot(flat(pos - wp), in) > 0.0f;
+}
+
 void AIDriver::reacquire(Vec3 pos) {
     // The nearest waypoint, or the one after it when the car is already past it.
     const auto n = static_cast<int>(pathSize());
@@ -161,6 +179,23 @@ float AIDriver::cornerSpeed(const VehicleController& c, Vec3 pos, float kmh) con
     const float v = kmh / kKmh;
     const float reach = v * v / (2.0f * kPlanBrake) + 10.0f;
     float best = kmh;
+    auto cornerAt = [&](Vec3 a, Vec3 corner, Vec3 b, float along, float minTurn) {
+        const Vec3 in = flat(corner - a), out = flat(b - corner);
+        const float inLen = in.length(), outLen = out.length();
+        if (inLen < 0.5f || outLen < 0.5f) return;
+        const float turn = std::acos(std::clamp(dot(in, out) / (inLen * outLen), -1.0f, 1.0f));
+        if (turn < minTurn) return;
+        // A corner of `turn` radians spread over the shorter of its two legs.
+        const float vCorner = std::sqrt(aSide * std::min(inLen, outLen) / turn);
+        best = std::min(best, std::sqrt(vCorner * vCorner + 2.0f * kPlanBrake * along) * kKmh);
+    };
+    // A sharp corner just passed still counts until the car is well into the leg after it
+    // (the car is still turning there, and must not speed up yet).
+    if (const int prev = before(target_); prev >= 0) {
+        const Vec3 corner = waypoint(static_cast<std::size_t>(prev)), next = waypoint(static_cast<std::size_t>(target_));
+        if (const int first = before(prev); first >= 0 && flat(pos - corner).length() < 0.5f * flat(next - corner).length())
+            cornerAt(waypoint(static_cast<std::size_t>(first)), corner, next, 0.0f, kSharpTurn);
+    }
     float along = 0;
     Vec3 from = pos;
     int i = target_;
@@ -169,19 +204,7 @@ float AIDriver::cornerSpeed(const VehicleController& c, Vec3 pos, float kmh) con
         along += flat(corner - from).length();
         const int j = i + 1 < n ? i + 1 : (loop ? 0 : -1);
         if (j < 0) break;
-        const Vec3 in = flat(corner - from), out = flat(waypoint(static_cast<std::size_t>(j)) - corner);
-        const float inLen = in.length(), outLen = out.length();
-        if (inLen > 0.5f && outLen > 0.5f) {
-            const float cosTurn = std::clamp(dot(in, out) / (inLen * outLen), -1.0f, 1.0f);
-            const float turn = std::acos(cosTurn);
-            if (turn > 0.05f) {
-                // A corner of `turn` radians spread over the shorter of its two legs.
-                const float radius = std::min(inLen, outLen) / turn;
-                const float vCorner = std::sqrt(aSide * radius);
-                const float vNow = std::sqrt(vCorner * vCorner + 2.0f * kPlanBrake * along);
-                best = std::min(best, vNow * kKmh);
-            }
-        }
+        cornerAt(from, corner, waypoint(static_cast<std::size_t>(j)), along, 0.05f);
         from = corner;
         i = j;
     }

@@ -55,6 +55,10 @@ protected:
 private:
     [[nodiscard]] VehicleController* car() const;
     void recover(VehicleController& car);
+    // The waypoint before i on the path, or -1.
+    [[nodiscard]] int before(int i) const;
+    // The car at `pos` is done with its target waypoint.
+    [[nodiscard]] bool reached(Vec3 pos) const;
     // Picks the waypoint to drive to from where the car now is.
     void reacquire(Vec3 pos);
     // The speed (km/h) that leaves room to brake for the corners of the path ahead.

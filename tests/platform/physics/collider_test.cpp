@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/physics/physics_fixture.h"
 
 namespace ht {
@@ -92,6 +94,52 @@ TEST_F(ColliderTest, ChangingShapeOfBodyColliderTakesEffect) {
     engine.find("Box")->get<BoxCollider>()->setSize({1, 3, 1});
     steps(60);
     EXPECT_NEAR(engine.find("Box")->position().y, 1.5f, 0.05f);
+}
+
+
+// A flat floor of 2 m squares, each two triangles: a body sliding over it crosses dozens of
+// triangle edges.
+RampMesh tiledFloor(int tiles, float tile) {
+    RampMesh m;
+    const int n = tiles + 1;
+    const float half = static_cast<float>(tiles) * tile * 0.5f;
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) m.vertices.push_back({static_cast<float>(x) * tile - half, 0, static_cast<float>(z) * tile - half});
+    for (int z = 0; z < tiles; ++z)
+        for (int x = 0; x < tiles; ++x) {
+            const auto i = static_cast<std::uint32_t>(z * n + x);
+            const auto w = static_cast<std::uint32_t>(n);
+            m.indices.insert(m.indices.end(), {i, i + w, i + w + 1, i, i + w + 1, i + 1});
+        }
+    return m;
+}
+
+TEST_F(ColliderTest, BoxSlidingOverAMeshIsNotKickedAtTheEdgesBetweenItsTriangles) {
+    build([](Engine& e) {
+        GameObject& fl = e.create("Tiles");
+        auto m = tiledFloor(40, 2.0f);
+        fl.add<MeshCollider>(m.vertices, m.indices).setFriction(0.0f);
+        GameObject& b = body(e, "Sled", {-30, 0.26f, -30}, 100.0f, {1.0f, 0.5f, 2.0f});
+        b.get<BoxCollider>()->setFriction(0.0f);
+    });
+    auto* sled = engine.find("Sled")->get<RigidBody>();
+    steps(10);
+    // Diagonally across the tiles, so it meets edges of every direction.
+    sled->setVelocity({14, 0, 14});
+    float worstSpin = 0, worstBounce = 0, worstSide = 0;
+    for (int i = 0; i < 150; ++i) {
+        steps(1);
+        const Vec3 v = sled->velocity();
+        worstSpin = std::max(worstSpin, sled->angularVelocity().length());
+        worstBounce = std::max(worstBounce, std::fabs(v.y));
+        worstSide = std::max(worstSide, std::fabs(v.x - v.z));
+    }
+    EXPECT_GT(engine.find("Sled")->position().x, 0.0f) << "slid across";
+    // Unmended, the contacts at the edges throw it about (several rad/s, metres per second
+    // up and sideways); mended, what is left is the box settling on its corners.
+    EXPECT_LT(worstSpin, 1.0f);
+    EXPECT_LT(worstBounce, 0.5f);
+    EXPECT_LT(worstSide, 0.5f) << "kept its line";
 }
 
 } // namespace

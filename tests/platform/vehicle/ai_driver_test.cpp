@@ -141,5 +141,66 @@ TEST_F(AIDriverTest, NoPathHoldsTheCar) {
     EXPECT_LT(car().speed(), 0.5f);
 }
 
+// A road that runs 100 m north, then turns hard right and runs 160 m east; waypoints every
+// 20 m along it.
+std::vector<Vec3> rightAngle() {
+    std::vector<Vec3> pts;
+    for (int z = 20; z <= 100; z += 20) pts.push_back({0, 0, static_cast<float>(z)});
+    for (int x = 20; x <= 160; x += 20) pts.push_back({static_cast<float>(x), 0, 100});
+    return pts;
+}
+
+// How far the car is from the road of rightAngle().
+float offRoad(Vec3 p) {
+    const float north = p.z <= 100 ? std::fabs(p.x) : std::hypot(p.x, p.z - 100);
+    const float east = p.x >= 0 ? std::fabs(p.z - 100) : std::hypot(p.x, p.z - 100);
+    return std::min(north, east);
+}
+
+TEST_F(AIDriverTest, BrakesForASharpCornerAheadAndKeepsToTheRoad) {
+    AIDriver& ai = driverCar(rightAngle(), true, 150.0f, {0, 0.5f, -150});
+    ai.loop = false;
+    VehicleController& c = car();
+    float fastestInCorner = 0, fastest = 0, worstOff = 0;
+    stepUntil(
+        [&] {
+            const Vec3 p = c.gameObject().position();
+            fastest = std::max(fastest, c.speed());
+            if (p.z > 0) worstOff = std::max(worstOff, offRoad(p));
+            if (std::hypot(p.x, p.z - 100) < 10) fastestInCorner = std::max(fastestInCorner, c.speed());
+            return ai.finished();
+        },
+        60 * 60);
+    EXPECT_TRUE(ai.finished());
+    EXPECT_GT(fastest, 120.0f) << "flat out on the way there";
+    EXPECT_LT(fastestInCorner, 75.0f) << "km/h through a right angle";
+    EXPECT_LT(worstOff, 7.0f) << "metres off the road at worst";
+    EXPECT_EQ(ai.recoveries(), 0);
+}
+
+TEST_F(AIDriverTest, PutBackAtAnEarlierPointItDrivesOnFromThere) {
+    AIDriver& ai = driverCar(rightAngle(), true, 80.0f, {0, 0.5f, 0});
+    ai.loop = false;
+    VehicleController& c = car();
+    GameObject& o = c.gameObject();
+    stepUntil([&] { return o.position().x > 120; }, 60 * 40);
+    ASSERT_GT(ai.target(), 8);
+    // As the course triggers do after a fall: back to a checkpoint on the first leg, at rest.
+    c.body()->setVelocity({});
+    c.body()->setAngularVelocity({});
+    c.body()->teleport({0, 0.5f, 30}, {});
+    steps(1);
+    EXPECT_EQ(ai.target(), 1) << "the waypoint 10 m ahead (0, 0, 40), not the one it was driving to";
+    float worstOff = 0;
+    stepUntil(
+        [&] {
+            worstOff = std::max(worstOff, offRoad(o.position()));
+            return ai.finished();
+        },
+        60 * 40);
+    EXPECT_TRUE(ai.finished());
+    EXPECT_LT(worstOff, 7.0f) << "it follows the road round the corner again instead of cutting across";
+}
+
 } // namespace
 } // namespace ht
