@@ -104,7 +104,6 @@ void Engine::hiddenCallbacks(GameObject& o) {
 }
 
 void Engine::componentAdded(Component& c) {
-    for (auto& list : hookLists_) list.push_back(&c);
     pendingCreate_.push_back(&c);
     if (!building_ && c.owner_->activeInHierarchy_) {
         // Created outside a builder: creation runs at the next dispatch point, so the caller
@@ -403,6 +402,9 @@ void Engine::runStarts() {
         if (!c || c->started_) continue;
         if (!c->isActiveAndEnabled()) continue; // queued again when shown
         c->started_ = true;
+        // Only started components join the per-frame lists: a hidden level's thousands of
+        // objects never start and so cost the frame nothing.
+        for (auto& list : hookLists_) list.push_back(c);
         c->onStart();
         flushCreated();
     }
