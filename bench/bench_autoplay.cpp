@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         options.runs = runs;
         options.runsPerDay = std::max(0, intArg(argc, argv, "--runs-per-day", 0));
         options.afterRun = [&](const ht::AutoplayRecord& rec) {
-            if (rec.run == checkpoint || rec.run == runs)
+            if (rec.run == checkpoint || rec.run == runs || rec.run % 50 == 0)
                 samples.push_back({rec.run, memoryMb("VmRSS"), memoryMb("VmHWM")});
         };
         ht::Autoplay autoplay(host, lines, options);

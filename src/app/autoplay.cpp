@@ -355,6 +355,8 @@ bool Autoplay::results(AutoplayRecord& rec) {
                             ? "skip level"
                             : "skip level (nothing to open)";
     }
+    // The garage checks the calendar when it opens: a new day starts before going back to it.
+    if (options_.runsPerDay > 0 && rec.run % options_.runsPerDay == 0) device(engine_).advanceDays(1);
     if (!clickWhenReady({resultButtons::Continue, resultButtons::FailedBack, resultButtons::TimeUpBack,
                          resultButtons::Home},
                         kButtonTimeout))
@@ -412,7 +414,6 @@ AutoplaySummary Autoplay::play() {
     summary_.coinsAtStart = store_.getInt(keys::TotalCoins);
     host_.start();
     for (int run = 1; run <= options_.runs; ++run) {
-        if (options_.runsPerDay > 0 && run > 1 && (run - 1) % options_.runsPerDay == 0) device(engine_).advanceDays(1);
         AutoplayRecord rec;
         rec.run = run;
         rec.mode = store_.getInt(keys::GameMode);
@@ -439,6 +440,7 @@ AutoplaySummary Autoplay::play() {
 int runAutoplay(GameHost& host, const CommandLine& options, std::ostream& out) {
     AutoplayOptions o;
     o.runs = options.runs;
+    o.runsPerDay = options.runsPerDay;
     Autoplay autoplay(host, out, o);
     const AutoplaySummary s = autoplay.play();
     return s.stopped == 0 ? 0 : 1;

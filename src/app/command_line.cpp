@@ -55,6 +55,8 @@ Without --headless the game opens in a window (where a display exists).
   --ads MODE            which network has adverts: primary, backup or none
   --autoplay            play as a player would, the autopilot driving
   --runs N              with --autoplay: how many levels to play (default 1)
+  --runs-per-day N      with --autoplay: the calendar moves on one day every N runs, so the
+                        daily reward comes back as it does for a player over many days
   --screenshot PATH@SECONDS
                         in the window: save a PNG of it to PATH at that game time
                         (repeatable; SDL_VIDEODRIVER=offscreen works without a display);
@@ -145,6 +147,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!value(v)) return fail("--runs needs a number");
             if (!parseInt(v, n) || n < 1) return fail("--runs: '" + v + "' is not a whole number of at least 1");
             o.runs = n;
+        } else if (a == "--runs-per-day") {
+            int n = 0;
+            if (!value(v)) return fail("--runs-per-day needs a number");
+            if (!parseInt(v, n) || n < 1) return fail("--runs-per-day: '" + v + "' is not a whole number of at least 1");
+            o.runsPerDay = n;
         } else if (a == "--screenshot") {
             if (!value(v)) return fail("--screenshot needs PATH@SECONDS");
             auto at = v.rfind('@');

@@ -44,6 +44,7 @@ struct CommandLine {
     AdsMode ads = AdsMode::Default;
     bool autoplay = false;
     int runs = 1;
+    int runsPerDay = 0; // with --autoplay: a new calendar day every N runs (0: the real clock)
     std::vector<ScreenshotAt> screenshots;
     std::optional<std::pair<int, int>> windowSize; // pixels
 };

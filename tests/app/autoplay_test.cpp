@@ -232,6 +232,24 @@ TEST(AutoplayRealGame, BuysACarWithTheFirstClearAndDrivesItAndWatchesOfferedVide
     }
 }
 
+TEST(AutoplayRealGame, ANewDayEveryRunBringsTheDailyRewardBackEachTime) {
+    RealGame g;
+    AutoplayOptions o;
+    o.runs = 3;
+    o.runsPerDay = 1;
+    o.videoEvery = 0;
+    const auto s = g.play(o);
+    ASSERT_EQ(s.stopped, 0) << g.out.str();
+    EXPECT_EQ(s.dailyClaims, 3) << g.out.str();
+    EXPECT_EQ(g.store.getInt(keys::Day_), 3); // the next reward of the cycle
+    // The second day's reward is a car: it was given, and driven from then on.
+    int owned = 0;
+    for (std::size_t i = 1; i < garageContent().cars.size(); ++i)
+        owned += g.store.getInt(keys::indexed(keys::Car, static_cast<int>(i))) == 1;
+    EXPECT_EQ(owned, 1 + s.carsBought) << g.out.str();
+    EXPECT_NE(g.records[1].car, 0) << g.out.str();
+}
+
 TEST(AutoplayRealGame, OutOfRangeSaveValuesArePlayedThroughWithoutACrash) {
     struct Case {
         const char* key;

@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--press", "Play"}, "NAME@SECONDS"}, BadCase{{"--press", "Play@soon"}, "soon"},
                       BadCase{{"--set", "=5"}, "KEY=VALUE"}, BadCase{{"--set", "Coins=lots"}, "lots"},
                       BadCase{{"--set", "Coins=99999999999"}, "32-bit"}, BadCase{{"--ads", "maybe"}, "maybe"},
-                      BadCase{{"--runs", "0"}, "--runs"}, BadCase{{"--seed", "x"}, "--seed"},
+                      BadCase{{"--runs", "0"}, "--runs"}, BadCase{{"--runs-per-day", "0"}, "--runs-per-day"},
+                      BadCase{{"--seed", "x"}, "--seed"},
                       BadCase{{"--seconds", "1", "--frames", "2"}, "together"}, BadCase{{"--save"}, "--save"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return "case" + std::to_string(info.index); });
 
