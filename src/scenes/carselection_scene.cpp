@@ -55,6 +55,18 @@ GameObject& hint(Engine& e, std::string name, GameObject* parent, const Rect& r,
     return text(e, std::move(name), parent, r, std::move(content), 24, palette::kGold);
 }
 
+// Frames the roster button of the driver on display, locked or not.
+class DriverOnDisplayMark : public Script {
+public:
+    std::vector<GameObject*> frames; // one per driver button, by character index
+
+private:
+    void onUpdate() override {
+        for (std::size_t k = 0; k < frames.size(); ++k)
+            frames[k]->setActive(static_cast<int>(k) == CarSelectionScript::selectcharno);
+    }
+};
+
 // The watched-videos count inside the lower part of a video button; the caption moves up.
 Text& videoCount(Engine& e, std::string name, GameObject& videoButton, std::string start) {
     for (GameObject* child : videoButton.children())
@@ -173,13 +185,16 @@ void buildCarSelectionScene(Engine& e) {
     // Driver panel
     GameObject& driverPanel = widget(e, "DriverPanel", &root, fill());
     GameObject& roster = panel(e, "DriverRoster", &driverPanel, {{0.5f, 1.0f}, {0, -170}, {980, 110}});
+    auto& rosterMark = roster.add<DriverOnDisplayMark>();
     for (std::size_t k = 0; k < content.characters.size(); ++k) {
         const int index = static_cast<int>(k);
         GameObject& b = button(e, names::driver(index), &roster,
                                {{0.5f, 0.5f}, {(static_cast<float>(k) - 3.0f) * 135.0f, 0}, {120, 90}},
                                content.characters[k].name, [&garage, index] { garage.selectedcharacter(index); },
                                content.characters[k].suit, "portrait");
-        (void)b;
+        GameObject& mark = picture(e, "DriverMark" + std::to_string(k), &b, fill(), "roster_frame", palette::kGold);
+        mark.get<RectTransform>()->size = {128, 98};
+        rosterMark.frames.push_back(&mark);
     }
     GameObject& lockchar = picture(e, "DriverLock", &driverPanel, centred(250, -60, 80, 80), "padlock", palette::kGold);
     GameObject& buyDriver = button(e, std::string(names::BuyDriver), &driverPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}},
