@@ -38,9 +38,9 @@ constexpr float kAirPitch = 0.8f; // rad/s^2 nose up at full brake (settles near
 constexpr float kMaxSuspensionForceG = 4.0f; // per wheel, times the car's weight
 constexpr float kGravity = 9.81f;
 // Steering lock at speed is capped where, rolling without slip, it would ask for this many
-// times the front grip (times g) sideways: the tyres' own slip takes off the rest, and a
-// tap of the digital steering at 200 km/h stays a lane change. The yaw assist lets the car
-// turn at up to kYawGripShare of the rear grip (times g) divided by its speed.
+// times the front grip (times g) sideways; the tyres' own slip takes off the rest. The yaw
+// assist lets the car turn at up to kYawGripShare of the rear grip (times g) divided by its
+// speed, so full digital steering at speed is a hard turn, not a spin.
 constexpr float kCornerGripShare = 2.0f;
 constexpr float kYawGripShare = 0.9f;
 constexpr float kYawDamping = 10.0f; // per second, on yaw rate beyond that

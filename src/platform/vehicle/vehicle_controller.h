@@ -5,8 +5,8 @@
 // The car object carries a RigidBody (group Car) with its chassis colliders and this
 // component. Its forward is +Z, up is +Y. The controller adds four wheels from its geometry,
 // turns the inputs into engine, brake and steering values each physics step and keeps the car
-// an arcade stunt car: a low centre of mass, downforce, an assist against rolling over, mild
-// air control and a speed cap.
+// an arcade stunt car: a low centre of mass, downforce, assists against rolling over and
+// spinning, mild air control and a speed cap (the values are listed at CarTuning).
 //
 // Speeds at this API are in km/h (speed(), CarTuning::topSpeedKmh, AIDriver::maxSpeed).
 #include <functional>
@@ -25,9 +25,44 @@ namespace ht {
 
 class RigidBody;
 
-// What a car is made of. The four stats are the garage's stat-bar values (0 to 1) of the car
-// (its CarsData: `accelaration`, `handling`, `topspeed`); fromStats turns them into physical
-// values, which a scene may also set directly.
+// What a car is made of. A level builds it with fromStats from the car's entry in
+// content/cars.json: the garage's stat bars ("bars": acceleration, topSpeed, handling, each
+// 0..1; the same numbers the garage shows as CarsData `accelaration`, `topspeed`, `handling`)
+// and "tuning"."massKg". A scene may also set the values directly.
+//
+// Tuning, and the car data each value comes from (figures measured on flat ground with the
+// standard chassis of createCar, 1200 kg; top speed and 0-100 km/h with both bars alike):
+//
+//   value             car data            rule                        what it gives
+//   topSpeedKmh       bars.topSpeed       130 + 70 * bar              128 / 163 / 197 km/h reached
+//                                                                     at bar 0 / 0.5 / 1
+//   engineForceN      bars.acceleration   mass * (6 + 6 * bar) N      0-100 km/h in 4.7 / 3.1 /
+//                     tuning.massKg                                   2.3 s at bar 0 / 0.5 / 1
+//   maxSteerDeg       bars.handling       26 + 12 * bar               full-lock circle at 60 km/h
+//   frontGrip         bars.handling       1.8 + 1.0 * bar             36 / 30 / 25 m across, at
+//   rearGrip          bars.handling       0.9 * frontGrip             100 km/h 90 / 71 / 59 m,
+//                                                                     at bar 0 / 0.5 / 1
+//   brakeForceN       tuning.massKg       mass * 10 N                 about 1 g of braking
+//   boostTopSpeedKmh  bars.topSpeed       topSpeedKmh + 60            ceiling while boosting
+//   massKg            tuning.massKg       as given                    the boost's fixed push
+//                                                                     moves a heavy car less
+//   wheels            look.wheelRadius,   radius as given; track and  see WheelLayout
+//                     look.bodySize       axles from the body's size
+//
+// The damage bar (and "tuning"."toughness") does not change how a car drives. The other
+// numbers under "tuning" in cars.json (engine and brake force, top speed, lock, grip) are the
+// garage's description of the car; the level takes its driving from the bars.
+//
+// Shared by every car (vehicle_controller.cpp): steering lock that shrinks with speed
+// (steerAtSpeedFactor at top speed) and is capped where, at speed v and wheelbase L, it would
+// ask for more than 2 x frontGrip x g sideways (v^2 tan(lock) / L); a yaw assist that keeps the
+// turn rate within 0.9 x rearGrip x g / v unless the handbrake is held (no spins at speed);
+// downforce 2 N per (m/s)^2 up to 1.5 x the weight; air drag 0.35 N per (m/s)^2; rolling
+// resistance 1.5 % of the weight when coasting; an anti-roll assist beyond 12 degrees of lean
+// (14 rad/s^2 per unit of sin(lean), roll rate damped 4/s); in the air a pull back to level
+// (2.5 rad/s^2 per unit of sin(tilt), tilt rate damped 1.2/s), steering turns the car at up to
+// 0.9 rad/s (reached and let go at 1.6 rad/s^2), the brake alone lifts the nose
+// (0.8 rad/s^2), gas does nothing; the chassis kept 0.2 m off the road (WheelLayout).
 struct CarTuning {
     float massKg = 1200.0f;
     // Top speed the engine drives the car to on flat ground, km/h (boost may go past it, up
@@ -48,12 +83,8 @@ struct CarTuning {
     // Downforce per (m/s)^2 of forward speed, newtons: keeps the car on the road over crests.
     float downforcePerSpeedSq = 2.0f;
 
-    // acceleration, handling and topSpeed are the 0..1 stat-bar fills of the car.
-    //   topSpeedKmh   = 130 + 70 * topSpeed          (130 .. 200)
-    //   engineForceN  = mass * (6 + 6 * acceleration) (0-100 km/h in about 2.5 .. 5 s)
-    //   maxSteerDeg   = 26 + 12 * handling            (26 .. 38)
-    //   frontGrip     = 1.8 + 1.0 * handling, rear 0.9 of it
-    //   brakeForceN   = mass * 10 (about 1 g), boostTopSpeedKmh = topSpeedKmh + 60
+    // acceleration, handling and topSpeed are the 0..1 stat-bar fills of the car (clamped);
+    // see the table above.
     [[nodiscard]] static CarTuning fromStats(float acceleration, float handling, float topSpeed,
                                              float massKg = 1200.0f);
 };
