@@ -471,7 +471,7 @@ def stunts_level(k):
             radius = 60 - d * 15
             c.volume("SavePoint", ahead=-20)
             c.volume("speedbraker", ahead=25, length=50)
-            c.volume("SpeedDown", ahead=0, speedValue=62)
+            c.volume("SpeedDown", ahead=0, speedValue=72)
             c.road(50, rails=True)
             c.arc(ang, radius, rails=True, breaker=True)
             c.volume("SpeedUp")
@@ -486,8 +486,10 @@ def stunts_level(k):
                 c.obstacle(-(20 + n * 16) + 14 + b * 16, side, size=(1.4, 1.2 + rng.random(), 1.4), shape="cylinder")
         elif kind == "drop":
             c.volume("SavePoint")
-            c.descent(3 + d * 3, 40)
-            c.road(80)
+            # A car at full speed leaves the crest and lands well down the road: keep the
+            # slope gentle and the road after it long and straight.
+            c.descent(3 + d * 3, 60)
+            c.road(120)
         elif kind == "rise":
             c.volume("SavePoint")
             c.climb(3 + d * 2, 40)
