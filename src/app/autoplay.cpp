@@ -176,7 +176,8 @@ void Autoplay::buyAndChooseCar(AutoplayRecord& rec) {
         return CarSelectionScript::selectcarno == target;
     };
 
-    // Buy the cheapest locked car the coins pay for.
+    // Buy the cheapest locked car the coins pay for; when none is affordable, the cheapest
+    // driver. One purchase a visit.
     const int coins = store_.getInt(keys::TotalCoins);
     int buy = -1;
     for (int i = 0; i < cars; ++i)
@@ -186,8 +187,10 @@ void Autoplay::buyAndChooseCar(AutoplayRecord& rec) {
         if (owned(buy)) {
             ++summary_.carsBought;
             summary_.coinsSpent += price(buy);
-            rec.bought = std::to_string(buy) + " for " + std::to_string(price(buy)) + " coins";
+            rec.bought = "car " + std::to_string(buy) + " for " + std::to_string(price(buy)) + " coins";
         }
+    } else if (buy < 0) {
+        buyDriver(rec, *garageScript);
     }
 
     // Drive the dearest car owned (prices follow the stats).
@@ -196,6 +199,34 @@ void Autoplay::buyAndChooseCar(AutoplayRecord& rec) {
         if (owned(i) && price(i) >= price(best)) best = i;
     if (cars > 0 && !browseTo(best))
         out_ << "autoplay: could not browse to car " << best << "; playing the car on display\n";
+}
+
+void Autoplay::buyDriver(AutoplayRecord& rec, CarSelectionScript& garageScript) {
+    const auto& prices = garageScript.All_char_Prices;
+    const int coins = store_.getInt(keys::TotalCoins);
+    auto owned = [&](int k) { return store_.getInt(keys::indexed(keys::Char, k)) == 1; };
+    int buy = -1;
+    for (int k = 0; k < static_cast<int>(prices.size()); ++k) {
+        const int p = prices[static_cast<std::size_t>(k)];
+        if (!owned(k) && p >= 0 && p <= coins && (buy < 0 || p < prices[static_cast<std::size_t>(buy)])) buy = k;
+    }
+    if (buy < 0) return;
+    // The driver panel: pick the driver, buy it, pick it again to choose it, and close the
+    // panel (its loading overlay stays up for a few seconds).
+    if (!clickWhenReady({garageButtons::Drivers}, 1.0f)) return;
+    const std::string name = garageButtons::driver(buy);
+    if (clickWhenReady({name}, 1.0f)) {
+        frame(); // the panel shows the lock and the buy button of the driver on display
+        if (clickWhenReady({garageButtons::BuyDriver}, 1.0f) && owned(buy)) {
+            ++summary_.driversBought;
+            summary_.coinsSpent += prices[static_cast<std::size_t>(buy)];
+            rec.bought = "driver " + std::to_string(buy) + " for " + std::to_string(prices[static_cast<std::size_t>(buy)]) +
+                         " coins";
+            clickWhenReady({name}, 1.0f);
+        }
+    }
+    if (!clickWhenReady({garageButtons::DriverOk, garageButtons::DriversBack}, 1.0f)) return;
+    if (auto* loading = garageScript.loading) stepUntil([&] { return !loading->activeInHierarchy(); }, 5.0f);
 }
 
 bool Autoplay::garage(AutoplayRecord& rec) {
@@ -377,7 +408,7 @@ void Autoplay::printRecord(const AutoplayRecord& r) {
     out_ << std::defaultfloat;
     if (r.outcome >= 0) out_ << ", " << (r.levelCoins >= 0 ? "+" : "") << r.levelCoins << " coins";
     out_ << ", " << r.coins << " coins";
-    if (!r.bought.empty()) out_ << "; bought car " << r.bought;
+    if (!r.bought.empty()) out_ << "; bought " << r.bought;
     if (r.outcome >= 0) out_ << "; car " << r.car;
     if (!r.video.empty()) out_ << "; watched " << r.video;
     if (!r.stopped.empty()) out_ << " (" << r.stopped << ")";
@@ -393,7 +424,8 @@ void Autoplay::printSummary(const AutoplaySummary& s, double wallSeconds) {
     if (s.other) out_ << ", " << s.other << " without outcome";
     if (s.stopped) out_ << ", " << s.stopped << " stopped";
     out_ << "; " << s.retries << " retries; coins " << s.coinsAtStart << " -> " << s.coinsAtEnd << "; cars bought "
-         << s.carsBought << " (" << s.coinsSpent << " coins), cars owned " << owned << "; videos watched "
+         << s.carsBought << ", drivers bought " << s.driversBought << " (" << s.coinsSpent << " coins in all), cars owned "
+         << owned << "; videos watched "
          << s.videosWatched << " of " << s.videosOffered << " offered; daily rewards " << s.dailyClaims
          << "; Ramps at level " << store_.getInt(keys::indexed(keys::HighestLevel, kModeRamps)) << ", Stunts at level "
          << store_.getInt(keys::indexed(keys::HighestLevel, kModeStunts)) << "\n";

@@ -20,6 +20,7 @@ namespace ht {
 
 class Button;
 class Timer_Script;
+class CarSelectionScript;
 
 // One level played (or a run that could not go on).
 struct AutoplayRecord {
@@ -31,7 +32,7 @@ struct AutoplayRecord {
     float timeLeft = -1;   // seconds on the countdown when the level ended; -1 unknown
     int levelCoins = 0;    // earned from the garage to the end of the results screen
     int coins = 0;         // balance when the run ended
-    std::string bought;    // car bought in the garage ("3 for 13500 coins"), if any
+    std::string bought;    // bought in the garage ("car 3 for 13500 coins"), if anything
     std::string video;     // the video watched on the results screen, if any
     std::string stopped;   // why the run stopped; empty when it went through
 };
@@ -55,7 +56,7 @@ struct AutoplaySummary {
     int runs = 0;
     int complete = 0, failed = 0, timeUp = 0, other = 0, stopped = 0;
     int coinsAtStart = 0, coinsAtEnd = 0;
-    int carsBought = 0, coinsSpent = 0, videosWatched = 0, videosOffered = 0, dailyClaims = 0;
+    int carsBought = 0, driversBought = 0, coinsSpent = 0, videosWatched = 0, videosOffered = 0, dailyClaims = 0;
     int retries = 0; // runs that replayed a level lost before
     double simulatedSeconds = 0;
     long long frames = 0;
@@ -77,6 +78,7 @@ private:
     bool garage(AutoplayRecord& rec);
     void dailyReward();
     void buyAndChooseCar(AutoplayRecord& rec);
+    void buyDriver(AutoplayRecord& rec, CarSelectionScript& garageScript);
     bool modeScreen(AutoplayRecord& rec);
     bool levelScreen(AutoplayRecord& rec);
     bool drive(AutoplayRecord& rec);

@@ -221,7 +221,7 @@ TEST(AutoplayRealGame, BuysACarWithTheFirstClearAndDrivesItAndWatchesOfferedVide
     EXPECT_EQ(g.store.getInt(keys::indexed(keys::Car, cheapest)), 1);
     ASSERT_EQ(g.records.size(), 3u);
     EXPECT_EQ(g.records[1].car, cheapest) << g.out.str();
-    EXPECT_EQ(g.records[1].bought.rfind(std::to_string(cheapest) + " for ", 0), 0u) << g.records[1].bought;
+    EXPECT_EQ(g.records[1].bought.rfind("car " + std::to_string(cheapest) + " for ", 0), 0u) << g.records[1].bought;
     // Every offer is taken and every video taken plays to its end and pays.
     EXPECT_GE(s.videosOffered, 1) << g.out.str();
     EXPECT_EQ(s.videosWatched, s.videosOffered) << g.out.str();
