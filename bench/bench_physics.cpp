@@ -99,10 +99,19 @@ struct Level {
     }
 };
 
-void reportWorld(benchmark::State& state, const Level& lvl) {
+void reportWorld(benchmark::State& state, Level& lvl) {
     state.SetItemsProcessed(state.iterations());
     state.counters["active_statics"] = static_cast<double>(lvl.world.activeStaticCount());
     state.counters["active_bodies"] = static_cast<double>(lvl.world.activeBodyCount());
+    // That the cars were driving and meeting the volumes, not standing or lying in a ditch.
+    double kmh = 0, events = 0;
+    for (const char* name : {"Player", "AIPlayer1", "AIPlayer2"}) {
+        GameObject* car = lvl.engine.find(name);
+        kmh += car->get<VehicleController>()->speed() / 3.0;
+        events += static_cast<double>(car->get<CountTriggers>()->events);
+    }
+    state.counters["car_kmh"] = kmh;
+    state.counters["trigger_callbacks"] = events;
 }
 
 // Whole engine frames of one physics step each: scripts (three drivers), the simulation and
