@@ -232,6 +232,32 @@ TEST(AutoplayRealGame, BuysACarWithTheFirstClearAndDrivesItAndWatchesOfferedVide
     }
 }
 
+TEST(AutoplayRealGame, WithEveryCarOwnedTheCoinsBuyADriverWhoIsThenChosen) {
+    RealGame g;
+    for (std::size_t i = 0; i < garageContent().cars.size(); ++i) g.store.setInt(keys::indexed(keys::Car, int(i)), 1);
+    const auto& drivers = garageContent().characters;
+    ASSERT_GE(drivers.size(), 2u);
+    int cheapest = 1;
+    for (std::size_t k = 1; k < drivers.size(); ++k)
+        if (drivers[k].price < drivers[static_cast<std::size_t>(cheapest)].price) cheapest = static_cast<int>(k);
+    const int price = drivers[static_cast<std::size_t>(cheapest)].price;
+    // With the first day's reward of 1000 the coins pay for that driver exactly.
+    g.store.setInt(keys::TotalCoins, price - 1000);
+    AutoplayOptions o;
+    o.runs = 1;
+    o.videoEvery = 0;
+    const auto s = g.play(o);
+    ASSERT_EQ(s.stopped, 0) << g.out.str();
+    EXPECT_EQ(s.carsBought, 0);
+    EXPECT_EQ(s.driversBought, 1) << g.out.str();
+    EXPECT_EQ(g.store.getInt(keys::indexed(keys::Char, cheapest)), 1);
+    EXPECT_EQ(g.store.getInt(keys::SelectedChar), cheapest);
+    EXPECT_EQ(g.store.getInt(keys::TotalCoins), 7000) << "the driver cost all the coins, the level paid 7000";
+    EXPECT_NE(g.out.str().find("bought driver " + std::to_string(cheapest) + " for " + std::to_string(price) + " coins"),
+              std::string::npos)
+        << g.out.str();
+}
+
 TEST(AutoplayRealGame, ANewDayEveryRunBringsTheDailyRewardBackEachTime) {
     RealGame g;
     AutoplayOptions o;
