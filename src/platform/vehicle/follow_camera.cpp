@@ -46,15 +46,17 @@ void FollowCamera::snap() {
     me.setPosition(wantedPosition(*car));
     me.setRotation(lookAlong(car->position() + Vec3{0, lookHeight, 0} - me.position()));
     placed_ = true;
+    lastCarPos_ = car->position();
 }
 
 void FollowCamera::onLateUpdate() {
     GameObject* car = playerCarObject();
     if (!car) return;
-    if (!placed_) {
+    if (!placed_ || (car->position() - lastCarPos_).length() > cutDistance) {
         snap();
         return;
     }
+    lastCarPos_ = car->position();
     const float dt = engine().deltaTime();
     GameObject& me = gameObject();
     const float kp = 1.0f - std::exp(-positionSharpness * dt);

@@ -28,6 +28,10 @@ public:
     float positionSharpness = 5.5f;
     float rotationSharpness = 8.0f;
 
+    // A car that moves farther than this between two frames was put somewhere (a fall and
+    // the checkpoint): the camera cuts to it instead of sweeping across the level.
+    float cutDistance = 15.0f;
+
     // Jump straight to the resting place behind the car (level start, after a reset).
     void snap();
 
@@ -38,6 +42,7 @@ private:
     [[nodiscard]] Vec3 wantedPosition(const GameObject& car) const;
     Weak<VehicleController> playerCar_;
     bool placed_ = false;
+    Vec3 lastCarPos_{};
 };
 
 } // namespace ht

@@ -61,6 +61,18 @@ TEST_F(FollowCameraTest, TrailsTheCarSmoothlyAndCatchesUpWhenItStops) {
     EXPECT_NEAR(c.gameObject().position().z - fc.gameObject().position().z, fc.distance, 0.3f);
 }
 
+TEST_F(FollowCameraTest, CutsToTheCarWhenItIsPutBackElsewhere) {
+    buildWithCamera();
+    steps(30);
+    FollowCamera& fc = camera();
+    // A fall: the car is put back at a checkpoint far away.
+    car().body()->teleport({0, 0.5f, 150}, {});
+    steps(1);
+    const Vec3 cam = fc.gameObject().position();
+    EXPECT_NEAR(cam.z, car().gameObject().position().z - fc.distance, 0.3f) << "behind it at once";
+    EXPECT_GT(fc.gameObject().forward().z, 0.9f) << "looking at it";
+}
+
 TEST_F(FollowCameraTest, WithoutACarItStaysWhereItIs) {
     buildWithCamera(false);
     steps(10);
