@@ -1,6 +1,7 @@
 #include "menus/garage_content.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
@@ -279,7 +280,9 @@ std::string readFile(const std::filesystem::path& file) {
     return buf.str();
 }
 
-std::filesystem::path contentDir() {
+// $HT_CONTENT_DIR when set (an installed game, a test's own files), else the source tree's.
+std::filesystem::path garageContentDir() {
+    if (const char* env = std::getenv("HT_CONTENT_DIR"); env && *env) return std::filesystem::path(env);
 #ifdef HT_CONTENT_DIR
     return std::filesystem::path(HT_CONTENT_DIR);
 #else
@@ -329,8 +332,8 @@ std::vector<CharacterEntry> loadCharacters(const std::filesystem::path& file) {
     return parseCharacters(readFile(file), file.string());
 }
 
-std::filesystem::path defaultCarsPath() { return contentDir() / "cars.json"; }
-std::filesystem::path defaultCharactersPath() { return contentDir() / "characters.json"; }
+std::filesystem::path defaultCarsPath() { return garageContentDir() / "cars.json"; }
+std::filesystem::path defaultCharactersPath() { return garageContentDir() / "characters.json"; }
 
 const GarageContent& garageContent() {
     static const GarageContent content = [] {

@@ -2,7 +2,7 @@
 // and bound, every widget with a look the desktop door can draw.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 
 #include "cameras/cam_rotate.h"
@@ -79,15 +79,22 @@ std::vector<SceneButtons> expectedButtons() {
     return all;
 }
 
+// A capital letter, then letters and digits: easy to type after --press.
+bool readable(const std::string& name) {
+    if (name.empty() || !std::isupper(static_cast<unsigned char>(name[0]))) return false;
+    for (char ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) return false;
+    return true;
+}
+
 TEST(MenuScenes, EveryButtonHasAStableReadableNameAndAHandler) {
-    const std::regex readable("[A-Z][A-Za-z0-9]*");
     for (const SceneButtons& want : expectedButtons()) {
         test::Game g;
         g.startAt(want.scene);
         std::set<std::string> names;
         for (Button* b : sceneButtons(*g.e)) {
             const std::string& name = b->gameObject().name();
-            EXPECT_TRUE(std::regex_match(name, readable)) << want.scene << ": \"" << name << "\"";
+            EXPECT_TRUE(readable(name)) << want.scene << ": \"" << name << "\"";
             EXPECT_TRUE(names.insert(name).second) << want.scene << ": two buttons named " << name;
             EXPECT_TRUE(b->onClick) << want.scene << ": " << name << " does nothing";
         }
