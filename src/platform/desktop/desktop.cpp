@@ -65,10 +65,15 @@ int runDesktop(const CommandLine& options) {
                       << " (SDL_VIDEODRIVER=offscreen gives one without a display)\n";
             return 1;
         }
-        std::cout << e.what() << "; playing headless instead\n";
+        // Nothing asked of the run: the game plays itself, as ./play does without a display.
+        CommandLine headless = options;
+        headless.headless = true;
+        if (!headless.scene && headless.presses.empty() && !headless.seconds && !headless.frames) headless.autoplay = true;
+        std::cout << e.what() << (headless.autoplay ? "; playing headless with the autopilot instead\n"
+                                                    : "; playing headless instead\n");
         host.reset();
         save.reset();
-        return runHeadless(options, std::cout, std::cerr);
+        return runHeadless(headless, std::cout, std::cerr);
     }
     if (!door->mixer().hasDevice()) std::cerr << "hangtime: " << door->mixer().deviceNote() << "; playing silent\n";
 

@@ -1,12 +1,14 @@
 #pragma once
 // A desktop door on SDL's offscreen video driver and the dummy audio driver, around a game
 // host with an in-memory save.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/desktop/desktop_door.h"
 #include "platform/store/memory_store.h"
@@ -14,9 +16,25 @@
 
 namespace ht {
 
+// Mesa's software driver keeps allocations in its own globals; when SDL unloads it with the
+// window those read as leaks to the leak checker. Pinning it for the life of the test process
+// keeps them reachable.
+inline void pinGlDriver() {
+    static const bool pinned = [] {
+        for (const char* dir : {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/aarch64-linux-gnu/dri", "/usr/lib64/dri",
+                                "/usr/lib/dri"}) {
+            const std::string lib = std::string(dir) + "/swrast_dri.so";
+            if (dlopen(lib.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) return true;
+        }
+        return false;
+    }();
+    (void)pinned;
+}
+
 class DesktopFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        pinGlDriver();
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         store = std::make_unique<MemoryStore>();
