@@ -70,9 +70,11 @@ int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err
     GameHost& host = *hostPtr;
     Engine& engine = host.engine();
     if (options.log) engine.debugLog().setSink([&out](std::string_view line) { out << "log: " << line << "\n"; });
-    engine.onSceneChanged([&out](const std::string& name, double t) {
-        out << "[" << formatTime(t) << " s] scene \"" << name << "\"\n";
-    });
+    // The autoplay prints a line per level; the scene changes under it only with --log.
+    if (!options.autoplay || options.log)
+        engine.onSceneChanged([&out](const std::string& name, double t) {
+            out << "[" << formatTime(t) << " s] scene \"" << name << "\"\n";
+        });
 
     int code = 0;
     if (options.autoplay) {
