@@ -6,6 +6,14 @@
 // Its on/off switch is the component's own enabled flag (setEnabled). While disabled or
 // hidden it leaves the car standing: no gas, full brake and handbrake. The countdown of a
 // level switches the opponents' drivers on.
+//
+// How it drives, each physics step: it aims at its target waypoint (steering eased by the
+// car's own turn rate so it does not swing past); a waypoint counts as passed within
+// reachRadius or once the car has crossed the line through it square to the road leading
+// there; the speed it holds is the limit, lowered for the angle it still has to turn and for
+// the corners ahead, braking for each in time (corner speed from the bend of the path and
+// the car's front grip). Put back somewhere else by the level (a fall and its checkpoint), it
+// drives on from the nearest waypoint of the road already driven.
 #include <vector>
 
 #include "platform/core/object.h"
@@ -27,7 +35,7 @@ public:
     std::vector<GameObject*> waypointObjects;
     // After the last waypoint: back to the first (loop) or stop at the last one.
     bool loop = true;
-    // A waypoint counts as reached within this distance, metres.
+    // A waypoint counts as reached within this distance, metres (flat: ramps lift the car).
     float reachRadius = 6.0f;
     // Corner speed: the driver slows for sharp turns down to this share of maxSpeed.
     float cornerSlowdown = 0.45f;
