@@ -52,12 +52,18 @@ void walk(GameObject& o, const Frame& parent, std::vector<WidgetBox>& out) {
         // Tilt about x or y shows as a squash of the other axis.
         float sx = ls.x * std::cos(rt->localEuler.y * kDeg2Rad);
         float sy = ls.y * std::cos(rt->localEuler.x * kDeg2Rad);
+        Vec2 size = rt->size;
+        // A centred rectangle of the whole 1280×720 canvas means "the whole parent": on a
+        // wider or taller window it stretches, so what is anchored in it reaches the edges.
+        if (rt->anchor == Vec2{0.5f, 0.5f} && rt->pivot == Vec2{0.5f, 0.5f} && rt->offset == Vec2{} &&
+            size == Vec2{kCanvasWidth, kCanvasHeight})
+            size = parent.size;
         Vec2 at{rt->anchor.x * parent.size.x + rt->offset.x + lp.x, rt->anchor.y * parent.size.y + rt->offset.y - lp.y};
-        Vec2 pivot{rt->pivot.x * rt->size.x, rt->pivot.y * rt->size.y};
+        Vec2 pivot{rt->pivot.x * size.x, rt->pivot.y * size.y};
         mine.toCanvas = parent.toCanvas * Affine2::translate(at) * Affine2::rotate(rt->localEuler.z) *
                         Affine2::scale({sx, sy}) * Affine2::translate({-pivot.x, -pivot.y});
-        mine.size = rt->size;
-        out.push_back({&o, rt, mine.toCanvas, rt->size});
+        mine.size = size;
+        out.push_back({&o, rt, mine.toCanvas, size});
     }
     for (GameObject* ch : o.children()) walk(*ch, mine, out);
 }

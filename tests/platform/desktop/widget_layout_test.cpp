@@ -1,0 +1,68 @@
+// Where widgets land on windows of other shapes than 16:9, and which one a pointer reaches.
+#include "platform/desktop/widget_layout.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/layout.h"
+
+namespace ht {
+namespace {
+
+TEST(WidgetLayout, TheWholeParentStretchesAndAnchoredWidgetsKeepToTheEdges) {
+    struct Case {
+        float w, h;
+        Vec2 canvas;
+    };
+    const Case cases[] = {{1280, 720, {1280, 720}}, {1024, 768, {1280, 960}}, {3440, 1440, {1720, 720}}, {3840, 2160, {1280, 720}}};
+    for (const Case& c : cases) {
+        const CanvasFrame f = canvasFor(c.w, c.h);
+        EXPECT_NEAR(f.size.x, c.canvas.x, 0.01f) << c.w << "x" << c.h;
+        EXPECT_NEAR(f.size.y, c.canvas.y, 0.01f) << c.w << "x" << c.h;
+
+        Engine e;
+        GameObject& root = ui::widget(e, "Root", nullptr, ui::fill());
+        ui::picture(e, "Backdrop", &root, ui::fill(), "backdrop_mode", {0, 0, 0, 1});
+        ui::picture(e, "Coins", &root, {{1.0f, 0.0f}, {-50, 40}, {64, 64}}, "coin_box", {1, 1, 1, 1});
+        ui::picture(e, "Middle", &root, ui::centred(0, 0, 100, 100), "panel", {1, 1, 1, 1});
+        e.runFrames(1);
+        const auto boxes = layoutWidgets(e, f.size);
+        ASSERT_EQ(boxes.size(), 4u);
+        const WidgetBox& backdrop = boxes[1];
+        EXPECT_TRUE(backdrop.contains({1, 1}) && backdrop.contains({f.size.x - 1, f.size.y - 1}))
+            << "the backdrop covers a " << c.w << "x" << c.h << " window";
+        const Vec2 coins = boxes[2].toCanvas.apply(boxes[2].size * 0.5f);
+        EXPECT_NEAR(coins.x, f.size.x - 50, 0.01f) << "the coin box keeps to the right edge";
+        EXPECT_NEAR(coins.y, 40, 0.01f);
+        const Vec2 middle = boxes[3].toCanvas.apply(boxes[3].size * 0.5f);
+        EXPECT_NEAR(middle.x, f.size.x / 2, 0.01f);
+        EXPECT_NEAR(middle.y, f.size.y / 2, 0.01f);
+    }
+}
+
+TEST(WidgetLayout, APointerReachesTheButtonUnderItUnlessAPanelCoversIt) {
+    Engine e;
+    GameObject& play = ui::button(e, "Play", nullptr, ui::centred(0, 0, 200, 80), "PLAY", [] {});
+    GameObject& turned = ui::button(e, "Turned", nullptr, {{0.0f, 0.0f}, {100, 100}, {160, 40}}, "", [] {});
+    turned.get<RectTransform>()->localEuler.z = 90; // stands upright: 40 wide, 160 tall
+    e.runFrames(1);
+    auto boxes = layoutWidgets(e, {kCanvasWidth, kCanvasHeight});
+    auto hit = [&](Vec2 p) {
+        const int i = hitTest(boxes, p);
+        return i < 0 ? std::string("nothing") : boxes[static_cast<std::size_t>(i)].object->name();
+    };
+    EXPECT_EQ(hit({640, 360}), "Play") << "the caption passes the press to its button";
+    EXPECT_EQ(hit({745, 360}), "nothing") << "beside the button";
+    EXPECT_EQ(hit({100, 170}), "Turned") << "inside the turned button's upright shape";
+    EXPECT_EQ(hit({170, 100}), "nothing") << "where it would be unturned";
+
+    GameObject& popup = ui::panel(e, "Popup", nullptr, ui::centred(0, 0, 600, 400));
+    boxes = layoutWidgets(e, {kCanvasWidth, kCanvasHeight});
+    EXPECT_EQ(hit({640, 360}), "nothing") << "a panel over the button takes the press";
+    popup.setActive(false);
+    play.setActive(true);
+    boxes = layoutWidgets(e, {kCanvasWidth, kCanvasHeight});
+    EXPECT_EQ(hit({640, 360}), "Play");
+}
+
+} // namespace
+} // namespace ht
