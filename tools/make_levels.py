@@ -71,6 +71,7 @@ class Course:
         self.points = []  # (x, y, z, yaw) on the centre line
         self.distance = 0.0  # along the centre line
         self.rails = True
+        self.supports = 0.0  # height of the pillars under the road, 0: none
         self.take_offs = []  # km/h that each jump needs
         self.breaker_spans = []  # (from, to) metres along the line: the player's speed breakers
         self.limits = []  # (metres along the line, km/h, Speed or "up"): the opponents' speed zones
@@ -135,6 +136,10 @@ class Course:
         if self.rails if rails is None else rails:
             for s in (-1, 1):
                 self.box(length / 2, s * (w / 2 + 0.3), self.y + 0.8, (0.6, 1.4, length + 0.2), self.palette["rail"])
+        if self.supports:  # pillars under a raised deck, one per 40 m or so
+            for i in range(max(1, int(length // 40))):
+                self.box(length * (i + 0.5) / max(1, int(length // 40)), 0, self.y - 1.0,
+                         (1.6, self.supports, 1.6), self.palette["deck"], shape="cylinder")
         n = max(1, int(math.ceil(length / step)))
         for i in range(n):
             self.advance(length / n)
@@ -453,6 +458,7 @@ def stunts_level(k):
     c = Course(width, height, pal, {"AIPlayer1": -lane, "AIPlayer2": lane})
     c.grid(32)
     c.rails = False
+    c.supports = 24.0
     c.road(100)
     c.volume("SavePoint")
     sections = 3 + int(d * 6)
