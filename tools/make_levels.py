@@ -519,8 +519,9 @@ def finish(c, k, mode, name, d, with_opponents):
     slack = 40 - d * 30
     total = int(math.ceil(INTRO_SECONDS + race + slack))
     # The opponents cruise at the pace that brings the first of them in `margin` seconds after
-    # the autopilot: about 9.5 s behind on level 2, about 5 s on level 19. It must stay over
-    # 3 s: an opponent finishing within 3 s of the player turns the outcome into a failure.
+    # the autopilot: about 9.5 s behind on level 2, about 5 s on level 19. The first car in
+    # decides the level, so the margin is what the first car of the garage wins by; a few
+    # seconds of it absorb what the model misses (corners, landings, the lanes' lengths).
     margin = 9.5 - d * 4.5
 
     def gap(cruise):
