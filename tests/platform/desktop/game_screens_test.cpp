@@ -170,6 +170,16 @@ TEST_F(GameScreens, GarageToResultsEveryScreenDrawn) {
     Screenshot driving = shoot("7_level_driving.png");
     EXPECT_TRUE(drawn(driving));
     expectDiffers(go, driving, "the view follows the car");
+
+    // Shift boosts: the rocket flames burn and the view blurs while it lasts.
+    door->keyEvent(SDL_SCANCODE_LSHIFT, true);
+    Screenshot boost;
+    for (int i = 0; i < 20; ++i) boost = drawFrame();
+    EXPECT_GT(car->boostInput, 0.0f) << "Shift holds the boost";
+    EXPECT_TRUE(door->sceneStats().blurred) << "the boost switches the motion blur on";
+    EXPECT_GT(door->sceneStats().particles, 0) << "the rocket flames";
+    save(boost, "7b_level_boost.png");
+    door->keyEvent(SDL_SCANCODE_LSHIFT, false);
     door->keyEvent(SDL_SCANCODE_UP, false);
     EXPECT_FALSE(findButton(e, "Accelerator")->held());
 
