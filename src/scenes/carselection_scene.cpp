@@ -55,15 +55,20 @@ GameObject& hint(Engine& e, std::string name, GameObject* parent, const Rect& r,
     return text(e, std::move(name), parent, r, std::move(content), 24, palette::kGold);
 }
 
-// Frames the roster button of the driver on display, locked or not.
+// Frames the roster button of the driver on display, locked or not, and dresses the driver
+// model in that driver's suit (the skin itself is the garage's shared material).
 class DriverOnDisplayMark : public Script {
 public:
     std::vector<GameObject*> frames; // one per driver button, by character index
+    std::vector<Colour> suits;       // by character index
+    std::vector<MeshLook*> suitParts;
 
 private:
     void onUpdate() override {
-        for (std::size_t k = 0; k < frames.size(); ++k)
-            frames[k]->setActive(static_cast<int>(k) == CarSelectionScript::selectcharno);
+        const int k = CarSelectionScript::selectcharno;
+        for (std::size_t i = 0; i < frames.size(); ++i) frames[i]->setActive(static_cast<int>(i) == k);
+        if (k < 0 || static_cast<std::size_t>(k) >= suits.size()) return;
+        for (MeshLook* m : suitParts) m->colour = suits[static_cast<std::size_t>(k)];
     }
 };
 
@@ -75,7 +80,9 @@ Text& videoCount(Engine& e, std::string name, GameObject& videoButton, std::stri
                  palette::kGold);
 }
 
-void buildDriverModel(Engine& e, GameObject& driver, Material& skin, Colour suit) {
+// Returns the suit's parts (everything that does not show the skin).
+std::vector<MeshLook*> buildDriverModel(Engine& e, GameObject& driver, Material& skin, Colour suit) {
+    std::vector<MeshLook*> suitParts;
     auto part = [&](std::string name, Shape shape, Vec3 size, Vec3 pos, bool skinned) {
         GameObject& o = e.create(std::move(name), &driver);
         o.setLocalPosition(pos);
@@ -83,7 +90,10 @@ void buildDriverModel(Engine& e, GameObject& driver, Material& skin, Colour suit
         m.shape = shape;
         m.size = size;
         m.colour = suit;
-        if (skinned) m.material = &skin;
+        if (skinned)
+            m.material = &skin;
+        else
+            suitParts.push_back(&m);
     };
     part("DriverHead", Shape::Sphere, {0.36f, 0.40f, 0.36f}, {0, 1.62f, 0}, true);
     part("DriverTorso", Shape::Capsule, {0.50f, 0.70f, 0.30f}, {0, 1.10f, 0}, false);
@@ -93,6 +103,7 @@ void buildDriverModel(Engine& e, GameObject& driver, Material& skin, Colour suit
     part("DriverHandR", Shape::Sphere, {0.12f, 0.12f, 0.12f}, {0.34f, 0.74f, 0}, true);
     part("DriverLegL", Shape::Capsule, {0.18f, 0.76f, 0.18f}, {-0.13f, 0.38f, 0}, false);
     part("DriverLegR", Shape::Capsule, {0.18f, 0.76f, 0.18f}, {0.13f, 0.38f, 0}, false);
+    return suitParts;
 }
 
 } // namespace
@@ -132,7 +143,8 @@ void buildCarSelectionScene(Engine& e) {
     Material& skin = resources().material("DriverSkin");
     GameObject& driver = e.create("DriverModel");
     driver.setLocalRotation(Quat::euler(0, 180, 0));
-    buildDriverModel(e, driver, skin, content.characters.front().suit);
+    driver.setLocalScale({1.5f, 1.5f, 1.5f}); // about as tall as a car on the turntable
+    std::vector<MeshLook*> suitParts = buildDriverModel(e, driver, skin, content.characters.front().suit);
 
     // ---- widgets ----
     GameObject& root = menu::canvas(e);
@@ -186,6 +198,8 @@ void buildCarSelectionScene(Engine& e) {
     GameObject& driverPanel = widget(e, "DriverPanel", &root, fill());
     GameObject& roster = panel(e, "DriverRoster", &driverPanel, {{0.5f, 1.0f}, {0, -170}, {980, 110}});
     auto& rosterMark = roster.add<DriverOnDisplayMark>();
+    rosterMark.suitParts = suitParts;
+    for (const CharacterEntry& c : content.characters) rosterMark.suits.push_back(c.suit);
     for (std::size_t k = 0; k < content.characters.size(); ++k) {
         const int index = static_cast<int>(k);
         GameObject& b = button(e, names::driver(index), &roster,
