@@ -548,8 +548,8 @@ def finish(c, k, mode, name, d, with_opponents):
         "name": name,
         "timer": {"minutes": total // 60, "seconds": total % 60},
     }
-    if k % 4 != 3:
-        level["sky"] = {"speed": r1(0.04 + ((k * 37) % 11) * 0.02)}
+    if k % 4 != (3 if mode == 0 else 1):  # a still sky now and then
+        level["sky"] = {"speed": r1(0.04 + ((k * 37 + mode * 5) % 11) * 0.02)}
     y0 = c.points[0][1]
     level["spawn"] = {"position": [0, r1(y0 + 1), 0], "yaw": 0}
     level["path"] = c.line()
