@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
+#include "platform/core/json_text.h"
 
 #include "gameplay/tags.h"
 
@@ -414,19 +414,6 @@ bool modeAndIndexFromName(const std::string& file, int& mode, int& index) {
     return true;
 }
 
-std::string lineAndColumn(std::string_view text, std::size_t byte) {
-    std::size_t line = 1, col = 1;
-    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return "line " + std::to_string(line) + " column " + std::to_string(col);
-}
-
 } // namespace
 
 const LevelVolume* LevelData::finish() const {
@@ -443,27 +430,12 @@ const LevelOpponent* LevelData::opponent(std::string_view tag) const {
 
 LevelLoad parseLevel(std::string_view text, const std::string& file) {
     LevelLoad result;
-    json doc;
-    try {
-        doc = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-        result.errors.push_back(file + ": " + lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": not valid JSON (" +
-                                what + ")");
-        return result;
-    } catch (const json::out_of_range& e) {
-        // A number past the range of a double ("1e999"): the parser names the number, not its
-        // place, so the place is where that number first appears.
-        std::string what = e.what();
-        if (auto p = what.find("number"); p != std::string::npos) what = what.substr(p);
-        const auto q = what.find('\'');
-        const auto at = q == std::string::npos ? std::string_view::npos
-                                               : text.find(what.substr(q + 1, what.rfind('\'') - q - 1));
-        result.errors.push_back(file + ": " + lineAndColumn(text, at == std::string_view::npos ? 0 : at) +
-                                ": not valid JSON (" + what + ")");
+    JsonText parsed = parseJsonText(text, file);
+    if (!parsed.ok()) {
+        result.errors.push_back(parsed.error);
         return result;
     }
+    const json& doc = parsed.doc;
 
     Checker c(file);
     LevelData level;

@@ -119,7 +119,7 @@ TEST(LevelFile, TextThatIsNotJsonNamesLineAndColumn) {
     const LevelLoad load = parseLevel("{\n  \"timer\": {\"minutes\": 1,,\n}", kFile);
     ASSERT_FALSE(load.level);
     ASSERT_EQ(load.errors.size(), 1u);
-    EXPECT_NE(load.errors[0].find(kFile + ": line 2 column"), std::string::npos) << load.errors[0];
+    EXPECT_NE(load.errors[0].find(kFile + ": line 2, column"), std::string::npos) << load.errors[0];
     EXPECT_NE(load.errors[0].find("not valid JSON"), std::string::npos) << load.errors[0];
 }
 
