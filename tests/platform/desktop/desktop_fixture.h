@@ -38,7 +38,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         store = std::make_unique<MemoryStore>();
-        host = std::make_unique<GameHost>(*store);
+        host = std::make_unique<GameHost>(*store, hostOptions);
     }
     void TearDown() override {
         door.reset();
@@ -80,6 +80,7 @@ protected:
         return n;
     }
 
+    HostOptions hostOptions; // set before SetUp runs (in a derived fixture's constructor)
     std::unique_ptr<MemoryStore> store;
     std::unique_ptr<GameHost> host;
     std::unique_ptr<DesktopDoor> door;

@@ -215,5 +215,35 @@ TEST_F(GameScreens, GarageToResultsEveryScreenDrawn) {
     EXPECT_TRUE(waitScene(scenes::CarSelection, 2)) << "the results' back button leads to the garage";
 }
 
+// A level won with the autopilot at the wheel: the results show the complete panel.
+class WonLevel : public GameScreens {
+protected:
+    WonLevel() { hostOptions.autopilot = true; }
+};
+
+TEST_F(WonLevel, TheCompletePanelIsDrawn) {
+    openDoor(960, 540);
+    if (!door) return;
+    Engine& e = host->engine();
+    store->setInt(keys::GameMode, kModeRamps);
+    store->setInt(keys::LevelSelected, 0);
+    host->startAt(scenes::GamePlay);
+    ASSERT_TRUE(waitScene(scenes::GamePlay, 3));
+    // Adverts are closed (or watched out) as they come, as a player in a hurry would.
+    AdService& ads = *e.service<AdService>();
+    auto past = [&] {
+        if (auto shown = ads.shown(); shown && shown->skippable) ads.closeShown();
+        return e.sceneName() == scenes::GameOver && !ads.shown();
+    };
+    ASSERT_TRUE(runUntil(past, 240)) << "the autopilot did not bring the level to its results";
+    // The results may call an interstitial a moment later.
+    runUntil([&] { return past() && false; }, 8);
+    ASSERT_TRUE(runUntil(past, 10)) << "an advert stayed on the results";
+    Screenshot won = shoot("10_results_complete.png");
+    EXPECT_EQ(store->getInt(keys::GameStatus), kOutcomeComplete);
+    EXPECT_TRUE(drawn(won));
+    EXPECT_TRUE(showsWidget(won, buttons::results::Continue));
+}
+
 } // namespace
 } // namespace ht
