@@ -12,7 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/gameplay_script.h"
+#include "gameplay/tags.h"
 #include "platform/core/engine.h"
+#include "platform/store/memory_store.h"
+#include "scenes/game_host.h"
+#include "state/keys.h"
+#include "state/scene_names.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
@@ -138,6 +144,49 @@ void BM_WorldStepOnly(benchmark::State& state) {
     reportWorld(state, lvl);
 }
 BENCHMARK(BM_WorldStepOnly)->Unit(benchmark::kMicrosecond);
+
+// The real thing: the GamePlay scene, which holds every level of both modes (all but the
+// chosen one hidden), with the player's car on the autopilot racing the level's opponents.
+// One whole engine frame per iteration: every script, the physics step, the triggers.
+// Arguments: mode, level index.
+void BM_GamePlayLevelFrame(benchmark::State& state) {
+    MemoryStore store;
+    store.setInt(keys::GameMode, static_cast<int>(state.range(0)));
+    store.setInt(keys::LevelSelected, static_cast<int>(state.range(1)));
+    store.setInt(keys::SelectedCar, 0);
+    HostOptions options;
+    options.autopilot = true;
+    GameHost host(store, options);
+    Engine& e = host.engine();
+    host.startAt(scenes::GamePlay);
+    e.frame(kDt);
+    GameObject* player = e.findWithTag(tags::Player);
+    if (!player) {
+        state.SkipWithError("no player car in the GamePlay scene");
+        return;
+    }
+    // Through the intro and the countdown, until the race is on.
+    for (int i = 0; i < 60 * 30 && player->get<VehicleController>()->speed() < 30.0f; ++i) e.frame(kDt);
+    for (auto _ : state) {
+        // Keep the level open after an outcome so the cars keep driving.
+        if (GamePlayScript* gp = GamePlayScript::gps.get()) gp->cancelInvoke("Gameoverscene");
+        e.frame(kDt);
+        if (e.sceneName() != scenes::GamePlay) {
+            state.SkipWithError("the level ended");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    auto* physics = PhysicsWorld::of(e);
+    state.counters["active_statics"] = static_cast<double>(physics->activeStaticCount());
+    state.counters["active_bodies"] = static_cast<double>(physics->activeBodyCount());
+    state.counters["player_kmh_at_end"] = player->get<VehicleController>()->speed();
+    // Hidden ones included: the course pieces and volumes of every other level.
+    state.counters["colliders_in_scene"] = static_cast<double>(e.findComponents<Collider>(false).size());
+
+}
+// The first 10 s of the race (the cars stop once past the finish).
+BENCHMARK(BM_GamePlayLevelFrame)->Args({0, 0})->Args({1, 0})->Iterations(60 * 10)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
