@@ -4,8 +4,11 @@
 // hidden course geometry costing nothing: a step with 40 levels' worth of hidden colliders
 // costs the same as one without.
 //
-//   build/bench_physics
-//   build/bench_physics --benchmark_filter=Hidden
+// BM_GamePlayLevelFrame measures the same on the real GamePlay scene (every level of both
+// modes built, all but one hidden).
+//
+//   taskset -c 2 build/bench_physics
+//   taskset -c 2 build/bench_physics --benchmark_filter=Hidden --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
 #include <cmath>
