@@ -3,10 +3,12 @@
 // place. Any other exception, a crash or a sanitizer report is a finding.
 //
 // The first byte of the input picks the loader; the rest is the file's text.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "gameplay/level_file.h"
@@ -28,6 +30,51 @@ void refusedCleanly(Parse parse, std::string_view text, std::string_view source)
     }
 }
 
+[[noreturn]] void finding(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+}
+
+// What the game builds from a level it accepted must be buildable: every number finite and
+// within the course's extent, every size positive, a finish, a racing line, a countdown.
+void checkAccepted(const ht::LevelData& level) {
+    constexpr float kExtent = 100000.0f;
+    auto number = [](float v, const char* what) {
+        if (!std::isfinite(v) || std::fabs(v) > kExtent) finding(std::string("accepted level has a bad ") + what);
+    };
+    auto vec = [&](const ht::Vec3& v, const char* what) {
+        number(v.x, what);
+        number(v.y, what);
+        number(v.z, what);
+    };
+    auto size = [&](const ht::Vec3& v, const char* what) {
+        vec(v, what);
+        if (v.x <= 0 || v.y <= 0 || v.z <= 0) finding(std::string("accepted level has a non-positive ") + what);
+    };
+    number(level.minutes, "countdown");
+    number(level.seconds, "countdown");
+    if (level.minutes < 0 || level.seconds < 0) finding("accepted level has a negative countdown");
+    if (level.skySpeed) number(*level.skySpeed, "sky speed");
+    vec(level.spawn.position, "spawn");
+    if (level.path.size() < 2) finding("accepted level has no racing line");
+    for (const auto& p : level.path) vec(p, "path point");
+    if (!level.finish()) finding("accepted level has no finish");
+    for (const auto& p : level.pieces) {
+        vec(p.pose.position, "piece position");
+        vec(p.pose.rotation, "piece rotation");
+        size(p.size, "piece size");
+    }
+    for (const auto& v : level.volumes) {
+        vec(v.pose.position, "volume position");
+        size(v.size, "volume size");
+    }
+    for (const auto& o : level.opponents) {
+        vec(o.start.position, "opponent start");
+        number(o.maxSpeed, "opponent speed");
+        for (const auto& p : o.path) vec(p, "opponent path point");
+    }
+}
+
 // The level loader reports instead of throwing: a refused file has at least one message, every
 // message names the file, and nothing is half-read.
 void levelRefusedCleanly(std::string_view text) {
@@ -46,6 +93,7 @@ void levelRefusedCleanly(std::string_view text) {
             std::fprintf(stderr, "level message does not name the file: %s\n", e.c_str());
             std::abort();
         }
+    if (load.level) checkAccepted(*load.level);
 }
 
 } // namespace
