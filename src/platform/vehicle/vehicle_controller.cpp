@@ -44,6 +44,7 @@ constexpr float kGravity = 9.81f;
 constexpr float kCornerGripShare = 2.0f;
 constexpr float kYawGripShare = 0.9f;
 constexpr float kYawDamping = 10.0f; // per second, on yaw rate beyond that
+constexpr float kParkedSpeed = 0.5f; // m/s: slower than this on the handbrake, the car is parked
 
 constexpr std::uint16_t bits(CollisionGroup g) { return static_cast<std::uint16_t>(g); }
 
@@ -450,6 +451,19 @@ void VehicleController::assists(float dt) {
     // Air drag, so coasting slows and top speed has a ceiling beyond the engine's.
     const float speedSq = vel.length2();
     if (speedSq > 1e-4f) b.applyCentralForce(-vel.normalized() * (kAirDragPerSpeedSq * speedSq));
+
+    // Parked: on the handbrake, no gas, all four wheels down, (almost) standing. Bullet's
+    // wheel friction acts only after gravity has moved the car on by a step, so on a slope a
+    // braked car would creep downhill a few centimetres a second; hold it against the slope.
+    if (onGround == 4 && clamp01(handbrakeInput) >= 0.5f && throttleInput <= 0.0f && vel.length() < kParkedSpeed) {
+        btVector3 n(0, 0, 0);
+        for (int i = 0; i < bt_->vehicle->getNumWheels(); ++i) n += bt_->vehicle->getWheelInfo(i).m_raycastInfo.m_contactNormalWS;
+        if (n.length2() > 1e-6f) {
+            n.normalize();
+            const btVector3 g = b.getGravity();
+            b.applyCentralForce(-(g - n * g.dot(n)) * tuning.massKg);
+        }
+    }
 
     btVector3 w = b.getAngularVelocity();
     if (onGround > 0) {

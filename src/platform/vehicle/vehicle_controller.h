@@ -62,7 +62,8 @@ class RigidBody;
 // (14 rad/s^2 per unit of sin(lean), roll rate damped 4/s); in the air a pull back to level
 // (2.5 rad/s^2 per unit of sin(tilt), tilt rate damped 1.2/s), steering turns the car at up to
 // 0.9 rad/s (reached and let go at 1.6 rad/s^2), the brake alone lifts the nose
-// (0.8 rad/s^2), gas does nothing; the chassis kept 0.2 m off the road (WheelLayout).
+// (0.8 rad/s^2), gas does nothing; the chassis kept 0.2 m off the road (WheelLayout); parked on
+// the handbrake (under 0.5 m/s, no gas, four wheels down) the car is held against the slope.
 struct CarTuning {
     float massKg = 1200.0f;
     // Top speed the engine drives the car to on flat ground, km/h (boost may go past it, up

@@ -299,6 +299,31 @@ TEST_F(VehicleTest, StandsStillWithoutCreepOrJitter) {
     }
 }
 
+TEST_F(VehicleTest, OnItsHandbrakeItHoldsOnASlopeAndRollsDownOnceLetGo) {
+    for (float slopeDeg : {8.0f, 20.0f}) {
+        SCOPED_TRACE(slopeDeg);
+        build([&](Engine& e) {
+            GameObject& s = e.create("Slope");
+            s.setRotation(Quat::euler(-slopeDeg, 0, 0)); // rising towards +Z
+            s.setPosition({0, -0.5f, 0});
+            s.add<BoxCollider>(Vec3{40, 1, 300});
+            GameObject& c = createCar(e, "Car");
+            c.setPosition({0, 2.0f, 0});
+            c.setRotation(Quat::euler(-slopeDeg, 0, 0));
+        });
+        VehicleController& c = car();
+        c.holdStill(); // as a driver switched off or a car put back after a fall
+        steps(120);
+        const Vec3 parked = c.gameObject().position();
+        steps(600);
+        EXPECT_LT(distance(c.gameObject().position(), parked), 0.01f) << "metres crept in 10 s";
+        EXPECT_EQ(c.wheelsOnGround(), 4);
+        c.releaseInputs();
+        steps(180);
+        EXPECT_LT(c.gameObject().position().z, parked.z - 1.0f) << "rolls back down the hill";
+    }
+}
+
 TEST_F(VehicleTest, TallBodyOnSmallWheelsRidesHighEnoughToTakeARampCleanly) {
     build([](Engine& e) {
         floor(e, 0.0f, {60, 1, 800});
