@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gameplay/level_file.h"
 #include "menus/garage_content.h"
@@ -17,10 +18,10 @@
 
 namespace {
 
-template <class Error, class Parse>
-void refusedCleanly(Parse parse, std::string_view text, std::string_view source) {
+template <class Error, class Parse, class Check>
+void refusedCleanly(Parse parse, std::string_view text, std::string_view source, Check check) {
     try {
-        (void)parse(text, source);
+        check(parse(text, source));
     } catch (const Error& e) {
         // A refusal must say which file it is about.
         if (std::string_view(e.what()).find(source) == std::string_view::npos) {
@@ -75,6 +76,28 @@ void checkAccepted(const ht::LevelData& level) {
     }
 }
 
+// Cars and drivers the loaders accept are what the garage and the daily reward index into.
+void checkAcceptedCars(const std::vector<ht::CarEntry>& cars) {
+    if (cars.size() < ht::kMinCars || cars.size() > ht::kMaxCars) finding("accepted car list of the wrong length");
+    if (cars.front().price != 0) finding("accepted car list whose first car is not free");
+    for (const auto& c : cars) {
+        if (c.price < 0) finding("accepted car with a negative price");
+        for (float b : {c.bars.accelaration, c.bars.damage, c.bars.handling, c.bars.topspeed})
+            if (!(b >= 0 && b <= 1)) finding("accepted car with a stat bar outside 0..1");
+        const auto& t = c.tuning;
+        for (float v : {t.massKg, t.engineForceN, t.topSpeedKmh, t.maxSteerDeg, t.grip, t.toughness})
+            if (!(std::isfinite(v) && v > 0)) finding("accepted car with a tuning value that cannot drive");
+        if (!(std::isfinite(t.brakeForceN) && t.brakeForceN >= 0)) finding("accepted car with a bad brake force");
+    }
+}
+
+void checkAcceptedDrivers(const std::vector<ht::CharacterEntry>& drivers) {
+    if (drivers.size() != ht::kCharacters) finding("accepted driver list of the wrong length");
+    if (drivers.front().price != 0) finding("accepted driver list whose first driver is not free");
+    for (const auto& d : drivers)
+        if (d.price < 0) finding("accepted driver with a negative price");
+}
+
 // The level loader reports instead of throwing: a refused file has at least one message, every
 // message names the file, and nothing is half-read.
 void levelRefusedCleanly(std::string_view text) {
@@ -102,10 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     switch (data[0] % 4) {
-    case 0: refusedCleanly<ht::AdsSettingsError>(ht::parseAdsSettings, text, "content/ads.json"); break;
+    case 0:
+        refusedCleanly<ht::AdsSettingsError>(ht::parseAdsSettings, text, "content/ads.json", [](const auto&) {});
+        break;
     case 1: levelRefusedCleanly(text); break;
-    case 2: refusedCleanly<ht::GarageContentError>(ht::parseCars, text, "content/cars.json"); break;
-    case 3: refusedCleanly<ht::GarageContentError>(ht::parseCharacters, text, "content/characters.json"); break;
+    case 2: refusedCleanly<ht::GarageContentError>(ht::parseCars, text, "content/cars.json", checkAcceptedCars); break;
+    case 3:
+        refusedCleanly<ht::GarageContentError>(ht::parseCharacters, text, "content/characters.json", checkAcceptedDrivers);
+        break;
     }
     return 0;
 }
