@@ -9,13 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 
 #include "gameplay/gameplay_script.h"
 #include "gameplay/level_file.h"
 #include "gameplay/tags.h"
+#include "menus/daily_reward.h"
 #include "menus/garage_content.h"
+#include "results/game_over_script.h"
 #include "platform/store/memory_store.h"
 #include "scenes/game_host.h"
 #include "state/keys.h"
@@ -130,6 +133,30 @@ TEST(ContentChecks, CarsAndDriversAreAcceptedAndDiffer) {
     std::set<std::string> skins;
     for (const auto& d : drivers) EXPECT_TRUE(skins.insert(d.skin.name + d.name).second) << d.name;
     EXPECT_FALSE(garageContent().problem) << *garageContent().problem;
+}
+
+// The prices against the income: a first clear buys the cheapest car, and the coins of a whole
+// playthrough (every level's first clear and one week of the daily calendar) buy most of the
+// garage, so buying goes on through the game and the rest is left for replays and videos.
+TEST(ContentChecks, PricesFitTheIncomeOfAPlaythrough) {
+    const auto cars = loadCars(defaultCarsPath());
+    const auto drivers = loadCharacters(defaultCharactersPath());
+    ASSERT_GE(cars.size(), 2u);
+    int cheapest = cars[1].price, dearest = 0;
+    long long garage = 0;
+    for (std::size_t i = 1; i < cars.size(); ++i) {
+        cheapest = std::min(cheapest, cars[i].price);
+        dearest = std::max(dearest, cars[i].price);
+        garage += cars[i].price;
+    }
+    for (const auto& d : drivers) garage += d.price;
+    const long long week = std::accumulate(Daily_Reward1::kRewardCoins.begin(), Daily_Reward1::kRewardCoins.end(), 0LL);
+    const long long playthrough = 2LL * kLevelsPerMode * GameOverScript::kFirstClearCoins + week;
+    EXPECT_LE(cheapest, GameOverScript::kFirstClearCoins) << "the first clear buys no car";
+    EXPECT_LE(dearest, playthrough / 4) << "the dearest car takes more than a quarter of the game's income";
+    EXPECT_GE(garage, playthrough / 2) << "half a playthrough buys every car and driver";
+    EXPECT_LE(garage, 2 * playthrough) << "two playthroughs do not buy the garage";
+    std::printf("garage %lld coins; a playthrough pays %lld\n", garage, playthrough);
 }
 
 // ------------------------------------------------------------------ drivable
