@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -33,6 +34,13 @@ constexpr float kGravity = 9.81f;
 constexpr float kKmh = 3.6f;
 // Moved farther than this in one step: put somewhere else (a checkpoint after a fall).
 constexpr float kTeleportMetres = 8.0f;
+// A second recovery within this many steps (10 s) of the first, from the same spot, moves
+// the car this far on along the road; the road is looked for this far above and below the
+// path.
+constexpr int kRepeatSteps = 600;
+constexpr float kSkipAheadMetres = 8.0f;
+constexpr float kRoadSearchUp = 4.0f;
+constexpr float kRoadSearchDown = 8.0f;
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 
@@ -124,6 +132,7 @@ void AIDriver::onPhysicsStep() {
     c->handbrakeInput = 0;
 
     // Recovery: stuck against something, or lying on its side or roof.
+    if (stepsSinceRecovery_ < kRepeatSteps) ++stepsSinceRecovery_;
     const bool wantsToGo = c->throttleInput > 0.3f;
     stuckTime_ = wantsToGo && std::fabs(v) < kStuckKmh ? stuckTime_ + dt : 0.0f;
     const bool tipped = me.up().y < 0.5f && c->wheelsOnGround() < 2;
@@ -215,17 +224,59 @@ float AIDriver::cornerSpeed(const VehicleController& c, Vec3 pos, float kmh) con
     return best;
 }
 
+std::optional<Vec3> AIDriver::roadAhead(Vec3 pos, float metres) const {
+    // Where the car is along the leg it drives: the nearest point of that leg.
+    const int prev = before(target_);
+    const Vec3 to = waypoint(static_cast<std::size_t>(target_));
+    Vec3 from = prev >= 0 ? waypoint(static_cast<std::size_t>(prev)) : pos;
+    const Vec3 leg = to - from;
+    const float t = leg.lengthSq() > 1e-4f ? std::clamp(dot(pos - from, leg) / leg.lengthSq(), 0.0f, 1.0f) : 1.0f;
+    Vec3 at = from + leg * t;
+    // Then on along the path.
+    const auto n = static_cast<int>(pathSize());
+    int next = target_;
+    float left = metres;
+    for (int k = 0; k < n && left > 0; ++k) {
+        const Vec3 wp = waypoint(static_cast<std::size_t>(next));
+        const float d = distance(at, wp);
+        if (d >= left) {
+            at = at + (wp - at) * (left / d);
+            left = 0;
+            break;
+        }
+        at = wp;
+        left -= d;
+        next = next + 1 < n ? next + 1 : (loop ? 0 : -1);
+        if (next < 0) break;
+    }
+    // Onto the road there (props and course, not cars or trigger volumes).
+    PhysicsWorld* world = PhysicsWorld::of(engine());
+    if (!world) return std::nullopt;
+    const auto mask = static_cast<std::uint16_t>(static_cast<std::uint16_t>(CollisionGroup::Static) |
+                                                 static_cast<std::uint16_t>(CollisionGroup::Dynamic));
+    const auto hit = world->raycast(at + Vec3{0, kRoadSearchUp, 0}, at - Vec3{0, kRoadSearchDown, 0}, mask);
+    if (!hit) return std::nullopt;
+    return hit->point + Vec3{0, 1.0f, 0};
+}
+
 void AIDriver::recover(VehicleController& c) {
     ++recoveries_;
     stuckTime_ = flippedTime_ = 0;
     GameObject& me = gameObject();
-    // Back on the wheels a little above where it was, facing the waypoint it drives to (or,
-    // if that is right here, the one after).
-    Vec3 aim = waypoint(static_cast<std::size_t>(target_)) - me.position();
+    const Vec3 pos = me.position();
+    // Back on the wheels a little above where it was. Stuck again right where the last
+    // recovery left it, whatever holds it is still there: it moves on along the road instead.
+    Vec3 at = pos + Vec3{0, 1.5f, 0};
+    const bool again = recoveries_ > 1 && stepsSinceRecovery_ < kRepeatSteps && flat(pos - lastRecovery_).length() < 3.0f;
+    if (again)
+        if (auto road = roadAhead(pos, kSkipAheadMetres)) at = *road;
+    lastRecovery_ = pos;
+    stepsSinceRecovery_ = 0;
+    // Facing the waypoint it drives to (or, if that is right here, the way it faced).
+    Vec3 aim = waypoint(static_cast<std::size_t>(target_)) - at;
     aim.y = 0;
     if (aim.length() < 0.5f) aim = me.forward();
     const float yaw = std::atan2(aim.x, aim.z) * kRad2Deg;
-    const Vec3 at = me.position() + Vec3{0, 1.5f, 0};
     if (RigidBody* b = c.body()) {
         b->setVelocity({});
         b->setAngularVelocity({});
@@ -234,6 +285,8 @@ void AIDriver::recover(VehicleController& c) {
         me.setPosition(at);
         me.setRotation(Quat::euler(0, yaw, 0));
     }
+    // Moved on by itself: not a put-back to pick the path up from.
+    lastPos_ = at;
 }
 
 } // namespace ht

@@ -14,6 +14,7 @@
 // the corners ahead, braking for each in time (corner speed from the bend of the path and
 // the car's front grip). Put back somewhere else by the level (a fall and its checkpoint), it
 // drives on from the nearest waypoint of the road already driven.
+#include <optional>
 #include <vector>
 
 #include "platform/core/object.h"
@@ -40,7 +41,8 @@ public:
     // Corner speed: the driver slows for sharp turns down to this share of maxSpeed.
     float cornerSlowdown = 0.45f;
     // Stuck (barely moving while it wants to go) or flipped for this long: the driver puts
-    // the car back on its wheels, facing the next waypoint.
+    // the car back on its wheels, facing the next waypoint; stuck again on the same spot
+    // soon after, it puts the car on the road a few metres further along the path.
     float recoverAfterSeconds = 3.0f;
 
     // Index of the waypoint it drives to.
@@ -69,6 +71,9 @@ private:
     [[nodiscard]] bool reached(Vec3 pos) const;
     // Picks the waypoint to drive to from where the car now is.
     void reacquire(Vec3 pos);
+    // The road surface `metres` on along the path from where the car at `pos` is, raised a
+    // little to drop a car onto; none when there is no road there.
+    [[nodiscard]] std::optional<Vec3> roadAhead(Vec3 pos, float metres) const;
     // The speed (km/h) that leaves room to brake for the corners of the path ahead.
     [[nodiscard]] float cornerSpeed(const VehicleController& car, Vec3 pos, float kmh) const;
 
@@ -80,6 +85,8 @@ private:
     float flippedTime_ = 0;
     bool started_ = false;
     Vec3 lastPos_{};
+    Vec3 lastRecovery_{};
+    int stepsSinceRecovery_ = 0;
 };
 
 } // namespace ht

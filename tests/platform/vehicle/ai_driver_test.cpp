@@ -118,6 +118,28 @@ TEST_F(AIDriverTest, TurnsItselfBackOverWhenFlipped) {
     EXPECT_GT(car().forwardSpeed(), 10.0f) << "and drives on towards its waypoint";
 }
 
+TEST_F(AIDriverTest, BelliedOnABlockItMovesOnAlongTheRoad) {
+    build([](Engine& e) {
+        floor(e, 0.0f, {100, 1, 300});
+        // A block under the car's belly, between its axles: the wheels hang in the air.
+        GameObject& block = e.create("Block");
+        block.setPosition({0, 0.6f, 0});
+        block.add<BoxCollider>(Vec3{10, 1.2f, 1.6f});
+        GameObject& car = createCar(e, "Car");
+        car.setPosition({0, 1.15f, 0});
+        auto& ai = car.add<AIDriver>(std::vector<Vec3>{{0, 0, 40}, {0, 0, 80}, {0, 0, 120}}, false);
+        ai.maxSpeed = 40;
+        ai.recoverAfterSeconds = 1.0f;
+    });
+    AIDriver& ai = *engine.find("Car")->get<AIDriver>();
+    steps(60);
+    EXPECT_EQ(car().wheelsOnGround(), 0) << "stuck on its belly";
+    stepUntil([&] { return car().gameObject().position().z > 60; }, 60 * 15);
+    EXPECT_GT(car().gameObject().position().z, 60.0f) << "got off the block and drove on";
+    // Righting it where it was cannot help here; the second try moves it on.
+    EXPECT_EQ(ai.recoveries(), 2);
+}
+
 TEST_F(AIDriverTest, WaypointObjectsAreFollowedWhereTheyStand) {
     build([](Engine& e) {
         floor(e, 0.0f, {400, 1, 400});
