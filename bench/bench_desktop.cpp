@@ -32,13 +32,22 @@ namespace {
 
 struct Figures {
     double mean = 0, p50 = 0, p95 = 0, p99 = 0;
+    double cpu = 0; // processor time per frame over all the process's threads (the GL driver's too)
 };
+
+double processorSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+}
 
 Figures measure(DesktopDoor& door, int frames, bool draw = true) {
     using Clock = std::chrono::steady_clock;
     std::vector<double> ms;
     ms.reserve(static_cast<std::size_t>(frames));
     door.setDrawing(draw);
+    const double cpu0 = processorSeconds();
     for (int i = 0; i < frames; ++i) {
         const auto t0 = Clock::now();
         door.frame(1.0f / 60.0f);
@@ -46,6 +55,7 @@ Figures measure(DesktopDoor& door, int frames, bool draw = true) {
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         door.present();
     }
+    const double cpu = (processorSeconds() - cpu0) * 1000.0 / frames;
     door.setDrawing(true);
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
@@ -56,12 +66,13 @@ Figures measure(DesktopDoor& door, int frames, bool draw = true) {
     f.p50 = pct(0.5);
     f.p95 = pct(0.95);
     f.p99 = pct(0.99);
+    f.cpu = cpu;
     return f;
 }
 
 void report(const char* what, const Figures& f) {
-    std::printf("%-34s mean %6.2f ms  p50 %6.2f  p95 %6.2f  p99 %6.2f   %7.1f fps\n", what, f.mean, f.p50, f.p95, f.p99,
-                1000.0 / f.mean);
+    std::printf("%-34s mean %6.2f ms  p50 %6.2f  p95 %6.2f  p99 %6.2f  %7.1f fps  cpu %6.2f ms/frame\n", what, f.mean,
+                f.p50, f.p95, f.p99, 1000.0 / f.mean, f.cpu);
 }
 
 // Fast-forwards without drawing until `done`, at most `seconds` of game time.

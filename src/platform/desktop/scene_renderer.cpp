@@ -85,25 +85,37 @@ out vec2 vUv;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vUv = p;
-    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0); // on the far plane: the sky goes behind everything
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-const char* kSkyFs = R"(#version 330 core
-in vec2 vUv;
+// The sky is worked out at the corners of a grid over the screen and blended between them:
+// the gradient changes slowly, and shading every pixel of it costs a software renderer dearly.
+constexpr int kSkyColumns = 16, kSkyRows = 36;
+const char* kSkyVs = R"(#version 330 core
 uniform mat4 uInvViewRot;
 uniform vec2 uTan;
 uniform vec3 uUpper;
 uniform vec3 uMiddle;
 uniform vec3 uLower;
-out vec4 fragColour;
+uniform ivec2 uGrid;
+out vec3 vColour;
 void main() {
-    vec2 ndc = vUv * 2.0 - 1.0;
+    const ivec2 corner[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
+    int quad = gl_VertexID / 6;
+    ivec2 at = ivec2(quad % uGrid.x, quad / uGrid.x) + corner[gl_VertexID % 6];
+    vec2 ndc = vec2(at) / vec2(uGrid) * 2.0 - 1.0;
     vec3 dir = normalize((uInvViewRot * vec4(ndc.x * uTan.x, ndc.y * uTan.y, 1.0, 0.0)).xyz);
     float e = dir.y;
-    vec3 c = e >= 0.0 ? mix(uMiddle, uUpper, smoothstep(0.0, 0.55, e)) : mix(uMiddle, uLower, smoothstep(0.0, 0.25, -e));
-    fragColour = vec4(c, 1.0);
+    vColour = e >= 0.0 ? mix(uMiddle, uUpper, smoothstep(0.0, 0.55, e)) : mix(uMiddle, uLower, smoothstep(0.0, 0.25, -e));
+    gl_Position = vec4(ndc, 1.0, 1.0); // on the far plane: the sky goes behind everything
 }
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec3 vColour;
+out vec4 fragColour;
+void main() { fragColour = vec4(vColour, 1.0); }
 )";
 
 const char* kParticleVs = R"(#version 330 core
@@ -168,7 +180,7 @@ void setColour3(GLuint prog, const char* name, Colour c) { glUniform3f(glGetUnif
 
 SceneRenderer::SceneRenderer() {
     meshProgram_ = gl::makeProgram(kMeshVs, kMeshFs, "mesh");
-    skyProgram_ = gl::makeProgram(kFullscreenVs, kSkyFs, "sky");
+    skyProgram_ = gl::makeProgram(kSkyVs, kSkyFs, "sky");
     particleProgram_ = gl::makeProgram(kParticleVs, kParticleFs, "particles");
     blurProgram_ = gl::makeProgram(kFullscreenVs, kBlurFs, "motion blur");
     emptyVao_ = gl::makeVertexArray();
@@ -343,6 +355,31 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    // Near pieces first, so the depth test spares the shading of what they hide; see-through
+    // pieces far first, so they blend over each other in the right order.
+    std::vector<std::pair<float, std::size_t>> order;
+    std::vector<float> sorted;
+    auto sortByDistance = [&](std::vector<float>& data, bool farFirst) {
+        const std::size_t n = data.size() / kInstanceFloats;
+        if (n < 2) return;
+        order.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            const float* m = data.data() + i * kInstanceFloats;
+            const Vec3 at{m[12], m[13], m[14]};
+            order.emplace_back((at - eye).lengthSq(), i);
+        }
+        std::sort(order.begin(), order.end(), [farFirst](const auto& a, const auto& b) {
+            return farFirst ? a.first > b.first : a.first < b.first;
+        });
+        sorted.resize(data.size());
+        for (std::size_t k = 0; k < n; ++k)
+            std::copy_n(data.data() + order[k].second * kInstanceFloats, kInstanceFloats, sorted.data() + k * kInstanceFloats);
+        data.swap(sorted);
+    };
+    for (auto& b : batches_) {
+        sortByDistance(b.opaque, false);
+        sortByDistance(b.transparent, true);
+    }
     auto drawBatches = [&](bool transparent) {
         for (auto& b : batches_) {
             const std::vector<float>& data = transparent ? b.transparent : b.opaque;
@@ -395,11 +432,12 @@ void SceneRenderer::drawSky(Engine& engine, const gl::Mat4& invViewRot, Colour f
     setColour3(prog, "uUpper", up);
     setColour3(prog, "uMiddle", mid);
     setColour3(prog, "uLower", low);
+    glUniform2i(glGetUniformLocation(prog, "uGrid"), kSkyColumns, kSkyRows);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glBindVertexArray(emptyVao_.id());
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
     glDepthMask(GL_TRUE);
 }
 
