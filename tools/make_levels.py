@@ -73,6 +73,7 @@ class Course:
         self.rails = True
         self.supports = 0.0  # height of the pillars under the road, 0: none
         self.take_offs = []  # km/h that each jump needs
+        self.corners = []  # (from, to, radius) metres along the line
         self.breaker_spans = []  # (from, to) metres along the line: the player's speed breakers
         self.limits = []  # (metres along the line, km/h, Speed or "up"): the opponents' speed zones
         self.finish_at = 0.0
@@ -227,6 +228,7 @@ class Course:
         n = max(1, int(math.ceil(abs(angle) / step_deg)))
         d = angle / n
         chord = 2 * radius * math.sin(math.radians(abs(d)) / 2)
+        self.corners.append((self.distance, self.distance + n * chord, radius))
         extra = self.width * math.tan(math.radians(abs(d)) / 2) + 0.4  # closes the outer wedge
         for i in range(n):
             self.yaw += d / 2
@@ -302,8 +304,26 @@ PARACHUTE_DRAG = 0.5
 STEP = 0.02
 
 
+# The drivers plan their speed for the corners ahead: no more than the grip allows round the
+# bend, braking for it in time.
+CORNER_GRIP = 10.5  # m/s^2 across the car at the corner speed
+CORNER_BRAKING = 6.0  # m/s^2
+
+
 def pull(v, top, full):
     return full * max(0.0, min(1.0, 2.0 * (1.0 - v / top)))
+
+
+def corner_cap(c, x):
+    """The fastest a driver goes at `x` metres along the line, for the corners at and ahead."""
+    cap = 1e9
+    for start, end, radius in c.corners:
+        vc = math.sqrt(CORNER_GRIP * radius)
+        if start <= x <= end:
+            cap = min(cap, vc)
+        elif x < start:
+            cap = min(cap, math.sqrt(vc * vc + 2 * CORNER_BRAKING * (start - x)))
+    return cap
 
 
 def player_seconds(c):
@@ -312,7 +332,7 @@ def player_seconds(c):
         a = pull(v, PLAYER_TOP, PLAYER_PULL)
         if any(s <= x <= e for s, e in c.breaker_spans):
             a -= PARACHUTE_DRAG * v
-        v = max(0.0, v + a * STEP)
+        v = min(max(0.0, v + a * STEP), max(v - BRAKE * STEP, corner_cap(c, x)))
         x += v * STEP
         t += STEP
     return t
@@ -327,7 +347,7 @@ def opponent_seconds(c, cruise, up, behind):
             val = zones[i][1]
             limit = up if val == "up" else (max(cruise, val.at_least) if isinstance(val, Speed) else val)
             i += 1
-        want = limit / 3.6
+        want = min(limit / 3.6, corner_cap(c, x))
         if v < want:
             v = min(want, v + pull(v, OPPONENT_TOP, OPPONENT_PULL) * STEP)
         else:
