@@ -92,9 +92,11 @@ const std::vector<std::string_view>& onScreenNames(Control c) {
     static const std::vector<std::string_view> handbrake{"HandbrakeButton", "Handbrake", "handbrake"};
     static const std::vector<std::string_view> boost{"BoostButton", "Boost", "NitroButton", "boost"};
     static const std::vector<std::string_view> reset{"ResetButton", "Reset", "resetcar", "reset"};
-    static const std::vector<std::string_view> back{"PauseButton", "Pause", "BackButton", "backbutton",
-                                                    "back_button", "HomeButton", "DailyBackButton",
-                                                    "DriversBackButton", "SettingsCloseButton"};
+    // Escape closes the topmost thing first: a popup's close button before the screen's way back.
+    static const std::vector<std::string_view> back{
+        "SettingsCloseButton", "CloseRewardButton", "DailyBackButton", "CloseDoubleRewardButton",
+        "CloseSkipLevelButton", "RateLaterButton", "DriversBackButton", "PauseButton", "Pause",
+        "BackButton", "backbutton", "back_button", "TimeUpBackButton", "FailedBackButton"};
     switch (c) {
     case Control::Gas: return gas;
     case Control::Brake: return brake;

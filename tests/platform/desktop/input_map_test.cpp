@@ -8,6 +8,9 @@
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/driving_buttons.h"
 
@@ -117,6 +120,19 @@ TEST(InputMap, KeysPressTheShownButtonOrElseTheDrivingButtons) {
     // A release without a press is ignored.
     m.apply(c.e, Control::Left, -1);
     EXPECT_FALSE(c.driving->leftHeld());
+}
+
+TEST(InputMap, EscapeClosesThePopupBeforeLeavingTheScreen) {
+    Engine e;
+    std::vector<std::string> clicked;
+    for (const char* name : {"BackButton", "SettingsCloseButton"})
+        e.create(name).add<Button>().onClick = [&clicked, name] { clicked.emplace_back(name); };
+    e.runFrames(1);
+    DrivingInputMapper m;
+    m.apply(e, Control::Back, +1);
+    e.find("SettingsCloseButton")->setActive(false);
+    m.apply(e, Control::Back, +1);
+    EXPECT_EQ(clicked, (std::vector<std::string>{"SettingsCloseButton", "BackButton"}));
 }
 
 TEST(InputMap, AHeldKeyFollowsTheButtonAsItHidesAndShows) {
