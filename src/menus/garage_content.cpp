@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
+#include "platform/core/json_text.h"
 
 namespace ht {
 
@@ -16,76 +16,28 @@ namespace {
 
 using nlohmann::json;
 
-std::string describe(const json& v) {
-    if (v.is_string()) return "the text " + v.dump();
-    if (v.is_object()) return "an object";
-    if (v.is_array()) return "a list";
-    if (v.is_null()) return "null";
-    return v.dump();
-}
+using Base = JsonReader<GarageContentError>;
 
-// Walks one JSON object; every problem names the file and the path inside it
-// ("content/cars.json: /cars/3/bars/handling: must be a number from 0 to 1, got 1.4").
-class Reader {
+// The shared content reader, plus the garage's own kinds of field (colours, sizes, choices).
+class Reader : public Base {
 public:
-    Reader(std::string_view source, const json& obj, std::string path)
-        : source_(source), obj_(obj), path_(std::move(path)) {
-        if (!obj_.is_object()) fail(path_, "must be an object, got " + describe(obj_));
-    }
+    using Base::Base;
+    explicit Reader(const Base& b) : Base(b) {}
 
-    void onlyKeys(std::initializer_list<std::string_view> keys) const {
-        std::set<std::string_view> known(keys);
-        for (auto it = obj_.begin(); it != obj_.end(); ++it)
-            if (!known.count(it.key())) fail(at(it.key()), "unknown key");
-    }
-
-    [[nodiscard]] bool has(std::string_view key) const { return obj_.contains(key); }
-
-    [[nodiscard]] const json& child(std::string_view key) const {
-        auto it = obj_.find(key);
-        if (it == obj_.end()) fail(at(key), "missing");
-        return *it;
-    }
-
-    [[nodiscard]] std::string text(std::string_view key) const {
-        const json& v = child(key);
-        if (!v.is_string()) fail(at(key), "must be a text, got " + describe(v));
-        auto s = v.get<std::string>();
-        if (s.empty()) fail(at(key), "must not be empty");
-        return s;
-    }
+    [[nodiscard]] Reader object(std::string_view key) const { return Reader(Base::object(key)); }
 
     [[nodiscard]] float number(std::string_view key, double lo, double hi) const {
-        const json& v = child(key);
-        if (!v.is_number()) fail(at(key), "must be a number, got " + describe(v));
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || d < lo || d > hi) {
-            std::ostringstream os;
-            os << "must be a number from " << lo << " to " << hi << ", got " << v.dump();
-            fail(at(key), os.str());
-        }
-        return static_cast<float>(d);
+        return static_cast<float>(Base::number(key, lo, hi));
     }
 
     [[nodiscard]] int whole(std::string_view key, long long lo, long long hi) const {
-        const json& v = child(key);
-        if (!v.is_number_integer()) fail(at(key), "must be a whole number, got " + describe(v));
-        const long long n = v.get<long long>();
-        if (n < lo || n > hi)
-            fail(at(key), "must be from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " + v.dump());
-        return static_cast<int>(n);
-    }
-
-    [[nodiscard]] bool flag(std::string_view key) const {
-        const json& v = child(key);
-        if (!v.is_boolean()) fail(at(key), "must be true or false, got " + describe(v));
-        return v.get<bool>();
+        return static_cast<int>(Base::whole(key, lo, hi));
     }
 
     // "#rrggbb" or "#rrggbbaa".
     [[nodiscard]] Colour colour(std::string_view key) const {
         const json& v = child(key);
-        const auto bad = [&] { fail(at(key), "must be a colour \"#rrggbb\" or \"#rrggbbaa\", got " + describe(v)); };
+        const auto bad = [&] { fail(at(key), "must be a colour \"#rrggbb\" or \"#rrggbbaa\", got " + describeJson(v)); };
         if (!v.is_string()) bad();
         const std::string s = v.get<std::string>();
         if ((s.size() != 7 && s.size() != 9) || s[0] != '#') bad();
@@ -108,7 +60,7 @@ public:
     // [x, y, z], each within [lo, hi].
     [[nodiscard]] Vec3 size3(std::string_view key, float lo, float hi) const {
         const json& v = child(key);
-        if (!v.is_array() || v.size() != 3) fail(at(key), "must be a list of three numbers, got " + describe(v));
+        if (!v.is_array() || v.size() != 3) fail(at(key), "must be a list of three numbers, got " + describeJson(v));
         float out[3];
         for (std::size_t i = 0; i < 3; ++i) {
             const json& n = v[i];
@@ -133,60 +85,18 @@ public:
         }
         fail(at(key), "must be one of " + names + ", got \"" + s + "\"");
     }
-
-    [[nodiscard]] Reader object(std::string_view key) const { return Reader(source_, child(key), at(key)); }
-    [[nodiscard]] std::string at(std::string_view key) const { return path_ + "/" + std::string(key); }
-    [[nodiscard]] const std::string& path() const { return path_; }
-
-    [[noreturn]] void fail(const std::string& where, const std::string& what) const {
-        throw GarageContentError(std::string(source_) + ": " + (where.empty() ? "/" : where) + ": " + what);
-    }
-
-private:
-    std::string_view source_;
-    const json& obj_;
-    std::string path_;
 };
 
-std::string lineAndColumn(std::string_view text, std::size_t byte) {
-    std::size_t line = 1, col = 1;
-    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
-
 json parseJson(std::string_view text, std::string_view source) {
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
-        std::size_t byte = e.byte > 0 ? e.byte - 1 : 0;
-        std::string what = e.what();
-        if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
-        throw GarageContentError(std::string(source) + ": " + lineAndColumn(text, byte) + ": not valid JSON (" + what +
-                                 ")");
-    } catch (const json::out_of_range& e) {
-        // A number past the range of a double ("1e999"): the parser names the number, not its
-        // place, so the place is where that number first appears.
-        std::string what = e.what();
-        if (auto p = what.find("number"); p != std::string::npos) what = what.substr(p);
-        const auto q = what.find('\'');
-        const auto at = q == std::string::npos ? std::string_view::npos
-                                               : text.find(what.substr(q + 1, what.rfind('\'') - q - 1));
-        throw GarageContentError(std::string(source) + ": " + lineAndColumn(text, at == std::string_view::npos ? 0 : at) +
-                                 ": not valid JSON (" + what + ")");
-    }
+    JsonText parsed = parseJsonText(text, source);
+    if (!parsed.ok()) throw GarageContentError(parsed.error);
+    return std::move(parsed.doc);
 }
 
 // The list under `key` of the root object, with its length checked.
 const json& rootList(const Reader& root, std::string_view key, std::size_t lo, std::size_t hi) {
     const json& list = root.child(key);
-    if (!list.is_array()) root.fail(root.at(key), "must be a list, got " + describe(list));
+    if (!list.is_array()) root.fail(root.at(key), "must be a list, got " + describeJson(list));
     if (list.size() < lo || list.size() > hi) {
         std::string want = lo == hi ? "exactly " + std::to_string(lo)
                                     : "from " + std::to_string(lo) + " to " + std::to_string(hi);
