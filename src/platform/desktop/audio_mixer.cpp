@@ -109,7 +109,8 @@ void AudioMixer::sync(Engine& engine, float dt) {
 
     std::lock_guard lock(m_);
     master_ = master;
-    for (Voice& v : voices_) v.alive = v.wanted = false;
+    for (Voice& v : voices_)
+        if (!v.detached) v.alive = v.wanted = false;
     for (const Voice& w : wanted) {
         auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.key == w.key; });
         if (it == voices_.end() || it->playCount != w.playCount || it->kind != w.kind) {
@@ -125,6 +126,18 @@ void AudioMixer::sync(Engine& engine, float dt) {
         it->loop = w.loop;
         it->speedKmh = w.speedKmh;
     }
+}
+
+void AudioMixer::playOneShot(SoundKind kind, float volume, float length) {
+    std::lock_guard lock(m_);
+    Voice v;
+    v.key = nullptr;
+    v.kind = kind;
+    v.volume = std::clamp(volume, 0.0f, 1.0f);
+    v.length = std::max(length, 0.02f);
+    v.detached = true;
+    v.gain = v.volume; // a click is all attack
+    voices_.push_back(v);
 }
 
 float AudioMixer::sample(Voice& v, float dt) {
@@ -199,7 +212,10 @@ float AudioMixer::sample(Voice& v, float dt) {
     }
     v.t += dt;
     // One-shots end with their clip (the music and loops run on).
-    if (!v.loop && v.kind != SoundKind::Music && v.kind != SoundKind::Engine && v.t >= v.length) v.alive = false;
+    if (!v.loop && v.kind != SoundKind::Music && v.kind != SoundKind::Engine && v.t >= v.length) {
+        v.alive = false;
+        v.wanted = v.wanted && !v.detached;
+    }
     float target = v.alive ? v.volume : 0.0f;
     v.gain += (target - v.gain) * 0.004f;
     return out * v.gain;

@@ -36,6 +36,9 @@ public:
     // Game thread, once per frame: advances the sources' play heads by `dt` real seconds and
     // hands the playing ones to the audio thread.
     void sync(Engine& engine, float dt);
+    // A sound of its own, not a scene's source (a button click on a screen without a button
+    // sound); it plays once, under the master volume.
+    void playOneShot(SoundKind kind, float volume, float length);
     // Interleaved stereo floats; called by the device, or by tests without one.
     void render(float* out, int frames);
 
@@ -56,6 +59,7 @@ private:
         std::uint32_t rng = 22222;
         bool alive = true;
         bool wanted = true;
+        bool detached = false; // no source behind it: ends with its length
     };
     float sample(Voice& v, float dt);
     static void callback(void* self, std::uint8_t* stream, int len);

@@ -218,9 +218,19 @@ void DesktopDoor::pointerUp(float x, float y, std::int64_t finger) {
 }
 
 void DesktopDoor::playClick() {
+    Engine& engine = host_.engine();
     // The menus carry a sound source for their buttons; its volume follows the sound slider.
-    if (GameObject* o = host_.engine().find(kClickSoundObject))
-        if (auto* s = o->get<AudioSource>(); s && s->isActiveAndEnabled()) s->play();
+    if (GameObject* o = engine.find(kClickSoundObject))
+        if (auto* s = o->get<AudioSource>(); s && s->isActiveAndEnabled()) {
+            s->play();
+            return;
+        }
+    // A screen without one clicks at the volume of its other sounds (music aside).
+    for (AudioSource* s : engine.findComponents<AudioSource>())
+        if (soundKindFor(s->clip.name, s->gameObject().name()) != SoundKind::Music) {
+            mixer_->playOneShot(SoundKind::Click, s->volume, 0.08f);
+            return;
+        }
 }
 
 void DesktopDoor::dragSlider(Slider& s, Vec2 c) {

@@ -95,5 +95,21 @@ TEST(AudioMixer, AOneShotEndsWithItsClipAndStartsAgainOnTheNextPlay) {
     EXPECT_GT(rms(m, 0.05f), 0.001f);
 }
 
+TEST(AudioMixer, AOneShotOfItsOwnPlaysOnceThroughSceneChanges) {
+    Engine e;
+    AudioListener listener;
+    e.provide(&listener);
+    AudioMixer m(false);
+    m.playOneShot(SoundKind::Click, 1.0f, 0.08f);
+    m.sync(e, 1.0f / 60); // no source wants it, yet it plays out
+    EXPECT_GT(rms(m, 0.04f), 0.001f);
+    (void)rms(m, 0.2f);
+    EXPECT_EQ(m.voiceCount(), 0) << "gone once played";
+    listener.masterVolume = 0;
+    m.sync(e, 1.0f / 60);
+    m.playOneShot(SoundKind::Click, 1.0f, 0.08f);
+    EXPECT_FLOAT_EQ(rms(m, 0.04f), 0.0f) << "under the master volume";
+}
+
 } // namespace
 } // namespace ht
