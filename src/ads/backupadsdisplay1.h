@@ -1,24 +1,19 @@
 #pragma once
 // The backup network's rewarded video, on the persistent object tagged "backupads". It stands
 // in when the primary network has no video loaded, and pays the reward code itself.
-#include "platform/ads/ad_service.h"
-#include "platform/core/engine.h"
+#include "ads/backup_ads_display.h"
 
 namespace ht {
 
-class backupadsdisplay1 : public Script {
+class backupadsdisplay1 : public BackupAdsDisplay {
 public:
-    // A reward is owed for the next finished video: set by freecoins, cleared by the first
-    // finished result.
-    bool addisp = false;
+    backupadsdisplay1() : BackupAdsDisplay("rewardedVideo") {}
+
+    // addisp: a reward is owed for the next finished video; cleared by the first finished result.
     // Low-memory devices: free the assets nothing uses any more at start-up.
     bool lowmem = false;
 
-    void freecoins();
-    Routine ShowAdWhenReady();
-    void HandleAdResult(ShowResult result);
-    // Waits for a video and shows it without owing a reward.
-    void Loadads();
+    void HandleAdResult(ShowResult result) override;
 
 private:
     void onStart() override;

@@ -1,20 +1,16 @@
 #pragma once
 // The backup network's stand-in for an interstitial, beside backupadsdisplay1 on the object
 // tagged "backupads". It makes that object outlive scene loads. Nothing is paid on this path.
-#include "platform/ads/ad_service.h"
-#include "platform/core/engine.h"
+#include "ads/backup_ads_display.h"
 
 namespace ht {
 
-class backupadsdisplay2 : public Script {
+class backupadsdisplay2 : public BackupAdsDisplay {
 public:
-    // A video has been asked for and not yet skipped or finished.
-    bool addisp = false;
+    backupadsdisplay2() : BackupAdsDisplay("video") {}
 
-    void freecoins();
-    Routine ShowAdWhenReady();
-    void HandleAdResult(ShowResult result);
-    void Loadads();
+    // addisp: a video has been asked for and not yet skipped or finished.
+    void HandleAdResult(ShowResult result) override;
 
 private:
     void onStart() override;

@@ -1,0 +1,31 @@
+#pragma once
+// What the two backup-network displays share: waiting for the network to have a video ready,
+// showing it under their placement and handing the result back to the display.
+#include "platform/ads/ad_service.h"
+#include "platform/core/engine.h"
+
+namespace ht {
+
+class BackupAdsDisplay : public Script {
+public:
+    // Set by freecoins; what it means for the result is each display's own.
+    bool addisp = false;
+
+    void freecoins();
+    // Waits for a video and shows it; freecoins uses it too.
+    void Loadads();
+    Routine ShowAdWhenReady();
+    virtual void HandleAdResult(ShowResult result) = 0;
+
+protected:
+    explicit BackupAdsDisplay(const char* placement) : placement_(placement) {}
+    // Starts the backup network (test mode); throws when the game has no advertising service.
+    void initializeBackup();
+    // The same, with any failure swallowed: a display never takes the game down.
+    void tryInitializeBackup();
+
+private:
+    const char* placement_;
+};
+
+} // namespace ht
