@@ -27,6 +27,7 @@
 #include "platform/anim/animator.h"
 #include "platform/fx/camera_shaker.h"
 #include "platform/render/render.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/driving_buttons.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -93,28 +94,12 @@ private:
 };
 
 GameObject& widget(Engine& e, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 offset, Vec2 size) {
-    GameObject& o = e.create(name, parent);
-    auto& r = o.add<RectTransform>();
-    r.anchor = anchor;
-    r.offset = offset;
-    r.size = size;
-    return o;
+    return ui::widget(e, name, parent, ui::Rect{anchor, offset, size});
 }
 
-Image& image(GameObject& o, std::string sprite, Colour colour) {
-    auto& i = o.add<Image>();
-    i.sprite = Sprite{std::move(sprite), colour};
-    i.colour = colour;
-    return i;
-}
+using ui::image;
+using ui::label;
 
-Text& label(GameObject& o, std::string text, float fontSize, Colour colour = {1, 1, 1, 1}) {
-    auto& t = o.add<Text>();
-    t.text = std::move(text);
-    t.fontSize = fontSize;
-    t.colour = colour;
-    return t;
-}
 
 MeshLook& look(GameObject& o, Shape shape, Vec3 size, Colour colour, Vec3 offset = {}) {
     auto& m = o.add<MeshLook>();

@@ -19,6 +19,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/render.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/ai_driver.h"
 #include "platform/vehicle/driving_buttons.h"
@@ -165,28 +166,12 @@ void addParachute(Engine& e, GameObject& car, const PlayCar& c) {
 // ---------------------------------------------------------------- widgets
 
 GameObject& widget(Engine& e, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 offset, Vec2 size) {
-    GameObject& o = e.create(name, parent);
-    auto& r = o.add<RectTransform>();
-    r.anchor = anchor;
-    r.offset = offset;
-    r.size = size;
-    return o;
+    return ui::widget(e, name, parent, ui::Rect{anchor, offset, size});
 }
 
-Text& label(GameObject& o, std::string text, float fontSize, Colour colour = {1, 1, 1, 1}) {
-    auto& t = o.add<Text>();
-    t.text = std::move(text);
-    t.fontSize = fontSize;
-    t.colour = colour;
-    return t;
-}
 
-Image& image(GameObject& o, std::string sprite, Colour colour) {
-    auto& i = o.add<Image>();
-    i.sprite = Sprite{std::move(sprite), colour};
-    i.colour = colour;
-    return i;
-}
+using ui::image;
+using ui::label;
 
 // ---------------------------------------------------------------- levels
 
