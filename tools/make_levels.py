@@ -100,6 +100,12 @@ class Course:
                             "size": [r1(s) for s in size], "colour": colour(col)})
 
     def volume(self, tag, ahead=0.0, length=3.0, width=None, height=4.0, side=0.0, **extra):
+        speed = extra.get("speedValue")
+        if isinstance(speed, Speed) and speed.who is None:
+            # One zone per opponent's lane, so that each can be given its own pace.
+            for who, lane in sorted(self.lanes.items()):
+                self.volume(tag, ahead, length, 3.0, height, lane, speedValue=Speed(speed.at_least, who))
+            return
         x, z = self.at(ahead, side)
         base = self.y if tag == "Box" else self.y - 0.5  # crates stand on the road
         v = {"tag": tag, "position": [r1(x), r1(base + height / 2), r1(z)], "yaw": r1(self.yaw),
@@ -338,14 +344,16 @@ def player_seconds(c):
     return t
 
 
-def opponent_seconds(c, cruise, up, behind):
-    """Time to the finish of an opponent starting `behind` metres back; `up`: its SpeedUp limit."""
-    zones = sorted((at, val) for at, val in c.limits)
-    x, v, t, limit, i = -behind, 0.0, 0.0, cruise, 0
+def opponent_seconds(c, who, cruises, up, behind):
+    """Time to the finish of opponent `who` starting `behind` metres back; `up`: its SpeedUp
+    limit."""
+    zones = sorted((z for z in c.limits if not isinstance(z[1], Speed) or z[1].who in (None, who)),
+                   key=lambda z: z[0])
+    x, v, t, limit, i = -behind, 0.0, 0.0, cruises[who], 0
     while x < c.finish_at:
         while i < len(zones) and zones[i][0] <= x:
             val = zones[i][1]
-            limit = up if val == "up" else (max(cruise, val.at_least) if isinstance(val, Speed) else val)
+            limit = up if val == "up" else (val.value(cruises) if isinstance(val, Speed) else val)
             i += 1
         want = min(limit / 3.6, corner_cap(c, x))
         if v < want:
@@ -376,10 +384,15 @@ def take_off_speed(gap, height, slope, drop):
 
 
 class Speed:
-    """A speed limit that is known only once the whole course is laid (the opponents' cruise)."""
+    """A speed limit that is known only once the whole course is laid: the cruise of opponent
+    `who` (of both when None), and no less than `at_least`."""
 
-    def __init__(self, at_least=0):
+    def __init__(self, at_least=0, who=None):
         self.at_least = at_least
+        self.who = who
+
+    def value(self, cruises):
+        return max(cruises[self.who] if self.who else min(cruises.values()), self.at_least)
 
 
 # ------------------------------------------------------------------ Ramps levels
@@ -544,8 +557,14 @@ def finish(c, k, mode, name, d, with_opponents):
     # seconds of it absorb what the model misses (corners, landings, the lanes' lengths).
     margin = 9.5 - d * 4.5
 
+    # The second opponent is the quicker of the two, by a few km/h.
+    def paces(cruise):
+        return {"AIPlayer1": cruise - 4, "AIPlayer2": cruise}
+
     def gap(cruise):
-        return min(opponent_seconds(c, cruise, 50, grid[0]), opponent_seconds(c, cruise, 55, grid[1])) - race
+        p = paces(cruise)
+        return min(opponent_seconds(c, "AIPlayer1", p, 50, grid[0]),
+                   opponent_seconds(c, "AIPlayer2", p, 55, grid[1])) - race
 
     # On the narrow Stunts decks the opponents start further back and cruise slower: a slow
     # car of the player's is still gathering speed when they reach the first jump.
@@ -558,9 +577,10 @@ def finish(c, k, mode, name, d, with_opponents):
         else:
             hi = mid
     cruise = int(lo)
+    pace = paces(cruise)
     for v in c.volumes:
         if isinstance(v.get("speedValue"), Speed):
-            v["speedValue"] = int(round(max(cruise, v["speedValue"].at_least)))
+            v["speedValue"] = int(round(v["speedValue"].value(pace)))
     if VERBOSE:
         print("%s_%02d distance %.0f race %.1f cruise %.0f gap %.1f" % (
             "ramps" if mode == 0 else "stunts", k, c.finish_at, race, cruise, gap(cruise)), file=sys.stderr)
@@ -581,7 +601,7 @@ def finish(c, k, mode, name, d, with_opponents):
         for i, tag in enumerate(["AIPlayer1", "AIPlayer2"]):
             lane = c.lanes[tag]
             opps.append({"tag": tag, "start": {"position": [r1(lane), r1(y0 + 1), -grid[i]], "yaw": 0},
-                         "maxSpeed": int(round(cruise)), "colour": cols[i], "path": c.line(lane)})
+                         "maxSpeed": int(round(pace[tag])), "colour": cols[i], "path": c.line(lane)})
         level["opponents"] = opps
     if mode == 0 and k in BOOST_LEVELS:
         lane = -4.0 if not with_opponents else 0.0
