@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/autoplay.h"
+#include "app/open_save.h"
 #include "cameras/intro_watch.h"
 #include "platform/store/save_path.h"
 #include "platform/store/sqlite_store.h"
@@ -34,27 +35,9 @@ void dumpStore(const ProgressStore& store, std::ostream& out) {
 
 } // namespace
 
-std::unique_ptr<SqliteStore> openSave(const CommandLine& options, std::ostream& err) {
-    std::filesystem::path path = options.save ? std::filesystem::path(*options.save) : defaultSavePath();
-    try {
-        auto opened = SqliteStore::open(path);
-        if (opened.report) err << "hangtime: " << *opened.report << "\n";
-        return std::move(opened.store);
-    } catch (const StoreError& e) {
-        err << "hangtime: " << e.what() << "\n";
-        return nullptr;
-    }
-}
-
 int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err) {
     auto save = openSave(options, err);
     if (!save) return 1;
-    for (const auto& s : options.sets) {
-        if (const auto* i = std::get_if<std::int32_t>(&s.value))
-            save->setInt(s.key, *i);
-        else
-            save->setFloat(s.key, std::get<float>(s.value));
-    }
 
     HostOptions hostOptions;
     hostOptions.seed = options.seed;

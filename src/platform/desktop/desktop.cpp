@@ -8,9 +8,8 @@
 #include <iostream>
 
 #include "app/headless.h"
+#include "app/open_save.h"
 #include "platform/desktop/desktop_door.h"
-#include "platform/store/save_path.h"
-#include "platform/store/sqlite_store.h"
 #include "platform/ui/widgets.h"
 
 namespace ht {
@@ -19,22 +18,8 @@ int runDesktop(const CommandLine& options) {
     // The autopilot belongs to the headless door.
     if (options.autoplay) return runHeadless(options, std::cout, std::cerr);
 
-    std::filesystem::path path = options.save ? std::filesystem::path(*options.save) : defaultSavePath();
-    std::unique_ptr<SqliteStore> save;
-    try {
-        auto opened = SqliteStore::open(path);
-        if (opened.report) std::cerr << "hangtime: " << *opened.report << "\n";
-        save = std::move(opened.store);
-    } catch (const StoreError& e) {
-        std::cerr << "hangtime: " << e.what() << "\n";
-        return 1;
-    }
-    for (const auto& s : options.sets) {
-        if (const auto* i = std::get_if<std::int32_t>(&s.value))
-            save->setInt(s.key, *i);
-        else
-            save->setFloat(s.key, std::get<float>(s.value));
-    }
+    auto save = openSave(options, std::cerr);
+    if (!save) return 1;
 
     HostOptions hostOptions;
     hostOptions.seed = options.seed;
