@@ -329,11 +329,26 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
         };
         for (VehicleController* car : engine.findComponents<VehicleController>()) {
             const float r = car->wheels.wheelRadius;
+            Vec3 ground{};
+            int grounded = 0;
             for (int i = 0; i < car->wheelCount(); ++i) {
                 const Vec3 at = car->wheelPosition(i);
                 const Quat rot = car->wheelRotation(i) * axleUp;
                 put(gl::trs(at, rot, {2 * r, 0.28f, 2 * r}), {0.08f, 0.08f, 0.09f, 1});
                 put(gl::trs(at, rot, {r, 0.30f, r}), {0.62f, 0.64f, 0.68f, 1});
+                ground += at;
+                ++grounded;
+            }
+            // A soft dark patch under a car on its wheels stands in for its shadow.
+            if (grounded == 4 && car->grounded()) {
+                const Quat rot = car->gameObject().rotation();
+                const Vec3 at = ground * 0.25f - rot * Vec3{0, r - 0.03f, 0};
+                const Vec3 size{car->wheels.halfTrack * 2 + 0.7f, 0.01f,
+                                std::fabs(car->wheels.frontAxleZ - car->wheels.rearAxleZ) + 1.6f};
+                const gl::Mat4 model = gl::trs(at, rot, size);
+                std::vector<float>& out = batches_[static_cast<std::size_t>(Shape::Cylinder)].transparent;
+                out.insert(out.end(), model.m.begin(), model.m.end());
+                out.insert(out.end(), {0, 0, 0, 0.38f, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0});
             }
         }
     }
