@@ -276,6 +276,37 @@ TEST(AutoplayRealGame, ANewDayEveryRunBringsTheDailyRewardBackEachTime) {
     EXPECT_NE(g.records[1].car, 0) << g.out.str();
 }
 
+TEST(AutoplayRealGame, LevelsThatRunOutOfTimeAreRetriedAndAStuckPlayerTakesTheSkipVideo) {
+    RealGame g;
+    // Every level runs out of time a moment after it starts; the rest is the real game.
+    g.host.engine().registerScene(std::string(scenes::GamePlay), [&g](Engine& en) {
+        auto& end = en.create("LevelEnd").add<Button>(); // a component to own the delayed call
+        end.invoke("end", 1.0f, [&g, &en] {
+            g.store.setInt(keys::GameStatus, kOutcomeTimeUp);
+            en.loadScene(scenes::GameOver);
+        });
+    });
+    AutoplayOptions o;
+    o.runs = 10;
+    o.videoEvery = 0; // only the video a stuck player takes
+    const auto s = g.play(o);
+    ASSERT_EQ(s.stopped, 0) << g.out.str();
+    EXPECT_EQ(s.timeUp, 10);
+    EXPECT_GE(s.retries, 1);
+    int skips = 0;
+    for (const auto& r : g.records) {
+        if (r.video.rfind("skip level", 0) != 0) continue;
+        ++skips;
+        EXPECT_EQ(r.video, "skip level") << "run " << r.run << " opened nothing";
+    }
+    EXPECT_GE(skips, 1) << g.out.str();
+    // Each skip opened the next level of its mode without a clear, so without any coins.
+    EXPECT_EQ(g.store.getInt(keys::indexed(keys::HighestLevel, kModeRamps)) +
+                  g.store.getInt(keys::indexed(keys::HighestLevel, kModeStunts)),
+              skips);
+    EXPECT_EQ(g.store.getInt(keys::TotalCoins), 1000) << "only the daily reward";
+}
+
 TEST(AutoplayRealGame, OutOfRangeSaveValuesArePlayedThroughWithoutACrash) {
     struct Case {
         const char* key;
