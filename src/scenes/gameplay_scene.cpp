@@ -317,7 +317,8 @@ GameObject& buildBrokenBox(Engine& e) {
             for (int z = -1; z <= 1; z += 2) {
                 GameObject& piece = e.create("Splinter" + std::to_string(n++), &root);
                 piece.setLocalPosition({x * 0.35f, y * 0.5f, z * 0.35f});
-                piece.add<RigidBody>(5.0f);
+                // Debris: the splinters fly and land, but the cars behind drive through them.
+                piece.add<RigidBody>(5.0f).setGroup(CollisionGroup::Debris);
                 piece.add<BoxCollider>(Vec3{0.45f, 0.45f, 0.45f});
                 addLook(piece, Shape::Box, {0.45f, 0.45f, 0.45f}, wood);
             }

@@ -68,12 +68,17 @@ std::size_t componentIndex(const Collider& c) {
 
 std::uint16_t collisionMask(CollisionGroup g) {
     switch (g) {
-    case CollisionGroup::Static: return bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Car);
+    case CollisionGroup::Static:
+        return bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Car) | bits(CollisionGroup::Debris);
     case CollisionGroup::Dynamic:
+        return bits(CollisionGroup::Static) | bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Car) |
+               bits(CollisionGroup::Trigger) | bits(CollisionGroup::Debris);
     case CollisionGroup::Car:
         return bits(CollisionGroup::Static) | bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Car) |
                bits(CollisionGroup::Trigger);
     case CollisionGroup::Trigger: return bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Car);
+    case CollisionGroup::Debris:
+        return bits(CollisionGroup::Static) | bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Debris);
     }
     return 0;
 }

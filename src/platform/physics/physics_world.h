@@ -31,11 +31,14 @@ struct BulletWorld;
 
 // Collision groups (bit flags). A pair meets when each one's group is in the other's mask:
 //   Static  : course pieces, ramps, walls        - meets Dynamic, Car
-//   Dynamic : props, boxes, debris               - meets everything
-//   Car     : vehicle chassis                    - meets everything
+//   Dynamic : props, boxes                       - meets everything
+//   Car     : vehicle chassis                    - meets everything but Debris
 //   Trigger : trigger volumes                    - meets Dynamic, Car (never each other or statics)
-// Wheel rays are cast as Car against Static | Dynamic | Car, so they never stop on a trigger.
-enum class CollisionGroup : std::uint16_t { Static = 1, Dynamic = 2, Car = 4, Trigger = 8 };
+//   Debris  : pieces of broken props             - meets Static, Dynamic, Debris: a car drives
+//             through them, so a splinter left on the road cannot throw the next car off it
+// Wheel rays are cast as Car against Static | Dynamic | Car, so they never stop on a trigger
+// or a splinter.
+enum class CollisionGroup : std::uint16_t { Static = 1, Dynamic = 2, Car = 4, Trigger = 8, Debris = 16 };
 [[nodiscard]] std::uint16_t collisionMask(CollisionGroup g);
 
 // One collider found by a query.

@@ -116,6 +116,26 @@ TEST_F(PhysicsTest, CarsAndPropsCollideWithEachOtherAndTheCourse) {
     EXPECT_FALSE(collisionMask(CollisionGroup::Trigger) & static_cast<std::uint16_t>(CollisionGroup::Trigger));
 }
 
+// Splinters of a broken box land on the road and on each other, but a car goes through them.
+TEST_F(PhysicsTest, DebrisRestsOnTheCourseAndCarsPassThroughIt) {
+    GameObject *splinter = nullptr, *onTop = nullptr, *car = nullptr;
+    build([&](Engine& e) {
+        floor(e);
+        splinter = &body(e, "Splinter", {0, 0.5f, 0}, 5.0f);
+        splinter->get<RigidBody>()->setGroup(CollisionGroup::Debris);
+        onTop = &body(e, "SplinterOnTop", {0, 1.6f, 0}, 5.0f);
+        onTop->get<RigidBody>()->setGroup(CollisionGroup::Debris);
+        car = &body(e, "Car", {-4, 0.5f, 0}, 1000.0f);
+        car->get<RigidBody>()->setGroup(CollisionGroup::Car);
+    });
+    car->get<RigidBody>()->setVelocity({10, 0, 0});
+    steps(60);
+    EXPECT_GT(car->position().x, 1.0f) << "the car was held up by the splinters";
+    EXPECT_NEAR(splinter->position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(onTop->position().y, 1.5f, 0.1f) << "splinters fall through each other";
+    EXPECT_NEAR(splinter->position().x, 0.0f, 0.05f) << "the car pushed the splinter";
+}
+
 // Scripts run their physics step first, then the simulation, then the trigger callbacks.
 TEST_F(PhysicsTest, ScriptStepThenSimulationThenTriggers) {
     struct Order : Script {
