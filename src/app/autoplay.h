@@ -39,8 +39,9 @@ struct AutoplayRecord {
 
 struct AutoplayOptions {
     int runs = 1;
-    // Video offers taken: every n-th offer seen (0: never). A skip-level offer is also taken
-    // when the level has been lost `stuckAfter` times since it was last cleared.
+    // Offers of a video that pays twice (daily reward, level reward) are taken every n-th
+    // offer seen (0: never). The skip-level offer is taken only when that level has been lost
+    // `stuckAfter` times since it was last cleared (0: never).
     int videoEvery = 3;
     int stuckAfter = 2;
     // Intros watched to the end: every n-th level (0: always skip); the others are skipped.
