@@ -6,7 +6,7 @@
 //   taskset -c 0,1 ./build/bench_desktop [frames]     (default 600 frames per screen)
 //
 // Prints per screen: mean, median, 95th and 99th percentile frame time and frames per second,
-// the race once more without drawing (the game's own share of a frame), then the process's
+// the race without drawing (the game's own share of a frame), then the process's
 // peak resident memory. The GL renderer's name is printed first: on llvmpipe the frame is
 // bound by filling pixels in software, and LP_NUM_THREADS=2 under taskset avoids its default
 // of one thread per machine core fighting over the two allowed ones.
@@ -71,7 +71,7 @@ Figures measure(DesktopDoor& door, int frames, bool draw = true) {
 }
 
 void report(const char* what, const Figures& f) {
-    std::printf("%-34s mean %6.2f ms  p50 %6.2f  p95 %6.2f  p99 %6.2f  %7.1f fps  cpu %6.2f ms/frame\n", what, f.mean,
+    std::printf("%-38s mean %6.2f ms  p50 %6.2f  p95 %6.2f  p99 %6.2f  %7.1f fps  cpu %6.2f ms/frame\n", what, f.mean,
                 f.p50, f.p95, f.p99, 1000.0 / f.mean, f.cpu);
 }
 
@@ -136,11 +136,12 @@ int run(int frames) {
         return 1;
     }
     skipUntil(*door, e, [] { return false; }, 2.0f); // under way
-    const Figures race = measure(*door, frames);
+    // The race frames without the drawing first: the game's own share (scripts, physics,
+    // audio sync). The autopilot finishes the level within half a minute, so both stay short.
+    report("level during the race, nothing drawn", measure(*door, 120, false));
+    const Figures race = measure(*door, std::min(frames, 900));
     report("level during the race (GamePlay)", race);
-    // The same frames without the drawing: the game's own share (scripts, physics, audio sync).
-    report("  the race, nothing drawn", measure(*door, frames, false));
-    std::printf("  meshes %d, particles %d, blurred %s, scene \"%s\" at the end\n", door->sceneStats().meshes,
+    std::printf("  meshes %d, particles %d, blurred %s, still in \"%s\"\n", door->sceneStats().meshes,
                 door->sceneStats().particles, door->sceneStats().blurred ? "yes" : "no", e.sceneName().c_str());
 
     rusage ru{};
