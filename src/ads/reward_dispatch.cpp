@@ -56,7 +56,7 @@ void payReward(Engine& engine, RewardingNetwork network) {
         // that level is the highest unlocked: a replayed earlier level unlocks nothing.
         ProgressStore& s = progress(engine);
         const std::string highestKey = keys::indexed(keys::HighestLevel, s.getInt(keys::GameMode));
-        const int highest = s.getInt(highestKey);
+        const int highest = std::max(0, s.getInt(highestKey)); // a negative (edited) count is a fresh save
         if (s.getInt(keys::LevelSelected) >= highest) s.setInt(highestKey, plus(highest, 1));
     }
 }

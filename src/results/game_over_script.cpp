@@ -1,5 +1,7 @@
 #include "results/game_over_script.h"
 
+#include <algorithm>
+
 #include "menus/ad_requests.h"
 #include "menus/coins.h"
 #include "menus/stars_rate.h"
@@ -19,7 +21,9 @@ bool GameOverScript::payFirstClear(Engine& e) {
     const int k = s.getInt(keys::LevelSelected);
     const int m = s.getInt(keys::GameMode);
     const std::string highestKey = keys::indexed(keys::HighestLevel, m);
-    const int H = s.getInt(highestKey);
+    // An edited save with a negative progress counts as a fresh one: otherwise level 0 would
+    // be paid again on every clear until the count crept up to 1.
+    const int H = std::max(0, s.getInt(highestKey));
     if (k < H) return false; // already cleared: pays nothing
     addCoins(s, kFirstClearCoins);
     s.setInt(highestKey, saturatingAdd(H, 1));

@@ -214,6 +214,7 @@ TEST_F(Dispatch, SkipMissionUnlocksTheNextLevelOnlyFromTheHighestOne) {
         {"selected beyond the highest", 1, 2, 7, 3},
         {"replayed earlier level", 0, 5, 2, 5},
         {"fresh save, level 0", 1, 0, 0, 1},
+        {"negative progress (edited save), level 0", 0, -3, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

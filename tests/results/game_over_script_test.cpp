@@ -104,6 +104,7 @@ TEST(GameOver, PaysTheFirstClearOfTheNewestLevelOnceAndPerMode) {
         {"an earlier Stunts level replayed", 1, 1, 3, 6, 0, 6},
         {"the newest Stunts level", 1, 1, 6, 6, 7000, 7},
         {"a level past the newest (edited save)", 1, 0, 9, 4, 7000, 5},
+        {"a negative progress (edited save) is a fresh one", 1, 0, 0, -3, 7000, 1},
         {"failed", 0, 1, 5, 5, 0, 5},
         {"time up", 2, 0, 0, 0, 0, 0},
         {"unknown outcome", 7, 0, 0, 0, 0, 0},
