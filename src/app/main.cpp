@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
 #ifdef HT_DESKTOP_DOOR
     return ht::runDesktop(options);
 #else
-    std::cout << "hangtime: this build has no desktop window; running headless\n";
-    return ht::runHeadless(options, std::cout, std::cerr);
+    // Without a window the game plays itself, as ./play does where there is no display.
+    std::cout << "hangtime: this build has no desktop window; playing itself headless\n";
+    ht::CommandLine autoplay = options;
+    autoplay.autoplay = true;
+    return ht::runHeadless(autoplay, std::cout, std::cerr);
 #endif
 }

@@ -232,6 +232,8 @@ TEST_P(Drivable, AutopilotAndOpponentsReachTheFinishInTime) {
     EXPECT_GT(arrived[0], 0) << "the autopilot never reached the finish";
     EXPECT_LT(arrived[0], countdown) << "the autopilot reached the finish after the countdown";
     for (std::size_t i = 1; i < racers.size(); ++i) EXPECT_GT(arrived[i], 0) << racers[i].first << " never reached the finish";
+    // A level an untroubled autopilot cannot win would stop a player's progress for good.
+    EXPECT_EQ(store.getInt(keys::GameStatus), kOutcomeComplete) << "the autopilot did not win the level";
     RecordProperty("arrivals", times.str());
     std::printf("%s: countdown %.0f s; %s\n", level->file.c_str(), countdown, times.str().c_str());
 }
