@@ -12,8 +12,12 @@ namespace {
 
 constexpr int kInstanceFloats = 32; // model (16), colour (4), texture base+pattern (4), accent (4), size (4)
 
+// The faces are flat, so the light of a face is the same all over it: it is worked out per
+// vertex from the face's normal, and the pixel shader only paints the pattern and the fog
+// (every instruction there is paid per pixel on a software renderer).
 const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
+layout(location = 9) in vec3 aNormal;
 layout(location = 1) in vec4 iM0;
 layout(location = 2) in vec4 iM1;
 layout(location = 3) in vec4 iM2;
@@ -23,16 +27,30 @@ layout(location = 6) in vec4 iBase;
 layout(location = 7) in vec4 iAccent;
 layout(location = 8) in vec4 iSize;
 uniform mat4 uViewProj;
-out vec3 vWorld;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform vec3 uSkyUp;
+uniform vec3 uSkyDown;
+out vec3 vToEye;
 out vec3 vLocal;
 flat out vec4 vColour;
 flat out vec4 vBase;
 flat out vec4 vAccent;
 void main() {
     vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
-    vWorld = w.xyz;
+    // Normals go through the cofactor matrix: right under any scale, even a squashed one.
+    vec3 a = iM0.xyz, b = iM1.xyz, c = iM2.xyz;
+    vec3 n = mat3(cross(b, c), cross(c, a), cross(a, b)) * aNormal;
+    float len = length(n);
+    n = len > 1e-20 ? n / len : vec3(0.0, 1.0, 0.0);
+    vToEye = uCamPos - w.xyz;
+    if (dot(n, vToEye) < 0.0) n = -n; // the side facing the camera is the lit one
+    float sun = max(dot(n, uSunDir), 0.0);
+    // The sky tints the shadows a little; a vivid sky must not dye the whole world.
+    vec3 ambient = mix(vec3(0.78, 0.80, 0.85), mix(uSkyDown, uSkyUp, n.y * 0.5 + 0.5), 0.35);
+    vec3 light = ambient * 0.55 + vec3(1.0, 0.97, 0.9) * sun * 0.75;
     vLocal = aPos * iSize.xyz;
-    vColour = iColour;
+    vColour = vec4(iColour.rgb * light, iColour.a);
     vBase = iBase;
     vAccent = iAccent;
     gl_Position = uViewProj * w;
@@ -40,23 +58,17 @@ void main() {
 )";
 
 const char* kMeshFs = R"(#version 330 core
-in vec3 vWorld;
+in vec3 vToEye;
 in vec3 vLocal;
 flat in vec4 vColour;
 flat in vec4 vBase;
 flat in vec4 vAccent;
-uniform vec3 uCamPos;
-uniform vec3 uSunDir;
-uniform vec3 uSkyUp;
-uniform vec3 uSkyDown;
 uniform vec3 uFog;
 uniform float uFogDensity;
 out vec4 fragColour;
 float hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
 void main() {
-    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-    if (dot(n, uCamPos - vWorld) < 0.0) n = -n;
-    vec3 albedo = vColour.rgb;
+    vec3 lit = vColour.rgb;
     int pattern = int(vBase.w + 0.5);
     if (pattern > 0) {
         float t = 0.0;
@@ -68,15 +80,10 @@ void main() {
         else if (pattern == 5) t = clamp(p.y * 0.5 + 0.5, 0.0, 1.0);                // gradient
         else t = hash(floor(p * 4.0));                                              // noise
         vec3 tex = pattern == 1 ? vBase.rgb : mix(vBase.rgb, vAccent.rgb, t);
-        albedo *= tex;
+        lit *= tex;
     }
-    float sun = max(dot(n, uSunDir), 0.0);
-    // The sky tints the shadows a little; a vivid sky must not dye the whole world.
-    vec3 ambient = mix(vec3(0.78, 0.80, 0.85), mix(uSkyDown, uSkyUp, n.y * 0.5 + 0.5), 0.35);
-    vec3 lit = albedo * (ambient * 0.55 + vec3(1.0, 0.97, 0.9) * sun * 0.75);
-    float d = length(uCamPos - vWorld);
-    float fog = 1.0 - exp(-d * uFogDensity);
-    fragColour = vec4(mix(lit, uFog, clamp(fog, 0.0, 0.85)), vColour.a);
+    float fog = 1.0 - exp(-length(vToEye) * uFogDensity);
+    fragColour = vec4(mix(lit, uFog, min(fog, 0.85)), vColour.a);
 }
 )";
 
@@ -188,16 +195,25 @@ SceneRenderer::SceneRenderer() {
     const Shape shapes[] = {Shape::Box, Shape::Cylinder, Shape::Sphere, Shape::Wedge, Shape::Plane, Shape::Capsule};
     for (Shape s : shapes) {
         MeshBatch& b = batches_[static_cast<std::size_t>(s)];
-        std::vector<Vec3> tris = shapeTriangles(s);
+        const std::vector<Vec3> tris = shapeTriangles(s);
+        // Position and face normal per vertex; the light is worked out once per face from it.
+        std::vector<Vec3> verts;
+        verts.reserve(tris.size() * 2);
+        for (std::size_t i = 0; i + 2 < tris.size(); i += 3) {
+            const Vec3 n = cross(tris[i + 1] - tris[i], tris[i + 2] - tris[i]);
+            for (std::size_t k = 0; k < 3; ++k) verts.insert(verts.end(), {tris[i + k], n});
+        }
         b.vertexCount = static_cast<GLsizei>(tris.size());
         b.vao = gl::makeVertexArray();
         b.vertices = gl::makeBuffer();
         b.instances = gl::makeBuffer();
         glBindVertexArray(b.vao.id());
         glBindBuffer(GL_ARRAY_BUFFER, b.vertices.id());
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tris.size() * sizeof(Vec3)), tris.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vec3)), verts.data(), GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), nullptr);
+        glEnableVertexAttribArray(9);
+        glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), reinterpret_cast<const void*>(sizeof(Vec3)));
         glBindBuffer(GL_ARRAY_BUFFER, b.instances.id());
         for (GLuint a = 0; a < 8; ++a) {
             glEnableVertexAttribArray(1 + a);
