@@ -25,9 +25,13 @@ inline void tagOwner(btCollisionObject& o, OwnerKind kind, void* owner) {
 }
 inline OwnerKind ownerKind(const btCollisionObject& o) { return static_cast<OwnerKind>(o.getUserIndex()); }
 
-// The world a component lives in, as the Bullet objects see it.
+// The world a component lives in, as the Bullet objects see it. The collision configuration
+// (algorithm factories and the manifold and algorithm pools, a few megabytes that are cleared
+// when made) holds no simulation state once a world has let go of it, so it outlives the
+// world: every scene load starts a fresh world without building the pools again.
 struct BulletWorld {
-    btDefaultCollisionConfiguration config;
+    explicit BulletWorld(btDefaultCollisionConfiguration& c) : config(c) {}
+    btDefaultCollisionConfiguration& config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

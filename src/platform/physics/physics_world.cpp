@@ -102,7 +102,8 @@ PhysicsWorld::~PhysicsWorld() {
 
 void PhysicsWorld::recreateBullet() {
     bt_.reset();
-    bt_ = std::make_unique<BulletWorld>();
+    if (!btConfig_) btConfig_ = std::make_unique<btDefaultCollisionConfiguration>();
+    bt_ = std::make_unique<BulletWorld>(*btConfig_);
     bt_->world.setGravity(toBt(gravity_));
     // Static AABBs are refreshed when a static collider moves, not every step.
     bt_->world.setForceUpdateAllAabbs(false);

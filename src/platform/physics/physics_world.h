@@ -23,6 +23,8 @@
 
 #include "platform/core/engine.h"
 
+class btDefaultCollisionConfiguration;
+
 namespace ht {
 
 class Collider;
@@ -131,6 +133,7 @@ private:
     void maybeReset();
 
     Engine& engine_;
+    std::unique_ptr<btDefaultCollisionConfiguration> btConfig_; // outlives bt_, see BulletWorld
     std::unique_ptr<BulletWorld> bt_;
     Vec3 gravity_{0, -9.81f, 0};
     std::vector<RigidBody*> bodies_;
