@@ -1,11 +1,11 @@
 #include "ads/reward_dispatch.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <stdexcept>
 
 #include "ads/primary_ads_script.h"
 #include "menus/car_selection_script.h"
+#include "menus/coins.h"
 #include "menus/daily_reward.h"
 #include "state/keys.h"
 
@@ -17,12 +17,6 @@ ProgressStore& progress(Engine& engine) {
     auto* s = engine.service<ProgressStore>();
     if (!s) throw std::runtime_error("no progress store");
     return *s;
-}
-
-// A save edited near the integer limit must not wrap round to a negative balance.
-std::int32_t plus(std::int32_t a, std::int32_t b) {
-    const std::int64_t sum = std::int64_t{a} + b;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 // The garage's video credits. The primary network pays them only while the garage is
@@ -49,15 +43,14 @@ void payReward(Engine& engine, RewardingNetwork network) {
     } else if (code == rewardcodes::dailydoublereward) {
         if (Daily_Reward1* daily = Daily_Reward1::dr.get()) daily->claimdoublereward();
     } else if (code == rewardcodes::leveldoublereward) {
-        ProgressStore& s = progress(engine);
-        s.setInt(keys::TotalCoins, plus(s.getInt(keys::TotalCoins), kLevelDoubleRewardCoins));
+        addCoins(progress(engine), kLevelDoubleRewardCoins);
     } else if (code == rewardcodes::skipmission) {
         // Unlocks the level after the one just played, as clearing it would, but only when
         // that level is the highest unlocked: a replayed earlier level unlocks nothing.
         ProgressStore& s = progress(engine);
         const std::string highestKey = keys::indexed(keys::HighestLevel, s.getInt(keys::GameMode));
         const int highest = std::max(0, s.getInt(highestKey)); // a negative (edited) count is a fresh save
-        if (s.getInt(keys::LevelSelected) >= highest) s.setInt(highestKey, plus(highest, 1));
+        if (s.getInt(keys::LevelSelected) >= highest) s.setInt(highestKey, saturatingAdd(highest, 1));
     }
 }
 
