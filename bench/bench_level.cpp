@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/car_triggers.h"
 #include "gameplay/gameplay_script.h"
 #include "gameplay/level_file.h"
+#include "gameplay/tags.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
@@ -25,6 +27,7 @@
 #include "platform/vehicle/ai_driver.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_host.h"
+#include "scenes/gameplay_scene.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
 
@@ -35,12 +38,20 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
+// A crate the player's car broke: when (game seconds after the scene load) and where.
+struct BoxBreak {
+    double at = 0;
+    Vec3 position;
+    Quat rotation;
+};
+
 struct Played {
     int mode = 0, level = 0;
     double simSeconds = 0, wallSeconds = 0;
     int outcome = -1; // "GameStatus"; -1 when the cap ended the run
     std::size_t objects = 0;
     std::size_t bodies = 0, statics = 0; // in the physics world while driving
+    std::vector<BoxBreak> breaks;
 };
 
 // One level from its scene load until "Game Over" is loaded (or `capSeconds` of game time).
@@ -64,9 +75,21 @@ Played play(int mode, int level, float capSeconds) {
     const auto wall = Clock::now();
     e.loadSceneNow(scenes::GamePlay);
     p.objects = e.objectCount();
+    // The crates' splinters are physics too: note when and where they appear, so that the
+    // bare loop can throw the same ones.
+    std::vector<std::pair<double, GameObject*>> broken;
+    e.registerTemplate(std::string(names::BoxBroken), [&broken, t0](Engine& en) -> GameObject& {
+        GameObject& o = buildBrokenBox(en);
+        broken.push_back({en.time() - t0, &o});
+        return o;
+    });
     const long long cap = static_cast<long long>(capSeconds / Engine::kFixedDeltaTime);
     for (long long f = 0; f < cap && e.sceneName() == scenes::GamePlay; ++f) {
         e.frame(Engine::kFixedDeltaTime);
+        if (!broken.empty()) {
+            for (auto& [at, o] : broken) p.breaks.push_back({at, o->position(), o->rotation()});
+            broken.clear();
+        }
         if (f == 1500)
             if (PhysicsWorld* w = PhysicsWorld::of(e)) {
                 p.bodies = w->activeBodyCount();
@@ -79,9 +102,11 @@ Played play(int mode, int level, float capSeconds) {
     return p;
 }
 
-// The bare physics loop on the same course: the level's pieces and volumes, three cars driven
-// along their lines, no scripts, no other levels, no interface. Wall seconds for `simSeconds`.
-double bare(const LevelData& level, double simSeconds) {
+// The bare physics loop on the same course: the level's pieces and volumes, the level's own
+// cars (the player's and the opponents', built as the level builds them) driven along their
+// lines, and the splinters of the crates the level's run broke, thrown when and where they
+// were; no scripts, no other levels, no interface. Wall seconds for `simSeconds`.
+double bare(const LevelData& level, double simSeconds, const std::vector<BoxBreak>& breaks) {
     Engine e;
     PhysicsWorld world(e);
     e.registerScene("bare", [&level](Engine& en) {
@@ -103,20 +128,31 @@ double bare(const LevelData& level, double simSeconds) {
             o.setRotation(Quat::euler(v.pose.rotation));
             o.add<BoxCollider>(v.size).setTrigger(true);
         }
-        auto addCar = [&](const char* name, const LevelPose& at, const std::vector<Vec3>& path, float kmh) {
-            GameObject& car = createCar(en, name, CarTuning::fromStats(0.5f, 0.5f, 0.5f));
+        auto addCar = [&](const char* name, int garageIndex, const LevelPose& at, const std::vector<Vec3>& path,
+                          float kmh) {
+            GameObject& car = makeLevelCarBody(en, name, garageIndex);
             car.setPosition(at.position);
             car.setRotation(Quat::euler(at.rotation));
             car.add<AIDriver>(path, false).maxSpeed = kmh;
         };
-        addCar("Player", level.spawn, level.path, 200);
+        addCar("Player", 0, level.spawn, level.path, 200);
         for (const LevelOpponent& op : level.opponents)
-            addCar(op.tag.c_str(), op.start, op.path.empty() ? level.path : op.path, op.maxSpeed);
+            addCar(op.tag.c_str(), -1, op.start, op.path.empty() ? level.path : op.path, op.maxSpeed);
     });
+    e.registerTemplate(std::string(names::BoxBroken), buildBrokenBox);
     e.loadSceneNow("bare");
+    const double t0 = e.time();
+    std::size_t nextBreak = 0;
     const long long frames = static_cast<long long>(simSeconds / Engine::kFixedDeltaTime);
     const auto wall = Clock::now();
-    for (long long f = 0; f < frames; ++f) e.frame(Engine::kFixedDeltaTime);
+    for (long long f = 0; f < frames; ++f) {
+        // Thrown at the start of the frame in which the level broke the crate.
+        for (; nextBreak < breaks.size() && breaks[nextBreak].at <= e.time() - t0 + Engine::kFixedDeltaTime * 1.5;
+             ++nextBreak)
+            if (GameObject* b = e.instantiate(names::BoxBroken, breaks[nextBreak].position, breaks[nextBreak].rotation))
+                e.destroy(*b, CarTriggers::kBrokenBoxLife);
+        e.frame(Engine::kFixedDeltaTime);
+    }
     const double seconds = msSince(wall) / 1000.0;
     return seconds;
 }
@@ -192,7 +228,7 @@ int main(int argc, char** argv) {
                 if (!set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)]) continue;
                 const Played p = play(mode, k, cap);
                 const double b = bare(*set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)],
-                                      p.simSeconds);
+                                      p.simSeconds, p.breaks);
                 std::printf("%s %2d: %6.1f s simulated in %6.3f s wall = %6.0fx  %-10s (%zu objects, %zu bodies "
                             "and %zu static colliders in the world); bare physics %6.0fx\n",
                             mode == 0 ? "ramps " : "stunts", k, p.simSeconds, p.wallSeconds,

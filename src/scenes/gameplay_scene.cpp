@@ -118,11 +118,9 @@ void addLook(GameObject& o, Shape shape, Vec3 size, Colour colour, Vec3 offset =
     look.offset = offset;
 }
 
-// A drivable car: body, collider, controller, course triggers and race tracker.
-GameObject& makeCar(Engine& e, const std::string& name, const std::string& tag, const PlayCar& c,
-                    GameObject* parent, GameObject* marker) {
+// A car's physics: body, chassis collider and wheels.
+GameObject& makeCarBody(Engine& e, const std::string& name, const PlayCar& c, GameObject* parent) {
     GameObject& car = e.create(name, parent);
-    car.setTag(tag);
     auto& body = car.add<RigidBody>(c.massKg);
     body.setGroup(CollisionGroup::Car);
     body.setDrag(CarTriggers::kNormalDrag);
@@ -135,6 +133,14 @@ GameObject& makeCar(Engine& e, const std::string& name, const std::string& tag, 
     wheels.frontAxleZ = c.bodySize.z * 0.5f - 0.7f;
     wheels.rearAxleZ = -(c.bodySize.z * 0.5f - 0.75f);
     car.add<VehicleController>(CarTuning::fromStats(c.acceleration, c.handling, c.topSpeed, c.massKg), wheels);
+    return car;
+}
+
+// A drivable car: body, collider, controller, course triggers and race tracker.
+GameObject& makeCar(Engine& e, const std::string& name, const std::string& tag, const PlayCar& c,
+                    GameObject* parent, GameObject* marker) {
+    GameObject& car = makeCarBody(e, name, c, parent);
+    car.setTag(tag);
     car.add<CarTriggers>();
     car.add<AiCarUIdisplay>().carUI = marker;
 
@@ -306,6 +312,8 @@ private:
     }
 };
 
+} // namespace
+
 // ---------------------------------------------------------------- templates
 
 GameObject& buildBrokenBox(Engine& e) {
@@ -329,7 +337,12 @@ GameObject& buildBrokenBox(Engine& e) {
     return root;
 }
 
-} // namespace
+GameObject& makeLevelCarBody(Engine& e, const std::string& name, int garageIndex) {
+    const auto& cars = playCars();
+    PlayCar opponent;
+    const bool garage = garageIndex >= 0 && static_cast<std::size_t>(garageIndex) < cars.size();
+    return makeCarBody(e, name, garage ? cars[static_cast<std::size_t>(garageIndex)] : opponent, nullptr);
+}
 
 GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     GamePlaySceneParts parts;

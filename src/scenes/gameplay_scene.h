@@ -3,6 +3,7 @@
 // race interface. The builder makes the level objects from content/levels/ and then hands the
 // key objects to the intro sequence (cameras, countdown, black screen, boost and reset
 // buttons, driver), which adds its own objects to the same scene.
+#include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -55,5 +56,12 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts);
 
 // Builds the scene into `e` and returns its parts (tests and benchmarks use them).
 GamePlaySceneParts buildGamePlaySceneParts(Engine& e);
+
+// A level car's physics alone, as the scene builds it: body, chassis collider and wheels, no
+// scripts. Car `garageIndex` of the garage, or an opponent's car when it is outside the garage.
+GameObject& makeLevelCarBody(Engine& e, const std::string& name, int garageIndex);
+
+// The "Box Broken" template: the splinters of a crate the player's car breaks, thrown apart.
+GameObject& buildBrokenBox(Engine& e);
 
 } // namespace ht
