@@ -1,6 +1,5 @@
 #include "ads/reward_dispatch.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "ads/primary_ads_script.h"
@@ -8,6 +7,7 @@
 #include "menus/coins.h"
 #include "menus/daily_reward.h"
 #include "state/keys.h"
+#include "state/mode_progress.h"
 
 namespace ht {
 
@@ -48,9 +48,8 @@ void payReward(Engine& engine, RewardingNetwork network) {
         // Unlocks the level after the one just played, as clearing it would, but only when
         // that level is the highest unlocked: a replayed earlier level unlocks nothing.
         ProgressStore& s = progress(engine);
-        const std::string highestKey = keys::indexed(keys::HighestLevel, s.getInt(keys::GameMode));
-        const int highest = std::max(0, s.getInt(highestKey)); // a negative (edited) count is a fresh save
-        if (s.getInt(keys::LevelSelected) >= highest) s.setInt(highestKey, saturatingAdd(highest, 1));
+        const ModeProgress mode = modeProgress(s);
+        if (s.getInt(keys::LevelSelected) >= mode.highest) s.setInt(mode.key, saturatingAdd(mode.highest, 1));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/fx/tween.h"
 #include "state/keys.h"
+#include "state/mode_progress.h"
 #include "state/scene_names.h"
 
 namespace ht {
@@ -22,11 +23,7 @@ int LevelSelectionScript::levelCount() const {
     return std::min(n > 0 ? n : kPages * kLevelsPerPage, kPages * kLevelsPerPage);
 }
 
-int LevelSelectionScript::highestLevel() {
-    ProgressStore& s = store(engine());
-    // The first level is always open, whatever an edited save holds.
-    return std::max(0, s.getInt(keys::indexed(keys::HighestLevel, s.getInt(keys::GameMode))));
-}
+int LevelSelectionScript::highestLevel() { return modeProgress(store(engine())).highest; }
 
 void LevelSelectionScript::onStart() {
     const int H = highestLevel();

@@ -1,11 +1,10 @@
 #include "results/game_over_script.h"
 
-#include <algorithm>
-
 #include "menus/ad_requests.h"
 #include "menus/coins.h"
 #include "menus/stars_rate.h"
 #include "state/keys.h"
+#include "state/mode_progress.h"
 #include "state/scene_names.h"
 
 namespace ht {
@@ -19,14 +18,11 @@ void show(GameObject* o, bool on) {
 bool GameOverScript::payFirstClear(Engine& e) {
     ProgressStore& s = store(e);
     const int k = s.getInt(keys::LevelSelected);
-    const int m = s.getInt(keys::GameMode);
-    const std::string highestKey = keys::indexed(keys::HighestLevel, m);
-    // An edited save with a negative progress counts as a fresh one: otherwise level 0 would
-    // be paid again on every clear until the count crept up to 1.
-    const int H = std::max(0, s.getInt(highestKey));
-    if (k < H) return false; // already cleared: pays nothing
+    // A negative (edited) count reads as 0, or level 0 would be paid on every clear.
+    const ModeProgress progress = modeProgress(s);
+    if (k < progress.highest) return false; // already cleared: pays nothing
     addCoins(s, kFirstClearCoins);
-    s.setInt(highestKey, saturatingAdd(H, 1));
+    s.setInt(progress.key, saturatingAdd(progress.highest, 1));
     return true;
 }
 

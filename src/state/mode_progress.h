@@ -1,0 +1,24 @@
+#pragma once
+// How far the player has come in the mode being played: the "HighestLevel" key of the stored
+// "GameMode" and the level count under it.
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "state/keys.h"
+
+namespace ht {
+
+struct ModeProgress {
+    std::string key; // "HighestLevel" + mode
+    int highest = 0; // levels cleared, so the index of the newest open level
+};
+
+// The first level is always open: an edited save's negative count reads as a fresh one.
+[[nodiscard]] inline ModeProgress modeProgress(const ProgressStore& s) {
+    std::string key = keys::indexed(keys::HighestLevel, s.getInt(keys::GameMode));
+    const int highest = std::max(0, s.getInt(key));
+    return {std::move(key), highest};
+}
+
+} // namespace ht
