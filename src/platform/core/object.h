@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -142,11 +143,24 @@ public:
         attach(std::move(c));
         return ref;
     }
+    // The first component that is a T. Scripts ask for the same few every frame, so the answer
+    // is remembered per type; components are only ever appended, so an answer stays right until
+    // the list grows.
     template <class T>
     [[nodiscard]] T* get() const {
+        using U = std::remove_cv_t<T>;
+        const void* key = &typeid(U);
+        if (lookupsFor_ != components_.size()) {
+            lookups_.clear();
+            lookupsFor_ = components_.size();
+        }
+        for (const Lookup& l : lookups_)
+            if (l.type == key) return static_cast<U*>(l.found);
+        U* found = nullptr;
         for (auto& c : components_)
-            if (auto* p = dynamic_cast<T*>(c.get())) return p;
-        return nullptr;
+            if ((found = dynamic_cast<U*>(c.get()))) break;
+        lookups_.push_back({key, found});
+        return found;
     }
     template <class T>
     [[nodiscard]] std::vector<T*> getAll() const {
@@ -187,6 +201,12 @@ private:
     Quat localRot_{};
     Vec3 localScale_{1, 1, 1};
     std::vector<std::unique_ptr<Component>> components_;
+    struct Lookup {
+        const void* type; // &typeid of the asked type
+        void* found;      // the answer as that type's pointer, or null
+    };
+    mutable std::vector<Lookup> lookups_; // get<T>() answers for the first lookupsFor_ components
+    mutable std::size_t lookupsFor_ = 0;
 };
 
 } // namespace ht
