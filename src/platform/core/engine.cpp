@@ -104,11 +104,9 @@ void Engine::hiddenCallbacks(GameObject& o) {
 }
 
 void Engine::componentAdded(Component& c) {
+    // Creation runs at the end of the build or at the next dispatch point, so the caller can
+    // still set fields.
     pendingCreate_.push_back(&c);
-    if (!building_ && c.owner_->activeInHierarchy_) {
-        // Created outside a builder: creation runs at the next dispatch point, so the caller
-        // can still set fields.
-    }
 }
 
 void Engine::componentEnabledChanged(Component& c) {

@@ -121,7 +121,7 @@ public:
     // Replace the current scene immediately (start-up and tests; never from a callback).
     void loadSceneNow(std::string_view name);
     [[nodiscard]] const std::string& sceneName() const { return sceneName_; }
-    [[nodiscard]] bool sceneLoadPending() const { return !pendingScene_.empty() || pendingSceneIsSet_; }
+    [[nodiscard]] bool sceneLoadPending() const { return pendingSceneIsSet_; }
     // Called after every completed scene change (name, game time).
     void onSceneChanged(std::function<void(const std::string&, double)> cb) { sceneChanged_.push_back(std::move(cb)); }
 
@@ -226,7 +226,7 @@ private:
     StringMap<TemplateBuilder> templates_;
     std::string sceneName_;
     std::string pendingScene_;
-    bool pendingSceneIsSet_ = false;
+    bool pendingSceneIsSet_ = false; // the start-up scene's name is empty, so the name alone cannot say
     std::vector<std::function<void(const std::string&, double)>> sceneChanged_;
 
     std::vector<EngineSystem*> systems_;
