@@ -15,6 +15,7 @@
 //   "hangidle" / "hangfly"), "Rocket Boomer 1" (flames behind the car)
 //   on the main camera: CameraShaker, ShakeDemo1 (off until a boost), forcecar
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "cameras/aux_cameras.h"
@@ -88,9 +89,14 @@ public:
 private:
     void onUpdate() override {
         if (!car) return;
-        if (speed) speed->text = std::to_string(static_cast<int>(std::lround(car->speed()))) + " km/h";
+        // The text is built again only when the whole km/h shown changes.
+        if (const long kmh = std::lround(car->speed()); speed && kmh != shownKmh_) {
+            shownKmh_ = kmh;
+            speed->text = std::to_string(kmh) + " km/h";
+        }
         if (gauge) gauge->fillAmount = clamp01(car->boostReserve / BoostStep::kFullReserve);
     }
+    std::optional<long> shownKmh_;
 };
 
 GameObject& widget(Engine& e, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 offset, Vec2 size) {
