@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "state/scene_names.h"
 
@@ -81,6 +83,17 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             return true;
         };
         std::string v;
+        // The value of --press or --screenshot, "<what>@SECONDS", split at its last '@'.
+        // Returns the complaint, empty when the value is good.
+        auto timed = [&](std::string_view form, std::string& what, float& seconds) -> std::string {
+            const auto at = v.rfind('@');
+            if (at == std::string::npos || at == 0) return a + ": '" + v + "' is not " + std::string(form);
+            const std::string number = v.substr(at + 1);
+            if (!parseFloat(number, seconds) || seconds < 0)
+                return a + ": '" + number + "' in '" + v + "' is not a non-negative number of seconds";
+            what = v.substr(0, at);
+            return {};
+        };
         if (a == "--headless") {
             o.headless = true;
         } else if (a == "--help" || a == "-h") {
@@ -115,13 +128,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             o.scene = v;
         } else if (a == "--press") {
             if (!value(v)) return fail("--press needs NAME@SECONDS");
-            auto at = v.rfind('@');
-            float s = 0;
-            if (at == std::string::npos || at == 0)
-                return fail("--press: '" + v + "' is not NAME@SECONDS");
-            if (!parseFloat(v.substr(at + 1), s) || s < 0)
-                return fail("--press: '" + v.substr(at + 1) + "' in '" + v + "' is not a non-negative number of seconds");
-            o.presses.push_back({v.substr(0, at), s});
+            PressAt p;
+            if (std::string why = timed("NAME@SECONDS", p.button, p.seconds); !why.empty()) return fail(why);
+            o.presses.push_back(std::move(p));
         } else if (a == "--set") {
             if (!value(v)) return fail("--set needs KEY=VALUE");
             auto eq = v.find('=');
@@ -154,13 +163,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             o.runsPerDay = n;
         } else if (a == "--screenshot") {
             if (!value(v)) return fail("--screenshot needs PATH@SECONDS");
-            auto at = v.rfind('@');
-            float s = 0;
-            if (at == std::string::npos || at == 0) return fail("--screenshot: '" + v + "' is not PATH@SECONDS");
-            if (!parseFloat(v.substr(at + 1), s) || s < 0)
-                return fail("--screenshot: '" + v.substr(at + 1) + "' in '" + v +
-                            "' is not a non-negative number of seconds");
-            o.screenshots.push_back({v.substr(0, at), s});
+            ScreenshotAt shot;
+            if (std::string why = timed("PATH@SECONDS", shot.path, shot.seconds); !why.empty()) return fail(why);
+            o.screenshots.push_back(std::move(shot));
         } else if (a == "--window") {
             if (!value(v)) return fail("--window needs WIDTHxHEIGHT");
             auto x = v.find('x');
