@@ -16,6 +16,18 @@ void show(GameObject* o, bool on) {
 GameObject* at(const std::vector<GameObject*>& v, int k) {
     return k >= 0 && static_cast<std::size_t>(k) < v.size() ? v[static_cast<std::size_t>(k)] : nullptr;
 }
+// The screen's attention shakes (the level panel, the play button) differ in length and reach.
+void attentionShake(GameObject* o, float duration, Vec3 strength) {
+    if (!o) return;
+    ShakeSettings s;
+    s.duration = duration;
+    s.strength = strength;
+    s.vibrato = 10;
+    s.randomness = 50;
+    s.snapping = false;
+    s.fadeOut = true;
+    shakePosition(*o, s);
+}
 } // namespace
 
 int LevelSelectionScript::levelCount() const {
@@ -35,16 +47,7 @@ void LevelSelectionScript::onStart() {
     i = pageOfShown;
     End_pos = End_pos - static_cast<float>(kPageWidth * pageOfShown);
     levelcheck();
-    if (Levelsobject_UI) {
-        ShakeSettings s;
-        s.duration = 3;
-        s.strength = {20, 20, 0};
-        s.vibrato = 10;
-        s.randomness = 50;
-        s.snapping = false;
-        s.fadeOut = true;
-        shakePosition(*Levelsobject_UI, s);
-    }
+    attentionShake(Levelsobject_UI, 3, {20, 20, 0});
     animSection();
 }
 
@@ -106,16 +109,7 @@ void LevelSelectionScript::settings() {
 void LevelSelectionScript::backsettings() { show(SettingsUI, false); }
 
 void LevelSelectionScript::animSection() {
-    if (play_btn) {
-        ShakeSettings s;
-        s.duration = 5;
-        s.strength = {20, 10, 0};
-        s.vibrato = 10;
-        s.randomness = 50;
-        s.snapping = false;
-        s.fadeOut = true;
-        shakePosition(*play_btn, s);
-    }
+    attentionShake(play_btn, 5, {20, 10, 0});
     invoke("MyCallback", 8.0f, &LevelSelectionScript::MyCallback);
 }
 
