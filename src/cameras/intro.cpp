@@ -46,45 +46,34 @@ void startingGame::cam2enable() {
     playBlackScreen("idle");
 }
 
+void startingGame::showShot(int no) {
+    show(Cam1, no == 0);
+    show(Cam2, no == 1);
+    show(Cam3, no == 2);
+}
+
+void startingGame::startCountdown() {
+    showShot(3);
+    show(one, true);
+    show(skip_btn, false);
+}
+
 void startingGame::changecam() {
-    if (skptrigger) return;
-    switch (sceneno) {
-    case 0:
-        sceneno = 1;
-        show(Cam1, false);
-        show(Cam2, true);
-        show(Cam3, false);
-        invoke(kCam2Enable, kShotSeconds, &startingGame::cam2enable);
-        break;
-    case 1:
-        sceneno = 2;
-        show(Cam1, false);
-        show(Cam2, false);
-        show(Cam3, true);
-        invoke(kCam2Enable, kShotSeconds, &startingGame::cam2enable);
-        break;
-    case 2:
-        sceneno = 3;
-        show(Cam1, false);
-        show(Cam2, false);
-        show(Cam3, false);
-        show(one, true);
-        show(skip_btn, false);
-        break;
-    default:
-        break;
+    if (skptrigger || sceneno < 0 || sceneno > 2) return;
+    ++sceneno;
+    if (sceneno == 3) {
+        startCountdown();
+        return;
     }
+    showShot(sceneno);
+    invoke(kCam2Enable, kShotSeconds, &startingGame::cam2enable);
 }
 
 void startingGame::skip_button() {
     playBlackScreen("newidle");
     skptrigger = true;
     cancelInvoke(kCam2Enable);
-    show(Cam1, false);
-    show(Cam2, false);
-    show(Cam3, false);
-    show(one, true);
-    show(skip_btn, false);
+    startCountdown();
 }
 
 void startingGame::displayUIenable() {

@@ -34,6 +34,10 @@ public:
 private:
     void onStart() override;
     void playBlackScreen(const char* state);
+    // Only the camera of shot `no` (0..2) shown; none for 3.
+    void showShot(int no);
+    // The shots end (by their last black screen or a skip) and the first count is shown.
+    void startCountdown();
 };
 
 class blackscreenscript : public Script {
