@@ -4,6 +4,7 @@
 #include "gameplay/race_standings.h"
 #include "gameplay/tags.h"
 #include "platform/anim/animator.h"
+#include "platform/core/show.h"
 #include "platform/ui/widgets.h"
 
 namespace ht {
@@ -13,9 +14,7 @@ constexpr const char* kCam2Enable = "cam2enable";
 constexpr const char* kTestnum = "testnum";
 constexpr float kShotSeconds = 2.0f;
 
-void show(GameObject* o, bool on) {
-    if (o) o->setActive(on);
-}
+using objects::show;
 } // namespace
 
 int startingGame::sceneno = 0;

@@ -3,9 +3,10 @@
 #include <string>
 
 #include "menus/ad_requests.h"
+#include "platform/core/show.h"
+#include "platform/fx/tween.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
-#include "platform/fx/tween.h"
 
 namespace ht {
 
@@ -16,9 +17,7 @@ T* at(std::vector<T>& v, int i) {
     return i >= 0 && static_cast<std::size_t>(i) < v.size() ? &v[static_cast<std::size_t>(i)] : nullptr;
 }
 
-void show(GameObject* o, bool on) {
-    if (o) o->setActive(on);
-}
+using objects::show;
 
 bool owned(ProgressStore& s, std::string_view prefix, int index) { return s.getInt(keys::indexed(prefix, index)) == 1; }
 

@@ -1,6 +1,7 @@
 #include "menus/daily_reward.h"
 
 #include "menus/coins.h"
+#include "platform/core/show.h"
 #include "platform/ui/widgets.h"
 #include "state/keys.h"
 
@@ -8,9 +9,7 @@ namespace ht {
 
 namespace {
 
-void show(GameObject* o, bool on) {
-    if (o) o->setActive(on);
-}
+using objects::show;
 
 // The day counter cycles 0 -> 1 -> ... -> 7 -> 0; a value out of that range starts again at 0.
 int nextClaimDay(int c) { return c >= 0 && c < 7 ? c + 1 : 0; }

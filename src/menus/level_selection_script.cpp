@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/show.h"
 #include "platform/fx/tween.h"
 #include "state/keys.h"
 #include "state/mode_progress.h"
@@ -10,9 +11,7 @@
 namespace ht {
 
 namespace {
-void show(GameObject* o, bool on) {
-    if (o) o->setActive(on);
-}
+using objects::show;
 GameObject* at(const std::vector<GameObject*>& v, int k) {
     return k >= 0 && static_cast<std::size_t>(k) < v.size() ? v[static_cast<std::size_t>(k)] : nullptr;
 }

@@ -1,14 +1,13 @@
 #include "menus/mode_selection_script.h"
 
+#include "platform/core/show.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
 
 namespace ht {
 
 namespace {
-void show(GameObject* o, bool on) {
-    if (o) o->setActive(on);
-}
+using objects::show;
 } // namespace
 
 void modeSelectionScript::Ramps() {

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/core/show.h"
 #include "platform/device/device.h"
 #include "platform/ui/widgets.h"
 
 namespace ht {
 
 namespace {
-void show(GameObject* o, bool on) {
-    if (o) o->setActive(on);
-}
+using objects::show;
 void light(GameObject* star, bool on) {
     if (!star) return;
     if (auto* img = star->get<Image>()) img->setEnabled(on);

@@ -3,6 +3,7 @@
 #include "menus/ad_requests.h"
 #include "menus/coins.h"
 #include "menus/stars_rate.h"
+#include "platform/core/show.h"
 #include "state/keys.h"
 #include "state/mode_progress.h"
 #include "state/scene_names.h"
@@ -10,9 +11,7 @@
 namespace ht {
 
 namespace {
-void show(GameObject* o, bool on) {
-    if (o) o->setActive(on);
-}
+using objects::show;
 } // namespace
 
 bool GameOverScript::payFirstClear(Engine& e) {
