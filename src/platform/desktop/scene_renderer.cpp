@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/desktop/mesh_shapes.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -12,6 +13,9 @@ namespace {
 
 constexpr int kInstanceFloats = 32; // model (16), colour (4), texture base+pattern (4), accent (4), size (4)
 
+// The mesh shaders come in two builds: with the texture patterns, and without them for the
+// plain-coloured pieces (most of them). A software renderer runs every branch of a shader for
+// every pixel, so the plain build must not carry the pattern code at all.
 // The faces are flat, so the light of a face is the same all over it: it is worked out per
 // vertex from the face's normal, and the pixel shader only paints the pattern and the fog
 // (every instruction there is paid per pixel on a software renderer).
@@ -69,6 +73,7 @@ out vec4 fragColour;
 float hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
 void main() {
     vec3 lit = vColour.rgb;
+#ifdef PATTERNS
     int pattern = int(vBase.w + 0.5);
     if (pattern > 0) {
         float t = 0.0;
@@ -82,6 +87,7 @@ void main() {
         vec3 tex = pattern == 1 ? vBase.rgb : mix(vBase.rgb, vAccent.rgb, t);
         lit *= tex;
     }
+#endif
     float fog = 1.0 - exp(-length(vToEye) * uFogDensity);
     fragColour = vec4(mix(lit, uFog, min(fog, 0.85)), vColour.a);
 }
@@ -187,6 +193,11 @@ void setColour3(GLuint prog, const char* name, Colour c) { glUniform3f(glGetUnif
 
 SceneRenderer::SceneRenderer() {
     meshProgram_ = gl::makeProgram(kMeshVs, kMeshFs, "mesh");
+    {
+        std::string patterned = kMeshFs;
+        patterned.insert(patterned.find('\n') + 1, "#define PATTERNS 1\n");
+        patternedProgram_ = gl::makeProgram(kMeshVs, patterned.c_str(), "patterned mesh");
+    }
     skyProgram_ = gl::makeProgram(kSkyVs, kSkyFs, "sky");
     particleProgram_ = gl::makeProgram(kParticleVs, kParticleFs, "particles");
     blurProgram_ = gl::makeProgram(kFullscreenVs, kBlurFs, "motion blur");
@@ -308,6 +319,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     // Meshes, batched per shape, opaque first.
     for (auto& b : batches_) {
         b.opaque.clear();
+        b.patterned.clear();
         b.transparent.clear();
     }
     for (MeshLook* look : engine.findComponents<MeshLook>()) {
@@ -321,7 +333,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
             tex = look->material->mainTexture;
         }
         MeshBatch& b = batches_[static_cast<std::size_t>(look->shape)];
-        std::vector<float>& out = c.a < 0.999f ? b.transparent : b.opaque;
+        std::vector<float>& out = c.a < 0.999f ? b.transparent : (patternCode(tex) > 0 ? b.patterned : b.opaque);
         out.insert(out.end(), model.m.begin(), model.m.end());
         out.insert(out.end(), {c.r, c.g, c.b, c.a});
         if (tex)
@@ -373,15 +385,16 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     Colour up = sky ? sky->upper() : camera->clearColour;
     Colour mid = sky ? sky->middle() : camera->clearColour;
     Colour low = sky ? sky->lower() : camera->clearColour;
-    GLuint prog = meshProgram_.id();
-    glUseProgram(prog);
-    glUniformMatrix4fv(glGetUniformLocation(prog, "uViewProj"), 1, GL_FALSE, viewProj.m.data());
-    setVec3(prog, "uCamPos", eye);
-    setVec3(prog, "uSunDir", Vec3{0.35f, 0.85f, -0.4f}.normalized());
-    setColour3(prog, "uSkyUp", up);
-    setColour3(prog, "uSkyDown", low);
-    setColour3(prog, "uFog", mid);
-    glUniform1f(glGetUniformLocation(prog, "uFogDensity"), 0.9f / std::max(farClip, 100.0f));
+    for (GLuint prog : {meshProgram_.id(), patternedProgram_.id()}) {
+        glUseProgram(prog);
+        glUniformMatrix4fv(glGetUniformLocation(prog, "uViewProj"), 1, GL_FALSE, viewProj.m.data());
+        setVec3(prog, "uCamPos", eye);
+        setVec3(prog, "uSunDir", Vec3{0.35f, 0.85f, -0.4f}.normalized());
+        setColour3(prog, "uSkyUp", up);
+        setColour3(prog, "uSkyDown", low);
+        setColour3(prog, "uFog", mid);
+        glUniform1f(glGetUniformLocation(prog, "uFogDensity"), 0.9f / std::max(farClip, 100.0f));
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
@@ -409,29 +422,35 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     };
     for (auto& b : batches_) {
         sortByDistance(b.opaque, false);
+        sortByDistance(b.patterned, false);
         sortByDistance(b.transparent, true);
     }
-    auto drawBatches = [&](bool transparent) {
-        for (auto& b : batches_) {
-            const std::vector<float>& data = transparent ? b.transparent : b.opaque;
-            if (data.empty()) continue;
-            glBindVertexArray(b.vao.id());
-            glBindBuffer(GL_ARRAY_BUFFER, b.instances.id());
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
-                         GL_STREAM_DRAW);
-            glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, static_cast<GLsizei>(data.size() / kInstanceFloats));
-        }
+    auto hasPattern = [](const std::vector<float>& data) {
+        for (std::size_t i = 19; i < data.size(); i += kInstanceFloats) // the pattern code of each instance
+            if (data[i] > 0.5f) return true;
+        return false;
     };
-    drawBatches(false);
+    auto drawList = [&](MeshBatch& b, const std::vector<float>& data) {
+        if (data.empty()) return;
+        glUseProgram(hasPattern(data) ? patternedProgram_.id() : meshProgram_.id());
+        glBindVertexArray(b.vao.id());
+        glBindBuffer(GL_ARRAY_BUFFER, b.instances.id());
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                     GL_STREAM_DRAW);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, static_cast<GLsizei>(data.size() / kInstanceFloats));
+    };
+    for (auto& b : batches_) {
+        drawList(b, b.opaque);
+        drawList(b, b.patterned);
+    }
     // The sky after the opaque meshes, on the far plane, so only the pixels they left are shaded
     // (filling pixels is what a frame costs on a software renderer).
     const float tanHalf = std::tan(fov * kDeg2Rad * 0.5f);
     drawSky(engine, gl::trs({}, camRot, {1, 1, 1}), camera->clearColour, tanHalf * aspect, tanHalf);
-    glUseProgram(prog);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawBatches(true);
+    for (auto& b : batches_) drawList(b, b.transparent);
 
     drawParticles(viewProj, static_cast<float>(height) / (2.0f * std::tan(fov * kDeg2Rad * 0.5f)));
     glDepthMask(GL_TRUE);

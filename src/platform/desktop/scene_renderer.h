@@ -54,7 +54,7 @@ private:
         gl::VertexArray vao;
         gl::Buffer vertices, instances;
         GLsizei vertexCount = 0;
-        std::vector<float> opaque, transparent;
+        std::vector<float> opaque, patterned, transparent; // opaque plain-coloured, opaque patterned, see-through
     };
 
     void ensureTargets(int width, int height);
@@ -63,7 +63,7 @@ private:
     void drawParticles(const gl::Mat4& viewProj, float pixelsPerUnitAtOne);
     void composeBlur(float amount, int width, int height);
 
-    gl::Program meshProgram_, skyProgram_, particleProgram_, blurProgram_;
+    gl::Program meshProgram_, patternedProgram_, skyProgram_, particleProgram_, blurProgram_;
     gl::VertexArray emptyVao_;
     std::array<MeshBatch, 6> batches_;
     gl::VertexArray particleVao_;
