@@ -1,13 +1,13 @@
 #include "menus/garage_content.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
 #include <set>
 #include <sstream>
 
+#include "gameplay/level_file.h"
 #include "platform/core/json_text.h"
 
 namespace ht {
@@ -190,16 +190,6 @@ std::string readFile(const std::filesystem::path& file) {
     return buf.str();
 }
 
-// $HT_CONTENT_DIR when set (an installed game, a test's own files), else the source tree's.
-std::filesystem::path garageContentDir() {
-    if (const char* env = std::getenv("HT_CONTENT_DIR"); env && *env) return std::filesystem::path(env);
-#ifdef HT_CONTENT_DIR
-    return std::filesystem::path(HT_CONTENT_DIR);
-#else
-    return std::filesystem::path("content");
-#endif
-}
-
 } // namespace
 
 std::vector<CarEntry> parseCars(std::string_view text, std::string_view source) {
@@ -242,8 +232,8 @@ std::vector<CharacterEntry> loadCharacters(const std::filesystem::path& file) {
     return parseCharacters(readFile(file), file.string());
 }
 
-std::filesystem::path defaultCarsPath() { return garageContentDir() / "cars.json"; }
-std::filesystem::path defaultCharactersPath() { return garageContentDir() / "characters.json"; }
+std::filesystem::path defaultCarsPath() { return contentDir() / "cars.json"; }
+std::filesystem::path defaultCharactersPath() { return contentDir() / "characters.json"; }
 
 const GarageContent& garageContent() {
     static const GarageContent content = [] {

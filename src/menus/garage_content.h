@@ -75,6 +75,7 @@ inline constexpr std::size_t kCharacters = 7;
 [[nodiscard]] std::vector<CharacterEntry> parseCharacters(std::string_view text, std::string_view source);
 [[nodiscard]] std::vector<CarEntry> loadCars(const std::filesystem::path& file);
 [[nodiscard]] std::vector<CharacterEntry> loadCharacters(const std::filesystem::path& file);
+// cars.json and characters.json of the game's content folder (contentDir()).
 [[nodiscard]] std::filesystem::path defaultCarsPath();
 [[nodiscard]] std::filesystem::path defaultCharactersPath();
 
