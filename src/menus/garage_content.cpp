@@ -190,40 +190,35 @@ std::string readFile(const std::filesystem::path& file) {
     return buf.str();
 }
 
-} // namespace
-
-std::vector<CarEntry> parseCars(std::string_view text, std::string_view source) {
+// A file holding one object with a single list under `key` of lo to hi entries, each with a
+// name no earlier entry has and the first one free.
+template <class Entry>
+std::vector<Entry> parseEntries(std::string_view text, std::string_view source, std::string_view key, std::size_t lo,
+                                std::size_t hi, Entry (*read)(const Reader&)) {
     const json doc = parseJson(text, source);
     Reader root(source, doc, "");
-    root.onlyKeys({"cars"});
-    const json& list = rootList(root, "cars", kMinCars, kMaxCars);
-    std::vector<CarEntry> cars;
+    root.onlyKeys({key});
+    const json& list = rootList(root, key, lo, hi);
+    std::vector<Entry> out;
     std::set<std::string> names;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        Reader r(source, list[i], "/cars/" + std::to_string(i));
-        CarEntry c = readCar(r);
-        checkUniqueName(r, names, c.name);
-        checkFreeFirst(r, i, c.price);
-        cars.push_back(std::move(c));
-    }
-    return cars;
-}
-
-std::vector<CharacterEntry> parseCharacters(std::string_view text, std::string_view source) {
-    const json doc = parseJson(text, source);
-    Reader root(source, doc, "");
-    root.onlyKeys({"characters"});
-    const json& list = rootList(root, "characters", kCharacters, kCharacters);
-    std::vector<CharacterEntry> out;
-    std::set<std::string> names;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        Reader r(source, list[i], "/characters/" + std::to_string(i));
-        CharacterEntry c = readCharacter(r);
+        Reader r(source, list[i], "/" + std::string(key) + "/" + std::to_string(i));
+        Entry c = read(r);
         checkUniqueName(r, names, c.name);
         checkFreeFirst(r, i, c.price);
         out.push_back(std::move(c));
     }
     return out;
+}
+
+} // namespace
+
+std::vector<CarEntry> parseCars(std::string_view text, std::string_view source) {
+    return parseEntries(text, source, "cars", kMinCars, kMaxCars, &readCar);
+}
+
+std::vector<CharacterEntry> parseCharacters(std::string_view text, std::string_view source) {
+    return parseEntries(text, source, "characters", kCharacters, kCharacters, &readCharacter);
 }
 
 std::vector<CarEntry> loadCars(const std::filesystem::path& file) { return parseCars(readFile(file), file.string()); }
