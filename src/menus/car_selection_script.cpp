@@ -19,6 +19,16 @@ T* at(std::vector<T>& v, int i) {
 
 using objects::show;
 
+// Hides every object of `objs` but the one at `index`, which is shown. The one shown is not
+// hidden on the way, so a garage redrawing its selection every frame leaves it alone.
+void showOnly(std::vector<GameObject*>& objs, int index) {
+    GameObject** chosen = at(objs, index);
+    GameObject* on = chosen ? *chosen : nullptr;
+    for (GameObject* o : objs)
+        if (o != on) show(o, false);
+    show(on, true);
+}
+
 bool owned(ProgressStore& s, std::string_view prefix, int index) { return s.getInt(keys::indexed(prefix, index)) == 1; }
 
 // Counters above 1 step down; at 1 or below (or never written) the item unlocks instead and
@@ -68,8 +78,7 @@ void CarSelectionScript::onUpdate() {
 }
 
 void CarSelectionScript::selectedcardisplay() {
-    for (auto* c : cars) show(c, false);
-    if (GameObject** c = at(cars, selectcarno)) show(*c, true);
+    showOnly(cars, selectcarno);
     const bool own = owned(store(engine()), keys::Car, selectcarno);
     for (GameObject* o : {lockcar, watchavideobutton, BuyCarbtn, carpricebtn, buybtn, touchtobuy}) show(o, !own);
     show(Playbtn, own);
@@ -87,8 +96,7 @@ void CarSelectionScript::selectedchardisplay() {
 }
 
 void CarSelectionScript::allcardisplay() {
-    for (auto* c : cars) show(c, false);
-    if (GameObject** c = at(cars, displayno)) show(*c, true);
+    showOnly(cars, displayno);
     if (displayno >= static_cast<int>(cars.size()) - 1) {
         displayselect = true;
         show(UI_select, true);
