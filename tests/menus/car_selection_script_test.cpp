@@ -223,6 +223,27 @@ TEST(Garage, WithOneCarTheParadeEndsAtOnce) {
     EXPECT_TRUE(shown(w.g->cars[0]));
 }
 
+// Counts the hide callbacks of its object.
+struct HideCounter : Script {
+    int hidden = 0;
+    void onHidden() override { ++hidden; }
+};
+
+TEST(Garage, TheCarOnDisplayIsNotHiddenByTheRedrawEachFrame) {
+    Garage w(3);
+    w.finishParade();
+    w.g->PreviousCar();
+    w.g->PreviousCar();
+    auto& first = w.g->cars[0]->add<HideCounter>();
+    w.frames(30);
+    EXPECT_TRUE(shown(w.g->cars[0]));
+    EXPECT_EQ(first.hidden, 0) << "the selection is redrawn every frame without touching the car it shows";
+    w.g->NextCar();
+    w.frames(1);
+    EXPECT_EQ(first.hidden, 1) << "browsing on hides it once";
+    EXPECT_TRUE(shown(w.g->cars[1]));
+}
+
 TEST(Garage, BrowsingDuringTheParadeMovesBarsAndPriceButNotTheModel) {
     Garage w(24);
     w.frames(1);
