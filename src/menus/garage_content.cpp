@@ -1,7 +1,6 @@
 #include "menus/garage_content.h"
 
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
 #include <iostream>
 #include <set>
@@ -182,12 +181,10 @@ CharacterEntry readCharacter(const Reader& r) {
 }
 
 std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw GarageContentError(file.string() + ": cannot be opened");
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) throw GarageContentError(file.string() + ": cannot be read");
-    return buf.str();
+    std::string error;
+    std::optional<std::string> text = readContentFile(file, error);
+    if (!text) throw GarageContentError(error);
+    return std::move(*text);
 }
 
 // A file holding one object with a single list under `key` of lo to hi entries, each with a

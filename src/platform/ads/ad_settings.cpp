@@ -1,10 +1,8 @@
 #include "platform/ads/ad_settings.h"
 
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
 #include <set>
-#include <sstream>
 
 #include "platform/core/json_text.h"
 
@@ -96,12 +94,10 @@ AdsSettings parseAdsSettings(std::string_view text, std::string_view source) {
 }
 
 AdsSettings loadAdsSettings(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw AdsSettingsError(file.string() + ": cannot be opened");
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) throw AdsSettingsError(file.string() + ": cannot be read");
-    return parseAdsSettings(buf.str(), file.string());
+    std::string error;
+    const std::optional<std::string> text = readContentFile(file, error);
+    if (!text) throw AdsSettingsError(error);
+    return parseAdsSettings(*text, file.string());
 }
 
 std::filesystem::path defaultAdsSettingsPath() {

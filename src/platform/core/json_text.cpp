@@ -1,6 +1,23 @@
 #include "platform/core/json_text.h"
 
+#include <fstream>
+
 namespace ht {
+
+std::optional<std::string> readContentFile(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot be opened";
+        return std::nullopt;
+    }
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (in.bad()) {
+        error = file.string() + ": cannot be read";
+        return std::nullopt;
+    }
+    return buf.str();
+}
 
 std::string lineAndColumn(std::string_view text, std::size_t byte) {
     std::size_t line = 1, col = 1;

@@ -3,7 +3,9 @@
 // that name the file, the place inside it and the problem, e.g.
 //   content/cars.json: /cars/3/bars/handling: must be a number from 0 to 1, got 1.4
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,6 +14,10 @@
 #include <nlohmann/json.hpp>
 
 namespace ht {
+
+// The whole text of a content file. On failure nothing, with `error` set to
+// "<path>: cannot be opened" or "<path>: cannot be read".
+[[nodiscard]] std::optional<std::string> readContentFile(const std::filesystem::path& file, std::string& error);
 
 // Parses `text`. On failure, `error` holds "<source>: line L, column C: not valid JSON (...)".
 struct JsonText {
