@@ -11,8 +11,8 @@ CamRotate& addGarageCamera(Engine& e, GameObject* carOnDisplay) {
     GameObject* cam = e.find(garagecam::kName);
     if (!cam || !cam->get<Camera>()) {
         cam = &e.create(garagecam::kName);
-        cam->setPosition({0, 2.0f, -7.5f});
-        cam->setRotation(Quat::euler(8, 0, 0));
+        cam->setPosition(garagecam::kStartPosition);
+        cam->setRotation(Quat::euler(garagecam::kStartPitch, 0, 0));
         cam->add<Camera>();
     }
     if (CamRotate* already = cam->get<CamRotate>()) return *already;

@@ -3,6 +3,7 @@
 // dragging, zooms with the scroll wheel and that turns slowly all the way round by itself when
 // left alone.
 #include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 namespace ht {
 
@@ -10,6 +11,9 @@ class CamRotate;
 
 namespace garagecam {
 inline constexpr const char* kName = "GarageCamera";
+// The starting pose: behind the turntable, a little above it, looking slightly down.
+inline constexpr Vec3 kStartPosition{0, 2.0f, -7.5f};
+inline constexpr float kStartPitch = 8.0f;
 // The car body's middle, above the object the cars stand on.
 inline constexpr float kLookHeight = 0.7f;
 inline constexpr float kMinDistance = 4.0f;

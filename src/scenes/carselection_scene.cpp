@@ -114,8 +114,8 @@ void buildCarSelectionScene(Engine& e) {
 
     // ---- the 3D garage ----
     GameObject& cam = e.create(garagecam::kName);
-    cam.setLocalPosition({0, 2.0f, -7.5f});
-    cam.setLocalRotation(Quat::euler(8, 0, 0));
+    cam.setLocalPosition(garagecam::kStartPosition);
+    cam.setLocalRotation(Quat::euler(garagecam::kStartPitch, 0, 0));
     cam.add<Camera>().clearColour = {0.10f, 0.12f, 0.18f, 1};
 
     GameObject& floor = e.create("GarageFloor");
