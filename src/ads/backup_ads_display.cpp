@@ -20,7 +20,7 @@ void BackupAdsDisplay::tryInitializeBackup() {
 void BackupAdsDisplay::freecoins() {
     try {
         auto* ads = engine().service<AdService>();
-        if (!ads) throw std::runtime_error("no advertising service");
+        if (!ads) return;
         if (!ads->backup().isInitialized()) initializeBackup();
         addisp = true;
         startRoutine(ShowAdWhenReady());

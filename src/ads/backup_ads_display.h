@@ -12,7 +12,8 @@ public:
     bool addisp = false;
 
     void freecoins();
-    // Waits for a video and shows it; freecoins uses it too.
+    // Starts the wait for a video (ShowAdWhenReady) without arming a reward; freecoins arms
+    // one and starts the same wait.
     void Loadads();
     Routine ShowAdWhenReady();
     virtual void HandleAdResult(ShowResult result) = 0;
