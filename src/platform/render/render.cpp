@@ -4,33 +4,21 @@
 
 namespace ht {
 
-Material& Resources::material(const std::string& name) {
-    for (auto& m : materials_)
-        if (m->name == name) return *m;
-    materials_.push_back(std::make_unique<Material>());
-    materials_.back()->name = name;
-    return *materials_.back();
+namespace {
+// The entry of `list` with that name; made (and kept) when there is none yet.
+template <class T>
+T& named(std::vector<std::unique_ptr<T>>& list, const std::string& name) {
+    for (auto& x : list)
+        if (x->name == name) return *x;
+    list.push_back(std::make_unique<T>());
+    list.back()->name = name;
+    return *list.back();
 }
+} // namespace
 
-Texture& Resources::texture(const std::string& name) {
-    for (auto& t : textures_)
-        if (t->name == name) return *t;
-    textures_.push_back(std::make_unique<Texture>());
-    textures_.back()->name = name;
-    return *textures_.back();
-}
+Material& Resources::material(const std::string& name) { return named(materials_, name); }
 
-const Material* Resources::findMaterial(const std::string& name) const {
-    for (auto& m : materials_)
-        if (m->name == name) return m.get();
-    return nullptr;
-}
-
-const Texture* Resources::findTexture(const std::string& name) const {
-    for (auto& t : textures_)
-        if (t->name == name) return t.get();
-    return nullptr;
-}
+Texture& Resources::texture(const std::string& name) { return named(textures_, name); }
 
 Resources& resources() {
     static Resources r;

@@ -32,8 +32,6 @@ class Resources {
 public:
     Material& material(const std::string& name);
     Texture& texture(const std::string& name);
-    [[nodiscard]] const Material* findMaterial(const std::string& name) const;
-    [[nodiscard]] const Texture* findTexture(const std::string& name) const;
 
 private:
     std::vector<std::unique_ptr<Material>> materials_;
