@@ -36,9 +36,6 @@ public:
     void selectedReward();
     void Car_Reward();
 
-    [[nodiscard]] const UtcDateTime& firstStartDate() const { return olddate; }
-    [[nodiscard]] const UtcDateTime& checkDate() const { return newdate; }
-
 private:
     void onCreate() override;
     void payReward(int index);

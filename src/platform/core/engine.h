@@ -205,7 +205,6 @@ private:
     void componentEnabledChanged(Component& c);
     void notifyShown(Component& c);
     void notifyHidden(Component& c);
-    void resumeRoutine(RoutineSlot& slot);
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::size_t liveObjects_ = 0;
