@@ -13,7 +13,6 @@ namespace ht {
 namespace {
 
 constexpr const char* kAgainRequest = "againRequest";
-constexpr const char* kBackupTag = "backupads";
 
 // Shortest decimal text that reads back as the same number, without an exponent:
 // 1 → "1", 2.5 → "2.5", 1e9 → "1000000000".
@@ -109,7 +108,7 @@ void PrimaryAdsScript::ShowRewardBasedVideo() {
             return;
         }
         RequestRewardBasedVideo();
-        if (GameObject* backup = engine().findWithTag(kBackupTag)) {
+        if (GameObject* backup = engine().findWithTag(kBackupAdsTag)) {
             if (auto* video = backup->get<backupadsdisplay1>()) video->freecoins();
             engine().log("Reward based video ad is not ready yet");
         }
@@ -181,7 +180,7 @@ void PrimaryAdsScript::ShowInterstitial() {
     try {
         if (interstitial && interstitial->isLoaded()) {
             interstitial->show();
-        } else if (GameObject* backup = engine().findWithTag(kBackupTag)) {
+        } else if (GameObject* backup = engine().findWithTag(kBackupAdsTag)) {
             if (auto* video = backup->get<backupadsdisplay2>()) video->freecoins();
             engine().log("Interstitial is not ready yet");
         }

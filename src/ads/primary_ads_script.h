@@ -9,12 +9,17 @@
 // store and call into screen scripts.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ads/game_thread_queue.h"
 #include "platform/ads/ad_service.h"
 #include "platform/core/engine.h"
 
 namespace ht {
+
+// Tags of the two persistent advert objects the start-up scene makes.
+inline constexpr std::string_view kAdsTag = "ads";
+inline constexpr std::string_view kBackupAdsTag = "backupads";
 
 class PrimaryAdsScript : public Script {
 public:

@@ -8,8 +8,6 @@
 
 namespace ht {
 
-inline constexpr std::string_view kAdsTag = "ads";
-
 // The code is written even when the scene has no advert object (it then waits for the next
 // paid video from any screen).
 void requestRewardedVideo(Engine& e, std::string_view code);

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "ads/backupadsdisplay1.h"
 #include "ads/backupadsdisplay2.h"
 #include "ads/primary_ads_script.h"
@@ -12,12 +14,12 @@ void buildStartupScene(Engine& e) {
     e.create("AutoLoadMenuScene").add<AutoLoadMenuScene>();
 
     GameObject& ads = e.create("PrimaryAds");
-    ads.setTag("ads");
+    ads.setTag(std::string(kAdsTag));
     ads.markPersistent();
     ads.add<PrimaryAdsScript>();
 
     GameObject& backup = e.create("BackupAds");
-    backup.setTag("backupads");
+    backup.setTag(std::string(kBackupAdsTag));
     backup.markPersistent();
     backup.add<backupadsdisplay1>().lowmem = false;
     backup.add<backupadsdisplay2>();
