@@ -304,7 +304,10 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     }
     glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    // Depth and stencil share one buffer: clearing both at once is a plain fill, clearing the
+    // depth alone keeps the stencil bits of every pixel (nothing here uses the stencil).
+    glStencilMask(0xFF);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     GameObject& camObj = camera->gameObject();
     const Vec3 eye = camObj.position();
