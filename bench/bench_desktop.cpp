@@ -33,6 +33,7 @@ namespace {
 struct Figures {
     double mean = 0, p50 = 0, p95 = 0, p99 = 0;
     double cpu = 0; // processor time per frame over all the process's threads (the GL driver's too)
+    int blurred = 0; // frames drawn through the motion blur
 };
 
 double processorSeconds() {
@@ -48,11 +49,13 @@ Figures measure(DesktopDoor& door, int frames, bool draw = true) {
     ms.reserve(static_cast<std::size_t>(frames));
     door.setDrawing(draw);
     const double cpu0 = processorSeconds();
+    int blurred = 0;
     for (int i = 0; i < frames; ++i) {
         const auto t0 = Clock::now();
         door.frame(1.0f / 60.0f);
         glFinish();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (draw && door.sceneStats().blurred) ++blurred;
         door.present();
     }
     const double cpu = (processorSeconds() - cpu0) * 1000.0 / frames;
@@ -67,6 +70,7 @@ Figures measure(DesktopDoor& door, int frames, bool draw = true) {
     f.p95 = pct(0.95);
     f.p99 = pct(0.99);
     f.cpu = cpu;
+    f.blurred = blurred;
     return f;
 }
 
@@ -141,9 +145,8 @@ int run(int frames) {
     report("level during the race, nothing drawn", measure(*door, 120, false));
     const Figures race = measure(*door, std::min(frames, 900));
     report("level during the race (GamePlay)", race);
-    std::printf("  meshes %d, particles %d, blurred %s, still in \"%s\"\n", door->sceneStats().meshes,
-                door->sceneStats().particles, door->sceneStats().blurred ? "yes" : "no", e.sceneName().c_str());
-
+    std::printf("  meshes %d, particles %d, blurred %s (%d of the frames), still in \"%s\"\n", door->sceneStats().meshes,
+                door->sceneStats().particles, door->sceneStats().blurred ? "yes" : "no", race.blurred, e.sceneName().c_str());
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("peak RSS %.1f MB\n", static_cast<double>(ru.ru_maxrss) / 1024.0);
