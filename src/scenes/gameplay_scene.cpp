@@ -1,11 +1,7 @@
 #include "scenes/gameplay_scene.h"
 
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "gameplay/car_triggers.h"
 #include "gameplay/gameplay_script.h"
@@ -18,6 +14,7 @@
 #include "platform/audio/audio.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
+#include "menus/garage_content.h"
 #include "platform/render/render.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/widgets.h"
@@ -50,50 +47,23 @@ struct PlayCar {
 
 constexpr int kDefaultCarCount = 24;
 
-Colour hexColour(const std::string& s, Colour fallback) {
-    unsigned r = 0, g = 0, b = 0;
-    if (s.size() != 7 || s[0] != '#' || std::sscanf(s.c_str() + 1, "%02x%02x%02x", &r, &g, &b) != 3) return fallback;
-    return {r / 255.0f, g / 255.0f, b / 255.0f, 1};
-}
-
+// The cars as the level drives and draws them, from the garage's checked content (which stands
+// in a car of its own when the file is refused).
 std::vector<PlayCar> readPlayCars() {
     std::vector<PlayCar> cars;
-    try {
-        std::ifstream in(contentDir() / "cars.json");
-        if (in) {
-            const auto doc = nlohmann::json::parse(in);
-            for (const auto& c : doc.at("cars")) {
-                PlayCar p;
-                auto num = [](const nlohmann::json& o, const char* k, float d) {
-                    auto it = o.find(k);
-                    return it != o.end() && it->is_number() ? it->get<float>() : d;
-                };
-                auto vec = [](const nlohmann::json& o, const char* k, Vec3 d) {
-                    auto it = o.find(k);
-                    if (it == o.end() || !it->is_array() || it->size() != 3) return d;
-                    return Vec3{(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
-                };
-                if (auto l = c.find("look"); l != c.end() && l->is_object()) {
-                    if (auto b = l->find("body"); b != l->end() && b->is_string()) p.body = hexColour(b->get<std::string>(), p.body);
-                    if (auto a = l->find("accent"); a != l->end() && a->is_string())
-                        p.accent = hexColour(a->get<std::string>(), p.accent);
-                    p.bodySize = vec(*l, "bodySize", p.bodySize);
-                    p.cabinSize = vec(*l, "cabinSize", p.cabinSize);
-                    p.cabinOffset = num(*l, "cabinOffset", p.cabinOffset);
-                    p.wheelRadius = num(*l, "wheelRadius", p.wheelRadius);
-                }
-                if (auto b = c.find("bars"); b != c.end() && b->is_object()) {
-                    p.acceleration = clamp01(num(*b, "acceleration", p.acceleration));
-                    p.handling = clamp01(num(*b, "handling", p.handling));
-                    p.topSpeed = clamp01(num(*b, "topSpeed", p.topSpeed));
-                }
-                if (auto t = c.find("tuning"); t != c.end() && t->is_object()) p.massKg = num(*t, "massKg", p.massKg);
-                if (p.massKg < 100 || p.massKg > 20000) p.massKg = 1200;
-                cars.push_back(p);
-            }
-        }
-    } catch (const std::exception&) {
-        cars.clear();
+    for (const CarEntry& c : garageContent().cars) {
+        PlayCar p;
+        p.body = c.look.body;
+        p.accent = c.look.accent;
+        p.bodySize = c.look.bodySize;
+        p.cabinSize = c.look.cabinSize;
+        p.cabinOffset = c.look.cabinOffset;
+        p.wheelRadius = c.look.wheelRadius;
+        p.acceleration = clamp01(c.bars.accelaration);
+        p.handling = clamp01(c.bars.handling);
+        p.topSpeed = clamp01(c.bars.topspeed);
+        p.massKg = c.tuning.massKg;
+        cars.push_back(p);
     }
     if (cars.empty()) {
         for (int i = 0; i < kDefaultCarCount; ++i) {
