@@ -7,6 +7,7 @@
 #include "gameplay/race_standings.h"
 #include "gameplay/tags.h"
 #include "platform/anim/animator.h"
+#include "platform/core/show.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
 
@@ -19,9 +20,7 @@ constexpr float kPedalStep = 0.25f;
 constexpr float kResultsDelay = 3.0f;
 constexpr const char* kGameoverscene = "Gameoverscene";
 
-void show(GameObject* o, bool on) {
-    if (o) o->setActive(on);
-}
+using objects::show;
 void hideAll(const std::vector<GameObject*>& list) {
     for (GameObject* o : list) show(o, false);
 }

@@ -2,10 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
 #include <regex>
-#include <sstream>
 
 #include "platform/core/json_text.h"
 
@@ -482,12 +480,10 @@ LevelLoad parseLevel(std::string_view text, const std::string& file) {
 }
 
 LevelLoad loadLevelFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, {path.string() + ": cannot be opened"}};
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) return {std::nullopt, {path.string() + ": cannot be read"}};
-    return parseLevel(buf.str(), path.string());
+    std::string error;
+    const auto text = readContentFile(path, error);
+    if (!text) return {std::nullopt, {error}};
+    return parseLevel(*text, path.string());
 }
 
 std::string levelFileName(int mode, int index) {
