@@ -521,14 +521,6 @@ LevelSet loadLevelSet(const std::filesystem::path& dir) {
     return set;
 }
 
-std::filesystem::path contentDir() {
-    if (const char* env = std::getenv("HT_CONTENT_DIR"); env && *env) return env;
-#ifdef HT_CONTENT_DIR
-    return HT_CONTENT_DIR;
-#else
-    return "content";
-#endif
-}
 
 const LevelSet& gameLevels() {
     static const LevelSet set = loadLevelSet(contentDir() / "levels");

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/json_text.h" // contentDir()
 #include "platform/core/math.h"
 
 namespace ht {
@@ -89,8 +90,6 @@ struct LevelSet {
 };
 [[nodiscard]] LevelSet loadLevelSet(const std::filesystem::path& dir);
 
-// The content directory: $HT_CONTENT_DIR when set, else the source tree's content/.
-[[nodiscard]] std::filesystem::path contentDir();
 // The levels of contentDir(), read once per process.
 [[nodiscard]] const LevelSet& gameLevels();
 

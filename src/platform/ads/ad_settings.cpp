@@ -100,12 +100,6 @@ AdsSettings loadAdsSettings(const std::filesystem::path& file) {
     return parseAdsSettings(*text, file.string());
 }
 
-std::filesystem::path defaultAdsSettingsPath() {
-#ifdef HT_CONTENT_DIR
-    return std::filesystem::path(HT_CONTENT_DIR) / "ads.json";
-#else
-    return std::filesystem::path("content") / "ads.json";
-#endif
-}
+std::filesystem::path defaultAdsSettingsPath() { return contentDir() / "ads.json"; }
 
 } // namespace ht

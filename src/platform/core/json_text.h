@@ -15,6 +15,9 @@
 
 namespace ht {
 
+// The content folder: $HT_CONTENT_DIR when set, else the checkout's content/.
+[[nodiscard]] std::filesystem::path contentDir();
+
 // The whole text of a content file. On failure nothing, with `error` set to
 // "<path>: cannot be opened" or "<path>: cannot be read".
 [[nodiscard]] std::optional<std::string> readContentFile(const std::filesystem::path& file, std::string& error);
