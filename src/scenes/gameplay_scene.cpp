@@ -200,6 +200,8 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         if (v.tag == tags::Box) {
             // A breakable crate: it looks solid but the car drives through and breaks it.
             addLook(vol, Shape::Box, v.size, {0.62f, 0.42f, 0.2f, 1});
+        } else if (v.tag == tags::GameOver || v.tag == tags::AINOS) {
+            // Unseen: the fall zone under the course, and the opponents' own boost zones.
         } else {
             addLook(vol, Shape::Box, v.size, v.colour);
             vol.get<MeshLook>()->castShadow = false;
