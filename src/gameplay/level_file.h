@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/json_text.h" // contentDir()
+#include "platform/core/content_dir.h"
 #include "platform/core/math.h"
 
 namespace ht {

@@ -1,6 +1,5 @@
 #include "platform/core/json_text.h"
 
-#include <cstdlib>
 #include <fstream>
 
 namespace ht {
@@ -18,15 +17,6 @@ std::optional<std::string> readContentFile(const std::filesystem::path& file, st
         return std::nullopt;
     }
     return buf.str();
-}
-
-std::filesystem::path contentDir() {
-    if (const char* env = std::getenv("HT_CONTENT_DIR"); env && *env) return env;
-#ifdef HT_CONTENT_DIR
-    return HT_CONTENT_DIR;
-#else
-    return "content";
-#endif
 }
 
 std::string lineAndColumn(std::string_view text, std::size_t byte) {

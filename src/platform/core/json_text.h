@@ -13,10 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace ht {
+#include "platform/core/content_dir.h"
 
-// The content folder: $HT_CONTENT_DIR when set, else the checkout's content/.
-[[nodiscard]] std::filesystem::path contentDir();
+namespace ht {
 
 // The whole text of a content file. On failure nothing, with `error` set to
 // "<path>: cannot be opened" or "<path>: cannot be read".
