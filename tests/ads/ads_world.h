@@ -15,27 +15,18 @@
 #include "platform/store/memory_store.h"
 #include "scenes/game_host.h"
 #include "state/keys.h"
+#include "support/quick_ads.h"
 
 namespace ht::adstest {
 
 inline constexpr std::string_view kGarageScene = "ads test garage";
 inline constexpr std::string_view kElsewhereScene = "ads test elsewhere";
 
-// The build's identifiers; loads answer after half a second, every load fills, videos are short
-// and can be closed at once.
+// The quick settings, with a known reward and placement lengths.
 inline AdsSettings quickSettings() {
-    AdsSettings s = loadAdsSettings(defaultAdsSettingsPath());
-    s.seed = 11;
-    s.primary.fillRate = 1.0;
-    s.primary.loadLatency = 0.5;
-    s.primary.videoLength = 2.0;
-    s.primary.interstitialLength = 1.0;
-    s.primary.videoSkippableAfter = 0.0;
-    s.primary.interstitialSkippableAfter = 0.0;
+    AdsSettings s = test::quickAdsSettings(11);
     s.primary.rewardType = "coins";
     s.primary.rewardAmount = 1;
-    s.backup.fillRate = 1.0;
-    s.backup.readyDelay = 0.5;
     s.backup.placements = {{"video", 1.0, 0.0}, {"rewardedVideo", 2.0, 0.0}};
     return s;
 }

@@ -15,22 +15,11 @@
 #include "platform/store/memory_store.h"
 #include "platform/ui/widgets.h"
 #include "scenes/game_host.h"
+#include "support/quick_ads.h"
 
 namespace ht::test {
 
-inline AdsSettings quickAds() {
-    AdsSettings s = loadAdsSettings(defaultAdsSettingsPath());
-    s.seed = 5;
-    s.primary.fillRate = 1.0;
-    s.primary.loadLatency = 0.5;
-    s.primary.videoLength = 2.0;
-    s.primary.interstitialLength = 1.0;
-    s.primary.videoSkippableAfter = 0.0;
-    s.primary.interstitialSkippableAfter = 0.0;
-    s.backup.fillRate = 1.0;
-    s.backup.readyDelay = 0.5;
-    return s;
-}
+inline AdsSettings quickAds() { return quickAdsSettings(5); }
 
 struct Game {
     MemoryStore store;
