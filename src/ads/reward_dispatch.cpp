@@ -1,11 +1,13 @@
 #include "ads/reward_dispatch.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "ads/primary_ads_script.h"
 #include "menus/car_selection_script.h"
 #include "menus/coins.h"
 #include "menus/daily_reward.h"
+#include "results/game_over_script.h"
 #include "state/keys.h"
 #include "state/mode_progress.h"
 
@@ -36,6 +38,9 @@ void creditGarage(Engine& engine, RewardingNetwork network, bool car) {
 
 void payReward(Engine& engine, RewardingNetwork network) {
     const std::string& code = PrimaryAdsScript::fromvideo;
+    // Whatever one video pays (coins with a car, a credit or an unlock) lands in one commit.
+    std::optional<StoreBatch> reward;
+    if (auto* s = engine.service<ProgressStore>()) reward.emplace(*s);
     if (code == rewardcodes::getcar) {
         creditGarage(engine, network, true);
     } else if (code == rewardcodes::getchar) {
@@ -49,7 +54,7 @@ void payReward(Engine& engine, RewardingNetwork network) {
         // that level is the highest unlocked: a replayed earlier level unlocks nothing.
         ProgressStore& s = progress(engine);
         const ModeProgress mode = modeProgress(s);
-        if (s.getInt(keys::LevelSelected) >= mode.highest) s.setInt(mode.key, saturatingAdd(mode.highest, 1));
+        if (GameOverScript::playedLevel(s) >= mode.highest) s.setInt(mode.key, saturatingAdd(mode.highest, 1));
     }
 }
 
