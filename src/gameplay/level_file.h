@@ -13,10 +13,9 @@
 
 #include "platform/core/content_dir.h"
 #include "platform/core/math.h"
+#include "state/mode_progress.h" // kLevelsPerMode
 
 namespace ht {
-
-inline constexpr int kLevelsPerMode = 20;
 
 struct LevelPose {
     Vec3 position;

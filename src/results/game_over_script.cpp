@@ -1,11 +1,9 @@
 #include "results/game_over_script.h"
 
-#include "gameplay/gameplay_script.h"
-#include "gameplay/level_file.h"
 #include "menus/ad_requests.h"
-#include "menus/coins.h"
 #include "menus/stars_rate.h"
 #include "platform/core/show.h"
+#include "rewards/coins.h"
 #include "state/keys.h"
 #include "state/mode_progress.h"
 #include "state/scene_names.h"
@@ -15,10 +13,6 @@ namespace ht {
 namespace {
 using objects::show;
 } // namespace
-
-int GameOverScript::playedLevel(const ProgressStore& s) {
-    return GamePlayScript::levelIndexFor(s.getInt(keys::LevelSelected), kLevelsPerMode);
-}
 
 bool GameOverScript::payFirstClear(Engine& e) {
     ProgressStore& s = store(e);

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "platform/core/engine.h"
-#include "platform/store/progress_store.h"
 
 namespace ht {
 
@@ -36,9 +35,6 @@ public:
     // The first clear of the newest level of the mode: coins first, then the next level.
     // Returns whether it paid.
     static bool payFirstClear(Engine& e);
-    // The level the level scene played for the stored "LevelSelected": an index beyond the
-    // mode's levels (an edited save) plays, and so is paid and skipped as, the last level.
-    [[nodiscard]] static int playedLevel(const ProgressStore& s);
 
 private:
     void onStart() override;
