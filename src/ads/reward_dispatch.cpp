@@ -25,6 +25,8 @@ void payReward(Engine& engine, RewardingNetwork network) {
     if (!store) return; // nothing to pay into
     ProgressStore& s = *store;
     const std::string& code = PrimaryAdsScript::fromvideo;
+    // Whatever one video pays (coins with a car, a credit or an unlock) lands in one commit.
+    StoreBatch reward(s);
     if (code == rewardcodes::getcar) {
         creditGarage(s, network, true);
     } else if (code == rewardcodes::getchar) {
@@ -37,7 +39,7 @@ void payReward(Engine& engine, RewardingNetwork network) {
         // Unlocks the level after the one just played, as clearing it would, but only when
         // that level is the highest unlocked: a replayed earlier level unlocks nothing.
         const ModeProgress mode = modeProgress(s);
-        if (s.getInt(keys::LevelSelected) >= mode.highest) s.setInt(mode.key, saturatingAdd(mode.highest, 1));
+        if (playedLevel(s) >= mode.highest) s.setInt(mode.key, saturatingAdd(mode.highest, 1));
     }
 }
 
