@@ -35,7 +35,14 @@ bool knownScene(const std::string& s) {
     return false;
 }
 
+// Frame counts up to this fit a long long with room to spare.
+constexpr double kMaxFrames = 9.0e18;
+
 } // namespace
+
+long long framesFor(double seconds) {
+    return std::llround(seconds * 60.0);
+}
 
 std::string usageText() {
     return R"(usage: hangtime [options]
@@ -108,6 +115,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             float s = 0;
             if (!value(v)) return fail("--seconds needs a number of seconds");
             if (!parseFloat(v, s) || s < 0) return fail("--seconds: '" + v + "' is not a non-negative number");
+            if (static_cast<double>(s) * 60.0 > kMaxFrames)
+                return fail("--seconds: '" + v + "' is more frames than a run can count (at most " +
+                            std::to_string(static_cast<long long>(kMaxFrames / 60.0)) + " seconds)");
             o.seconds = s;
         } else if (a == "--frames") {
             long long n = 0;

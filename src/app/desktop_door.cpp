@@ -282,7 +282,18 @@ void DesktopDoor::draw() {
     if (!scene_->stats().hasCamera && widgets_->boxes().empty()) drawTitleCard();
     AdService* a = ads();
     overlay_.draw(a, widgets_->overlay(), widgets_->font(), widgets_->frame(), a ? a->now() : 0.0);
+    if (!notice_.empty()) drawNotice();
     widgets_->render();
+}
+
+void DesktopDoor::drawNotice() {
+    ImDrawList* dl = widgets_->overlay();
+    const CanvasFrame& f = widgets_->frame();
+    const Vec2 size{f.size.x - 80, 44};
+    const Affine2 toPx = Affine2::scale({f.scale, f.scale}) * Affine2::translate({40, 12});
+    dl->AddRectFilled(ImVec2(40 * f.scale, 12 * f.scale), ImVec2((40 + size.x) * f.scale, (12 + size.y) * f.scale),
+                      IM_COL32(150, 24, 24, 225), 8 * f.scale);
+    drawTextIn(dl, widgets_->font(), notice_, 24, size, toPx, IM_COL32(255, 255, 255, 255), 1);
 }
 
 void DesktopDoor::drawTitleCard() {
