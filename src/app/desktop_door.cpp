@@ -289,11 +289,12 @@ void DesktopDoor::draw() {
 void DesktopDoor::drawNotice() {
     ImDrawList* dl = widgets_->overlay();
     const CanvasFrame& f = widgets_->frame();
-    const Vec2 size{f.size.x - 80, 44};
-    const Affine2 toPx = Affine2::scale({f.scale, f.scale}) * Affine2::translate({40, 12});
-    dl->AddRectFilled(ImVec2(40 * f.scale, 12 * f.scale), ImVec2((40 + size.x) * f.scale, (12 + size.y) * f.scale),
-                      IM_COL32(150, 24, 24, 225), 8 * f.scale);
-    drawTextIn(dl, widgets_->font(), notice_, 24, size, toPx, IM_COL32(255, 255, 255, 255), 1);
+    // A thin strip along the top edge, above the screens' own titles.
+    const Vec2 at{f.size.x * 0.5f - 420, 4}, size{840, 30};
+    dl->AddRectFilled(ImVec2(at.x * f.scale, at.y * f.scale), ImVec2((at.x + size.x) * f.scale, (at.y + size.y) * f.scale),
+                      IM_COL32(150, 24, 24, 230), 6 * f.scale);
+    drawTextIn(dl, widgets_->font(), notice_, 19, size, Affine2::scale({f.scale, f.scale}) * Affine2::translate(at),
+               IM_COL32(255, 255, 255, 255), 1);
 }
 
 void DesktopDoor::drawTitleCard() {
