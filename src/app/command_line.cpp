@@ -62,7 +62,8 @@ Without --headless the game opens in a window (where a display exists).
                         VALUE has a decimal point (repeatable)
   --dump                print every stored key with its type and value at exit
   --ads MODE            which network has adverts: primary, backup or none
-  --autoplay            play as a player would, the autopilot driving
+  --autoplay            play as a player would, the autopilot driving, on a throwaway save
+                        unless --save names one
   --runs N              with --autoplay: how many levels to play (default 1)
   --runs-per-day N      with --autoplay: the calendar moves on one day every N runs, so the
                         daily reward comes back as it does for a player over many days
@@ -72,6 +73,9 @@ Without --headless the game opens in a window (where a display exists).
                         without --seconds or --frames the game ends after the last one
   --window WxH          the window's size in pixels (default 1280x720)
   --help                this text
+
+Exit codes: 0 done as asked; 1 the game could not run as asked or changes could not be saved;
+2 a bad command line.
 )";
 }
 
