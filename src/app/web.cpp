@@ -16,6 +16,8 @@
 #include "app/desktop_door.h"
 #include "app/open_save.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/follow_camera.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace ht {
 
@@ -89,6 +91,13 @@ EMSCRIPTEN_KEEPALIVE const char* ht_scene() {
 }
 // An integer of the save (0 when unset or before the game started).
 EMSCRIPTEN_KEEPALIVE int ht_save_int(const char* key) { return theGame && theGame->save ? theGame->save->getInt(key) : 0; }
+// The player car's speed in km/h (0 outside a race).
+EMSCRIPTEN_KEEPALIVE float ht_player_speed() {
+    if (!theGame || !theGame->host) return 0;
+    for (FollowCamera* c : theGame->host->engine().findComponents<FollowCamera>())
+        if (VehicleController* car = c->playerCar()) return car->speed();
+    return 0;
+}
 // The centre of the active widget `name` in CSS pixels of the canvas, as "x y"; "" when the
 // screen has none.
 EMSCRIPTEN_KEEPALIVE const char* ht_widget_centre(const char* name) {
