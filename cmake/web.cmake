@@ -51,6 +51,9 @@ target_link_options(hangtime PRIVATE
   -lidbfs.js
   "--preload-file=${CMAKE_SOURCE_DIR}/content@${HT_WEB_CONTENT_DIR}"
   "--preload-file=${web_font}@${web_font}")
+# The packed content is made at link time: a changed content file links again.
+file(GLOB_RECURSE web_content CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/*")
+set_property(TARGET hangtime APPEND PROPERTY LINK_DEPENDS ${web_content})
 # The page: index.html beside the module.
 add_custom_command(TARGET hangtime POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy "${web_page}" "${CMAKE_BINARY_DIR}/index.html")
