@@ -10,6 +10,7 @@
 #include "gameplay/race_standings.h"
 #include "gameplay/tags.h"
 #include "gameplay/timer_script.h"
+#include "gameplay/world/world_builder.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/collider.h"
@@ -116,7 +117,7 @@ void addParachute(Engine& e, GameObject& car, const PlayCar& c) {
     for (int i = 0; i < 2; ++i) {
         GameObject& p = e.create(i == 0 ? "para1" : "para2", &holder);
         p.setLocalPosition({xs[i], 1.2f, -2.5f});
-        addLook(p, Shape::Sphere, {1.6f, 1.0f, 0.6f}, {0.95f, 0.35f, 0.1f, 1});
+        p.add<MeshLook>().mesh = world::parachuteCanopy();
         p.setActive(false);
         paras[i] = &p;
     }
@@ -171,7 +172,8 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
             addLook(piece, Shape::Wedge, p.size, p.colour, {0, p.size.y * 0.5f, p.size.z * 0.5f});
         } else {
             piece.add<BoxCollider>(p.size);
-            addLook(piece, p.kind == LevelPiece::Kind::Cylinder ? Shape::Cylinder : Shape::Box, p.size, p.colour);
+            if (!world::drawsPiece(p)) // the level's world draws roads, barriers and pillars
+                addLook(piece, p.kind == LevelPiece::Kind::Cylinder ? Shape::Cylinder : Shape::Box, p.size, p.colour);
         }
     }
 
@@ -181,16 +183,8 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         vol.setTag(v.tag);
         vol.setLocalPosition(v.pose.position);
         vol.setLocalRotation(rotationOf(v.pose));
+        // Unseen: what the player sees here is the world's props (arches, signs, crates).
         vol.add<BoxCollider>(v.size).setTrigger(true);
-        if (v.tag == tags::Box) {
-            // A breakable crate: it looks solid but the car drives through and breaks it.
-            addLook(vol, Shape::Box, v.size, {0.62f, 0.42f, 0.2f, 1});
-        } else if (v.tag == tags::GameOver || v.tag == tags::AINOS) {
-            // Unseen: the fall zone under the course, and the opponents' own boost zones.
-        } else {
-            addLook(vol, Shape::Box, v.size, v.colour);
-            vol.get<MeshLook>()->castShadow = false;
-        }
         if (v.tag == tags::SpeedDown) vol.add<SpeedScript>().speedValue = v.speedValue;
     }
 
@@ -198,7 +192,6 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
     spawn.setTag(std::string(tags::spawnpoint));
     spawn.setLocalPosition(level.spawn.position);
     spawn.setLocalRotation(rotationOf(level.spawn));
-    addLook(spawn, Shape::Plane, {3, 0.01f, 5}, {1, 1, 1, 0.3f});
 
     // The level's banner sign flips through its three pictures.
     if (const LevelVolume* finish = level.finish()) {
@@ -234,8 +227,6 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
     for (Vec3 p : level.path) {
         GameObject& w = e.create("Waypoint" + std::to_string(n++), &nav);
         w.setLocalPosition(p);
-        addLook(w, Shape::Cylinder, {0.4f, 0.05f, 0.4f}, {0.2f, 0.9f, 1.0f, 0.35f});
-        w.get<MeshLook>()->castShadow = false;
     }
 
     for (const LevelOpponent& op : level.opponents) {
@@ -453,6 +444,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     if (parts.levelData) {
         const auto& layouts = parts.mode == 0 ? gp.Levels_Ramps : gp.Levels_Stunts;
         parts.layout = layouts[static_cast<std::size_t>(k)];
+        world::buildLevelWorld(e, *parts.levelData, *parts.layout);
         const auto& pair = (parts.mode == 0 ? gp.Rampsopnentcars : gp.Stuntsopnentcars)[static_cast<std::size_t>(k)];
         if (pair.Car1) parts.opponents.push_back(pair.Car1);
         if (pair.car2) parts.opponents.push_back(pair.car2);

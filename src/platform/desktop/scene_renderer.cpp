@@ -565,7 +565,7 @@ void SceneRenderer::simulateParticles(Engine& engine, float dt) {
         else
             ++it;
     }
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    auto u = [](Random& r) { return r.range(-1.0f, 1.0f); };
     for (ParticleSystem* ps : systems) {
         Emitter& em = emitters_[ps];
         if (em.token.expired()) {
@@ -639,7 +639,9 @@ void SceneRenderer::drawParticles(const gl::Mat4& viewProj, float pixelScale) {
     glUseProgram(prog);
     glUniformMatrix4fv(glGetUniformLocation(prog, "uViewProj"), 1, GL_FALSE, viewProj.m.data());
     glUniform1f(glGetUniformLocation(prog, "uPixelScale"), pixelScale);
-    glEnable(GL_PROGRAM_POINT_SIZE);
+#ifndef __EMSCRIPTEN__
+    glEnable(GL_PROGRAM_POINT_SIZE); // always on in WebGL2, where the switch is an error
+#endif
     glEnable(GL_BLEND);
     // Ordinary blending: an added glow would wash the green burst out to white on a bright sky.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
