@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gameplay/car_triggers.h"
+#include "gameplay/finish_runout.h"
 #include "gameplay/gameplay_script.h"
 #include "gameplay/level_file.h"
 #include "gameplay/level_props.h"
@@ -499,6 +500,10 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         buttons.setCar(vc);
         camera.setPosition(parts.playerCar->position() + Vec3{0, 2.6f, -7});
     }
+    auto& runout = staticObject.add<FinishRunout>();
+    runout.controls = &controls;
+    runout.camera = &follow;
+    runout.standings = &standings;
     if (auto* autopilotHost = e.service<PlayerAutopilot>(); autopilotHost && autopilotHost->on && parts.playerCar)
         controls.add<AutopilotSwitch>().driver = parts.playerCar->get<AIDriver>();
 

@@ -43,6 +43,8 @@ struct BulletWorld;
 // or a splinter.
 enum class CollisionGroup : std::uint16_t { Static = 1, Dynamic = 2, Car = 4, Trigger = 8, Debris = 16 };
 [[nodiscard]] std::uint16_t collisionMask(CollisionGroup g);
+// Friction between two car bodies: low, so cars that touch slide apart instead of locking.
+inline constexpr float kCarOnCarFriction = 0.05f;
 
 // One collider found by a query.
 struct OverlapHit {
