@@ -44,6 +44,7 @@ void FinishRunout::start(GamePlayScript& level) {
         autopilot_ = driver;
         limit_ = car->speed();
         driver->maxSpeed = limit_;
+        driver->driveOnFromHere();
         driver->setEnabled(true);
     } else {
         car->holdStill();

@@ -18,7 +18,7 @@ public:
     GameObject* controls = nullptr; // the driving controls
     FollowCamera* camera = nullptr; // follows the player's car
     positiondisplay* standings = nullptr;
-    float brakingKmhPerSecond = 70; // how fast the autopilot's speed limit comes down
+    float brakingKmhPerSecond = 100; // how fast the autopilot's speed limit comes down
     float orbitDegreesPerSecond = 18;
 
     [[nodiscard]] bool running() const { return running_; }

@@ -263,6 +263,10 @@ std::shared_ptr<const MeshData> seatedDriverMesh(const VehicleAnchors& a, const 
         buildSeatedDriver(spec, (a.handLeft - a.seat) * k, (a.handRight - a.seat) * k, (a.pedals - a.seat) * k));
 }
 
+namespace {
+constexpr float kWheelStandOut = 0.05f; // drawn wheels sit this much outside the physics' wheel
+} // namespace
+
 CarModelInfo& buildCarModel(Engine& e, GameObject& car, const CarLook& look, const CarModelOptions& options) {
     const VehicleMeshes m = buildVehicle(carBodySpec(look));
     const Vec3 down{0, -options.originHeight, 0};
@@ -290,7 +294,10 @@ CarModelInfo& buildCarModel(Engine& e, GameObject& car, const CarLook& look, con
         wheel.setLocalPosition(info.anchors.wheelCentre[i]);
         auto& wl = wheel.add<MeshLook>();
         wl.mesh = m.wheel;
-        if (i % 2 == 0) wl.size = {-1, 1, 1}; // the left wheels show their rims to the left
+        // The left wheels show their rims to the left; all stand a little proud of the body.
+        const float out = i % 2 == 0 ? -1.0f : 1.0f;
+        wl.size = {out, 1, 1};
+        wl.offset = {out * kWheelStandOut, 0, 0};
         info.wheels[static_cast<std::size_t>(i)] = &wheel;
     }
     if (options.seatDriver) {
