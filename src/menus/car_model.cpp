@@ -182,6 +182,7 @@ VehicleBodySpec carBodySpec(const CarLook& look) {
         break;
     case BodyStyle::Monster:
         s.floorY = std::max(floorY, look.wheelRadius * 1.5f);
+        s.bodyWidthScale = 0.86f; // the big wheels stand out of the body's sides
         s.beltY = s.floorY + h * 0.55f;
         s.noseY = s.floorY + h * 0.5f;
         s.tailY = s.beltY;
@@ -255,6 +256,14 @@ VehicleBodySpec carBodySpec(const CarLook& look) {
         else if (x == "rollCage") s.rollCage = true;
     }
     return s;
+}
+
+DriverFigureSpec driverFigure(const CharacterEntry& c) {
+    DriverFigureSpec f;
+    f.suit = c.suit;
+    f.skin = c.skin.base;
+    f.helmet = {lerp(c.suit.r, 1.0f, 0.65f), lerp(c.suit.g, 1.0f, 0.65f), lerp(c.suit.b, 1.0f, 0.65f), 1};
+    return f;
 }
 
 std::shared_ptr<const MeshData> seatedDriverMesh(const VehicleAnchors& a, const DriverFigureSpec& spec) {
