@@ -108,6 +108,10 @@ public:
     void setMessageHandler(MessageHandler handler) { onMessage_ = std::move(handler); }
     // Keys whose latest value has not reached the file yet.
     [[nodiscard]] std::size_t unsavedCount() const { return unsaved_.size(); }
+    // At the end of a run: tries once more to save what the file refused. Returns nothing when
+    // everything is in the file, otherwise the line to show (how many entries, the file and
+    // the reason). Once called, closing the store no longer complains on its own.
+    [[nodiscard]] std::optional<std::string> finish();
 
     // Identifies our save files in the SQLite header (PRAGMA application_id): "HgTm".
     static constexpr int kApplicationId = 0x48675464;
@@ -135,6 +139,7 @@ private:
     // Keys written inside the open batch, written to the file by the outermost endBatch.
     std::set<std::string, std::less<>> staged_;
     int batchDepth_ = 0;
+    bool finished_ = false;
     bool batchTransaction_ = false; // the batch's BEGIN IMMEDIATE succeeded
     std::string lastError_;
     MessageHandler onMessage_;

@@ -178,11 +178,29 @@ TEST_F(PhysicsTest, WorldDestroyedBeforeItsBodiesLeavesThemSafe) {
     });
     steps(2);
     GameObject* box = engine.find("Box");
+    GameObject* floorObj = engine.find("Floor");
+    const Vec3 at = box->position();
     world.reset();
-    steps(2); // no system any more: nothing moves, nothing crashes
+    steps(2); // no system any more: nothing moves
+    EXPECT_EQ(box->position(), at);
+    EXPECT_FALSE(box->get<RigidBody>()->inWorld());
+    EXPECT_FALSE(floorObj->get<BoxCollider>()->inWorld());
     box->setActive(false);
     box->setActive(true);
-    engine.find("Floor")->setActive(false);
+    floorObj->setActive(false);
+    EXPECT_FALSE(box->get<RigidBody>()->inWorld()) << "no world to join";
+
+    // A new world takes the members that are shown again, and only those.
+    world = std::make_unique<PhysicsWorld>(engine);
+    box->setActive(false);
+    box->setActive(true);
+    EXPECT_EQ(world->activeBodyCount(), 1u);
+    EXPECT_EQ(world->activeStaticCount(), 0u) << "the floor stays hidden";
+    floorObj->setActive(true);
+    EXPECT_EQ(world->activeStaticCount(), 1u);
+    steps(30);
+    EXPECT_LT(box->position().y, at.y) << "the box falls again";
+    EXPECT_GT(box->position().y, 0.0f) << "onto the floor";
 }
 
 } // namespace
