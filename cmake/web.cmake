@@ -6,6 +6,8 @@ if(NOT HT_WEB_DEPS OR NOT EXISTS "${HT_WEB_DEPS}/lib/libSDL2.a")
 endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic)
+# This libc++ has coroutines in std::experimental only, which clang calls deprecated.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 if(HT_WERROR)
   add_compile_options(-Werror)
 endif()
