@@ -87,8 +87,9 @@ function content(png) {
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
-async function visit(browser, url, visitNo, steps) {
+async function visit(browser, url, visitNo, steps, before) {
   const page = await browser.newPage();
+  if (before) await before(page);
   await page.setViewport({ width: 1280, height: 720, hasTouch: true, isMobile: false });
   const errors = [];
   page.on('pageerror', e => errors.push(e.message));
@@ -204,6 +205,21 @@ async function visit(browser, url, visitNo, steps) {
       check(again === coins, `the coins are still there (${again} of ${coins})`);
       check(await g.int('Claim_Day1') === claimed, 'the claimed reward is still claimed');
     });
+    await browser.close();
+
+    // A browser that keeps nothing (IndexedDB refused, as in some private modes): one notice,
+    // and the game goes on.
+    browser = await launch();
+    await visit(browser, url, 3, async g => {
+      check(await g.waitScene('carselection'), 'without IndexedDB the page still reaches the garage');
+      const text = await g.page.$eval('#notice', e => getComputedStyle(e).display !== 'none' ? e.textContent : '');
+      check(/cannot be stored/.test(text), `the player is told once that progress cannot be stored ("${text.slice(0, 60)}...")`);
+      check(await g.tap('ClaimButton'), 'the daily reward is tapped');
+      for (let i = 0; i < 50 && await g.int('TotalCoins') === 0; ++i) await sleep(100);
+      check(await g.int('TotalCoins') > 0, 'the reward pays all the same');
+    }, page => page.evaluateOnNewDocument(() => {
+      Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('refused', 'SecurityError'); } });
+    }));
     await browser.close();
   } catch (e) {
     check(false, 'the browser run: ' + (e && e.stack || e));
