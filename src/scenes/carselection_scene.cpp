@@ -138,8 +138,7 @@ void buildCarSelectionScene(Engine& e) {
     for (std::size_t i = 0; i < content.cars.size(); ++i) {
         GameObject& car = e.create("Car" + std::to_string(i), &carsgroup);
         CarModelOptions model;
-        model.driver.suit = content.characters.front().suit;
-        model.driver.helmet = content.characters.front().skin.base;
+        model.driver = driverFigure(content.characters.front());
         buildCarModel(e, car, content.cars[i].look, model);
         cars.push_back(&car);
     }

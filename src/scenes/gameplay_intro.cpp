@@ -217,8 +217,7 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
             const CharacterEntry& c = drivers[chosen >= 0 && static_cast<std::size_t>(chosen) < drivers.size()
                                                   ? static_cast<std::size_t>(chosen)
                                                   : 0];
-            figure.suit = c.suit;
-            figure.helmet = c.skin.base;
+            figure = driverFigure(c);
         }
     }
     for (GameObject* car : parts.cars) {
