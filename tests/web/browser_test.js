@@ -4,7 +4,10 @@
 // show something; the browser is then closed and opened again on the same profile, and the
 // coins and progress written in the first visit must still be there.
 //
-//   node tests/web/browser_test.js BUILD_WEB_DIR SHOTS_DIR
+// With EXPECTED_AUTOPLAY (the native build's lines of a seeded autoplay, throughput line aside)
+// the same autoplay also runs inside the page and must print the same lines.
+//
+//   node tests/web/browser_test.js BUILD_WEB_DIR SHOTS_DIR [EXPECTED_AUTOPLAY AUTOPLAY_ARGS...]
 // (NODE_PATH must reach puppeteer-core; CHROMIUM names the browser, default /usr/bin/chromium.)
 'use strict';
 const fs = require('fs');
@@ -16,6 +19,8 @@ const puppeteer = require('puppeteer-core');
 
 const buildDir = path.resolve(process.argv[2] || 'build-web');
 const shotsDir = path.resolve(process.argv[3] || path.join(buildDir, 'shots'));
+const expectedAutoplay = process.argv[4];
+const autoplayArgs = process.argv.slice(5);
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const failures = [];
 function check(ok, what) {
@@ -205,6 +210,26 @@ async function visit(browser, url, visitNo, steps, before) {
       check(again === coins, `the coins are still there (${again} of ${coins})`);
       check(await g.int('Claim_Day1') === claimed, 'the claimed reward is still claimed');
     });
+
+    if (expectedAutoplay) {
+      // The headless autoplay inside the page: the same lines as natively.
+      const page = await browser.newPage();
+      const lines = [];
+      page.on('console', m => lines.push(m.text()));
+      const query = autoplayArgs.map(a => 'arg=' + encodeURIComponent(a)).join('&');
+      await page.goto(url + '?' + query);
+      const end = Date.now() + 120000;
+      while (Date.now() < end && !lines.some(l => / wall s /.test(l))) await sleep(200);
+      const want = fs.readFileSync(expectedAutoplay, 'utf8').split('\n').filter(l => l);
+      const got = lines.filter(l => /^(run \d+|autoplay):/.test(l) && !/ wall s /.test(l));
+      check(JSON.stringify(got) === JSON.stringify(want),
+            `the seeded autoplay in the page prints the native lines (${got.length} of ${want.length})` +
+            (JSON.stringify(got) === JSON.stringify(want) ? '' : '\n    page:   ' + got.join('\n    page:   ') +
+             '\n    native: ' + want.join('\n    native: ')));
+      const speed = lines.find(l => / wall s /.test(l));
+      if (speed) console.log('     in the page: ' + speed);
+      await page.close();
+    }
     await browser.close();
 
     // A browser that keeps nothing (IndexedDB refused, as in some private modes): one notice,
