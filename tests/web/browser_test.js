@@ -146,8 +146,10 @@ async function visit(browser, url, visitNo, steps, before) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'hangtime-chromium-'));
   const launch = () => puppeteer.launch({
     executablePath: chromium, headless: 'new', userDataDir: profile,
+    // Sound needs a user gesture, as in a browser a player runs.
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio',
-           '--autoplay-policy=no-user-gesture-required', '--window-size=1280,720'],
+           '--autoplay-policy=user-gesture-required',
+           '--window-size=1280,720'],
   });
   let coins = 0, claimed = 0;
   try {
@@ -156,7 +158,12 @@ async function visit(browser, url, visitNo, steps, before) {
       check(await g.waitScene('carselection'), 'the page reaches the garage');
       await sleep(1500);
       await g.shot('1-garage');
+      const audio = () => g.page.evaluate('Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"');
+      const before = await audio();
       check(await g.tap('ClaimButton'), 'the daily reward is tapped');
+      for (let i = 0; i < 20 && await audio() !== 'running'; ++i) await sleep(100);
+      const after = await audio();
+      check(after === 'running', `sound runs after the first touch (${before} before it, ${after} after)`);
       for (let i = 0; i < 50 && await g.int('TotalCoins') === 0; ++i) await sleep(100);
       coins = await g.int('TotalCoins');
       claimed = await g.int('Claim_Day1');
