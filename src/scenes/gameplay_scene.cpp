@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gameplay/car_triggers.h"
+#include "gameplay/finish_runout.h"
 #include "gameplay/gameplay_script.h"
 #include "gameplay/level_file.h"
 #include "gameplay/level_props.h"
@@ -15,7 +16,9 @@
 #include "platform/audio/audio.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
+#include "menus/car_model.h"
 #include "menus/garage_content.h"
+#include "scenes/race_cars.h"
 #include "platform/render/render.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/widgets.h"
@@ -36,12 +39,7 @@ namespace {
 // content/cars.json (the garage checks that file and reports its problems); without it the
 // level has a row of default cars so it can always be played.
 struct PlayCar {
-    Colour body{0.8f, 0.1f, 0.1f, 1};
-    Colour accent{1, 1, 1, 1};
-    Vec3 bodySize{1.8f, 0.55f, 4.0f};
-    Vec3 cabinSize{1.45f, 0.45f, 1.8f};
-    float cabinOffset = -0.2f;
-    float wheelRadius = 0.34f;
+    CarLook look;
     float acceleration = 0.5f, handling = 0.5f, topSpeed = 0.5f;
     float massKg = 1200;
 };
@@ -54,12 +52,7 @@ std::vector<PlayCar> readPlayCars() {
     std::vector<PlayCar> cars;
     for (const CarEntry& c : garageContent().cars) {
         PlayCar p;
-        p.body = c.look.body;
-        p.accent = c.look.accent;
-        p.bodySize = c.look.bodySize;
-        p.cabinSize = c.look.cabinSize;
-        p.cabinOffset = c.look.cabinOffset;
-        p.wheelRadius = c.look.wheelRadius;
+        p.look = c.look;
         p.acceleration = clamp01(c.bars.accelaration);
         p.handling = clamp01(c.bars.handling);
         p.topSpeed = clamp01(c.bars.topspeed);
@@ -69,7 +62,7 @@ std::vector<PlayCar> readPlayCars() {
     if (cars.empty()) {
         for (int i = 0; i < kDefaultCarCount; ++i) {
             PlayCar p;
-            p.body = hsvToRgb(static_cast<float>(i) / kDefaultCarCount, 0.75f, 0.9f);
+            p.look.body = hsvToRgb(static_cast<float>(i) / kDefaultCarCount, 0.75f, 0.9f);
             cars.push_back(p);
         }
     }
@@ -96,13 +89,8 @@ GameObject& makeCarBody(Engine& e, const std::string& name, const PlayCar& c, Ga
     body.setGroup(CollisionGroup::Car);
     body.setDrag(CarTriggers::kNormalDrag);
     body.setCenterOfMass({0, -0.25f, 0});
-    car.add<BoxCollider>(Vec3{c.bodySize.x, c.bodySize.y, c.bodySize.z}, Vec3{0, 0.15f, 0});
-
-    WheelLayout wheels;
-    wheels.wheelRadius = c.wheelRadius;
-    wheels.halfTrack = c.bodySize.x * 0.5f - 0.1f;
-    wheels.frontAxleZ = c.bodySize.z * 0.5f - 0.7f;
-    wheels.rearAxleZ = -(c.bodySize.z * 0.5f - 0.75f);
+    car.add<BoxCollider>(c.look.bodySize, kCarBoxCentre);
+    const WheelLayout wheels = carWheelLayout(c.look);
     car.add<VehicleController>(CarTuning::fromStats(c.acceleration, c.handling, c.topSpeed, c.massKg), wheels);
     return car;
 }
@@ -115,9 +103,7 @@ GameObject& makeCar(Engine& e, const std::string& name, const std::string& tag, 
     car.add<CarTriggers>();
     car.add<AiCarUIdisplay>().carUI = marker;
 
-    addLook(car, Shape::Box, c.bodySize, c.body, {0, 0.15f, 0});
-    GameObject& cabin = e.create("Cabin", &car);
-    addLook(cabin, Shape::Box, c.cabinSize, c.accent, {0, 0.15f + (c.bodySize.y + c.cabinSize.y) * 0.5f, c.cabinOffset});
+    addRaceCarModel(e, car, c.look);
     return car;
 }
 
@@ -125,7 +111,7 @@ GameObject& makeCar(Engine& e, const std::string& name, const std::string& tag, 
 void addParachute(Engine& e, GameObject& car, const PlayCar& c) {
     GameObject& holder = e.create("Parachute", &car);
     holder.setTag(std::string(tags::Parachute));
-    holder.setLocalPosition({0, 0.6f, -c.bodySize.z * 0.5f});
+    holder.setLocalPosition({0, 0.6f, -c.look.bodySize.z * 0.5f});
     auto& chute = holder.add<parachutescript>();
     const float xs[2] = {-0.7f, 0.7f};
     GameObject* paras[2] = {};
@@ -246,8 +232,7 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
 
     for (const LevelOpponent& op : level.opponents) {
         PlayCar look;
-        look.body = op.colour;
-        look.accent = {0.1f, 0.1f, 0.1f, 1};
+        look.look = opponentLook(op.tag, op.colour);
         GameObject* marker = op.tag == tags::AIPlayer1 ? markers.ai1 : op.tag == tags::AIPlayer2 ? markers.ai2 : nullptr;
         GameObject& car = makeCar(e, "Opponent_" + id + "_" + op.tag, op.tag, look, &layout, marker);
         car.setLocalPosition(op.start.position);
@@ -494,7 +479,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
 
         GameObject& display = e.create("DisplayCar" + std::to_string(i), &garage);
         display.setLocalPosition({0, 0.5f, -30});
-        addLook(display, Shape::Box, carList[i].bodySize, carList[i].body);
+        buildCarModel(e, display, carList[i].look);
         display.setActive(false);
         gp.Displaycars.push_back(&display);
         parts.displayCars.push_back(&display);
@@ -515,6 +500,10 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         buttons.setCar(vc);
         camera.setPosition(parts.playerCar->position() + Vec3{0, 2.6f, -7});
     }
+    auto& runout = staticObject.add<FinishRunout>();
+    runout.controls = &controls;
+    runout.camera = &follow;
+    runout.standings = &standings;
     if (auto* autopilotHost = e.service<PlayerAutopilot>(); autopilotHost && autopilotHost->on && parts.playerCar)
         controls.add<AutopilotSwitch>().driver = parts.playerCar->get<AIDriver>();
 

@@ -97,6 +97,9 @@ flat in vec4 vColour;
 flat in vec3 vSun;
 flat in vec4 vBase;
 flat in vec4 vAccent;
+#ifdef GL_ES
+precision highp sampler2DShadow;
+#endif
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowStrength;
 out vec4 fragColour;
@@ -323,16 +326,23 @@ void SceneRenderer::renderShadowMap(const gl::Mat4& clip) {
         // Filtered comparisons soften the edges by a texel at no extra reads.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+#ifdef __EMSCRIPTEN__
+        // WebGL has no border colour: the map's edge texels stretch on beyond it.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+#else
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
         const float border[4] = {1, 1, 1, 1}; // outside the map: in the sun
         glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+#endif
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         shadowFbo_ = gl::makeFramebuffer();
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_.id());
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_.id(), 0);
-        glDrawBuffer(GL_NONE);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_.id());
@@ -506,28 +516,14 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
         ++stats_.meshes;
     }
 
-    // The cars' wheels are no objects of their own: they are drawn where the physics has them,
-    // a tyre and a lighter hub.
+    // The cars' wheels are objects of their own (their looks follow the physics).
     {
-        const Quat axleUp = Quat::angleAxis(90, {0, 0, 1}); // the cylinder's axis along the axle
-        auto put = [&](const gl::Mat4& model, Colour c) {
-            MeshBatch& cylinders = batches_[static_cast<std::size_t>(Shape::Cylinder)];
-            for (std::vector<float>* out : {&cylinders.opaque, &cylinders.casters}) {
-                out->insert(out->end(), model.m.begin(), model.m.end());
-                out->insert(out->end(), {c.r, c.g, c.b, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0});
-            }
-            ++stats_.meshes;
-        };
         for (VehicleController* car : engine.findComponents<VehicleController>()) {
             const float r = car->wheels.wheelRadius;
             Vec3 ground{};
             int grounded = 0;
             for (int i = 0; i < car->wheelCount(); ++i) {
-                const Vec3 at = car->wheelPosition(i);
-                const Quat rot = car->wheelRotation(i) * axleUp;
-                put(gl::trs(at, rot, {2 * r, 0.28f, 2 * r}), {0.08f, 0.08f, 0.09f, 1});
-                put(gl::trs(at, rot, {r, 0.30f, r}), {0.62f, 0.64f, 0.68f, 1});
-                ground += at;
+                ground += car->wheelPosition(i);
                 ++grounded;
             }
             // A soft dark patch under a car on its wheels stands in for its shadow where the
@@ -742,7 +738,7 @@ void SceneRenderer::simulateParticles(Engine& engine, float dt) {
         else
             ++it;
     }
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    auto u = [](Random& r) { return r.range(-1.0f, 1.0f); };
     for (ParticleSystem* ps : systems) {
         Emitter& em = emitters_[ps];
         if (em.token.expired()) {
@@ -816,7 +812,9 @@ void SceneRenderer::drawParticles(const gl::Mat4& viewProj, float pixelScale) {
     glUseProgram(prog);
     glUniformMatrix4fv(glGetUniformLocation(prog, "uViewProj"), 1, GL_FALSE, viewProj.m.data());
     glUniform1f(glGetUniformLocation(prog, "uPixelScale"), pixelScale);
-    glEnable(GL_PROGRAM_POINT_SIZE);
+#ifndef __EMSCRIPTEN__
+    glEnable(GL_PROGRAM_POINT_SIZE); // always on in WebGL2, where the switch is an error
+#endif
     glEnable(GL_BLEND);
     // Ordinary blending: an added glow would wash the green burst out to white on a bright sky.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
