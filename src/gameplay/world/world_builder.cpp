@@ -235,7 +235,7 @@ void building(MeshBuilder& b, Vec3 at, float w, float d, float h, Rng& rng, Colo
         const float half = (alongX ? w : d) * 0.5f;
         const float out = (alongX ? d : w) * 0.5f + 0.06f;
         const float sign = side % 2 ? -1.0f : 1.0f;
-        const int panes = half > 12 ? 2 : 1;
+        const int panes = 1;
         for (int f = 0; f < floors; f += detail ? 1 : 2) {
             const float y0 = at.y + 2.2f + static_cast<float>(f) * floorH, y1 = y0 + 1.8f;
             for (int p = 0; p < panes; ++p) {
@@ -458,11 +458,13 @@ void chevrons(MeshBuilder& b, Vec3 at, Quat rot, float width) {
 
 // ---------------------------------------------------------------- assembling
 
-GameObject& meshObject(Engine& e, GameObject& parent, const std::string& name, MeshData&& mesh, bool shadows) {
+GameObject& meshObject(Engine& e, GameObject& parent, const std::string& name, MeshData&& mesh, bool shadows,
+                       int drawOrder = 0) {
     GameObject& o = e.create(name, &parent);
     auto& look = o.add<MeshLook>();
     look.mesh = std::make_shared<const MeshData>(std::move(mesh));
     look.castShadow = shadows;
+    look.drawOrder = drawOrder;
     return o;
 }
 
@@ -474,10 +476,10 @@ struct Tiles {
     MeshData& at(float x, float z) {
         return meshes[{static_cast<int>(std::floor(x / size)), static_cast<int>(std::floor(z / size))}];
     }
-    void emit(Engine& e, GameObject& parent, const std::string& name, bool shadows) {
+    void emit(Engine& e, GameObject& parent, const std::string& name, bool shadows, int drawOrder = 0) {
         int n = 0;
         for (auto& [key, mesh] : meshes)
-            if (!mesh.empty()) meshObject(e, parent, name + std::to_string(n++), std::move(mesh), shadows);
+            if (!mesh.empty()) meshObject(e, parent, name + std::to_string(n++), std::move(mesh), shadows, drawOrder);
     }
 };
 
@@ -548,7 +550,7 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
                 MeshBuilder(tiles.at(cx, cz)).triangle(a, bb, cc, shade(col, rng.range(0.95f, 1.05f)));
             }
         }
-    tiles.emit(e, parent, "Ground", false);
+    tiles.emit(e, parent, "Ground", false, 1); // after everything standing on it
 
     if (pal.water) {
         MeshData sea;
@@ -562,7 +564,7 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
                 s.quad({ax, land.ground, az}, {ax, land.ground, bz}, {bx, land.ground, bz}, {bx, land.ground, az},
                        shade(pal.groundLow, (i + j) % 2 ? 1.0f : 1.04f));
             }
-        meshObject(e, parent, "Sea", std::move(sea), false);
+        meshObject(e, parent, "Sea", std::move(sea), false, 1);
     }
 }
 
@@ -574,7 +576,7 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
     Rng rng(land.seed + 101);
     const bool city = pal.cityGrid;
     const float cell = city ? 56.0f : 26.0f;
-    const float reach = city ? 420.0f : 380.0f;
+    const float reach = city ? 340.0f : 320.0f;
     const float x0 = std::floor((c.loX - reach) / cell) * cell, x1 = c.hiX + reach;
     const float z0 = std::floor((c.loZ - reach) / cell) * cell, z1 = c.hiZ + reach;
     for (float z = z0; z <= z1; z += cell)
@@ -599,7 +601,7 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
                 continue;
             }
             if (d < 16 + rng.range(0, 10)) continue;
-            const float density = d < 120 ? 0.75f : (d < 250 ? 0.4f : 0.18f);
+            const float density = d < 120 ? 0.7f : (d < 220 ? 0.35f : 0.15f);
             if (rng.unit() > density) continue;
             const float roll = rng.unit();
             const Vec3 at{px, gy, pz};
@@ -677,8 +679,10 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
     standAt(level.spawn.position, Quat::euler(level.spawn.rotation), 16);
     if (const LevelVolume* f = level.finish()) standAt(f->pose.position, Quat::euler(f->pose.rotation), f->size.x + 4);
 
-    tiles.emit(e, parent, "Scenery", true);
-    meshObject(e, parent, "Roadside", std::move(roadside), true);
+    // The scenery and the course take the sun's shadows but cast none: a shadow map holds
+    // only the cars and the props near them, which a software renderer can afford.
+    tiles.emit(e, parent, "Scenery", false);
+    meshObject(e, parent, "Roadside", std::move(roadside), false);
 }
 
 void buildCourse(Engine& e, GameObject& parent, const Land& land) {
@@ -724,7 +728,7 @@ void buildCourse(Engine& e, GameObject& parent, const Land& land) {
         case Role::Own: break;
         }
     }
-    tiles.emit(e, parent, "CourseSurface", true);
+    tiles.emit(e, parent, "CourseSurface", false);
 }
 
 void buildProps(Engine& e, GameObject& parent, GameObject& layout, const Land& land) {

@@ -489,8 +489,8 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
                                                        std::fabs(model.m[8]) + std::fabs(model.m[9]) + std::fabs(model.m[10])});
             casts = casts && inSun.sees(centre, radius);
             // Past where the fog has taken everything, nothing is drawn at all.
-            if ((centre - eye).length() - radius > air.fogDistance * 2.3f) continue;
-            m.nearest = std::min(m.nearest, (centre - eye).length());
+            if ((centre - eye).length() - radius > air.fogDistance * 1.9f) continue;
+            m.nearest = std::min(m.nearest, (centre - eye).length() + static_cast<float>(look->drawOrder) * 1e6f);
             if (!casts && !inView.sees(centre, radius)) continue;
             lists = &m;
             m.receives = m.receives || (shadowsOn && inSun.sees(centre, radius));

@@ -89,7 +89,7 @@ TEST_F(LevelWorld, TriggersSpawnPointAndRacingLineAddNoPixels) {
 }
 
 TEST_F(LevelWorld, FourLevelsAtIntroMidRaceAndFinish) {
-    openDoor(960, 540);
+    openDoor(640, 360);
     if (!door) return;
     struct Level {
         int mode, index;
