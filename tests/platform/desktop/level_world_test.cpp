@@ -88,46 +88,50 @@ TEST_F(LevelWorld, TriggersSpawnPointAndRacingLineAddNoPixels) {
     EXPECT_EQ(differingPixels(with, without), 0) << "trigger volumes, spawn point or racing line are drawn";
 }
 
-TEST_F(LevelWorld, FourLevelsAtIntroMidRaceAndFinish) {
+struct Pictured {
+    int mode, index;
+    const char* name;
+};
+class LevelPictures : public LevelWorld, public ::testing::WithParamInterface<Pictured> {};
+
+TEST_P(LevelPictures, AtIntroMidRaceAndFinish) {
     openDoor(640, 360);
     if (!door) return;
-    struct Level {
-        int mode, index;
-        const char* name;
-    };
-    for (const Level& l : {Level{kModeRamps, 0, "ramps_00"}, Level{kModeRamps, 10, "ramps_10"},
-                           Level{kModeStunts, 3, "stunts_03"}, Level{kModeStunts, 15, "stunts_15"}}) {
-        SCOPED_TRACE(l.name);
-        ASSERT_TRUE(startLevel(l.mode, l.index));
-        Engine& e = host->engine();
-        runUntil([] { return false; }, 1.5f);
-        const Screenshot intro = shoot(std::string("world_") + l.name + "_1_intro.png");
-        EXPECT_GT(colours(intro), 20) << "the intro is nearly blank";
+    const Pictured l = GetParam();
+    ASSERT_TRUE(startLevel(l.mode, l.index));
+    Engine& e = host->engine();
+    runUntil([] { return false; }, 1.5f);
+    const Screenshot intro = shoot(std::string("world_") + l.name + "_1_intro.png");
+    EXPECT_GT(colours(intro), 20) << "the intro is nearly blank";
 
-        GameObject* player = nullptr;
-        AiCarUIdisplay* progress = nullptr;
-        VehicleController* car = nullptr;
-        auto find = [&] {
-            player = e.findWithTag("Player");
-            progress = player ? player->get<AiCarUIdisplay>() : nullptr;
-            car = player ? player->get<VehicleController>() : nullptr;
-            return progress && car && car->speed() > 5;
-        };
-        ASSERT_TRUE(runUntil(find, 60)) << "the race did not start";
-        // Mid-race, in the air if the course allows (a jump between a third and two thirds).
-        const bool flying = runUntil([&] { return progress->carUIvalue < 0.66f && !car->grounded() && car->speed() > 10; },
-                                     120);
-        if (!flying) ADD_FAILURE() << "the car never left the ground in the middle of the course";
-        const Screenshot mid = shoot(std::string("world_") + l.name + "_2_mid_race.png");
-        EXPECT_GT(colours(mid), 20);
-        EXPECT_GT(differingPixels(intro, mid), mid.width * mid.height / 10);
-        ASSERT_TRUE(runUntil([&] { return progress->carUIvalue < 0.01f || e.sceneName() != scenes::GamePlay; }, 200))
-            << "the car did not reach the finish";
-        const Screenshot finish = shoot(std::string("world_") + l.name + "_3_finish.png");
-        EXPECT_GT(colours(finish), 20);
-        EXPECT_GT(differingPixels(mid, finish), finish.width * finish.height / 10);
-    }
+    GameObject* player = nullptr;
+    AiCarUIdisplay* progress = nullptr;
+    VehicleController* car = nullptr;
+    auto find = [&] {
+        player = e.findWithTag("Player");
+        progress = player ? player->get<AiCarUIdisplay>() : nullptr;
+        car = player ? player->get<VehicleController>() : nullptr;
+        return progress && car && car->speed() > 5;
+    };
+    ASSERT_TRUE(runUntil(find, 60)) << "the race did not start";
+    // Mid-race, in the air if the course allows (a jump in the first two thirds).
+    const bool flying =
+        runUntil([&] { return progress->carUIvalue < 0.66f && !car->grounded() && car->speed() > 10; }, 120);
+    if (!flying) ADD_FAILURE() << "the car never left the ground in the middle of the course";
+    const Screenshot mid = shoot(std::string("world_") + l.name + "_2_mid_race.png");
+    EXPECT_GT(colours(mid), 20);
+    EXPECT_GT(differingPixels(intro, mid), mid.width * mid.height / 10);
+    ASSERT_TRUE(runUntil([&] { return progress->carUIvalue < 0.01f || e.sceneName() != scenes::GamePlay; }, 200))
+        << "the car did not reach the finish";
+    const Screenshot finish = shoot(std::string("world_") + l.name + "_3_finish.png");
+    EXPECT_GT(colours(finish), 20);
+    EXPECT_GT(differingPixels(mid, finish), finish.width * finish.height / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(FourLevels, LevelPictures,
+                         ::testing::Values(Pictured{kModeRamps, 0, "ramps_00"}, Pictured{kModeRamps, 10, "ramps_10"},
+                                           Pictured{kModeStunts, 3, "stunts_03"}, Pictured{kModeStunts, 15, "stunts_15"}),
+                         [](const ::testing::TestParamInfo<Pictured>& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace ht
