@@ -440,7 +440,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     const Vec3 eye = camObj.position();
     const Quat camRot = camObj.rotation();
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    const float fov = std::clamp(camera->fieldOfView, 1.0f, 170.0f);
+    const float fov = gl::verticalFovFor(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect);
     const float nearClip = std::max(camera->nearClip, 0.01f);
     const float farClip = std::max(camera->farClip, nearClip + 1.0f);
     const gl::Mat4 view = gl::viewFrom(eye, camRot);
