@@ -7,6 +7,7 @@
 #include "gameplay/gameplay_script.h"
 #include "gameplay/race_standings.h"
 #include "platform/core/show.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/ai_driver.h"
 #include "platform/vehicle/follow_camera.h"
@@ -40,10 +41,14 @@ void FinishRunout::start(GamePlayScript& level) {
     VehicleController* car = camera->playerCar();
     if (!car) return;
     car->boostInput = 0;
+    // The brakes alone take four seconds from top speed and the results come after three:
+    // the air brakes help them.
+    if (RigidBody* b = car->body()) b->setDrag(kRunoutDrag);
     if (auto* driver = car->gameObject().get<AIDriver>()) {
         autopilot_ = driver;
         limit_ = car->speed();
         driver->maxSpeed = limit_;
+        driver->driveOnFromHere();
         driver->setEnabled(true);
     } else {
         car->holdStill();

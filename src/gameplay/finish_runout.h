@@ -18,8 +18,9 @@ public:
     GameObject* controls = nullptr; // the driving controls
     FollowCamera* camera = nullptr; // follows the player's car
     positiondisplay* standings = nullptr;
-    float brakingKmhPerSecond = 70; // how fast the autopilot's speed limit comes down
+    float brakingKmhPerSecond = 100; // how fast the autopilot's speed limit comes down
     float orbitDegreesPerSecond = 18;
+    static constexpr float kRunoutDrag = 1.0f; // the car's drag while it is braked to a stop
 
     [[nodiscard]] bool running() const { return running_; }
     // The place the player finished in: first when the level is complete; when an opponent

@@ -83,6 +83,7 @@ TEST_F(AfterTheFinish, ThePlaceStaysFirstTheCarStopsOnTheCourseAndTheCameraCircl
     steps(130);
     auto* vc = player->get<VehicleController>();
     EXPECT_LT(vc->speed(), 2.0f) << "braked to a stop within two and a half seconds";
+    EXPECT_LT(std::fabs(player->position().x), 6.0f) << "along the course, not off to a side";
     EXPECT_GT(player->position().y, 0.0f) << "on the course";
 }
 

@@ -28,7 +28,7 @@ struct Material {
     const Texture* mainTexture = nullptr;
 };
 
-// Process-wide registry of named materials and textures.
+// Registry of named materials and textures; the game's lives in its Content (resources()).
 class Resources {
 public:
     Material& material(const std::string& name);
@@ -38,8 +38,8 @@ private:
     std::vector<std::unique_ptr<Material>> materials_;
     std::vector<std::unique_ptr<Texture>> textures_;
 };
-// The one process-wide instance (materials outlive scenes by design).
-Resources& resources();
+// The engine's registry, kept in its Content (materials outlive scenes by design).
+Resources& resources(Engine& engine);
 
 enum class Shape { Box, Cylinder, Sphere, Wedge, Plane, Capsule };
 
