@@ -36,7 +36,7 @@ void dress(const LevelData& level, bool detail) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const LevelSet& set = gameLevels();
+    const LevelSet set = loadLevelSet(contentDir() / "levels");
     if (argc >= 3) {
         if (const LevelData* l = set.playable(std::atoi(argv[1]), std::atoi(argv[2]))) dress(*l, true);
         return 0;
