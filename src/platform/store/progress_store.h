@@ -26,6 +26,21 @@ public:
 
     // Every stored key, sorted by key (for --dump and tests).
     [[nodiscard]] virtual std::vector<StoredEntry> entries() const = 0;
+
+    virtual void beginBatch() {} // writes until the matching endBatch() land as one commit; nested
+    virtual void endBatch() {}
+};
+
+// Holds a batch open for its scope.
+class StoreBatch {
+public:
+    explicit StoreBatch(ProgressStore& s) : store_(s) { store_.beginBatch(); }
+    ~StoreBatch() { store_.endBatch(); }
+    StoreBatch(const StoreBatch&) = delete;
+    StoreBatch& operator=(const StoreBatch&) = delete;
+
+private:
+    ProgressStore& store_;
 };
 
 } // namespace ht

@@ -71,6 +71,8 @@ public:
     [[nodiscard]] std::vector<StoredEntry> entries() const override { return table_.entries(); }
 
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    // The open connection, for the tables that live beside the progress table.
+    [[nodiscard]] sqlite3* connection() { return db_.get(); }
 
     // A write the file refused (disk full, I/O error, file locked by someone else) stays in
     // memory, so the run goes on consistently, and is retried with every later write and on
