@@ -8,6 +8,7 @@
 
 #include "app/autoplay.h"
 #include "app/open_save.h"
+#include "app/records_door.h"
 #include "cameras/intro_watch.h"
 #include "platform/store/save_path.h"
 #include "platform/store/sqlite_store.h"
@@ -36,6 +37,8 @@ void dumpStore(const ProgressStore& store, std::ostream& out) {
 } // namespace
 
 int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err) {
+    if (options.records) return printRecords(options, out, err);
+    if (options.replay) return replayRecord(options, out, err);
     auto save = openSave(options, err);
     if (!save) return 1;
 
