@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "app/open_save.h"
-#include "cameras/replay_director.h"
+#include "gameplay/replay_director.h"
 #include "gameplay/level_file.h"
 #include "gameplay/run_recording.h"
 #include "platform/store/memory_store.h"

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "menus/ad_requests.h"
-#include "menus/coins.h"
 #include "menus/stars_rate.h"
 #include "platform/core/show.h"
 #include "platform/device/device.h"
 #include "results/race_results.h"
+#include "rewards/coins.h"
 #include "state/keys.h"
 #include "state/mode_progress.h"
 #include "state/scene_names.h"

@@ -12,7 +12,7 @@
 //     (2x), ReplayBackButton (back to the results)
 #include <iostream>
 
-#include "cameras/replay_director.h"
+#include "gameplay/replay_director.h"
 #include "gameplay/level_file.h"
 #include "gameplay/run_recorder.h"
 #include "gameplay/run_recording.h"

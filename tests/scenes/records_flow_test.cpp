@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cameras/replay_director.h"
+#include "gameplay/replay_director.h"
 #include "gameplay/gameplay_script.h"
 #include "gameplay/level_file.h"
 #include "gameplay/run_recorder.h"

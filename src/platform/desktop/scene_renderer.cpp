@@ -30,6 +30,7 @@ layout(location = 5) in vec4 iColour;
 layout(location = 6) in vec4 iBase;
 layout(location = 7) in vec4 iAccent;
 layout(location = 8) in vec4 iSize;
+layout(location = 10) in vec4 aColour; // a code-made mesh's vertex colour; white for the shapes
 uniform mat4 uViewProj;
 uniform vec3 uCamPos;
 uniform vec3 uSunDir;
@@ -54,7 +55,7 @@ void main() {
     vec3 ambient = mix(vec3(0.78, 0.80, 0.85), mix(uSkyDown, uSkyUp, n.y * 0.5 + 0.5), 0.35);
     vec3 light = ambient * 0.55 + vec3(1.0, 0.97, 0.9) * sun * 0.75;
     vLocal = aPos * iSize.xyz;
-    vColour = vec4(iColour.rgb * light, iColour.a);
+    vColour = vec4(iColour.rgb * aColour.rgb * light, iColour.a * aColour.a);
     vBase = iBase;
     vAccent = iAccent;
     gl_Position = uViewProj * w;
@@ -322,11 +323,8 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
 
 
     // Meshes, batched per shape, opaque first.
-    for (auto& b : batches_) {
-        b.opaque.clear();
-        b.patterned.clear();
-        b.transparent.clear();
-    }
+    for (auto& b : batches_) b.clearLists();
+    for (auto& [key, m] : customMeshes_) m.clearLists();
     for (MeshLook* look : engine.findComponents<MeshLook>()) {
         if (!look->enabled() || !look->renderingEnabled) continue;
         GameObject& o = look->gameObject();
@@ -337,7 +335,12 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
             c = look->material->colour;
             tex = look->material->mainTexture;
         }
-        MeshBatch& b = batches_[static_cast<std::size_t>(look->shape)];
+        InstanceLists* lists = &batches_[static_cast<std::size_t>(look->shape)];
+        if (look->mesh) {
+            if (look->mesh->empty()) continue;
+            lists = &customMesh(look->mesh);
+        }
+        InstanceLists& b = *lists;
         std::vector<float>& out = c.a < 0.999f ? b.transparent : (patternCode(tex) > 0 ? b.patterned : b.opaque);
         out.insert(out.end(), model.m.begin(), model.m.end());
         out.insert(out.end(), {c.r, c.g, c.b, c.a});
@@ -425,28 +428,45 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
             std::copy_n(data.data() + order[k].second * kInstanceFloats, kInstanceFloats, sorted.data() + k * kInstanceFloats);
         data.swap(sorted);
     };
-    for (auto& b : batches_) {
+    auto sortLists = [&](InstanceLists& b) {
         sortByDistance(b.opaque, false);
         sortByDistance(b.patterned, false);
         sortByDistance(b.transparent, true);
-    }
+    };
+    for (auto& b : batches_) sortLists(b);
+    for (auto& [key, m] : customMeshes_) sortLists(m);
     auto hasPattern = [](const std::vector<float>& data) {
         for (std::size_t i = 19; i < data.size(); i += kInstanceFloats) // the pattern code of each instance
             if (data[i] > 0.5f) return true;
         return false;
     };
-    auto drawList = [&](MeshBatch& b, const std::vector<float>& data) {
-        if (data.empty()) return;
+    auto upload = [&](const gl::VertexArray& vao, const gl::Buffer& instances, const std::vector<float>& data) {
         glUseProgram(hasPattern(data) ? patternedProgram_.id() : meshProgram_.id());
-        glBindVertexArray(b.vao.id());
-        glBindBuffer(GL_ARRAY_BUFFER, b.instances.id());
+        glBindVertexArray(vao.id());
+        glBindBuffer(GL_ARRAY_BUFFER, instances.id());
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
                      GL_STREAM_DRAW);
-        glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, static_cast<GLsizei>(data.size() / kInstanceFloats));
+        return static_cast<GLsizei>(data.size() / kInstanceFloats);
     };
+    auto drawList = [&](MeshBatch& b, const std::vector<float>& data) {
+        if (data.empty()) return;
+        const GLsizei n = upload(b.vao, b.instances, data);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, n);
+    };
+    auto drawCustom = [&](CustomMesh& m, const std::vector<float>& data) {
+        if (data.empty()) return;
+        const GLsizei n = upload(m.vao, m.instances, data);
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, n);
+    };
+    // The shapes carry no vertex colours: they read the attribute's constant, white.
+    glVertexAttrib4f(10, 1, 1, 1, 1);
     for (auto& b : batches_) {
         drawList(b, b.opaque);
         drawList(b, b.patterned);
+    }
+    for (auto& [key, m] : customMeshes_) {
+        drawCustom(m, m.opaque);
+        drawCustom(m, m.patterned);
     }
     // The sky after the opaque meshes, on the far plane, so only the pixels they left are shaded
     // (filling pixels is what a frame costs on a software renderer).
@@ -456,6 +476,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     for (auto& b : batches_) drawList(b, b.transparent);
+    for (auto& [key, m] : customMeshes_) drawCustom(m, m.transparent);
 
     drawParticles(viewProj, static_cast<float>(height) / (2.0f * std::tan(fov * kDeg2Rad * 0.5f)));
     glDepthMask(GL_TRUE);
@@ -467,6 +488,57 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
         composeBlur(std::clamp(blur->amount, 0.0f, 0.95f), width, height);
         stats_.blurred = true;
     }
+    dropUnusedMeshes();
+}
+
+SceneRenderer::CustomMesh& SceneRenderer::customMesh(const std::shared_ptr<const MeshData>& mesh) {
+    auto it = customMeshes_.find(mesh.get());
+    if (it != customMeshes_.end() && !it->second.source.expired()) return it->second;
+    if (it != customMeshes_.end()) customMeshes_.erase(it); // a freed mesh's address came back
+    CustomMesh& m = customMeshes_[mesh.get()];
+    m.source = mesh;
+    // Position, normal and colour per vertex, interleaved.
+    std::vector<float> verts;
+    verts.reserve(mesh->positions.size() * 10);
+    for (std::size_t i = 0; i < mesh->positions.size(); ++i) {
+        const Vec3 p = mesh->positions[i];
+        const Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3{0, 1, 0};
+        const Colour c = i < mesh->colours.size() ? mesh->colours[i] : Colour{};
+        verts.insert(verts.end(), {p.x, p.y, p.z, n.x, n.y, n.z, c.r, c.g, c.b, c.a});
+    }
+    m.indexCount = static_cast<GLsizei>(mesh->indices.size());
+    m.vao = gl::makeVertexArray();
+    m.vertices = gl::makeBuffer();
+    m.indices = gl::makeBuffer();
+    m.instances = gl::makeBuffer();
+    glBindVertexArray(m.vao.id());
+    glBindBuffer(GL_ARRAY_BUFFER, m.vertices.id());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(), GL_STATIC_DRAW);
+    constexpr GLsizei stride = 10 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(10);
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices.id());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
+                 mesh->indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, m.instances.id());
+    for (GLuint a = 0; a < 8; ++a) {
+        glEnableVertexAttribArray(1 + a);
+        glVertexAttribPointer(1 + a, 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
+                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(a * 4 * sizeof(float))));
+        glVertexAttribDivisor(1 + a, 1);
+    }
+    glBindVertexArray(0);
+    return m;
+}
+
+void SceneRenderer::dropUnusedMeshes() {
+    // A mesh nobody holds any more (its scene is gone) gives its buffers back.
+    for (auto it = customMeshes_.begin(); it != customMeshes_.end();)
+        it = it->second.source.expired() ? customMeshes_.erase(it) : std::next(it);
 }
 
 void SceneRenderer::skip(Engine& engine, float dt) {
@@ -505,7 +577,7 @@ void SceneRenderer::simulateParticles(Engine& engine, float dt) {
         else
             ++it;
     }
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    auto u = [](Random& r) { return r.range(-1.0f, 1.0f); };
     for (ParticleSystem* ps : systems) {
         Emitter& em = emitters_[ps];
         if (em.token.expired()) {

@@ -50,11 +50,26 @@ private:
         float carry = 0;
         std::vector<Particle> particles;
     };
-    struct MeshBatch {
+    // This frame's instances of one mesh: opaque plain-coloured, opaque patterned, see-through.
+    struct InstanceLists {
+        std::vector<float> opaque, patterned, transparent;
+        void clearLists() {
+            opaque.clear();
+            patterned.clear();
+            transparent.clear();
+        }
+    };
+    struct MeshBatch : InstanceLists {
         gl::VertexArray vao;
         gl::Buffer vertices, instances;
         GLsizei vertexCount = 0;
-        std::vector<float> opaque, patterned, transparent; // opaque plain-coloured, opaque patterned, see-through
+    };
+    // A code-made mesh's buffers, kept while someone holds the mesh.
+    struct CustomMesh : InstanceLists {
+        std::weak_ptr<const MeshData> source;
+        gl::VertexArray vao;
+        gl::Buffer vertices, indices, instances;
+        GLsizei indexCount = 0;
     };
 
     void ensureTargets(int width, int height);
@@ -62,15 +77,18 @@ private:
     void simulateParticles(Engine& engine, float dt);
     void drawParticles(const gl::Mat4& viewProj, float pixelsPerUnitAtOne);
     void composeBlur(float amount, int width, int height);
+    CustomMesh& customMesh(const std::shared_ptr<const MeshData>& mesh);
+    void dropUnusedMeshes();
 
     gl::Program meshProgram_, patternedProgram_, skyProgram_, particleProgram_, blurProgram_;
     gl::VertexArray emptyVao_;
     std::array<MeshBatch, 6> batches_;
+    std::unordered_map<const MeshData*, CustomMesh> customMeshes_;
     gl::VertexArray particleVao_;
     gl::Buffer particleBuffer_;
     std::vector<float> particleData_;
     std::unordered_map<const ParticleSystem*, Emitter> emitters_;
-    std::mt19937 rng_{12345};
+    Random rng_{12345};
 
     // Off-screen targets for the blur: the scene, and two accumulation images.
     int targetW_ = 0, targetH_ = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/render/mesh_data.h"
 
 namespace ht {
 
@@ -51,6 +52,9 @@ public:
     Vec3 offset{};
     Colour colour{1, 1, 1, 1};
     Material* material = nullptr; // when set, its colour and texture win over `colour`
+    // A mesh made by code, drawn instead of `shape` (scaled by `size`, shifted by `offset`,
+    // its vertex colours tinted by the look's colour). Looks may share one mesh.
+    std::shared_ptr<const MeshData> mesh;
     bool castShadow = true;
     // Skinned-mesh rendering switch (characters hanging on the car): off hides the mesh only.
     bool renderingEnabled = true;

@@ -53,6 +53,28 @@ TEST_F(OffscreenRender, DrawsSkyMeshAndWidgetWhereTheyBelong) {
     EXPECT_EQ(door->sceneStats().meshes, 1);
 }
 
+TEST_F(OffscreenRender, ACodeMadeMeshDrawsInItsVertexColoursTintedByTheLook) {
+    openDoor(320, 180, "desktop-render", buildScene);
+    if (!door) return;
+    // Swap the box for a code-made one: a blue block whose tint is white, then half green.
+    auto mesh = std::make_shared<MeshData>();
+    MeshBuilder(*mesh).box({}, {1, 1, 1}, {0.1f, 0.2f, 0.95f, 1});
+    MeshLook* look = host->engine().find("Box")->get<MeshLook>();
+    look->colour = {1, 1, 1, 1};
+    look->mesh = mesh;
+    auto blue = drawFrame().at(160, 90);
+    EXPECT_GT(blue[2], 120) << "the mesh's own colour, not the red of the look";
+    EXPECT_LT(blue[0], 60);
+    look->colour = {0, 1, 0, 1};
+    auto tinted = drawFrame().at(160, 90);
+    EXPECT_LT(tinted[2], 30) << "the look's colour tints the vertex colours";
+    EXPECT_GT(tinted[1], 20);
+    // An empty mesh draws nothing and is no error.
+    look->mesh = std::make_shared<MeshData>();
+    auto sky = drawFrame().at(160, 90);
+    EXPECT_GT(sky[2], sky[0]) << "the sky shows where the empty mesh is";
+}
+
 TEST_F(OffscreenRender, FieldOfViewChangesTheSizeOnScreen) {
     openDoor(320, 180, "desktop-render", buildScene);
     if (!door) return;

@@ -1,4 +1,4 @@
-#include "cameras/replay_director.h"
+#include "gameplay/replay_director.h"
 
 #include <algorithm>
 #include <cmath>
