@@ -173,7 +173,7 @@ void ReplayDirector::onLateUpdate() {
             chaseEye_ = wanted;
             chaseSet_ = true;
         } else if (!paused_) {
-            chaseEye_ = lerp(chaseEye_, wanted, 1.0f - std::exp(-5.0f * dt));
+            chaseEye_ = lerp(chaseEye_, wanted, 1.0f - std::exp(-12.0f * dt));
         }
         eye = chaseEye_;
         break;

@@ -139,6 +139,8 @@ GameObject& carLookCopy(Engine& e, const GameObject& source, std::string name, G
             m.shape = look->shape;
             m.size = look->size;
             m.offset = look->offset;
+            m.mesh = look->mesh;
+            m.renderingEnabled = look->renderingEnabled;
             m.colour = tint ? *tint : (look->material ? look->material->colour : look->colour);
             m.material = tint ? nullptr : look->material;
             m.castShadow = !tint;

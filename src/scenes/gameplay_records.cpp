@@ -34,7 +34,7 @@ const char* modeName(int mode) { return mode == kModeRamps ? "Ramps" : "Stunts";
 
 std::string levelName(int mode, int level) { return std::string(modeName(mode)) + " level " + std::to_string(level + 1); }
 
-constexpr Colour kGhostTint{0.75f, 0.9f, 1.0f, 0.35f};
+constexpr Colour kGhostTint{0.55f, 0.85f, 1.0f, 0.45f};
 
 void skipped(Engine& e, const std::string& line) {
     std::cerr << "hangtime: " << line << "\n";

@@ -54,7 +54,7 @@ void buildLevelSelectionScene(Engine& e) {
         ls.cleared_text.push_back(
             &text(e, "ClearedText" + std::to_string(k), &b, centred(0, 55, 160, 34), "CLEARED", 24, palette::kButtonGreen));
         bestTimes.labels.push_back(
-            text(e, "BestTime" + std::to_string(k), &b, centred(0, 84, 176, 26), "", 20, palette::kGold).get<Text>());
+            text(e, "BestTime" + std::to_string(k), &b, centred(0, 84, 176, 26), "", 20, palette::kText).get<Text>());
     }
     button(e, std::string(buttons::levels::PreviousPage), &root, {{0.5f, 0.5f}, {-600, 0}, {64, 110}}, "<",
            [&ls] { ls.previous(); }, palette::kButtonBlue, "arrow_left");
