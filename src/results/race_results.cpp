@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ads/ad_service.h"
 #include "platform/core/show.h"
 #include "platform/ui/widgets.h"
 #include "state/keys.h"
@@ -44,7 +45,10 @@ void RaceResults::replay() {
 }
 
 void RaceResults::onLateUpdate() {
-    if (counting_) {
+    // The coins count in once the player can see them: not under the advert the screen opened with.
+    const AdService* ads = engine().service<AdService>();
+    const bool advertUp = ads && ads->shown();
+    if (counting_ && !advertUp) {
         countedSeconds_ += engine().deltaTime();
         const float t = std::min(countedSeconds_ / kCountSeconds, 1.0f);
         const int so_far = static_cast<int>(std::lround(static_cast<double>(earned_) * t));
