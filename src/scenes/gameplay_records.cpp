@@ -171,8 +171,13 @@ void addRunRecords(Engine& e, GamePlaySceneParts& parts) {
     std::optional<RunRecording> run;
     if (runs->last) {
         DecodedRun decoded = decodeRun(runs->last->recording);
-        if (decoded.run) run = std::move(decoded.run);
-        else skipped(e, "the replay of the last run is skipped: " + decoded.error);
+        if (!decoded.run)
+            skipped(e, "the replay of the last run is skipped: " + decoded.error);
+        else if (decoded.run->mode != parts.mode || decoded.run->level != parts.level)
+            skipped(e, "the replay of the last run is skipped: it was driven on " +
+                           levelName(decoded.run->mode, decoded.run->level) + ", not on the level chosen now");
+        else
+            run = std::move(decoded.run);
     }
     if (!run) {
         runs->backFromReplay = true;

@@ -179,6 +179,22 @@ TEST(RecordsFlow, ARaceIsRecordedSettledWithItsPaymentAndReplayedPoseForPose) {
     EXPECT_EQ(r.records.all().size(), 1u);
 }
 
+// A replay never shows a run on a course it was not driven on: the level chosen has changed
+// since (an edited save): back to the results at once, with a line.
+TEST(RecordsFlow, AReplayOfAnotherLevelGoesStraightBackToTheResults) {
+    Race r;
+    r.raceToResults();
+    r.store.setInt(keys::LevelSelected, 1);
+    const auto before = r.store.entries();
+    ASSERT_TRUE(r.press(results::Replay));
+    ASSERT_TRUE(r.until([&] { return r.inScene(scenes::GameOver); }, 1));
+    r.e->runFrames(2);
+    EXPECT_TRUE(sameEntries(r.store.entries(), before));
+    EXPECT_TRUE(std::any_of(r.log.begin(), r.log.end(),
+                            [](const std::string& l) { return l.find("not on the level chosen now") != std::string::npos; }));
+    EXPECT_TRUE(r.visible("LevelCompletePanel"));
+}
+
 // The ghost of the best run: shown from the start of the race, nothing but looks, and the race
 // drives exactly as it does without it.
 TEST(RecordsFlow, TheGhostDrivesTheBestRunAndTouchesNothing) {
