@@ -1,5 +1,6 @@
 #include "ads/reward_dispatch.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "ads/primary_ads_script.h"
@@ -31,6 +32,9 @@ void creditGarage(Engine& engine, RewardingNetwork network, bool car) {
 
 void payReward(Engine& engine, RewardingNetwork network) {
     const std::string& code = PrimaryAdsScript::fromvideo;
+    // Whatever one video pays (coins with a car, a credit or an unlock) lands in one commit.
+    std::optional<StoreBatch> reward;
+    if (auto* s = engine.service<ProgressStore>()) reward.emplace(*s);
     if (code == rewardcodes::getcar) {
         creditGarage(engine, network, true);
     } else if (code == rewardcodes::getchar) {
@@ -44,7 +48,7 @@ void payReward(Engine& engine, RewardingNetwork network) {
         // that level is the highest unlocked: a replayed earlier level unlocks nothing.
         ProgressStore& s = progress(engine);
         const ModeProgress mode = modeProgress(s);
-        if (s.getInt(keys::LevelSelected) >= mode.highest) s.setInt(mode.key, saturatingAdd(mode.highest, 1));
+        if (playedLevel(s) >= mode.highest) s.setInt(mode.key, saturatingAdd(mode.highest, 1));
     }
 }
 
