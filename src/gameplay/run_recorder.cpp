@@ -102,10 +102,13 @@ void RunRecorder::onDestroy() {
 // ------------------------------------------------------------------ ghost
 
 void GhostCar::onPhysicsStep() {
+    if (!appeared_ && (shown(goSign) || shown(raceStart))) {
+        appeared_ = true;
+        if (body) body->setActive(true);
+    }
     if (!racing_) {
         if (!shown(raceStart)) return;
         racing_ = true;
-        if (body) body->setActive(true);
     }
     const int frames = run.frameCount();
     if (frame_ >= frames || car >= run.carCount) {

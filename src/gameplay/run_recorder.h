@@ -52,8 +52,9 @@ private:
 // cars nor sets off a trigger).
 class GhostCar : public Script {
 public:
-    GameObject* raceStart = nullptr; // shown when the race starts
-    GameObject* body = nullptr;      // the looks, a child of this object; hidden until the start
+    GameObject* goSign = nullptr;    // the countdown's "GO!": the ghost appears with it, at the start
+    GameObject* raceStart = nullptr; // shown when the race starts: the ghost drives from then on
+    GameObject* body = nullptr;      // the looks, a child of this object; hidden until GO
     RunRecording run;
     int car = 0; // which car of the recording it drives
 
@@ -63,6 +64,7 @@ private:
     void onPhysicsStep() override;
 
     bool racing_ = false;
+    bool appeared_ = false;
     int frame_ = 0;
 };
 

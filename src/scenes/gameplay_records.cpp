@@ -78,9 +78,8 @@ void addRace(Engine& e, GamePlaySceneParts& parts) {
     RecordStore* rs = records(e);
     const std::optional<BestRun> best = rs ? rs->best(parts.mode, parts.level, hash) : std::nullopt;
     if (best && parts.timerUI && parts.timerUI->parent()) {
-        GameObject& label = ui::text(e, "BestTime", parts.timerUI->parent(), {{0.5f, 0.0f}, {235, 85}, {230, 40}},
-                                     "BEST " + formatRaceTime(best->steps), 24, ui::palette::kGold);
-        (void)label;
+        ui::text(e, "BestTime", parts.timerUI->parent(), {{0.5f, 0.0f}, {235, 85}, {230, 40}},
+                 "BEST " + formatRaceTime(best->steps), 24, ui::palette::kGold);
     }
 
     if (store(e).getInt(keys::ghostoff) == 1) return;
@@ -92,6 +91,7 @@ void addRace(Engine& e, GamePlaySceneParts& parts) {
     GameObject& body = carLookCopy(e, *parts.cars[static_cast<std::size_t>(car)], "GhostCarBody", &holder, kGhostTint);
     body.setActive(false);
     auto& ghost = holder.add<GhostCar>();
+    ghost.goSign = parts.goUI;
     ghost.raceStart = parts.controllerUI;
     ghost.body = &body;
     ghost.run = std::move(*run);

@@ -208,9 +208,16 @@ TEST(RecordsFlow, TheGhostDrivesTheBestRunAndTouchesNothing) {
         auto* ghost = r.first<GhostCar>();
         ghostSeen = ghost != nullptr;
         GameObject* controls = r.object("controller_UI");
+        GameObject* go = r.object("GoUI");
+        if (ghost) {
+            EXPECT_FALSE(ghost->body->activeSelf()) << "hidden until GO";
+            EXPECT_TRUE(r.until([&] { return go->activeInHierarchy(); }, 40));
+            r.e->runFrames(2);
+            EXPECT_TRUE(ghost->body->activeInHierarchy()) << "shown from GO";
+            EXPECT_EQ(ghost->frame(), 0) << "standing at the start until the race starts";
+        }
         EXPECT_TRUE(r.until([&] { return controls->activeInHierarchy(); }, 40));
         if (ghost) {
-            EXPECT_FALSE(ghost->body->activeSelf()) << "hidden until the race starts";
             for (GameObject* o : r.e->allObjects()) {
                 bool under = false;
                 for (GameObject* p = o; p; p = p->parent()) under = under || p == &ghost->gameObject();
@@ -221,7 +228,8 @@ TEST(RecordsFlow, TheGhostDrivesTheBestRunAndTouchesNothing) {
         }
         r.e->runFrames(static_cast<int>(raceSeconds * 60));
         if (ghost) {
-            EXPECT_TRUE(ghost->body->activeInHierarchy()) << "shown from the start of the race";
+            EXPECT_TRUE(ghost->body->activeInHierarchy());
+            EXPECT_GT(ghost->frame(), 300) << "driving since the race started";
         }
         GameObject* car = GamePlayScript::gps->cars[0];
         return std::pair{car->position(), car->rotation()};
