@@ -6,6 +6,7 @@
 #include "gameplay/gameplay_script.h"
 #include "gameplay/race_standings.h"
 #include "gameplay/tags.h"
+#include "platform/render/mesh_data.h"
 #include "platform/render/render.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -126,6 +127,19 @@ void GhostCar::onPhysicsStep() {
 
 // ------------------------------------------------------------------ looks
 
+namespace {
+// A code-made mesh's vertex colours multiply the look's colour; for a ghost they become greys
+// of their own lightness, so the tint reads as one pale car with its parts still told apart.
+std::shared_ptr<const MeshData> ghostMesh(const MeshData& source) {
+    auto out = std::make_shared<MeshData>(source);
+    for (Colour& c : out->colours) {
+        const float lightness = 0.6f + 0.4f * (0.3f * c.r + 0.59f * c.g + 0.11f * c.b);
+        c = {lightness, lightness, lightness, 1};
+    }
+    return out;
+}
+} // namespace
+
 GameObject& carLookCopy(Engine& e, const GameObject& source, std::string name, GameObject* parent,
                         std::optional<Colour> tint) {
     GameObject& root = e.create(std::move(name), parent);
@@ -142,7 +156,7 @@ GameObject& carLookCopy(Engine& e, const GameObject& source, std::string name, G
             m.shape = look->shape;
             m.size = look->size;
             m.offset = look->offset;
-            m.mesh = look->mesh;
+            m.mesh = tint && look->mesh ? ghostMesh(*look->mesh) : look->mesh;
             m.renderingEnabled = look->renderingEnabled;
             m.colour = tint ? *tint : (look->material ? look->material->colour : look->colour);
             m.material = tint ? nullptr : look->material;
