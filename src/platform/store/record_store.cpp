@@ -184,36 +184,46 @@ bool SqliteRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> 
     if (!whatIsWrong(run).empty()) return false;
     Key key{run.mode, run.level, run.levelHash};
     if (auto it = rows_.find(key); it != rows_.end() && it->second.steps <= run.steps) return false;
-
-    sqlite3* db = save_.connection();
-    Stmt s(db, kOffer);
-    int rc = SQLITE_ERROR;
-    if (s) {
-        sqlite3_bind_int(s.s, 1, run.mode);
-        sqlite3_bind_int(s.s, 2, run.level);
-        sqlite3_bind_text(s.s, 3, run.levelHash.data(), static_cast<int>(run.levelHash.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(s.s, 4, run.steps);
-        sqlite3_bind_text(s.s, 5, run.setAt.data(), static_cast<int>(run.setAt.size()), SQLITE_TRANSIENT);
-        if (recording.empty())
-            sqlite3_bind_null(s.s, 6);
-        else
-            sqlite3_bind_blob(s.s, 6, recording.data(), static_cast<int>(recording.size()), SQLITE_TRANSIENT);
-        rc = sqlite3_step(s.s);
-    }
-    if (rc != SQLITE_DONE) {
-        message("could not save the best time of " + std::string(run.mode == 0 ? "Ramps" : "Stunts") + " level " +
-                std::to_string(run.level + 1) + " to " + save_.path().string() + " (" + sqlite3_errmsg(db) +
-                "); it is kept for this run only");
-    }
     rows_[key] = run;
+
+    // Written with the save's open batch (the results payment), and held back with it when the
+    // file refuses the commit. Only a refusal that may pass (a lock, a full disk, an I/O fault)
+    // holds the batch back; any other failure of this row is reported and lets the rest land.
+    std::vector<std::uint8_t> blob(recording.begin(), recording.end());
+    // The write may run after this store has gone (the save retries it on closing): it carries
+    // what it needs.
+    save_.writeWithBatch([run, blob = std::move(blob), where = save_.path().string(),
+                          tell = onMessage_](sqlite3* db) {
+        Stmt s(db, kOffer);
+        int rc = s ? SQLITE_OK : sqlite3_errcode(db);
+        if (s) {
+            sqlite3_bind_int(s.s, 1, run.mode);
+            sqlite3_bind_int(s.s, 2, run.level);
+            sqlite3_bind_text(s.s, 3, run.levelHash.data(), static_cast<int>(run.levelHash.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(s.s, 4, run.steps);
+            sqlite3_bind_text(s.s, 5, run.setAt.data(), static_cast<int>(run.setAt.size()), SQLITE_TRANSIENT);
+            if (blob.empty())
+                sqlite3_bind_null(s.s, 6);
+            else
+                sqlite3_bind_blob(s.s, 6, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_step(s.s);
+        }
+        if (rc == SQLITE_DONE) return true;
+        const int primary = rc & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL || primary == SQLITE_IOERR ||
+            primary == SQLITE_NOMEM)
+            return false;
+        const std::string line = "could not save the best time of " + std::string(run.mode == 0 ? "Ramps" : "Stunts") +
+                                 " level " + std::to_string(run.level + 1) + " to " + where + " (" + sqlite3_errmsg(db) +
+                                 "); it is kept for this run only";
+        if (tell)
+            tell(line);
+        else
+            std::cerr << "hangtime: " << line << "\n";
+        return true;
+    });
     return true;
 }
 
-void SqliteRecordStore::message(const std::string& line) const {
-    if (onMessage_)
-        onMessage_(line);
-    else
-        std::cerr << "hangtime: " << line << "\n";
-}
 
 } // namespace ht

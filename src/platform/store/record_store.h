@@ -83,14 +83,14 @@ public:
     [[nodiscard]] std::vector<std::uint8_t> recording(int mode, int level, std::string_view levelHash) const override;
     bool offer(const BestRun& run, std::span<const std::uint8_t> recording) override;
 
-    // A write the file refused is reported here (by default to stderr); the record stays in
-    // memory for the rest of the run.
+    // A record the table refused for good (not a refusal of the whole file, which the save
+    // holds back and retries with the batch it belongs to) is reported here, by default to
+    // stderr; the record stays in memory for the rest of the run.
     using MessageHandler = std::function<void(const std::string&)>;
     void setMessageHandler(MessageHandler handler) { onMessage_ = std::move(handler); }
 
 private:
     explicit SqliteRecordStore(SqliteStore& save);
-    void message(const std::string& line) const;
 
     SqliteStore& save_;
     using Key = std::tuple<int, int, std::string>;

@@ -149,6 +149,70 @@ TEST_F(SqliteRecords, RowsThatCannotBeBelievedAreSkippedWithOneLineEach) {
     EXPECT_EQ(records->best(0, 3, kCourse)->steps, 500);
 }
 
+// What another connection reads from the file now: the record's steps, or -1.
+std::int64_t committedSteps(const std::filesystem::path& p) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    std::int64_t out = -1;
+    if (sqlite3_prepare_v2(db, "SELECT steps FROM records", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        out = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+std::int64_t committedCoins(const std::filesystem::path& p) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    std::int64_t out = -1;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM progress WHERE key = 'TotalCoins'", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        out = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+// The file refuses the batch of a payment and its record (another connection holds the write
+// lock): the two are held back together and land together, never one without the other, also
+// when the lock goes away between the payment and the record.
+TEST_F(SqliteRecords, ARecordRefusedWithItsBatchLandsWithTheBatchsRetry) {
+    for (bool lockGoesMidBatch : {false, true}) {
+        SCOPED_TRACE(lockGoesMidBatch ? "the lock goes before the record is written" : "the lock stays");
+        std::filesystem::remove(path);
+        auto save = SqliteStore::open(path).store;
+        save->setMessageHandler([](const std::string&) {});
+        std::string report;
+        auto records = SqliteRecordStore::open(*save, report);
+        ASSERT_TRUE(records) << report;
+        sqlite3* locker = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &locker), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(locker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        {
+            StoreBatch batch(*save);
+            save->setInt("TotalCoins", 7000);
+            if (lockGoesMidBatch) {
+                ASSERT_EQ(sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+            }
+            EXPECT_TRUE(records->offer(run(900), blob(3)));
+        }
+        EXPECT_EQ(records->best(0, 3, kCourse)->steps, 900) << "the run goes on with it";
+        EXPECT_EQ(committedCoins(path) == 7000, committedSteps(path) == 900) << "both or neither";
+        if (!lockGoesMidBatch) {
+            EXPECT_EQ(committedSteps(path), -1);
+            EXPECT_GT(save->unsavedCount(), 0u);
+            ASSERT_EQ(sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+            save->setInt("GameMode", 1);
+        }
+        EXPECT_EQ(save->unsavedCount(), 0u);
+        EXPECT_EQ(committedSteps(path), 900);
+        EXPECT_EQ(committedCoins(path), 7000);
+        sqlite3_close(locker);
+    }
+}
+
 TEST_F(SqliteRecords, AForeignRecordsTableIsLeftAlone) {
     { (void)SqliteStore::open(path); }
     exec(path, "CREATE TABLE records (who TEXT, what TEXT); INSERT INTO records VALUES ('someone', 'something');");
