@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    const LevelSet& set = gameLevels();
+    const LevelSet set = loadLevelSet(contentDir() / "levels");
     double recordSeconds = 0, ghostSim = 0, ghostWall = 0, plainSim = 0, plainWall = 0, worstPerMinute = 0;
     long long recordSteps = 0;
     int runs = 0, exact = 0, ghosted = 0;

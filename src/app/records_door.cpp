@@ -26,7 +26,8 @@ std::string levelName(int mode, int level) { return std::string(modeName(mode)) 
 // The content hash of the level as its file reads now; empty when there is no such level.
 std::string currentHash(int mode, int level) {
     if (level < 0 || level >= kLevelsPerMode) return {};
-    const auto& slot = gameLevels().modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(level)];
+    static const LevelSet levels = loadLevelSet(contentDir() / "levels");
+    const auto& slot = levels.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(level)];
     return slot ? hashText(slot->contentHash) : std::string();
 }
 

@@ -12,7 +12,7 @@ namespace ht {
 void LevelBestTimes::onStart() {
     const int mode = store(engine()).getInt(keys::GameMode) != kModeRamps ? kModeStunts : kModeRamps;
     RecordStore* rs = records(engine());
-    const LevelSet& levels = gameLevels();
+    const LevelSet& levels = gameLevels(engine());
     for (std::size_t k = 0; k < labels.size(); ++k) {
         Text* label = labels[k];
         if (!label) continue;

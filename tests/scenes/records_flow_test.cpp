@@ -48,7 +48,7 @@ struct Race {
         store.setInt(keys::LevelSelected, 0);
     }
     [[nodiscard]] const std::string& hash() const {
-        static const std::string h = hashText(gameLevels().modes[0][0]->contentHash);
+        static const std::string h = hashText(gameLevels(*e).modes[0][0]->contentHash);
         return h;
     }
     GameObject* object(std::string_view name) const {
@@ -289,10 +289,10 @@ TEST(RecordsFlow, ADamagedOrForeignRecordingOrAChangedCourseGivesNoGhost) {
 
 TEST(RecordsFlow, TheLevelScreenShowsEachLevelsBestTimeOfItsCourse) {
     Race r;
-    const std::string level2 = hashText(gameLevels().modes[0][1]->contentHash);
+    const std::string level2 = hashText(gameLevels(*r.e).modes[0][1]->contentHash);
     ASSERT_TRUE(r.records.offer(BestRun{0, 0, r.hash(), 1234, "2026-01-01 00:00:00"}, {}));
     ASSERT_TRUE(r.records.offer(BestRun{0, 1, "0123456789abcdef", 999, "2026-01-01 00:00:00"}, {}));
-    ASSERT_TRUE(r.records.offer(BestRun{1, 2, hashText(gameLevels().modes[1][2]->contentHash), 999, "x"}, {}));
+    ASSERT_TRUE(r.records.offer(BestRun{1, 2, hashText(gameLevels(*r.e).modes[1][2]->contentHash), 999, "x"}, {}));
     r.store.setInt("HighestLevel0", 3);
     r.host->startAt(scenes::LevelSelection);
     r.e->runFrames(1);
