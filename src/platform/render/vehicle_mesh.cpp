@@ -459,6 +459,7 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
     an.handLeft = wheelAt + Vec3{-0.15f * s, 0.02f, -0.02f};
     an.handRight = wheelAt + Vec3{0.15f * s, 0.02f, -0.02f};
     an.pedals = an.seat + Vec3{0, 0.0f, 0.8f * s};
+    an.exhaust = {0, floorY + 0.1f, zB - 0.1f};
     {
         // The wheel rim faces the driver: its plane leans back at about 60 degrees.
         const Vec3 u{1, 0, 0}, v = Vec3{0, 0.87f, -0.5f}.normalized();

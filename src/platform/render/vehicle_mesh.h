@@ -80,6 +80,7 @@ struct VehicleAnchors {
     Vec3 steeringWheel; // centre of the wheel rim
     Vec3 handLeft, handRight;
     Vec3 pedals;
+    Vec3 exhaust;       // the middle of the back, low (where flames come out)
     float driverScale = 1.0f; // the seated driver is scaled to fit under the roof
     Vec3 wheelCentre[4];      // 0 FL, 1 FR, 2 RL, 3 RR, at rest
 };
