@@ -43,7 +43,7 @@ void FollowCamera::fitToScreen(const VehicleController& car) {
     const float fov = std::clamp(cam ? cam->fieldOfView : 70.0f, 10.0f, 150.0f);
     const float halfWidthTan = std::tan(fov * 0.5f * kDeg2Rad) * std::max(aspect, 0.1f);
     const WheelLayout& w = car.wheels;
-    const float carWidth = 2.0f * w.halfTrack + 0.45f;
+    const float carWidth = 2.0f * w.halfTrack + 0.3f; // the body, about 0.1 m wider than the track each side
     const float halfLength = std::max(w.frontAxleZ, -w.rearAxleZ) + 0.75f;
     // The car's back, carWidth wide, spans screenShare of the picture at this range.
     const float range = std::max(carWidth / (screenShare * 2.0f * halfWidthTan), kNearest);

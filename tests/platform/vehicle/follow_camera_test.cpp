@@ -45,7 +45,7 @@ TEST_F(FollowCameraTest, StartsBehindAndAboveItsCarLookingAtIt) {
 float screenShareOf(const FollowCamera& fc, const VehicleController& car, float fov) {
     const GameObject& cam = fc.gameObject();
     const Quat inv = cam.rotation().conjugate();
-    const float halfWidth = car.wheels.halfTrack + 0.225f;
+    const float halfWidth = car.wheels.halfTrack + 0.15f;
     float lo = 1e9f, hi = -1e9f;
     for (float x : {-halfWidth, halfWidth}) {
         const Vec3 p = inv * (car.gameObject().transformPoint({x, 0.45f, car.wheels.rearAxleZ - 0.75f}) - cam.position());
