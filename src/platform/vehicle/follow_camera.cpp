@@ -58,7 +58,7 @@ Vec3 FollowCamera::wantedOffset(const GameObject& car) {
     Vec3 f = car.forward();
     f.y = 0;
     if (f.lengthSq() > 0.04f) heading_ = f.normalized();
-    return heading_ * -distance + Vec3{0, height, 0};
+    return heading_ * -(distance + pullBack_) + Vec3{0, height + pullBack_ * 0.5f, 0};
 }
 
 Vec3 FollowCamera::lookPoint(const VehicleController& car, Vec3 pivot) const {
@@ -118,6 +118,9 @@ void FollowCamera::onLateUpdate() {
     const float kr = 1.0f - std::exp(-rotationSharpness * dt);
     const float ky = 1.0f - std::exp(-10.0f * dt);
     fitToScreen(*vc);
+    // Quick to back off (the canopies open at once), slow to close in again.
+    const float wantBack = std::max(extraDistance, 0.0f);
+    pullBack_ = lerp(pullBack_, wantBack, 1.0f - std::exp(-(wantBack > pullBack_ ? 9.0f : 2.0f) * dt));
     trackY_ = lerp(trackY_, car.position().y, ky);
     const Vec3 tracked{car.position().x, trackY_, car.position().z};
     const Vec3 pivot = tracked + Vec3{0, lookHeight, 0};

@@ -122,6 +122,20 @@ TEST_F(FollowCameraTest, StaysOnTheNearSideOfAWallBehindTheCar) {
     EXPECT_GT(cam.y, 0.5f) << "and above the road";
 }
 
+TEST_F(FollowCameraTest, BacksOffQuicklyForWhatTrailsTheCarAndClosesInAgain) {
+    buildWithCamera();
+    steps(30);
+    FollowCamera& fc = camera();
+    auto gap = [&] { return distance(fc.gameObject().position(), car().gameObject().position()); };
+    const float resting = gap();
+    fc.extraDistance = 5;
+    steps(20); // a third of a second
+    EXPECT_GT(gap(), resting + 3.5f);
+    fc.extraDistance = 0;
+    steps(300);
+    EXPECT_NEAR(gap(), resting, 0.1f);
+}
+
 TEST_F(FollowCameraTest, CirclesTheCarWhenToldToOrbit) {
     buildWithCamera();
     steps(30);
