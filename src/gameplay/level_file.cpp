@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <regex>
 
+#include "platform/core/content.h"
 #include "platform/core/json_text.h"
 
 #include "gameplay/tags.h"
@@ -545,9 +546,8 @@ LevelSet loadLevelSet(const std::filesystem::path& dir) {
 }
 
 
-const LevelSet& gameLevels() {
-    static const LevelSet set = loadLevelSet(contentDir() / "levels");
-    return set;
+const LevelSet& gameLevels(Engine& engine) {
+    return content(engine).get<LevelSet>([](Content& c) { return loadLevelSet(c.dir() / "levels"); });
 }
 
 } // namespace ht

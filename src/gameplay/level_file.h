@@ -18,6 +18,8 @@
 
 namespace ht {
 
+class Engine;
+
 // Bounds on one level, far above what a course needs: a file past them is refused, so that a
 // damaged or hostile file cannot make loading or unloading a level take minutes.
 inline constexpr std::size_t kMaxLevelPathPoints = 10000; // the racing line and each opponent's path
@@ -97,7 +99,7 @@ struct LevelSet {
 };
 [[nodiscard]] LevelSet loadLevelSet(const std::filesystem::path& dir);
 
-// The levels of contentDir(), read once per process.
-[[nodiscard]] const LevelSet& gameLevels();
+// The levels of the engine's content, read once per Content.
+[[nodiscard]] const LevelSet& gameLevels(Engine& engine);
 
 } // namespace ht

@@ -111,7 +111,7 @@ std::vector<MeshLook*> buildDriverModel(Engine& e, GameObject& driver, Material&
 } // namespace
 
 void buildCarSelectionScene(Engine& e) {
-    const GarageContent& content = garageContent();
+    const GarageContent& content = garageContent(e);
     if (content.problem) e.log(*content.problem);
 
     // ---- the 3D garage ----
@@ -150,7 +150,7 @@ void buildCarSelectionScene(Engine& e) {
         cars.push_back(&car);
     }
 
-    Material& skin = resources().material("DriverSkin");
+    Material& skin = resources(e).material("DriverSkin");
     GameObject& driver = e.create("DriverModel");
     driver.setLocalRotation(Quat::euler(0, 180, 0));
     driver.setLocalScale({1.5f, 1.5f, 1.5f}); // about as tall as a car on the turntable
@@ -299,7 +299,7 @@ void buildCarSelectionScene(Engine& e) {
     }
     for (const CharacterEntry& c : content.characters) {
         garage.All_char_Prices.push_back(c.price);
-        garage.CharacterTextures.push_back(characterSkin(c));
+        garage.CharacterTextures.push_back(characterSkin(e, c));
     }
     garage.chardispmat = &skin;
     garage.watchavideobutton = &watchCar;

@@ -179,6 +179,10 @@ void PhysicsWorld::removeStatic(Collider& c) {
     maybeReset();
 }
 
+std::size_t PhysicsWorld::overlappingPairs() const {
+    return static_cast<std::size_t>(bt_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+}
+
 void PhysicsWorld::staticMoved(Collider& c) {
     if (c.moved_) return;
     c.moved_ = true;

@@ -101,6 +101,8 @@ public:
     [[nodiscard]] std::size_t activeBodyCount() const { return bodies_.size(); }
     [[nodiscard]] std::size_t activeStaticCount() const { return statics_.size(); }
     [[nodiscard]] long long stepCount() const { return steps_; }
+    // Pairs of members whose bounds overlap now (what the narrow phase looks at each step).
+    [[nodiscard]] std::size_t overlappingPairs() const;
     // How many times a static collider was brought to its moved object, over the world's life.
     [[nodiscard]] long long staticsFollowed() const { return staticsFollowed_; }
 

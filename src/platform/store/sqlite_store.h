@@ -1,10 +1,11 @@
 #pragma once
 // The player's save: one SQLite file. Reads are answered from a copy in memory, loaded when the
-// file is opened; every write goes to the file and is committed before the call returns.
+// file is opened; every write goes to the file and is committed before the call returns, or,
+// inside a batch, with the batch's other writes when the outermost endBatch returns.
 //
 // Durability: the file runs in WAL mode with synchronous=FULL, so each commit syncs the WAL to
-// the disk. A write whose call has returned survives the process being killed and also a power
-// cut or an OS crash.
+// the disk. A write whose call (or batch) has returned survives the process being killed and
+// also a power cut or an OS crash.
 //
 // One game owns the file: open() takes an advisory lock on "<save>.lock" beside it, and a
 // second game on the same save is refused until the first one has closed it.
