@@ -9,6 +9,7 @@
 #include "gameplay/level_file.h"
 #include "gameplay/world/theme.h"
 #include "gameplay/world/world_builder.h"
+#include "platform/core/content_dir.h"
 #include "platform/render/render.h"
 
 using namespace ht;
@@ -36,7 +37,7 @@ void dress(const LevelData& level, bool detail) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const LevelSet& set = gameLevels();
+    const LevelSet set = loadLevelSet(contentDir() / "levels");
     if (argc >= 3) {
         if (const LevelData* l = set.playable(std::atoi(argv[1]), std::atoi(argv[2]))) dress(*l, true);
         return 0;
