@@ -133,7 +133,7 @@ void FollowCamera::onLateUpdate() {
         flat = turn * flat;
         const float range = lerp(flat.length(), distance * 1.1f, kp);
         offset_ = flat.normalized() * range + Vec3{0, lerp(offset_.y, height * 1.25f, kp), 0};
-        wantLook = pivot;
+        wantLook = pivot + Vec3{0, 0.8f, 0}; // the car a little below the middle, clear of banners
     } else {
         // Trail the heading, not the position: the gap does not grow with speed.
         offset_ = lerp(offset_, wantedOffset(car), kp);
