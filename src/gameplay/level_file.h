@@ -6,6 +6,7 @@
 // in it (a JSON pointer such as /pieces/3/size) and the problem.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -58,6 +59,7 @@ struct LevelOpponent {
 
 struct LevelData {
     std::string file; // as given to the loader, for messages
+    std::uint64_t contentHash = 0; // of the file's text: records are kept per course
     int mode = 0;     // 0 Ramps, 1 Stunts
     int index = 0;    // level index within the mode
     std::string name;
@@ -78,6 +80,9 @@ struct LevelLoad {
     std::optional<LevelData> level;  // set only when the file has no problem at all
     std::vector<std::string> errors; // "file: /place: problem"
 };
+
+// The mark of a level file's content (FNV-1a of its bytes).
+[[nodiscard]] std::uint64_t levelContentHash(std::string_view text);
 
 // Checks and reads one level from text; `file` names it in messages and, by its name
 // (ramps_03.json), gives the mode and index it must describe.

@@ -288,6 +288,14 @@ void buildCarSelectionScene(Engine& e) {
 
     menu::Settings set = menu::settings(e, &root, controller, [&garage] { garage.settings(); },
                                         [&garage] { garage.backsettings(); });
+    // The garage's settings also switch the ghost car of the levels' best runs.
+    text(e, "GhostText", set.panel, centred(-170, 125, 200, 40), "GHOST CAR", 28);
+    auto& ghostSwitch = controller.add<ghostcarsetting>();
+    GameObject& ghostButton = button(e, std::string(names::GhostToggle), set.panel, centred(70, 125, 160, 50), "ON",
+                                     [&ghostSwitch] { ghostSwitch.toggle(); }, palette::kButtonGreen);
+    ghostSwitch.lamp = ghostButton.get<Image>();
+    if (GameObject* caption = ghostButton.findChild(std::string(names::GhostToggle) + "Label"))
+        ghostSwitch.caption = caption->get<Text>();
     GameObject& loading = menu::loadingOverlay(e, &root);
     menu::audio(e, "GarageAmbience", "garage_hum");
 

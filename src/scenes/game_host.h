@@ -16,9 +16,11 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/render.h"
 #include "platform/store/progress_store.h"
+#include "platform/store/record_store.h"
 #include "platform/ads/ad_service.h"
 #include "platform/ads/ads_mode.h"
 #include "scenes/gameplay_scene.h"
+#include "state/race_runs.h"
 
 namespace ht {
 
@@ -29,6 +31,9 @@ struct HostOptions {
     bool autopilot = false;
     // The simulated advertising networks' settings; empty: ads.json of the content.
     std::optional<AdsSettings> adsSettings;
+    // Where best times are kept; null: the save's own records table when the store is a save
+    // file, else records that live as long as the host.
+    RecordStore* records = nullptr;
     // The content folder; empty: the one contentDir() finds.
     std::optional<std::filesystem::path> contentDir;
 };
@@ -44,6 +49,8 @@ public:
     [[nodiscard]] Engine& engine() { return engine_; }
     [[nodiscard]] ProgressStore& store() { return store_; }
     [[nodiscard]] AdService& ads() { return *ads_; }
+    [[nodiscard]] RecordStore& records() { return *records_; }
+    [[nodiscard]] RaceRuns& runs() { return runs_; }
     // The levels, cars, drivers and named materials this game reads and keeps.
     [[nodiscard]] Content& content() { return content_; }
 
@@ -60,6 +67,9 @@ private:
     PhysicsWorld physics_{engine_};
     PlayerAutopilot autopilot_;
     ProgressStore& store_;
+    std::unique_ptr<RecordStore> ownRecords_;
+    RecordStore* records_ = nullptr;
+    RaceRuns runs_;
     AnimationSystem animation_;
     AudioListener listener_;
     SkyController sky_;

@@ -539,7 +539,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     endScene.setActive(false);
     gp.LevelCompleteScene = &endScene;
 
-    addGamePlayIntro(e, parts);
+    addRunRecords(e, parts); // the intro and the race, or the replay of the last run
     return parts;
 }
 

@@ -443,7 +443,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     // The chase camera frames the car for the picture's real shape.
     if (auto* chase = camObj.get<FollowCamera>()) chase->aspect = aspect;
-    const float fov = std::clamp(camera->fieldOfView, 1.0f, 170.0f);
+    const float fov = gl::verticalFovFor(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect);
     const float nearClip = std::max(camera->nearClip, 0.01f);
     const float farClip = std::max(camera->farClip, nearClip + 1.0f);
     const gl::Mat4 view = gl::viewFrom(eye, camRot);

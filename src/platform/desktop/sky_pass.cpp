@@ -102,6 +102,7 @@ Air resolveAir(const Atmosphere* atmosphere, const SkyController* sky, Colour fa
         air.ambientSky = scaleC(mixC({0.78f, 0.8f, 0.85f, 1}, up, 0.35f), 0.55f);
         air.ambientGround = scaleC(mixC({0.78f, 0.8f, 0.85f, 1}, low, 0.35f), 0.55f);
         air.fogDistance = 1400;
+        air.sunDir = air.sunDir.normalized();
         air.horizonBand = 0;
         air.upperBand = 0.55f;
         return air;

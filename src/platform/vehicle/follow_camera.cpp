@@ -41,7 +41,8 @@ void FollowCamera::fitToScreen(const VehicleController& car) {
     if (screenShare <= 0) return;
     const Camera* cam = gameObject().get<Camera>();
     const float fov = std::clamp(cam ? cam->fieldOfView : 70.0f, 10.0f, 150.0f);
-    const float halfWidthTan = std::tan(fov * 0.5f * kDeg2Rad) * std::max(aspect, 0.1f);
+    // A screen narrower than 4:3 is drawn with the 4:3 view's width (and more height).
+    const float halfWidthTan = std::tan(fov * 0.5f * kDeg2Rad) * std::max(aspect, 4.0f / 3.0f);
     const WheelLayout& w = car.wheels;
     const float carWidth = 2.0f * w.halfTrack + 0.3f; // the body, about 0.1 m wider than the track each side
     const float halfLength = std::max(w.frontAxleZ, -w.rearAxleZ) + 0.75f;

@@ -28,7 +28,8 @@ public:
 
     // Share of the screen's width the car fills; 0 leaves `distance` and `height` as set.
     float screenShare = 0.2f;
-    // Width over height of the picture (the field of view is the vertical one).
+    // Width over height of the picture (the field of view is the vertical one; the renderer
+    // keeps a 4:3 width on narrower screens).
     float aspect = 16.0f / 9.0f;
     // How far above the car's rear the camera sits, as an angle seen from there.
     float elevationDeg = 13.0f;
