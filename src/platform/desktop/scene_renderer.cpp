@@ -6,6 +6,7 @@
 
 #include "platform/desktop/mesh_shapes.h"
 #include "platform/render/atmosphere.h"
+#include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace ht {
@@ -440,6 +441,8 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     const Vec3 eye = camObj.position();
     const Quat camRot = camObj.rotation();
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    // The chase camera frames the car for the picture's real shape.
+    if (auto* chase = camObj.get<FollowCamera>()) chase->aspect = aspect;
     const float fov = gl::verticalFovFor(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect);
     const float nearClip = std::max(camera->nearClip, 0.01f);
     const float farClip = std::max(camera->farClip, nearClip + 1.0f);
