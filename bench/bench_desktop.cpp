@@ -35,12 +35,12 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_door.h"
+#include "app/desktop_loop.h"
 #include "menus/button_names.h"
 #include "menus/car_selection_script.h"
 #include "menus/daily_reward.h"
 #include "platform/ads/ad_service.h"
-#include "platform/desktop/desktop_door.h"
-#include "platform/desktop/window_loop.h"
 #include "platform/store/memory_store.h"
 #include "platform/ui/widgets.h"
 #include "scenes/game_host.h"

@@ -1,12 +1,12 @@
 #include "ads/primary_ads_script.h"
 
-#include <charconv>
 #include <system_error>
 #include <stdexcept>
 
 #include "ads/backupadsdisplay1.h"
 #include "ads/backupadsdisplay2.h"
 #include "ads/reward_dispatch.h"
+#include "platform/core/number_text.h"
 
 namespace ht {
 
@@ -16,12 +16,7 @@ constexpr const char* kAgainRequest = "againRequest";
 
 // Shortest decimal text that reads back as the same number, without an exponent:
 // 1 → "1", 2.5 → "2.5", 1e9 → "1000000000".
-std::string decimal(double v) {
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    if (r.ec != std::errc{}) r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
+std::string decimal(double v) { return fixedText(v); }
 
 // Queues each event of `ev` for the game thread, where `handler` runs when the queue drains.
 // The network keeps its handlers for its whole life, so they hold the queue weakly: once the

@@ -1,11 +1,11 @@
 #include "ads/reward_dispatch.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "ads/primary_ads_script.h"
-#include "menus/car_selection_script.h"
-#include "menus/coins.h"
-#include "menus/daily_reward.h"
+#include "rewards/coins.h"
+#include "rewards/rewards.h"
 #include "state/keys.h"
 #include "state/mode_progress.h"
 
@@ -20,28 +20,27 @@ ProgressStore& progress(Engine& engine) {
 }
 
 // The garage's video credits. The primary network pays them only while the garage is
-// loaded; the backup network also after it was left, through the garage's statics.
+// loaded; the backup network also after it was left.
 void creditGarage(Engine& engine, RewardingNetwork network, bool car) {
-    if (CarSelectionScript* garage = CarSelectionScript::css.get()) {
-        car ? garage->watchedvideo() : garage->watchedCharvideo();
-        return;
-    }
-    if (network == RewardingNetwork::Backup && CarSelectionScript::cssAssigned()) {
-        ProgressStore& s = progress(engine);
-        car ? CarSelectionScript::creditCarVideo(s) : CarSelectionScript::creditCharVideo(s);
-    }
+    const bool open = RewardScreens::garage.get() != nullptr;
+    if (!open && !(network == RewardingNetwork::Backup && RewardScreens::garageOpened)) return;
+    ProgressStore& s = progress(engine);
+    car ? creditCarVideo(s, GarageChoice::car) : creditDriverVideo(s, GarageChoice::driver);
 }
 
 } // namespace
 
 void payReward(Engine& engine, RewardingNetwork network) {
     const std::string& code = PrimaryAdsScript::fromvideo;
+    // Whatever one video pays (coins with a car, a credit or an unlock) lands in one commit.
+    std::optional<StoreBatch> reward;
+    if (auto* s = engine.service<ProgressStore>()) reward.emplace(*s);
     if (code == rewardcodes::getcar) {
         creditGarage(engine, network, true);
     } else if (code == rewardcodes::getchar) {
         creditGarage(engine, network, false);
     } else if (code == rewardcodes::dailydoublereward) {
-        if (Daily_Reward1* daily = Daily_Reward1::dr.get()) daily->claimdoublereward();
+        if (DailyDoubleReceiver* daily = RewardScreens::daily.get()) daily->claimdoublereward();
     } else if (code == rewardcodes::leveldoublereward) {
         addCoins(progress(engine), kLevelDoubleRewardCoins);
     } else if (code == rewardcodes::skipmission) {
@@ -49,7 +48,7 @@ void payReward(Engine& engine, RewardingNetwork network) {
         // that level is the highest unlocked: a replayed earlier level unlocks nothing.
         ProgressStore& s = progress(engine);
         const ModeProgress mode = modeProgress(s);
-        if (s.getInt(keys::LevelSelected) >= mode.highest) s.setInt(mode.key, saturatingAdd(mode.highest, 1));
+        if (playedLevel(s) >= mode.highest) s.setInt(mode.key, saturatingAdd(mode.highest, 1));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/core/number_text.h"
 #include "state/scene_names.h"
 
 namespace ht {
@@ -13,11 +14,7 @@ namespace ht {
 namespace {
 
 bool parseFloat(const std::string& s, float& out) {
-    if (s.empty()) return false;
-    const char* b = s.data();
-    const char* e = s.data() + s.size();
-    auto [p, ec] = std::from_chars(b, e, out);
-    return ec == std::errc{} && p == e && std::isfinite(out);
+    return readFloat(s, out) && std::isfinite(out);
 }
 
 template <class Int>

@@ -8,6 +8,7 @@
 #include "platform/core/json_text.h"
 
 #include "gameplay/tags.h"
+#include "gameplay/world/theme.h"
 
 namespace ht {
 
@@ -446,13 +447,20 @@ LevelLoad parseLevel(std::string_view text, const std::string& file) {
         result.errors = std::move(c.errors);
         return result;
     }
-    c.onlyKeys(doc, "", {"name", "timer", "sky", "spawn", "path", "pieces", "volumes", "opponents"});
+    c.onlyKeys(doc, "", {"name", "theme", "timer", "sky", "spawn", "path", "pieces", "volumes", "opponents"});
 
     if (const json* n = c.member(doc, "", "name", false)) {
         if (n->is_string())
             level.name = n->get<std::string>();
         else
             c.error("/name", std::string("expected text, found ") + typeName(*n));
+    }
+    if (const json* t = c.member(doc, "", "theme", false)) {
+        if (t->is_string() && world::themeFromName(t->get<std::string>()))
+            level.theme = t->get<std::string>();
+        else
+            c.error("/theme", "expected one of " + world::themeNameList() + ", found " +
+                                  (t->is_string() ? "\"" + t->get<std::string>() + "\"" : typeName(*t)));
     }
     if (const json* t = c.member(doc, "", "timer", true)) readTimer(c, *t, level);
     if (const json* s = c.member(doc, "", "sky", false)) {

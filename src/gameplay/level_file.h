@@ -13,10 +13,9 @@
 
 #include "platform/core/content_dir.h"
 #include "platform/core/math.h"
+#include "state/mode_progress.h" // kLevelsPerMode
 
 namespace ht {
-
-inline constexpr int kLevelsPerMode = 20;
 
 struct LevelPose {
     Vec3 position;
@@ -53,6 +52,7 @@ struct LevelData {
     int mode = 0;     // 0 Ramps, 1 Stunts
     int index = 0;    // level index within the mode
     std::string name;
+    std::string theme; // empty: none given (the place is then chosen from the name)
     float minutes = 1, seconds = 0; // countdown start values
     std::optional<float> skySpeed;  // hue cycles per second; none: a still sky
     LevelPose spawn;                // the player's start and first spawn point

@@ -331,7 +331,7 @@ TEST(AutoplayRealGame, OutOfRangeSaveValuesArePlayedThroughWithoutACrash) {
     }
 }
 
-TEST(AutoplayDoor, AForeignSaveIsReportedKeptAsideAndPlayedOnAFreshOne) {
+TEST(AutoplayDoor, AnotherProgramsDatabaseIsRefusedAndLeftAlone) {
     const auto dir = std::filesystem::path(HT_BINARY_DIR) / "autoplay_test" / "foreign";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -347,17 +347,16 @@ TEST(AutoplayDoor, AForeignSaveIsReportedKeptAsideAndPlayedOnAFreshOne) {
     auto parsed = parseCommandLine({"--headless", "--autoplay", "--save", path.string()});
     ASSERT_FALSE(parsed.error);
     std::ostringstream out, err;
-    EXPECT_EQ(runHeadless(parsed.options, out, err), 0) << err.str();
-    EXPECT_NE(err.str().find("save.db"), std::string::npos) << err.str();
+    EXPECT_EQ(runHeadless(parsed.options, out, err), 1) << err.str();
+    EXPECT_NE(err.str().find(path.string()), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("not a Hangtime save"), std::string::npos) << err.str();
-    EXPECT_NE(out.str().find("run 1: Ramps level 0 complete"), std::string::npos) << out.str();
-    // The other program's database is still there, under the name the message gives.
-    int kept = 0;
+    EXPECT_EQ(out.str().find("run 1:"), std::string::npos) << "nothing is played: " << out.str();
+    // The other program's database is still where it was, and nothing else was made.
+    std::vector<std::string> names;
     for (const auto& f : std::filesystem::directory_iterator(dir))
-        if (f.path().filename().string().rfind("save.db.", 0) == 0 && f.path().filename().string().find("-wal") ==
-                                                                             std::string::npos)
-            ++kept;
-    EXPECT_GE(kept, 1);
+        names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"save.db"}));
 }
 
 } // namespace

@@ -67,5 +67,29 @@ TEST_F(HeadlessDoor, ACorruptSaveIsMovedAsideAndReported) {
     EXPECT_EQ(asides, 1);
 }
 
+TEST_F(HeadlessDoor, AFolderGivenAsTheSaveStopsTheGameAndIsLeftAlone) {
+    std::filesystem::create_directory(dir / "save.db");
+    { std::ofstream(dir / "save.db" / "photo.jpg") << "the player's own"; }
+    EXPECT_EQ(run({"--frames", "1"}), 1);
+    EXPECT_EQ(err.str(), "hangtime: the save " + (dir / "save.db").string() +
+                             " is a directory, not a save file; left it as it is\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_TRUE(std::filesystem::exists(dir / "save.db" / "photo.jpg"));
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"save.db"}));
+}
+
+TEST_F(HeadlessDoor, ASaveInUseByAnotherGameStopsTheSecondOne) {
+    auto first = SqliteStore::open(dir / "save.db");
+    first.store->setInt("TotalCoins", 300);
+    EXPECT_EQ(run({"--frames", "1", "--set", "TotalCoins=99999"}), 1);
+    EXPECT_EQ(err.str(), "hangtime: the save " + (dir / "save.db").string() + " is in use by another Hangtime\n");
+    EXPECT_EQ(out.str(), "");
+    first.store.reset();
+    EXPECT_EQ(SqliteStore::open(dir / "save.db").store->getInt("TotalCoins"), 300) << "nothing written";
+}
+
 } // namespace
 } // namespace ht

@@ -99,6 +99,9 @@ TEST(LevelFile, EveryProblemIsRefusedWithFilePlaceAndProblem) {
         {"zero speed", [](json& j) { j["opponents"][0]["maxSpeed"] = 0; }, "/opponents/0/maxSpeed:", "above 0"},
         {"boost as a number", [](json& j) { j["opponents"][0]["boost"] = 1; }, "/opponents/0/boost:", "true or false"},
         {"sky without speed", [](json& j) { j["sky"] = json::object(); }, "/sky/speed:", "missing"},
+        {"unknown theme", [](json& j) { j["theme"] = "jungle"; }, "/theme:", "expected one of canyon, desert"},
+        {"theme as a number", [](json& j) { j["theme"] = 3; }, "/theme:", "found a number"},
+        {"theme in capitals", [](json& j) { j["theme"] = "City"; }, "/theme:", "found \"City\""},
         {"a list at the top", [](json& j) { j = json::array(); }, "/:", "expected an object"},
     };
     for (const Case& c : cases) {

@@ -98,13 +98,13 @@ Vec3 GameObject::position() const {
 
 void GameObject::setPosition(Vec3 p) {
     if (!parent_) {
-        localPos_ = p;
+        setLocalPosition(p);
         return;
     }
     Vec3 rel = p - parent_->position();
     Vec3 local = parent_->rotation().conjugate() * rel;
     Vec3 s = parent_->lossyScale();
-    localPos_ = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
+    setLocalPosition({s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0});
 }
 
 Quat GameObject::rotation() const {
@@ -114,10 +114,22 @@ Quat GameObject::rotation() const {
 
 void GameObject::setRotation(Quat q) {
     if (!parent_) {
-        localRot_ = q.normalized();
+        setLocalRotation(q.normalized());
         return;
     }
-    localRot_ = (parent_->rotation().conjugate() * q).normalized();
+    setLocalRotation((parent_->rotation().conjugate() * q).normalized());
+}
+
+void GameObject::watchTransform(TransformWatcher& w) {
+    if (std::find(watchers_.begin(), watchers_.end(), &w) == watchers_.end()) watchers_.push_back(&w);
+}
+
+void GameObject::unwatchTransform(TransformWatcher& w) {
+    watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), &w), watchers_.end());
+}
+
+void GameObject::notifyWatchers() {
+    for (TransformWatcher* w : watchers_) w->transformChanged();
 }
 
 Vec3 GameObject::lossyScale() const {

@@ -94,6 +94,7 @@ PhysicsWorld::~PhysicsWorld() {
     // Components may outlive us (a test tearing down in the other order): cut them loose.
     for (auto* b : std::vector<RigidBody*>(bodies_)) b->detachFromWorld();
     for (auto* c : std::vector<Collider*>(statics_)) c->detachFromWorld();
+    movedStatics_.clear();
     for (auto* l : listeners_)
         if (l) l->physicsWorldGone();
     engine_.removeSystem(*this);
@@ -144,15 +145,32 @@ void PhysicsWorld::removeBody(RigidBody& b) {
 }
 
 void PhysicsWorld::addStatic(Collider& c) {
-    if (std::find(statics_.begin(), statics_.end(), &c) == statics_.end()) statics_.push_back(&c);
+    if (c.staticSlot_ < statics_.size() && statics_[c.staticSlot_] == &c) return;
+    c.staticSlot_ = statics_.size();
+    statics_.push_back(&c);
 }
 
 void PhysicsWorld::removeStatic(Collider& c) {
-    statics_.erase(std::remove(statics_.begin(), statics_.end(), &c), statics_.end());
+    if (c.staticSlot_ < statics_.size() && statics_[c.staticSlot_] == &c) {
+        // The last one takes the slot.
+        statics_[c.staticSlot_] = statics_.back();
+        statics_[c.staticSlot_]->staticSlot_ = c.staticSlot_;
+        statics_.pop_back();
+    }
+    if (c.moved_) {
+        movedStatics_.erase(std::find(movedStatics_.begin(), movedStatics_.end(), &c));
+        c.moved_ = false;
+    }
     if (c.staticObject()) forgetPairs(c.staticObject());
     pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), [&](const TriggerPair& p) { return p.trigger == &c; }),
                  pairs_.end());
     maybeReset();
+}
+
+void PhysicsWorld::staticMoved(Collider& c) {
+    if (c.moved_) return;
+    c.moved_ = true;
+    movedStatics_.push_back(&c);
 }
 
 void PhysicsWorld::forgetPairs(const void* collisionObject) {
@@ -177,7 +195,13 @@ void PhysicsWorld::removeListener(PhysicsStepListener& l) {
 
 void PhysicsWorld::physicsStep(float dt) {
     for (auto* b : bodies_) b->preStep(dt);
-    for (auto* c : statics_) c->followObject();
+    // Following one cannot move another, so the list stays as it is while it is walked.
+    for (auto* c : movedStatics_) {
+        c->moved_ = false;
+        c->followObject();
+    }
+    staticsFollowed_ += static_cast<long long>(movedStatics_.size());
+    movedStatics_.clear();
 
     iteratingListeners_ = true;
     for (std::size_t i = 0; i < listeners_.size(); ++i)

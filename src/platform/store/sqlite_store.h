@@ -6,8 +6,8 @@
 // the disk. A write whose call has returned survives the process being killed and also a power
 // cut or an OS crash.
 //
-// One process owns the file; a second process opening it is not supported (it would not see
-// the first one's writes in its memory copy).
+// One game owns the file: open() takes an advisory lock on "<save>.lock" beside it, and a
+// second game on the same save is refused until the first one has closed it.
 #include "platform/store/progress_store.h"
 #include "platform/store/value_table.h"
 
@@ -19,15 +19,15 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace ht {
 
-// Thrown by SqliteStore::open when no usable save can be had at the path at all (the folder
-// cannot be created or is not writable, the disk is full, a file that was moved aside could not
-// be replaced by a fresh one). what() is one line naming the path and the reason.
+// Thrown by SqliteStore::open when no usable save can be had at the path (see open()). what()
+// is one line naming the path and the reason.
 class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -42,6 +42,20 @@ struct StatementFinalizer {
 };
 using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+// The open lock file that keeps a second game off the save.
+class LockFile {
+public:
+    explicit LockFile(int fd = -1) : fd_(fd) {}
+    LockFile(LockFile&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    LockFile& operator=(LockFile&& o) noexcept {
+        std::swap(fd_, o.fd_);
+        return *this;
+    }
+    ~LockFile();
+
+private:
+    int fd_;
+};
 } // namespace detail
 
 class SqliteStore final : public ProgressStore {
@@ -53,11 +67,14 @@ public:
         std::optional<std::string> report;
     };
 
-    // Opens the save at `path`, creating it and its parent folders when missing. A file that
-    // cannot be opened or is not a sound Hangtime save (not a database, another program's
-    // database, failed integrity check) is renamed to "<name>.corrupt-<UTC time>" together with
-    // its -wal/-shm/-journal files and a fresh save starts at `path`; it is never overwritten.
-    // Throws StoreError when even a fresh save cannot be created.
+    // Opens the save at `path`, creating it and its parent folders when missing. A regular file
+    // whose contents are damaged (not a database, malformed, failed integrity check) is renamed
+    // to "<name>.corrupt-<UTC time>" together with its -wal/-shm/-journal files and a fresh save
+    // starts at `path`; it is never overwritten. Nothing else is ever moved: a path that is not
+    // a regular file (directory, pipe, device, socket, a link to one), a file or folder we may
+    // not write, another program's database or a newer save format is refused with StoreError
+    // and left as it is, and so is a save another game has open. StoreError is also thrown
+    // when even a fresh save cannot be created. what() is one line naming the path.
     [[nodiscard]] static OpenResult open(const std::filesystem::path& path);
 
     SqliteStore(const SqliteStore&) = delete;
@@ -69,6 +86,17 @@ public:
     [[nodiscard]] float getFloat(std::string_view key) const override { return table_.getFloat(key); }
     void setFloat(std::string_view key, float value) override;
     [[nodiscard]] std::vector<StoredEntry> entries() const override { return table_.entries(); }
+
+    // The batch holds the file's write lock (BEGIN IMMEDIATE) from beginBatch to the outermost
+    // endBatch, which writes the batch's entries and commits. SQL that other code in this
+    // folder runs on connection() meanwhile joins that commit. When the file refuses the batch
+    // (the lock cannot be had, the disk is full), the progress entries are kept in memory and
+    // retried like any refused write; rows of other tables written in the batch are rolled back.
+    void beginBatch() override;
+    void endBatch() override;
+    [[nodiscard]] bool inBatch() const { return batchDepth_ > 0; }
+    // The open save, for other tables kept in the same file by code beside this store.
+    [[nodiscard]] sqlite3* connection() { return db_.get(); }
 
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
@@ -86,21 +114,28 @@ public:
     static constexpr int kSchemaVersion = 1;
 
 private:
-    SqliteStore(std::filesystem::path path, ValueTable table, detail::SqliteHandle db,
+    SqliteStore(std::filesystem::path path, detail::LockFile lock, ValueTable table, detail::SqliteHandle db,
                 detail::Statement upsert);
 
+    [[nodiscard]] static OpenResult openLocked(const std::filesystem::path& path, detail::LockFile& lock);
     void persist(std::string_view key);
     [[nodiscard]] bool writeRow(std::string_view key);
     [[nodiscard]] bool flushUnsaved();
+    [[nodiscard]] bool commitUnsaved();
     [[nodiscard]] bool exec(const char* sql);
     void message(const std::string& line) const;
 
     std::filesystem::path path_;
+    detail::LockFile lock_; // released after the file is closed
     ValueTable table_;
     // Declared after the handle they belong to, so they are finalized before it closes.
     detail::SqliteHandle db_;
     detail::Statement upsert_;
     std::set<std::string, std::less<>> unsaved_;
+    // Keys written inside the open batch, written to the file by the outermost endBatch.
+    std::set<std::string, std::less<>> staged_;
+    int batchDepth_ = 0;
+    bool batchTransaction_ = false; // the batch's BEGIN IMMEDIATE succeeded
     std::string lastError_;
     MessageHandler onMessage_;
 };

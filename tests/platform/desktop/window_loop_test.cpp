@@ -7,8 +7,9 @@
 #include <fstream>
 
 #include "desktop_fixture.h"
+#include "menus/car_selection_script.h"
 #include "menus/daily_reward.h"
-#include "platform/desktop/window_loop.h"
+#include "app/desktop_loop.h"
 #include "state/scene_names.h"
 
 namespace ht {
@@ -47,6 +48,14 @@ TEST_F(WindowLoopTest, FirstStartGarageKeepsMemoryAndGlObjectsFlat) {
     };
     while (!dailyShown() && e.time() < 20) ASSERT_TRUE(loop.step());
     ASSERT_TRUE(dailyShown()) << "the first start shows the daily reward in the garage";
+    // The garage opens with a parade of every car, each uploaded as it first shows; the
+    // garage at rest is what is measured.
+    auto garage = e.findComponents<CarSelectionScript>();
+    ASSERT_FALSE(garage.empty());
+    door->setDrawing(false);
+    while (!garage.front()->displayselect && e.time() < 40) door->frame(1.0f / 30.0f);
+    door->setDrawing(true);
+    ASSERT_TRUE(garage.front()->displayselect);
     for (int i = 0; i < 30; ++i) loop.step(); // the driver's first frames of each kind
 
     const double rss0 = residentMb();

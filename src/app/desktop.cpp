@@ -1,14 +1,14 @@
-#include "platform/desktop/desktop.h"
+#include "app/desktop.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <iostream>
 
+#include "app/desktop_door.h"
 #include "app/headless.h"
 #include "app/open_save.h"
-#include "platform/desktop/desktop_door.h"
-#include "platform/desktop/window_loop.h"
+#include "app/desktop_loop.h"
 #include "platform/ui/widgets.h"
 
 namespace ht {

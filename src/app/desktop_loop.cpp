@@ -1,4 +1,4 @@
-#include "platform/desktop/window_loop.h"
+#include "app/desktop_loop.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/desktop/desktop_door.h"
+#include "app/desktop_door.h"
 
 namespace ht {
 
