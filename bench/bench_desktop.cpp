@@ -55,8 +55,18 @@ using Clock = std::chrono::steady_clock;
 struct Screen {
     std::vector<double> ms; // frame times
     double wall = 0, game = 0;
+    double cpu = 0;   // processor seconds over all the process's threads (the GL driver's too)
+    double scale = 0; // sum of the 3D scene's render scale over the frames that drew it
+    int scaled = 0;
     int order = 0;
 };
+
+double processorSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+}
 
 double peakRssMb() {
     rusage ru{};
@@ -98,9 +108,11 @@ public:
             }
         };
         const double game0 = e_.time();
+        const double cpu0 = processorSeconds();
         const auto t0 = Clock::now();
         if (!loop_.step(hooks)) return false;
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double cpu = processorSeconds() - cpu0;
         if (door_.sceneStats().blurred) ++blurred_;
         if (label.empty()) return true;
         const std::string l = labelOf(label);
@@ -109,9 +121,15 @@ public:
         sc.ms.push_back(s * 1000.0);
         sc.wall += s;
         sc.game += e_.time() - game0;
+        sc.cpu += cpu;
+        if (door_.sceneStats().hasCamera) {
+            sc.scale += door_.sceneStats().renderScale;
+            ++sc.scaled;
+        }
         labelTime_ = l == lastLabel_ ? labelTime_ + s : 0.0;
         lastLabel_ = l;
         if (l == kBoost) particles_ = std::max(particles_, door_.sceneStats().particles);
+        if (l == kRace) triangles_ = std::max(triangles_, door_.sceneStats().triangles);
         return true;
     }
     // During the race the boost decides the line (a frame through the blur is a boosting one);
@@ -202,9 +220,21 @@ public:
         if (!until("intro and countdown", [&] { return findButton(e_, "Accelerator") != nullptr; }, 40))
             return fail("the race never started");
         hold(kRace, 2.0);
-        // The game's own share of a race frame: logic, physics and audio, nothing drawn.
+        // The game's own share of a race frame: logic, physics and audio at 60 steps a second,
+        // nothing drawn.
         door_.setDrawing(false);
-        for (int i = 0; i < 120; ++i) frame(kNothingDrawn);
+        for (int i = 0; i < 120; ++i) {
+            const double cpu0 = processorSeconds();
+            const auto t0 = Clock::now();
+            door_.frame(1.0f / 60.0f);
+            Screen& sc = screens_[kNothingDrawn];
+            if (sc.ms.empty()) sc.order = static_cast<int>(screens_.size());
+            const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+            sc.ms.push_back(s * 1000.0);
+            sc.wall += s;
+            sc.game += 1.0 / 60.0;
+            sc.cpu += processorSeconds() - cpu0;
+        }
         door_.setDrawing(true);
         // The rest of the race with the boost held (motion blur, particles, speed lines).
         door_.keyEvent(SDL_SCANCODE_RSHIFT, true);
@@ -232,8 +262,11 @@ public:
             std::sort(v.begin(), v.end());
             auto pct = [&](double p) { return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))]; };
             const double fps = static_cast<double>(v.size()) / std::max(s.wall, 1e-9);
-            std::printf("%-40s %6zu frames  median %6.2f ms  p95 %6.2f  p99 %6.2f  %7.1f fps  game/wall %5.1f %%\n",
-                        row.first.c_str(), v.size(), pct(0.5), pct(0.95), pct(0.99), fps, 100.0 * s.game / std::max(s.wall, 1e-9));
+            char scale[16] = "   -";
+            if (s.scaled > 0) std::snprintf(scale, sizeof scale, "%4.2f", s.scale / s.scaled);
+            std::printf("%-36s %5zu frames  median %6.2f ms  p95 %6.2f  p99 %6.2f  %6.1f fps  game/wall %5.1f %%  cpu %5.2f ms  3D at %s\n",
+                        row.first.c_str(), v.size(), pct(0.5), pct(0.95), pct(0.99), fps, 100.0 * s.game / std::max(s.wall, 1e-9),
+                        1000.0 * s.cpu / static_cast<double>(v.size()), scale);
             if (row.first != kNothingDrawn && row.first != "loading" && fps < slowestFps) {
                 slowestFps = fps;
                 slowest = &row;
@@ -245,7 +278,7 @@ public:
                 wall += row.second->wall;
                 game += row.second->game;
             }
-        std::printf("blurred frames %d, most particles %d\n", blurred_, particles_);
+        std::printf("blurred frames %d, most particles %d, most triangles in a race frame %lld\n", blurred_, particles_, triangles_);
         std::printf("game time %.1f s in %.1f s of wall time (%.1f %%)\n", game, wall, 100.0 * game / std::max(wall, 1e-9));
         std::printf("peak RSS %.1f MB\n", peakRssMb());
         if (slowest) std::printf("slowest screen: %s %.1f fps\n", slowest->first.c_str(), slowestFps);
@@ -268,6 +301,7 @@ private:
     double labelTime_ = 0;
     std::optional<Clock::time_point> advertSince_;
     int blurred_ = 0, particles_ = 0;
+    long long triangles_ = 0;
 };
 
 int run(float seconds, double minutes, bool vsync, const std::string& shots) {

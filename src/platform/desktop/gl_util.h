@@ -42,6 +42,7 @@ void deleteTexture(GLuint id);
 void deleteFramebuffer(GLuint id);
 void deleteRenderbuffer(GLuint id);
 void deleteProgram(GLuint id);
+void deleteSampler(GLuint id);
 
 using Buffer = Handle<deleteBuffer>;
 using VertexArray = Handle<deleteVertexArray>;
@@ -49,12 +50,14 @@ using Texture = Handle<deleteTexture>;
 using Framebuffer = Handle<deleteFramebuffer>;
 using Renderbuffer = Handle<deleteRenderbuffer>;
 using Program = Handle<deleteProgram>;
+using Sampler = Handle<deleteSampler>;
 
 Buffer makeBuffer();
 VertexArray makeVertexArray();
 Texture makeTexture();
 Framebuffer makeFramebuffer();
 Renderbuffer makeRenderbuffer();
+Sampler makeSampler();
 // Compiles and links; throws DesktopError with the stage and the GLSL log on failure.
 Program makeProgram(const char* vertexSource, const char* fragmentSource, const char* name);
 

@@ -1,7 +1,10 @@
 #include "platform/desktop/scene_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/desktop/mesh_shapes.h"
@@ -163,6 +166,7 @@ in vec2 vUv;
 uniform sampler2D uScene;
 uniform sampler2D uHistory;
 uniform float uAmount;
+uniform float uHistoryWeight;
 out vec4 fragColour;
 void main() {
     vec2 toCentre = vec2(0.5) - vUv;
@@ -170,8 +174,15 @@ void main() {
     for (int i = 0; i < 6; ++i) streak += texture(uScene, vUv + toCentre * (float(i) * 0.012 * uAmount)).rgb;
     streak /= 6.0;
     vec3 hist = texture(uHistory, vUv).rgb;
-    fragColour = vec4(mix(streak, hist, uAmount * 0.85), 1.0);
+    fragColour = vec4(mix(streak, hist, uHistoryWeight), 1.0);
 }
+)";
+
+const char* kPresentFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uPicture;
+out vec4 fragColour;
+void main() { fragColour = vec4(texture(uPicture, vUv).rgb, 1.0); }
 )";
 
 int patternCode(const Texture* t) {
@@ -186,6 +197,44 @@ int patternCode(const Texture* t) {
     }
     return 1;
 }
+
+// The six planes of a view, from its view-projection matrix; a box in a model's own space is
+// tested through the model's matrix.
+struct Frustum {
+    std::array<std::array<float, 4>, 6> planes{};
+    explicit Frustum(const gl::Mat4& vp) {
+        auto row = [&](int r) { return std::array<float, 4>{vp.m[r], vp.m[4 + r], vp.m[8 + r], vp.m[12 + r]}; };
+        const auto r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+        for (int i = 0; i < 4; ++i) {
+            planes[0][i] = r3[i] + r0[i];
+            planes[1][i] = r3[i] - r0[i];
+            planes[2][i] = r3[i] + r1[i];
+            planes[3][i] = r3[i] - r1[i];
+            planes[4][i] = r3[i] + r2[i];
+            planes[5][i] = r3[i] - r2[i];
+        }
+    }
+    // Whether any of the box (lo..hi, through the column-major `model`) is inside; `distance`
+    // is then how far the box's nearest point is from `eye`.
+    bool sees(const float* model, Vec3 lo, Vec3 hi, Vec3 eye, float& distance) const {
+        const Vec3 c = (lo + hi) * 0.5f, h = (hi - lo) * 0.5f;
+        const Vec3 wc{model[0] * c.x + model[4] * c.y + model[8] * c.z + model[12],
+                      model[1] * c.x + model[5] * c.y + model[9] * c.z + model[13],
+                      model[2] * c.x + model[6] * c.y + model[10] * c.z + model[14]};
+        const Vec3 wh{std::fabs(model[0]) * h.x + std::fabs(model[4]) * h.y + std::fabs(model[8]) * h.z,
+                      std::fabs(model[1]) * h.x + std::fabs(model[5]) * h.y + std::fabs(model[9]) * h.z,
+                      std::fabs(model[2]) * h.x + std::fabs(model[6]) * h.y + std::fabs(model[10]) * h.z};
+        for (const auto& p : planes) {
+            const float d = p[0] * wc.x + p[1] * wc.y + p[2] * wc.z + p[3];
+            const float r = std::fabs(p[0]) * wh.x + std::fabs(p[1]) * wh.y + std::fabs(p[2]) * wh.z;
+            if (d + r < 0) return false;
+        }
+        const Vec3 out{std::max(std::fabs(eye.x - wc.x) - wh.x, 0.0f), std::max(std::fabs(eye.y - wc.y) - wh.y, 0.0f),
+                       std::max(std::fabs(eye.z - wc.z) - wh.z, 0.0f)};
+        distance = out.length();
+        return true;
+    }
+};
 
 void setVec3(GLuint prog, const char* name, Vec3 v) { glUniform3f(glGetUniformLocation(prog, name), v.x, v.y, v.z); }
 void setColour3(GLuint prog, const char* name, Colour c) { glUniform3f(glGetUniformLocation(prog, name), c.r, c.g, c.b); }
@@ -202,6 +251,26 @@ SceneRenderer::SceneRenderer() {
     skyProgram_ = gl::makeProgram(kSkyVs, kSkyFs, "sky");
     particleProgram_ = gl::makeProgram(kParticleVs, kParticleFs, "particles");
     blurProgram_ = gl::makeProgram(kFullscreenVs, kBlurFs, "motion blur");
+    presentProgram_ = gl::makeProgram(kFullscreenVs, kPresentFs, "scene to window");
+    auto sampler = [](GLint filter) {
+        gl::Sampler smp = gl::makeSampler();
+        glSamplerParameteri(smp.id(), GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(smp.id(), GL_TEXTURE_MAG_FILTER, filter);
+        glSamplerParameteri(smp.id(), GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(smp.id(), GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return smp;
+    };
+    linearSampler_ = sampler(GL_LINEAR);
+    nearestSampler_ = sampler(GL_NEAREST);
+    if (const char* fixed = std::getenv("HT_RENDER_SCALE")) {
+        // A scale for comparisons: 0.25 to 1, or "auto".
+        char* end = nullptr;
+        const float v = std::strtof(fixed, &end);
+        if (end != fixed && *end == 0 && v >= 0.25f && v <= 1.0f)
+            scale_.fix(v);
+        else if (std::string(fixed) != "auto")
+            std::fprintf(stderr, "hangtime: HT_RENDER_SCALE=%s is not a number from 0.25 to 1 or \"auto\"; choosing it automatically\n", fixed);
+    }
     emptyVao_ = gl::makeVertexArray();
 
     const Shape shapes[] = {Shape::Box, Shape::Cylinder, Shape::Sphere, Shape::Wedge, Shape::Plane, Shape::Capsule};
@@ -252,26 +321,27 @@ void SceneRenderer::ensureTargets(int w, int h) {
     targetW_ = w;
     targetH_ = h;
     historyValid_ = false;
-    auto colourTarget = [&](gl::Framebuffer& fbo, gl::Texture& tex) {
+    // How they are read is the samplers' business (filtered when scaled, exact when not).
+    auto colourTarget = [&](gl::Framebuffer& fbo, gl::Texture& tex, int tw, int th) {
         fbo = gl::makeFramebuffer();
         tex = gl::makeTexture();
         glBindTexture(GL_TEXTURE_2D, tex.id());
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        // Nearest sampling: the blur reads each pixel of these at its own size, and the streak
-        // averages six reads anyway; filtered reads cost a software renderer dearly.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo.id());
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex.id(), 0);
     };
-    colourTarget(sceneFbo_, sceneColour_);
+    colourTarget(sceneFbo_, sceneColour_, w, h);
     sceneDepth_ = gl::makeRenderbuffer();
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_.id());
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_.id());
-    for (int i = 0; i < 2; ++i) colourTarget(historyFbo_[static_cast<std::size_t>(i)], historyColour_[static_cast<std::size_t>(i)]);
+    // The blur works at half the scene's resolution: a blurred picture loses nothing by it,
+    // and it is a quarter of the pixels.
+    historyW_ = std::max(1, w / 2);
+    historyH_ = std::max(1, h / 2);
+    for (std::size_t i = 0; i < 2; ++i) colourTarget(historyFbo_[i], historyColour_[i], historyW_, historyH_);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -285,6 +355,8 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     for (Camera* c : engine.findComponents<Camera>())
         if (c->enabled() && (!camera || c->depth > camera->depth)) camera = c;
     if (!camera) {
+        timing_ = false;
+        scale_.restart();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
         glClearColor(0.08f, 0.09f, 0.12f, 1);
@@ -294,15 +366,41 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     }
     stats_.hasCamera = true;
 
+    // The scene's resolution follows how long the frames take (see RenderScale).
+    const auto now = std::chrono::steady_clock::now();
+    if (timing_) scale_.frameTook(std::chrono::duration<double>(now - lastDraw_).count());
+    lastDraw_ = now;
+    timing_ = true;
+    const float scale = std::clamp(scale_.value(), 0.25f, 1.0f);
+    const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+    const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+    stats_.renderScale = static_cast<float>(sh) / static_cast<float>(height);
+
     MotionBlur* blur = camera->gameObject().get<MotionBlur>();
     const bool blurOn = blur && blur->enabled() && blur->amount > 0;
-    if (blurOn) {
-        ensureTargets(width, height);
+    // Drawn into a target of its own when it is to be blurred or scaled up; straight into the
+    // window otherwise.
+    const bool offscreen = blurOn || sw != width || sh != height;
+    if (offscreen) {
+        ensureTargets(sw, sh);
         glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_.id());
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        historyValid_ = false;
     }
+    if (!blurOn) historyValid_ = false;
+    drawWorld(engine, *camera, sw, sh);
+    if (blurOn) {
+        composeBlur(std::clamp(blur->amount, 0.0f, 0.95f));
+        stats_.blurred = true;
+        present(historyColour_[static_cast<std::size_t>(historyIndex_)], width, height);
+    } else if (offscreen) {
+        present(sceneColour_, width, height);
+    }
+    dropUnusedMeshes();
+}
+
+void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height) {
+    Camera* camera = &cam;
     glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
     // Depth and stencil share one buffer: clearing both at once is a plain fill, clearing the
@@ -440,11 +538,58 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
         if (data.empty()) return;
         const GLsizei n = upload(b.vao, b.instances, data);
         glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, n);
+        stats_.triangles += static_cast<long long>(b.vertexCount / 3) * n;
+        ++stats_.drawCalls;
     };
-    auto drawCustom = [&](CustomMesh& m, const std::vector<float>& data) {
-        if (data.empty()) return;
-        const GLsizei n = upload(m.vao, m.instances, data);
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, n);
+    // A large mesh drawn once (the land, the scenery, the course) is drawn piece by piece: the
+    // pieces outside the view not at all, the others near to far (far to near when see-through),
+    // so the depth test spares the shading of what near pieces hide.
+    const Frustum frustum(viewProj);
+    std::vector<VisibleChunk>& visible = visibleChunks_;
+    auto collect = [&](CustomMesh& m, const std::vector<float>& data, std::size_t list) {
+        if (data.size() != static_cast<std::size_t>(kInstanceFloats) || m.chunks.size() < 2) {
+            visible.push_back({&m, list, nullptr, (Vec3{data[12], data[13], data[14]} - eye).length()});
+            return;
+        }
+        const float* model = data.data();
+        for (const MeshChunk& c : m.chunks) {
+            float distance = 0;
+            if (frustum.sees(model, c.lo, c.hi, eye, distance)) visible.push_back({&m, list, &c, distance});
+        }
+    };
+    auto drawChunks = [&](bool farFirst) {
+        std::stable_sort(visible.begin(), visible.end(), [farFirst](const VisibleChunk& a, const VisibleChunk& b) {
+            return farFirst ? a.distance > b.distance : a.distance < b.distance;
+        });
+        // Each mesh's instances go up once; its pieces are then drawn in the order above.
+        std::unordered_map<const CustomMesh*, GLsizei> instances;
+        for (std::size_t i = 0; i < visible.size();) {
+            const VisibleChunk& v = visible[i];
+            CustomMesh& m = *v.mesh;
+            const std::vector<float>& data = v.list == 0 ? m.opaque : v.list == 1 ? m.patterned : m.transparent;
+            auto [it, fresh] = instances.try_emplace(&m, 0);
+            if (fresh) {
+                it->second = upload(m.vao, m.instances, data);
+            } else {
+                glUseProgram(hasPattern(data) ? patternedProgram_.id() : meshProgram_.id());
+                glBindVertexArray(m.vao.id());
+            }
+            const GLsizei first = v.chunk ? v.chunk->first : 0;
+            GLsizei count = v.chunk ? v.chunk->count : m.indexCount;
+            // Pieces that follow each other both in the mesh and in the order: one draw.
+            std::size_t j = i + 1;
+            for (; v.chunk && j < visible.size() && visible[j].mesh == v.mesh && visible[j].chunk &&
+                   visible[j].chunk->first == first + count;
+                 ++j)
+                count += visible[j].chunk->count;
+            i = j;
+            glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                                    reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t)),
+                                    it->second);
+            stats_.triangles += static_cast<long long>(count / 3) * it->second;
+            ++stats_.drawCalls;
+        }
+        visible.clear();
     };
     // The shapes carry no vertex colours: they read the attribute's constant, white.
     glVertexAttrib4f(10, 1, 1, 1, 1);
@@ -452,9 +597,15 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
         drawList(b, b.opaque);
         drawList(b, b.patterned);
     }
+    // Opaque plain pieces of every mesh interleaved by distance; the patterned ones after, each
+    // mesh's own (one instance buffer holds one list at a time).
+    for (auto& [key, m] : customMeshes_)
+        if (!m.opaque.empty()) collect(m, m.opaque, 0);
+    drawChunks(false);
     for (auto& [key, m] : customMeshes_) {
-        drawCustom(m, m.opaque);
-        drawCustom(m, m.patterned);
+        if (m.patterned.empty()) continue;
+        collect(m, m.patterned, 1);
+        drawChunks(false);
     }
     // The sky after the opaque meshes, on the far plane, so only the pixels they left are shaded
     // (filling pixels is what a frame costs on a software renderer).
@@ -464,19 +615,17 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     for (auto& b : batches_) drawList(b, b.transparent);
-    for (auto& [key, m] : customMeshes_) drawCustom(m, m.transparent);
+    for (auto& [key, m] : customMeshes_) {
+        if (m.transparent.empty()) continue;
+        collect(m, m.transparent, 2);
+        drawChunks(true);
+    }
 
     drawParticles(viewProj, static_cast<float>(height) / (2.0f * std::tan(fov * kDeg2Rad * 0.5f)));
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
-
-    if (blurOn) {
-        composeBlur(std::clamp(blur->amount, 0.0f, 0.95f), width, height);
-        stats_.blurred = true;
-    }
-    dropUnusedMeshes();
 }
 
 SceneRenderer::CustomMesh& SceneRenderer::customMesh(const std::shared_ptr<const MeshData>& mesh) {
@@ -495,6 +644,7 @@ SceneRenderer::CustomMesh& SceneRenderer::customMesh(const std::shared_ptr<const
         verts.insert(verts.end(), {p.x, p.y, p.z, n.x, n.y, n.z, c.r, c.g, c.b, c.a});
     }
     m.indexCount = static_cast<GLsizei>(mesh->indices.size());
+    const std::vector<std::uint32_t> indices = splitIntoChunks(*mesh, m.chunks);
     m.vao = gl::makeVertexArray();
     m.vertices = gl::makeBuffer();
     m.indices = gl::makeBuffer();
@@ -510,8 +660,8 @@ SceneRenderer::CustomMesh& SceneRenderer::customMesh(const std::shared_ptr<const
     glEnableVertexAttribArray(10);
     glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices.id());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
-                 mesh->indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, m.instances.id());
     for (GLuint a = 0; a < 8; ++a) {
         glEnableVertexAttribArray(1 + a);
@@ -523,6 +673,54 @@ SceneRenderer::CustomMesh& SceneRenderer::customMesh(const std::shared_ptr<const
     return m;
 }
 
+std::vector<std::uint32_t> SceneRenderer::splitIntoChunks(const MeshData& mesh, std::vector<MeshChunk>& chunks) {
+    // Triangles grouped by the square of ground their centre falls in; a small mesh stays whole.
+    // Squares of at least 40 m, and no more than about 48 of them: each piece in view is a draw
+    // call, and those cost a software renderer too.
+    constexpr std::size_t kWhole = 1500; // triangles
+    chunks.clear();
+    Vec3 lo, hi;
+    mesh.bounds(lo, hi);
+    const float kCell = std::max(40.0f, std::sqrt(std::max(hi.x - lo.x, 0.0f) * std::max(hi.z - lo.z, 0.0f) / 48.0f));
+    const std::size_t tris = mesh.indices.size() / 3;
+    const int nx = std::max(1, static_cast<int>(std::ceil((hi.x - lo.x) / kCell)));
+    const int nz = std::max(1, static_cast<int>(std::ceil((hi.z - lo.z) / kCell)));
+    if (tris <= kWhole || nx * nz < 2) {
+        chunks.push_back({0, static_cast<GLsizei>(mesh.indices.size()), lo, hi});
+        return mesh.indices;
+    }
+    const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(nz);
+    std::vector<std::size_t> cellOf(tris), start(cells + 1, 0);
+    for (std::size_t t = 0; t < tris; ++t) {
+        const Vec3 c = (mesh.positions[mesh.indices[3 * t]] + mesh.positions[mesh.indices[3 * t + 1]] +
+                        mesh.positions[mesh.indices[3 * t + 2]]) *
+                       (1.0f / 3.0f);
+        const int cx = std::clamp(static_cast<int>((c.x - lo.x) / kCell), 0, nx - 1);
+        const int cz = std::clamp(static_cast<int>((c.z - lo.z) / kCell), 0, nz - 1);
+        cellOf[t] = static_cast<std::size_t>(cz) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(cx);
+        ++start[cellOf[t] + 1];
+    }
+    for (std::size_t i = 0; i < cells; ++i) start[i + 1] += start[i];
+    std::vector<std::uint32_t> out(mesh.indices.size());
+    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t t = 0; t < tris; ++t) {
+        const std::size_t at = 3 * fill[cellOf[t]]++;
+        std::copy_n(mesh.indices.begin() + static_cast<std::ptrdiff_t>(3 * t), 3, out.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    for (std::size_t i = 0; i < cells; ++i) {
+        if (start[i + 1] == start[i]) continue;
+        MeshChunk c{static_cast<GLsizei>(3 * start[i]), static_cast<GLsizei>(3 * (start[i + 1] - start[i])), {1e30f, 1e30f, 1e30f},
+                    {-1e30f, -1e30f, -1e30f}};
+        for (std::size_t k = 3 * start[i]; k < 3 * start[i + 1]; ++k) {
+            const Vec3 p = mesh.positions[out[k]];
+            c.lo = {std::min(c.lo.x, p.x), std::min(c.lo.y, p.y), std::min(c.lo.z, p.z)};
+            c.hi = {std::max(c.hi.x, p.x), std::max(c.hi.y, p.y), std::max(c.hi.z, p.z)};
+        }
+        chunks.push_back(c);
+    }
+    return out;
+}
+
 void SceneRenderer::dropUnusedMeshes() {
     // A mesh nobody holds any more (its scene is gone) gives its buffers back.
     for (auto it = customMeshes_.begin(); it != customMeshes_.end();)
@@ -531,6 +729,8 @@ void SceneRenderer::dropUnusedMeshes() {
 
 void SceneRenderer::skip(Engine& engine, float dt) {
     stats_ = {};
+    timing_ = false;
+    scale_.restart();
     simulateParticles(engine, dt);
     historyValid_ = false;
 }
@@ -653,35 +853,49 @@ void SceneRenderer::drawParticles(const gl::Mat4& viewProj, float pixelScale) {
     glDrawArrays(GL_POINTS, 0, stats_.particles);
 }
 
-void SceneRenderer::composeBlur(float amount, int width, int height) {
+void SceneRenderer::composeBlur(float amount) {
     const std::size_t prev = static_cast<std::size_t>(historyIndex_);
     const std::size_t next = 1 - prev;
-    if (!historyValid_) {
-        // First blurred frame: the history starts as this frame.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_.id());
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, historyFbo_[prev].id());
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        historyValid_ = true;
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, historyFbo_[next].id());
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, historyW_, historyH_);
     GLuint prog = blurProgram_.id();
     glUseProgram(prog);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneColour_.id());
+    glBindSampler(0, linearSampler_.id()); // each half-size pixel averages the four under it
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, historyColour_[prev].id());
+    glBindSampler(1, nearestSampler_.id());
     glUniform1i(glGetUniformLocation(prog, "uScene"), 0);
     glUniform1i(glGetUniformLocation(prog, "uHistory"), 1);
     glUniform1f(glGetUniformLocation(prog, "uAmount"), amount);
+    // The first blurred frame has no history yet: it starts as this frame.
+    glUniform1f(glGetUniformLocation(prog, "uHistoryWeight"), historyValid_ ? amount * 0.85f : 0.0f);
     glBindVertexArray(emptyVao_.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindSampler(1, 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, historyFbo_[next].id());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindSampler(0, 0);
     historyIndex_ = static_cast<int>(next);
+    historyValid_ = true;
+}
+
+void SceneRenderer::present(const gl::Texture& picture, int width, int height) {
+    // A textured triangle over the window, filtered: a blit would cost a software renderer
+    // more than drawing it.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(presentProgram_.id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, picture.id());
+    glBindSampler(0, linearSampler_.id());
+    glUniform1i(glGetUniformLocation(presentProgram_.id(), "uPicture"), 0);
+    glBindVertexArray(emptyVao_.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindSampler(0, 0);
+    glBindVertexArray(0);
 }
 
 } // namespace ht
