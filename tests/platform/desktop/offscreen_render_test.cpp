@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "desktop_fixture.h"
+#include "platform/render/mesh_data.h"
 #include "platform/render/render.h"
 #include "platform/ui/widgets.h"
 
@@ -73,6 +74,53 @@ TEST_F(OffscreenRender, ACodeMadeMeshDrawsInItsVertexColoursTintedByTheLook) {
     look->mesh = std::make_shared<MeshData>();
     auto sky = drawFrame().at(160, 90);
     EXPECT_GT(sky[2], sky[0]) << "the sky shows where the empty mesh is";
+}
+
+TEST_F(OffscreenRender, ALargeMeshDrawsWhatIsInViewAndSkipsWhatIsBehind) {
+    openDoor(320, 180, "desktop-render", buildScene);
+    if (!door) return;
+    Engine& e = host->engine();
+    e.find("Box")->setActive(false);
+    e.find("Main Camera")->setPosition({0, 3, 0});
+    // A green floor 400 m across in 5 m tiles, with the camera over its middle looking along +Z.
+    auto floor = std::make_shared<MeshData>();
+    MeshBuilder b(*floor);
+    for (float x = -200; x < 200; x += 5)
+        for (float z = -200; z < 200; z += 5)
+            b.quad({x, 0, z}, {x, 0, z + 5}, {x + 5, 0, z + 5}, {x + 5, 0, z}, {0.2f, 0.8f, 0.2f, 1});
+    GameObject& o = e.create("Floor");
+    o.add<MeshLook>().mesh = floor;
+    const Screenshot shot = drawFrame();
+    save(shot, "render_large_mesh.png");
+    const long long all = static_cast<long long>(floor->triangleCount());
+    EXPECT_LT(door->sceneStats().triangles, all * 3 / 4) << "the floor behind the camera is not drawn";
+    // No gaps where pieces meet: the floor shows from the bottom edge up to the horizon.
+    for (int y = 100; y < 180; y += 4)
+        for (int x = 0; x < 320; x += 8) {
+            auto p = shot.at(x, y);
+            ASSERT_GT(p[1], p[2]) << "floor missing at " << x << "," << y;
+        }
+    EXPECT_GT(shot.at(160, 20)[2], shot.at(160, 20)[1]) << "the sky above the horizon";
+}
+
+TEST_F(OffscreenRender, AScaledSceneKeepsTheWidgetsAtTheWindowsResolution) {
+    openDoor(640, 360, "desktop-render", buildScene);
+    if (!door) return;
+    const Screenshot full = drawFrame();
+    door.reset();
+    setenv("HT_RENDER_SCALE", "0.5", 1);
+    openDoor(640, 360, "desktop-render-half", buildScene);
+    unsetenv("HT_RENDER_SCALE");
+    if (!door) return;
+    const Screenshot half = drawFrame();
+    save(half, "render_half_scale.png");
+    EXPECT_FLOAT_EQ(door->sceneStats().renderScale, 0.5f);
+    auto centre = half.at(320, 180);
+    EXPECT_GT(centre[0], 100) << "the red box, scaled up to the window";
+    EXPECT_LT(centre[1], 60);
+    // The button (canvas 20..220 × 20..100 at half size) and its edges are the same pixels.
+    for (int y = 10; y < 50; ++y)
+        for (int x = 10; x < 110; ++x) ASSERT_EQ(full.at(x, y), half.at(x, y)) << "button pixel " << x << "," << y;
 }
 
 TEST_F(OffscreenRender, FieldOfViewChangesTheSizeOnScreen) {
