@@ -9,13 +9,16 @@
 // drivers run as they do in a level.
 //
 // BM_Scaling/CARS/BOXES/TRIGGERS: the per-step cost as the scene grows. Static boxes that
-// stand still cost nothing per step, and cars cost the same each (us_per_car).
+// stand still cost nothing per step, and cars cost the same each (us_per_car) as long as each
+// meets as much traffic: cars crowded onto one loop cost more each only through the contacts
+// between them (pairs_per_car).
 //
 //   taskset -c 2 build/bench_physics
 //   taskset -c 2 build/bench_physics --benchmark_filter=Hidden --benchmark_repetitions=5
 //   taskset -c 2 build/bench_physics --benchmark_filter=Scaling
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -227,16 +230,25 @@ struct ScaledCourse {
                 t.setLocalRotation(Quat::euler(0, -a * kRad2Deg, 0));
                 t.add<BoxCollider>(Vec3{30, 4, 2}).setTrigger(true);
             }
-            // Two lanes, spread evenly round the loop.
+            // Twelve cars to a loop, in two lanes spread evenly round it; more cars drive more
+            // loops side by side, so each car meets as much traffic whatever the number.
+            constexpr int kCarsPerLoop = 12;
             for (int i = 0; i < nCars; ++i) {
                 GameObject& car = createCar(e, "car" + std::to_string(i), CarTuning::fromStats(0.5f, 0.5f, 0.5f));
-                const float a = 2.0f * kPi * static_cast<float>(i / 2) / static_cast<float>((nCars + 1) / 2);
-                const float r = kTrackRadius + (i % 2 ? 4.0f : -4.0f);
-                car.setPosition({r * std::cos(a), 0.5f, r * std::sin(a)});
+                const int loop = i / kCarsPerLoop, k = i % kCarsPerLoop;
+                const int inLoop = std::min(kCarsPerLoop, nCars - loop * kCarsPerLoop);
+                const Vec3 centre{static_cast<float>(loop) * 220.0f - 770.0f * static_cast<float>(loop > 0), 0,
+                                  loop > 0 ? -300.0f : 0.0f};
+                const float a = 2.0f * kPi * static_cast<float>(k / 2) / static_cast<float>((inLoop + 1) / 2);
+                const float r = kTrackRadius + (k % 2 ? 4.0f : -4.0f);
+                car.setPosition(centre + Vec3{r * std::cos(a), 0.5f, r * std::sin(a)});
                 // Facing along the loop (counter-clockwise seen from above, as loopPath runs).
                 car.setRotation(Quat::euler(0, -a * kRad2Deg, 0));
-                auto& ai = car.add<AIDriver>(loopPath(kTrackRadius, 16));
-                ai.maxSpeed = 60.0f + static_cast<float>(i % 5) * 5.0f;
+                std::vector<Vec3> path = loopPath(kTrackRadius, 16);
+                for (Vec3& p : path) p = p + centre;
+                auto& ai = car.add<AIDriver>(path);
+                // One speed for all, so the spacing holds.
+                ai.maxSpeed = 70.0f;
                 car.add<CountTriggers>();
                 cars.push_back(&car);
             }
@@ -258,6 +270,7 @@ void BM_Scaling(benchmark::State& state) {
     state.counters["car_kmh"] = kmh;
     state.counters["trigger_callbacks"] = events;
     state.counters["statics_followed"] = static_cast<double>(c.world.staticsFollowed());
+    state.counters["pairs_per_car"] = static_cast<double>(c.world.overlappingPairs()) / static_cast<double>(c.cars.size());
     state.counters["us_per_car"] = benchmark::Counter(static_cast<double>(c.cars.size()),
                                                       benchmark::Counter::kIsIterationInvariantRate |
                                                           benchmark::Counter::kInvert);
@@ -266,7 +279,9 @@ void BM_Scaling(benchmark::State& state) {
 BENCHMARK(BM_Scaling)
     ->Args({3, 200, 20})
     ->Args({12, 200, 20})
+    ->Args({24, 200, 20})
     ->Args({48, 200, 20})
+    ->Args({96, 200, 20})
     ->Args({3, 2000, 20})
     ->Args({3, 20000, 20})
     ->Args({3, 200, 200})

@@ -290,7 +290,7 @@ void Autoplay::engageAutopilot(const AutoplayRecord& rec) {
     auto* driver = car->get<AIDriver>();
     if (!driver) {
         // The car has no autopilot of its own: give it one on the level's racing line.
-        const LevelData* level = gameLevels().playable(rec.mode == kModeRamps ? kModeRamps : kModeStunts, rec.level);
+        const LevelData* level = gameLevels(engine_).playable(rec.mode == kModeRamps ? kModeRamps : kModeStunts, rec.level);
         if (!level || level->path.empty()) return;
         driver = &car->add<AIDriver>(level->path, false);
     }
@@ -417,7 +417,7 @@ void Autoplay::printRecord(const AutoplayRecord& r) {
 
 void Autoplay::printSummary(const AutoplaySummary& s, double wallSeconds) {
     int owned = 0;
-    for (std::size_t i = 0; i < garageContent().cars.size(); ++i)
+    for (std::size_t i = 0; i < garageContent(engine_).cars.size(); ++i)
         owned += store_.getInt(keys::indexed(keys::Car, static_cast<int>(i))) == 1;
     out_ << "autoplay: " << s.runs << " runs: " << s.complete << " complete, " << s.failed << " failed, " << s.timeUp
          << " time up";
@@ -435,6 +435,7 @@ void Autoplay::printSummary(const AutoplaySummary& s, double wallSeconds) {
         out_ << " (" << std::setprecision(0) << s.simulatedSeconds / wallSeconds << " simulated s per wall s, "
              << std::setprecision(1) << (s.runs - s.stopped) / wallSeconds * 60.0 << " levels per wall minute)";
     out_ << std::defaultfloat << "\n";
+    if (s.unsaved) out_ << "autoplay: NOT SAVED: " << *s.unsaved << "\n";
 }
 
 AutoplaySummary Autoplay::play() {
@@ -464,18 +465,21 @@ AutoplaySummary Autoplay::play() {
         if (!ok) break;
     }
     summary_.coinsAtEnd = store_.getInt(keys::TotalCoins);
+    if (options_.unsaved) summary_.unsaved = options_.unsaved();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     printSummary(summary_, wall);
     return summary_;
 }
 
-int runAutoplay(GameHost& host, const CommandLine& options, std::ostream& out) {
+int runAutoplay(GameHost& host, const CommandLine& options, std::ostream& out,
+                std::function<std::optional<std::string>()> unsaved) {
     AutoplayOptions o;
     o.runs = options.runs;
     o.runsPerDay = options.runsPerDay;
+    o.unsaved = std::move(unsaved);
     Autoplay autoplay(host, out, o);
     const AutoplaySummary s = autoplay.play();
-    return s.stopped == 0 ? 0 : 1;
+    return s.stopped == 0 && !s.unsaved ? 0 : 1;
 }
 
 } // namespace ht

@@ -32,7 +32,14 @@ bool knownScene(const std::string& s) {
     return false;
 }
 
+// Frame counts up to this fit a long long with room to spare.
+constexpr double kMaxFrames = 9.0e18;
+
 } // namespace
+
+long long framesFor(double seconds) {
+    return std::llround(seconds * 60.0);
+}
 
 std::string usageText() {
     return R"(usage: hangtime [options]
@@ -52,7 +59,8 @@ Without --headless the game opens in a window (where a display exists).
                         VALUE has a decimal point (repeatable)
   --dump                print every stored key with its type and value at exit
   --ads MODE            which network has adverts: primary, backup or none
-  --autoplay            play as a player would, the autopilot driving
+  --autoplay            play as a player would, the autopilot driving, on a throwaway save
+                        unless --save names one
   --runs N              with --autoplay: how many levels to play (default 1)
   --runs-per-day N      with --autoplay: the calendar moves on one day every N runs, so the
                         daily reward comes back as it does for a player over many days
@@ -62,6 +70,9 @@ Without --headless the game opens in a window (where a display exists).
                         without --seconds or --frames the game ends after the last one
   --window WxH          the window's size in pixels (default 1280x720)
   --help                this text
+
+Exit codes: 0 done as asked; 1 the game could not run as asked or changes could not be saved;
+2 a bad command line.
 )";
 }
 
@@ -105,6 +116,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             float s = 0;
             if (!value(v)) return fail("--seconds needs a number of seconds");
             if (!parseFloat(v, s) || s < 0) return fail("--seconds: '" + v + "' is not a non-negative number");
+            if (static_cast<double>(s) * 60.0 > kMaxFrames)
+                return fail("--seconds: '" + v + "' is more frames than a run can count (at most " +
+                            std::to_string(static_cast<long long>(kMaxFrames / 60.0)) + " seconds)");
             o.seconds = s;
         } else if (a == "--frames") {
             long long n = 0;

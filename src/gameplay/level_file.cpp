@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <regex>
 
+#include "platform/core/content.h"
 #include "platform/core/json_text.h"
 
 #include "gameplay/tags.h"
@@ -161,6 +162,11 @@ public:
             error(place, "needs at least " + std::to_string(atLeast) + " points, found " + std::to_string(v.size()));
             return std::nullopt;
         }
+        if (v.size() > kMaxLevelPathPoints) {
+            error(place, "has " + std::to_string(v.size()) + " points, more than the " +
+                             std::to_string(kMaxLevelPathPoints) + " a path may have");
+            return std::nullopt;
+        }
         std::vector<Vec3> out;
         out.reserve(v.size());
         bool ok = true;
@@ -229,6 +235,11 @@ void readPieces(Checker& c, const json& v, LevelData& out) {
         c.error("/pieces", "expected a list of at least one course piece");
         return;
     }
+    if (v.size() > kMaxLevelPieces) {
+        c.error("/pieces", "has " + std::to_string(v.size()) + " pieces, more than the " +
+                               std::to_string(kMaxLevelPieces) + " a level may have");
+        return;
+    }
     for (std::size_t i = 0; i < v.size(); ++i) {
         const std::string place = "/pieces/" + std::to_string(i);
         const json& p = v[i];
@@ -271,6 +282,11 @@ void readPieces(Checker& c, const json& v, LevelData& out) {
 void readVolumes(Checker& c, const json& v, LevelData& out) {
     if (!v.is_array()) {
         c.error("/volumes", std::string("expected a list of trigger volumes, found ") + typeName(v));
+        return;
+    }
+    if (v.size() > kMaxLevelVolumes) {
+        c.error("/volumes", "has " + std::to_string(v.size()) + " volumes, more than the " +
+                                std::to_string(kMaxLevelVolumes) + " a level may have");
         return;
     }
     int finishes = 0;
@@ -530,9 +546,8 @@ LevelSet loadLevelSet(const std::filesystem::path& dir) {
 }
 
 
-const LevelSet& gameLevels() {
-    static const LevelSet set = loadLevelSet(contentDir() / "levels");
-    return set;
+const LevelSet& gameLevels(Engine& engine) {
+    return content(engine).get<LevelSet>([](Content& c) { return loadLevelSet(c.dir() / "levels"); });
 }
 
 } // namespace ht

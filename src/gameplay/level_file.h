@@ -5,6 +5,7 @@
 // it is read; a file with any problem is refused with messages that name the file, the place
 // in it (a JSON pointer such as /pieces/3/size) and the problem.
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,14 @@
 #include "state/mode_progress.h" // kLevelsPerMode
 
 namespace ht {
+
+class Engine;
+
+// Bounds on one level, far above what a course needs: a file past them is refused, so that a
+// damaged or hostile file cannot make loading or unloading a level take minutes.
+inline constexpr std::size_t kMaxLevelPathPoints = 10000; // the racing line and each opponent's path
+inline constexpr std::size_t kMaxLevelPieces = 5000;
+inline constexpr std::size_t kMaxLevelVolumes = 2000;
 
 struct LevelPose {
     Vec3 position;
@@ -90,7 +99,7 @@ struct LevelSet {
 };
 [[nodiscard]] LevelSet loadLevelSet(const std::filesystem::path& dir);
 
-// The levels of contentDir(), read once per process.
-[[nodiscard]] const LevelSet& gameLevels();
+// The levels of the engine's content, read once per Content.
+[[nodiscard]] const LevelSet& gameLevels(Engine& engine);
 
 } // namespace ht

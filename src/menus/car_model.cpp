@@ -182,6 +182,7 @@ VehicleBodySpec carBodySpec(const CarLook& look) {
         break;
     case BodyStyle::Monster:
         s.floorY = std::max(floorY, look.wheelRadius * 1.5f);
+        s.bodyWidthScale = 0.86f; // the big wheels stand out of the body's sides
         s.beltY = s.floorY + h * 0.55f;
         s.noseY = s.floorY + h * 0.5f;
         s.tailY = s.beltY;
@@ -257,11 +258,23 @@ VehicleBodySpec carBodySpec(const CarLook& look) {
     return s;
 }
 
+DriverFigureSpec driverFigure(const CharacterEntry& c) {
+    DriverFigureSpec f;
+    f.suit = c.suit;
+    f.skin = c.skin.base;
+    f.helmet = {lerp(c.suit.r, 1.0f, 0.65f), lerp(c.suit.g, 1.0f, 0.65f), lerp(c.suit.b, 1.0f, 0.65f), 1};
+    return f;
+}
+
 std::shared_ptr<const MeshData> seatedDriverMesh(const VehicleAnchors& a, const DriverFigureSpec& spec) {
     const float k = 1.0f / std::max(a.driverScale, 0.1f);
     return std::make_shared<MeshData>(
         buildSeatedDriver(spec, (a.handLeft - a.seat) * k, (a.handRight - a.seat) * k, (a.pedals - a.seat) * k));
 }
+
+namespace {
+constexpr float kWheelStandOut = 0.05f; // drawn wheels sit this much outside the physics' wheel
+} // namespace
 
 CarModelInfo& buildCarModel(Engine& e, GameObject& car, const CarLook& look, const CarModelOptions& options) {
     const VehicleMeshes m = buildVehicle(carBodySpec(look));
@@ -290,7 +303,10 @@ CarModelInfo& buildCarModel(Engine& e, GameObject& car, const CarLook& look, con
         wheel.setLocalPosition(info.anchors.wheelCentre[i]);
         auto& wl = wheel.add<MeshLook>();
         wl.mesh = m.wheel;
-        if (i % 2 == 0) wl.size = {-1, 1, 1}; // the left wheels show their rims to the left
+        // The left wheels show their rims to the left; all stand a little proud of the body.
+        const float out = i % 2 == 0 ? -1.0f : 1.0f;
+        wl.size = {out, 1, 1};
+        wl.offset = {out * kWheelStandOut, 0, 0};
         info.wheels[static_cast<std::size_t>(i)] = &wheel;
     }
     if (options.seatDriver) {

@@ -40,6 +40,9 @@ struct CarModelOptions {
 // CarModelInfo on it.
 CarModelInfo& buildCarModel(Engine& e, GameObject& car, const CarLook& look, const CarModelOptions& options = {});
 
+// A character dressed for the car: the suit, the skin, a helmet in a light shade of the suit.
+[[nodiscard]] DriverFigureSpec driverFigure(const CharacterEntry& character);
+
 // The seated driver figure for this look's seat, hip at the origin.
 [[nodiscard]] std::shared_ptr<const MeshData> seatedDriverMesh(const VehicleAnchors& anchors, const DriverFigureSpec& spec);
 

@@ -110,7 +110,7 @@ std::vector<MeshLook*> buildDriverModel(Engine& e, GameObject& driver, Material&
 } // namespace
 
 void buildCarSelectionScene(Engine& e) {
-    const GarageContent& content = garageContent();
+    const GarageContent& content = garageContent(e);
     if (content.problem) e.log(*content.problem);
 
     // ---- the 3D garage ----
@@ -138,13 +138,12 @@ void buildCarSelectionScene(Engine& e) {
     for (std::size_t i = 0; i < content.cars.size(); ++i) {
         GameObject& car = e.create("Car" + std::to_string(i), &carsgroup);
         CarModelOptions model;
-        model.driver.suit = content.characters.front().suit;
-        model.driver.helmet = content.characters.front().skin.base;
+        model.driver = driverFigure(content.characters.front());
         buildCarModel(e, car, content.cars[i].look, model);
         cars.push_back(&car);
     }
 
-    Material& skin = resources().material("DriverSkin");
+    Material& skin = resources(e).material("DriverSkin");
     GameObject& driver = e.create("DriverModel");
     driver.setLocalRotation(Quat::euler(0, 180, 0));
     driver.setLocalScale({1.5f, 1.5f, 1.5f}); // about as tall as a car on the turntable
@@ -293,7 +292,7 @@ void buildCarSelectionScene(Engine& e) {
     }
     for (const CharacterEntry& c : content.characters) {
         garage.All_char_Prices.push_back(c.price);
-        garage.CharacterTextures.push_back(characterSkin(c));
+        garage.CharacterTextures.push_back(characterSkin(e, c));
     }
     garage.chardispmat = &skin;
     garage.watchavideobutton = &watchCar;

@@ -5,7 +5,9 @@
 
 namespace ht {
 
-GameHost::GameHost(ProgressStore& store, HostOptions options) : store_(store) {
+GameHost::GameHost(ProgressStore& store, HostOptions options)
+    : content_(options.contentDir ? *options.contentDir : contentDir()), store_(store) {
+    engine_.provide<Content>(&content_);
     engine_.random().seed(options.seed);
     engine_.provide<ProgressStore>(&store_);
     engine_.provide<AnimationSystem>(&animation_);
@@ -17,7 +19,7 @@ GameHost::GameHost(ProgressStore& store, HostOptions options) : store_(store) {
     autopilot_.on = options.autopilot;
     engine_.provide<PlayerAutopilot>(&autopilot_);
     ads_ = std::make_unique<AdService>(options.adsSettings ? std::move(*options.adsSettings)
-                                                           : loadAdsSettings(defaultAdsSettingsPath()));
+                                                           : loadAdsSettings(content_.dir() / "ads.json"));
     ads_->setMode(options.ads);
     ads_->attach(engine_);
     registerAllScenes(engine_);

@@ -3,12 +3,14 @@
 // doors (desktop, headless) and the tests make one of these; they differ only in what they
 // plug in around it (window or none, real or fixed clock).
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
+#include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/physics/physics_world.h"
@@ -25,8 +27,10 @@ struct HostOptions {
     AdsMode ads = AdsMode::Default; // which network has adverts (headless --ads)
     // The player's car drives itself once the race starts (the headless door).
     bool autopilot = false;
-    // The simulated advertising networks' settings; empty: content/ads.json.
+    // The simulated advertising networks' settings; empty: ads.json of the content.
     std::optional<AdsSettings> adsSettings;
+    // The content folder; empty: the one contentDir() finds.
+    std::optional<std::filesystem::path> contentDir;
 };
 
 class GameHost {
@@ -40,6 +44,8 @@ public:
     [[nodiscard]] Engine& engine() { return engine_; }
     [[nodiscard]] ProgressStore& store() { return store_; }
     [[nodiscard]] AdService& ads() { return *ads_; }
+    // The levels, cars, drivers and named materials this game reads and keeps.
+    [[nodiscard]] Content& content() { return content_; }
 
     // Loads the start-up scene (which creates the objects that outlive loads).
     void start();
@@ -47,6 +53,8 @@ public:
     void startAt(std::string_view scene);
 
 private:
+    // Before the engine: the scenes' objects point into it until they are gone.
+    Content content_;
     Engine engine_;
     // One Bullet world for the engine; it starts afresh with each scene.
     PhysicsWorld physics_{engine_};

@@ -211,14 +211,13 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
     installBoostStep();
     DriverFigureSpec figure;
     {
-        const auto& drivers = garageContent().characters;
+        const auto& drivers = garageContent(e).characters;
         const int chosen = store(e).getInt(keys::SelectedChar);
         if (!drivers.empty()) {
             const CharacterEntry& c = drivers[chosen >= 0 && static_cast<std::size_t>(chosen) < drivers.size()
                                                   ? static_cast<std::size_t>(chosen)
                                                   : 0];
-            figure.suit = c.suit;
-            figure.helmet = c.skin.base;
+            figure = driverFigure(c);
         }
     }
     for (GameObject* car : parts.cars) {

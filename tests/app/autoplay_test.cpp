@@ -4,16 +4,20 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "app/headless.h"
 #include "menus/button_names.h"
 #include "menus/garage_content.h"
 #include "platform/store/memory_store.h"
+#include "platform/store/sqlite_store.h"
 #include "platform/ui/widgets.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
+#include "support/shipped_content.h"
 
 namespace ht {
 namespace {
@@ -211,7 +215,7 @@ TEST(AutoplayRealGame, BuysACarWithTheFirstClearAndDrivesItAndWatchesOfferedVide
     const auto s = g.play(o);
     ASSERT_EQ(s.stopped, 0) << g.out.str();
     // After the first clear the cheapest car is affordable: run 2 buys it and drives it.
-    const auto& cars = garageContent().cars;
+    const auto& cars = test::shippedGarage().cars;
     ASSERT_GE(cars.size(), 2u);
     int cheapest = 1;
     for (std::size_t i = 1; i < cars.size(); ++i)
@@ -234,8 +238,8 @@ TEST(AutoplayRealGame, BuysACarWithTheFirstClearAndDrivesItAndWatchesOfferedVide
 
 TEST(AutoplayRealGame, WithEveryCarOwnedTheCoinsBuyADriverWhoIsThenChosen) {
     RealGame g;
-    for (std::size_t i = 0; i < garageContent().cars.size(); ++i) g.store.setInt(keys::indexed(keys::Car, int(i)), 1);
-    const auto& drivers = garageContent().characters;
+    for (std::size_t i = 0; i < test::shippedGarage().cars.size(); ++i) g.store.setInt(keys::indexed(keys::Car, int(i)), 1);
+    const auto& drivers = test::shippedGarage().characters;
     ASSERT_GE(drivers.size(), 2u);
     int cheapest = 1;
     for (std::size_t k = 1; k < drivers.size(); ++k)
@@ -270,7 +274,7 @@ TEST(AutoplayRealGame, ANewDayEveryRunBringsTheDailyRewardBackEachTime) {
     EXPECT_EQ(g.store.getInt(keys::Day_), 3); // the next reward of the cycle
     // The second day's reward is a car: it was given, and driven from then on.
     int owned = 0;
-    for (std::size_t i = 1; i < garageContent().cars.size(); ++i)
+    for (std::size_t i = 1; i < test::shippedGarage().cars.size(); ++i)
         owned += g.store.getInt(keys::indexed(keys::Car, static_cast<int>(i))) == 1;
     EXPECT_EQ(owned, 1 + s.carsBought) << g.out.str();
     EXPECT_NE(g.records[1].car, 0) << g.out.str();
@@ -329,6 +333,52 @@ TEST(AutoplayRealGame, OutOfRangeSaveValuesArePlayedThroughWithoutACrash) {
         EXPECT_GE(r.outcome, kOutcomeFailed) << c.key << "\n" << g.out.str();
         EXPECT_LE(r.outcome, kOutcomeTimeUp) << c.key;
     }
+}
+
+// Sets an environment variable for as long as it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(AutoplayDoor, WithoutSaveTheDemoPlaysOnAThrowawaySaveItNamesFirst) {
+    const auto dir = std::filesystem::path(HT_BINARY_DIR) / "autoplay_test" / "throwaway";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "data");
+    std::filesystem::create_directories(dir / "tmp");
+    const ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    const ScopedEnv tmp("TMPDIR", (dir / "tmp").string());
+    auto parsed = parseCommandLine({"--headless", "--autoplay"});
+    ASSERT_FALSE(parsed.error);
+    std::ostringstream out, err;
+    EXPECT_EQ(runHeadless(parsed.options, out, err), 0) << err.str();
+    const std::string text = out.str();
+    const std::string firstLine = text.substr(0, text.find('\n'));
+    const std::string prefix = "autoplay: playing on a throwaway save, " + (dir / "tmp").string() + "/hangtime-demo-";
+    EXPECT_EQ(firstLine.rfind(prefix, 0), 0u) << firstLine;
+    EXPECT_NE(text.find("run 1: Ramps level 0 complete"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "data")) << "the player's save is not touched";
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp")) << "the throwaway save is removed";
+
+    // --save plays on the save it names, and says nothing of a throwaway one.
+    parsed = parseCommandLine({"--headless", "--autoplay", "--save", (dir / "mine.db").string()});
+    out.str("");
+    EXPECT_EQ(runHeadless(parsed.options, out, err), 0) << err.str();
+    EXPECT_EQ(out.str().find("throwaway"), std::string::npos) << out.str();
+    EXPECT_EQ(SqliteStore::open(dir / "mine.db").store->getInt("HighestLevel0"), 1);
 }
 
 TEST(AutoplayDoor, AnotherProgramsDatabaseIsRefusedAndLeftAlone) {

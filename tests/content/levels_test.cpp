@@ -23,6 +23,7 @@
 #include "scenes/game_host.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
+#include "support/shipped_content.h"
 
 namespace ht {
 namespace {
@@ -132,7 +133,7 @@ TEST(ContentChecks, CarsAndDriversAreAcceptedAndDiffer) {
     }
     std::set<std::string> skins;
     for (const auto& d : drivers) EXPECT_TRUE(skins.insert(d.skin.name + d.name).second) << d.name;
-    EXPECT_FALSE(garageContent().problem) << *garageContent().problem;
+    EXPECT_FALSE(test::shippedGarage().problem) << *test::shippedGarage().problem;
 }
 
 // The prices against the income: a first clear buys the cheapest car, and the coins of a whole
@@ -187,7 +188,7 @@ class Drivable : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(Drivable, AutopilotAndOpponentsReachTheFinishInTime) {
     const auto [mode, index] = GetParam();
-    const LevelData* level = gameLevels().playable(mode, index);
+    const LevelData* level = test::shippedLevels().playable(mode, index);
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(level->index, index) << levelFileName(mode, index) << " is missing";
     const double countdown = level->minutes * 60.0 + level->seconds;

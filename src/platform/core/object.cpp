@@ -75,6 +75,7 @@ void GameObject::setParent(GameObject* parent) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    if (worldValid_) invalidateWorld();
     if (registered_) refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
@@ -91,9 +92,31 @@ void GameObject::markPersistent() {
     root->persistent_ = true;
 }
 
+void GameObject::refreshWorld() const {
+    if (worldValid_) return;
+    if (!parent_) {
+        worldPos_ = localPos_;
+        worldRot_ = localRot_;
+        worldScale_ = localScale_;
+    } else {
+        // The parent's transformPoint, rotation and lossy scale, worked out once.
+        parent_->refreshWorld();
+        worldPos_ = parent_->worldPos_ + parent_->worldRot_ * ::ht::scale(localPos_, parent_->worldScale_);
+        worldRot_ = (parent_->worldRot_ * localRot_).normalized();
+        worldScale_ = ::ht::scale(parent_->worldScale_, localScale_);
+    }
+    worldValid_ = true;
+}
+
+void GameObject::invalidateWorld() {
+    if (!worldValid_) return; // and so is every descendant's
+    worldValid_ = false;
+    for (GameObject* c : children_) c->invalidateWorld();
+}
+
 Vec3 GameObject::position() const {
-    if (!parent_) return localPos_;
-    return parent_->transformPoint(localPos_);
+    refreshWorld();
+    return worldPos_;
 }
 
 void GameObject::setPosition(Vec3 p) {
@@ -108,8 +131,8 @@ void GameObject::setPosition(Vec3 p) {
 }
 
 Quat GameObject::rotation() const {
-    if (!parent_) return localRot_;
-    return (parent_->rotation() * localRot_).normalized();
+    refreshWorld();
+    return worldRot_;
 }
 
 void GameObject::setRotation(Quat q) {
@@ -133,7 +156,8 @@ void GameObject::notifyWatchers() {
 }
 
 Vec3 GameObject::lossyScale() const {
-    return parent_ ? ::ht::scale(parent_->lossyScale(), localScale_) : localScale_;
+    refreshWorld();
+    return worldScale_;
 }
 
 Vec3 GameObject::transformPoint(Vec3 local) const {

@@ -131,14 +131,19 @@ public:
     void setLocalPosition(Vec3 p) {
         if (!watchers_.empty() && p != localPos_) notifyWatchers();
         localPos_ = p;
+        if (worldValid_) invalidateWorld();
     }
     [[nodiscard]] Quat localRotation() const { return localRot_; }
     void setLocalRotation(Quat q) {
         if (!watchers_.empty() && q != localRot_) notifyWatchers();
         localRot_ = q;
+        if (worldValid_) invalidateWorld();
     }
     [[nodiscard]] Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        if (worldValid_) invalidateWorld();
+    }
     // Scale in the world: the product of the chain's local scales (rotated scale is not skewed).
     [[nodiscard]] Vec3 lossyScale() const;
     [[nodiscard]] Vec3 position() const;
@@ -206,6 +211,10 @@ private:
     void refreshActive(bool parentActive);
     void collectActiveChanges(bool parentActive, std::vector<GameObject*>& changed);
     void notifyWatchers();
+    // World pose and scale are worked out on demand and kept until this object or one above it
+    // moves. An object whose world values are stale has every descendant's stale as well.
+    void refreshWorld() const;
+    void invalidateWorld();
 
     Engine* engine_;
     std::uint64_t id_;
@@ -221,6 +230,10 @@ private:
     Vec3 localPos_{};
     Quat localRot_{};
     Vec3 localScale_{1, 1, 1};
+    mutable bool worldValid_ = false;
+    mutable Vec3 worldPos_{};
+    mutable Quat worldRot_{};
+    mutable Vec3 worldScale_{1, 1, 1};
     std::vector<TransformWatcher*> watchers_; // declared first: outlives the components
     std::vector<std::unique_ptr<Component>> components_;
     struct Lookup {

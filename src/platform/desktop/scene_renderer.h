@@ -13,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/desktop/gl_util.h"
 #include "platform/desktop/render_scale.h"
+#include "platform/desktop/sky_pass.h"
 #include "platform/render/render.h"
 
 namespace ht {
@@ -61,10 +62,12 @@ private:
     // This frame's instances of one mesh: opaque plain-coloured, opaque patterned, see-through.
     struct InstanceLists {
         std::vector<float> opaque, patterned, transparent;
+        std::vector<float> casters; // the opaque ones that cast shadows
         void clearLists() {
             opaque.clear();
             patterned.clear();
             transparent.clear();
+            casters.clear();
         }
     };
     struct MeshBatch : InstanceLists {
@@ -72,43 +75,38 @@ private:
         gl::Buffer vertices, instances;
         GLsizei vertexCount = 0;
     };
-    // A run of a mesh's indices whose triangles lie together, with their bounds (mesh space).
-    struct MeshChunk {
-        GLsizei first = 0, count = 0; // indices
-        Vec3 lo, hi;
-    };
     // A code-made mesh's buffers, kept while someone holds the mesh.
     struct CustomMesh : InstanceLists {
-        std::vector<MeshChunk> chunks; // at least one; more for a large mesh
         std::weak_ptr<const MeshData> source;
         gl::VertexArray vao;
         gl::Buffer vertices, indices, instances;
         GLsizei indexCount = 0;
+        Vec3 centre;      // bounding sphere in the mesh's own units
+        float radius = 0;
+        float nearest = 0; // this frame: distance from the eye to the nearest instance's centre
+        bool receives = false; // this frame: an instance lies where the shadow map reaches
     };
 
     void ensureTargets(int width, int height);
-    // The passes of a drawn frame: the world into the bound target at its size, the motion
-    // blur, and the picture scaled to the window.
+    // The passes of a drawn frame: the world into the bound target at its size (after the
+    // sun's shadow map), the motion blur, and the picture scaled to the window.
     void drawWorld(Engine& engine, Camera& camera, int width, int height);
     void present(const gl::Texture& picture, int width, int height);
-    void drawSky(Engine& engine, const gl::Mat4& invViewRot, Colour fallback, float tanX, float tanY);
+    // Draws the casters' depth as the sun sees them (`sunClip`: the world to the sun's clip
+    // space). Leaves the shadow map's framebuffer bound.
+    void renderShadowMap(const gl::Mat4& sunClip);
     void simulateParticles(Engine& engine, float dt);
     void drawParticles(const gl::Mat4& viewProj, float pixelsPerUnitAtOne);
     void composeBlur(float amount);
     CustomMesh& customMesh(const std::shared_ptr<const MeshData>& mesh);
-    // The mesh's indices reordered so that each chunk is one run of them.
-    static std::vector<std::uint32_t> splitIntoChunks(const MeshData& mesh, std::vector<MeshChunk>& chunks);
-    struct VisibleChunk {
-        CustomMesh* mesh;
-        std::size_t list; // 0 opaque, 1 patterned, 2 see-through
-        const MeshChunk* chunk; // null: the whole mesh, every instance
-        float distance;
-    };
-    std::vector<VisibleChunk> visibleChunks_;
     void dropUnusedMeshes();
 
-    gl::Program meshProgram_, patternedProgram_, skyProgram_, particleProgram_, blurProgram_, presentProgram_;
+    gl::Program meshProgram_, patternedProgram_, shadowedProgram_, shadowedPatternedProgram_, depthProgram_;
+    gl::Program particleProgram_, blurProgram_, presentProgram_;
     gl::Sampler linearSampler_, nearestSampler_;
+    std::unique_ptr<SkyPass> sky_;
+    gl::Framebuffer shadowFbo_;
+    gl::Texture shadowTexture_;
     gl::VertexArray emptyVao_;
     std::array<MeshBatch, 6> batches_;
     std::unordered_map<const MeshData*, CustomMesh> customMeshes_;
@@ -122,6 +120,7 @@ private:
     // images at half its size.
     int targetW_ = 0, targetH_ = 0;
     int historyW_ = 0, historyH_ = 0;
+    GLuint worldTarget_ = 0; // where this frame's world pass draws
     gl::Framebuffer sceneFbo_;
     gl::Texture sceneColour_;
     gl::Renderbuffer sceneDepth_;

@@ -514,7 +514,8 @@ void WidgetRenderer::renderDrawData(const ImDrawData& data) {
     const int fbH = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
     if (fbW <= 0 || fbH <= 0 || data.TotalVtxCount == 0) return;
 
-    // Every list into one vertex and one index buffer.
+    // Every list into one vertex and one index buffer; the indices are made to count from the
+    // start of the one buffer (32 bits: no list's offset needs a base vertex from the GL).
     vertexData_.resize(static_cast<std::size_t>(data.TotalVtxCount) * sizeof(ImDrawVert));
     indexData_.resize(static_cast<std::size_t>(data.TotalIdxCount));
     std::size_t vtx = 0, idx = 0;
@@ -522,15 +523,17 @@ void WidgetRenderer::renderDrawData(const ImDrawData& data) {
         const ImDrawList* list = data.CmdLists[n];
         std::memcpy(vertexData_.data() + vtx * sizeof(ImDrawVert), list->VtxBuffer.Data,
                     static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
-        std::memcpy(indexData_.data() + idx, list->IdxBuffer.Data, static_cast<std::size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& cmd : list->CmdBuffer)
+            for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i)
+                indexData_[idx + i] = static_cast<std::uint32_t>(vtx + cmd.VtxOffset + list->IdxBuffer.Data[i]);
         vtx += static_cast<std::size_t>(list->VtxBuffer.Size);
         idx += static_cast<std::size_t>(list->IdxBuffer.Size);
     }
     glBindVertexArray(vao_.id());
     glBindBuffer(GL_ARRAY_BUFFER, vertices_.id());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexData_.size()), vertexData_.data(), GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexData_.size() * sizeof(ImDrawIdx)), indexData_.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexData_.size() * sizeof(std::uint32_t)),
+                 indexData_.data(), GL_STREAM_DRAW);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, fbW, fbH);
@@ -555,7 +558,6 @@ void WidgetRenderer::renderDrawData(const ImDrawData& data) {
 
     const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
     auto plain = [&](const ImDrawVert& v) { return v.uv.x == white.x && v.uv.y == white.y; };
-    GLint baseVertex = 0;
     std::size_t baseIndex = 0;
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList* list = data.CmdLists[n];
@@ -582,10 +584,8 @@ void WidgetRenderer::renderDrawData(const ImDrawData& data) {
                 const GLuint want = runPlain ? plainProgram_.id() : letterProgram_.id();
                 if (want != program) glUseProgram(program = want);
                 if (!runPlain && tex != texture) glBindTexture(GL_TEXTURE_2D, texture = tex);
-                glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(upTo - runStart),
-                                         sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                                         reinterpret_cast<const void*>((baseIndex + runStart) * sizeof(ImDrawIdx)),
-                                         baseVertex + static_cast<GLint>(cmd.VtxOffset));
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(upTo - runStart), GL_UNSIGNED_INT,
+                               reinterpret_cast<const void*>((baseIndex + runStart) * sizeof(std::uint32_t)));
                 ++drawCalls_;
                 runStart = upTo;
             };
@@ -602,7 +602,6 @@ void WidgetRenderer::renderDrawData(const ImDrawData& data) {
             }
             flush(end, runPlain);
         }
-        baseVertex += list->VtxBuffer.Size;
         baseIndex += static_cast<std::size_t>(list->IdxBuffer.Size);
     }
     glDisable(GL_SCISSOR_TEST);

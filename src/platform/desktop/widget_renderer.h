@@ -1,6 +1,7 @@
 #pragma once
 // Widgets and text through Dear ImGui draw lists: every active RectTransform-bearing object is
 // drawn in hierarchy order, in its own rotated and scaled space, then mapped to the window.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ private:
     gl::Buffer vertices_, indices_;
     gl::Texture fontTexture_;
     std::vector<unsigned char> vertexData_;
-    std::vector<unsigned short> indexData_;
+    std::vector<std::uint32_t> indexData_;
     int drawCalls_ = 0;
 
     CanvasFrame frame_;

@@ -49,6 +49,17 @@ Collider* colliderOf(const btCollisionObject& o, const btCollisionShape* part) {
 // CF_CUSTOM_MATERIAL_CALLBACK). A box sliding over a mesh meets the edges between its
 // triangles; without this the contact there may point along the edge instead of out of the
 // surface, and a car body grazing a ramp would be kicked sideways.
+// Two car bodies that meet slide along each other instead of locking together (a car nosed up
+// on another at the start would otherwise stay wedged there); every other pair combines as
+// Bullet does, the product of the two frictions.
+btScalar combinedFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    const btBroadphaseProxy* pa = a->getBroadphaseHandle();
+    const btBroadphaseProxy* pb = b->getBroadphaseHandle();
+    const int car = bits(CollisionGroup::Car);
+    if (pa && pb && (pa->m_collisionFilterGroup & car) && (pb->m_collisionFilterGroup & car)) return kCarOnCarFriction;
+    return std::clamp(a->getFriction() * b->getFriction(), btScalar(-10), btScalar(10));
+}
+
 bool smoothMeshContact(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
                        const btCollisionObjectWrapper* w1, int part1, int index1) {
     // Only the side that is a mesh triangle is adjusted; the other call returns at once.
@@ -85,6 +96,7 @@ std::uint16_t collisionMask(CollisionGroup g) {
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
     gContactAddedCallback = &smoothMeshContact;
+    gCalculateCombinedFrictionCallback = &combinedFriction;
     recreateBullet();
     engine_.addSystem(*this);
     engine_.provide<PhysicsWorld>(this);
@@ -165,6 +177,10 @@ void PhysicsWorld::removeStatic(Collider& c) {
     pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), [&](const TriggerPair& p) { return p.trigger == &c; }),
                  pairs_.end());
     maybeReset();
+}
+
+std::size_t PhysicsWorld::overlappingPairs() const {
+    return static_cast<std::size_t>(bt_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
 }
 
 void PhysicsWorld::staticMoved(Collider& c) {

@@ -43,6 +43,8 @@ struct BulletWorld;
 // or a splinter.
 enum class CollisionGroup : std::uint16_t { Static = 1, Dynamic = 2, Car = 4, Trigger = 8, Debris = 16 };
 [[nodiscard]] std::uint16_t collisionMask(CollisionGroup g);
+// Friction between two car bodies: low, so cars that touch slide apart instead of locking.
+inline constexpr float kCarOnCarFriction = 0.05f;
 
 // One collider found by a query.
 struct OverlapHit {
@@ -99,6 +101,8 @@ public:
     [[nodiscard]] std::size_t activeBodyCount() const { return bodies_.size(); }
     [[nodiscard]] std::size_t activeStaticCount() const { return statics_.size(); }
     [[nodiscard]] long long stepCount() const { return steps_; }
+    // Pairs of members whose bounds overlap now (what the narrow phase looks at each step).
+    [[nodiscard]] std::size_t overlappingPairs() const;
     // How many times a static collider was brought to its moved object, over the world's life.
     [[nodiscard]] long long staticsFollowed() const { return staticsFollowed_; }
 

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -153,7 +154,11 @@ Attempt badFile(std::string reason) {
 Attempt cannotOpen(const fs::path& path, std::string reason) {
     Attempt a;
     fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) reason = "the folder " + dir.string() + " is not writable";
+    struct statvfs space {};
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        reason = "the folder " + dir.string() + " is not writable";
+    else if (::statvfs(dir.c_str(), &space) == 0 && space.f_bavail == 0)
+        reason += " (the disk holding it is full)";
     a.reason = oneLine(std::move(reason));
     return a;
 }
@@ -429,9 +434,20 @@ SqliteStore::~SqliteStore() {
         batchDepth_ = 1;
         endBatch();
     }
-    if (!unsaved_.empty() && !flushUnsaved())
+    if (!unsaved_.empty() && !flushUnsaved() && !finished_)
         message("could not save " + std::to_string(unsaved_.size()) + " changed entries to " +
                 path_.string() + " before closing: " + lastError_);
+}
+
+std::optional<std::string> SqliteStore::finish() {
+    finished_ = true;
+    if (batchDepth_ > 0) {
+        batchDepth_ = 1;
+        endBatch();
+    }
+    if (unsaved_.empty() || flushUnsaved()) return std::nullopt;
+    return "could not save " + std::to_string(unsaved_.size()) + " changed entries to " + path_.string() + " (" +
+           lastError_ + "); the progress they hold is lost";
 }
 
 void SqliteStore::setInt(std::string_view key, std::int32_t value) {

@@ -1,10 +1,11 @@
 #pragma once
 // The player's save: one SQLite file. Reads are answered from a copy in memory, loaded when the
-// file is opened; every write goes to the file and is committed before the call returns.
+// file is opened; every write goes to the file and is committed before the call returns, or,
+// inside a batch, with the batch's other writes when the outermost endBatch returns.
 //
 // Durability: the file runs in WAL mode with synchronous=FULL, so each commit syncs the WAL to
-// the disk. A write whose call has returned survives the process being killed and also a power
-// cut or an OS crash.
+// the disk. A write whose call (or batch) has returned survives the process being killed and
+// also a power cut or an OS crash.
 //
 // One game owns the file: open() takes an advisory lock on "<save>.lock" beside it, and a
 // second game on the same save is refused until the first one has closed it.
@@ -108,6 +109,10 @@ public:
     void setMessageHandler(MessageHandler handler) { onMessage_ = std::move(handler); }
     // Keys whose latest value has not reached the file yet.
     [[nodiscard]] std::size_t unsavedCount() const { return unsaved_.size(); }
+    // At the end of a run: tries once more to save what the file refused. Returns nothing when
+    // everything is in the file, otherwise the line to show (how many entries, the file and
+    // the reason). Once called, closing the store no longer complains on its own.
+    [[nodiscard]] std::optional<std::string> finish();
 
     // Identifies our save files in the SQLite header (PRAGMA application_id): "HgTm".
     static constexpr int kApplicationId = 0x48675464;
@@ -135,6 +140,7 @@ private:
     // Keys written inside the open batch, written to the file by the outermost endBatch.
     std::set<std::string, std::less<>> staged_;
     int batchDepth_ = 0;
+    bool finished_ = false;
     bool batchTransaction_ = false; // the batch's BEGIN IMMEDIATE succeeded
     std::string lastError_;
     MessageHandler onMessage_;

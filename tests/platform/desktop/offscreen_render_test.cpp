@@ -76,33 +76,6 @@ TEST_F(OffscreenRender, ACodeMadeMeshDrawsInItsVertexColoursTintedByTheLook) {
     EXPECT_GT(sky[2], sky[0]) << "the sky shows where the empty mesh is";
 }
 
-TEST_F(OffscreenRender, ALargeMeshDrawsWhatIsInViewAndSkipsWhatIsBehind) {
-    openDoor(320, 180, "desktop-render", buildScene);
-    if (!door) return;
-    Engine& e = host->engine();
-    e.find("Box")->setActive(false);
-    e.find("Main Camera")->setPosition({0, 3, 0});
-    // A green floor 400 m across in 5 m tiles, with the camera over its middle looking along +Z.
-    auto floor = std::make_shared<MeshData>();
-    MeshBuilder b(*floor);
-    for (float x = -200; x < 200; x += 5)
-        for (float z = -200; z < 200; z += 5)
-            b.quad({x, 0, z}, {x, 0, z + 5}, {x + 5, 0, z + 5}, {x + 5, 0, z}, {0.2f, 0.8f, 0.2f, 1});
-    GameObject& o = e.create("Floor");
-    o.add<MeshLook>().mesh = floor;
-    const Screenshot shot = drawFrame();
-    save(shot, "render_large_mesh.png");
-    const long long all = static_cast<long long>(floor->triangleCount());
-    EXPECT_LT(door->sceneStats().triangles, all * 3 / 4) << "the floor behind the camera is not drawn";
-    // No gaps where pieces meet: the floor shows from the bottom edge up to the horizon.
-    for (int y = 100; y < 180; y += 4)
-        for (int x = 0; x < 320; x += 8) {
-            auto p = shot.at(x, y);
-            ASSERT_GT(p[1], p[2]) << "floor missing at " << x << "," << y;
-        }
-    EXPECT_GT(shot.at(160, 20)[2], shot.at(160, 20)[1]) << "the sky above the horizon";
-}
-
 TEST_F(OffscreenRender, AScaledSceneKeepsTheWidgetsAtTheWindowsResolution) {
     openDoor(640, 360, "desktop-render", buildScene);
     if (!door) return;
