@@ -250,7 +250,16 @@ public:
         return false;
     }
 
-    void report() const {
+    // Game time against the wall clock over the whole walk, the undrawn race frames (stepped
+    // by hand) left out.
+    void reportPace(double game, double wall) const {
+        if (screens_.count(kNothingDrawn)) {
+            game -= screens_.at(kNothingDrawn).game;
+            wall -= screens_.at(kNothingDrawn).wall;
+        }
+        std::printf("game time %.1f s in %.1f s of wall time (%.1f %%)\n", game, wall, 100.0 * game / std::max(wall, 1e-9));
+    }
+    void report(double game, double wall) const {
         std::vector<std::pair<std::string, const Screen*>> rows;
         for (const auto& [name, s] : screens_) rows.emplace_back(name, &s);
         std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
@@ -262,24 +271,20 @@ public:
             std::sort(v.begin(), v.end());
             auto pct = [&](double p) { return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))]; };
             const double fps = static_cast<double>(v.size()) / std::max(s.wall, 1e-9);
+            char pace[16] = "    -";
+            if (row.first != kNothingDrawn) std::snprintf(pace, sizeof pace, "%5.1f", 100.0 * s.game / std::max(s.wall, 1e-9));
             char scale[16] = "   -";
             if (s.scaled > 0) std::snprintf(scale, sizeof scale, "%4.2f", s.scale / s.scaled);
-            std::printf("%-36s %5zu frames  median %6.2f ms  p95 %6.2f  p99 %6.2f  %6.1f fps  game/wall %5.1f %%  cpu %5.2f ms  3D at %s\n",
-                        row.first.c_str(), v.size(), pct(0.5), pct(0.95), pct(0.99), fps, 100.0 * s.game / std::max(s.wall, 1e-9),
+            std::printf("%-36s %5zu frames  median %6.2f ms  p95 %6.2f  p99 %6.2f  %6.1f fps  game/wall %s %%  cpu %5.2f ms  3D at %s\n",
+                        row.first.c_str(), v.size(), pct(0.5), pct(0.95), pct(0.99), fps, pace,
                         1000.0 * s.cpu / static_cast<double>(v.size()), scale);
             if (row.first != kNothingDrawn && row.first != "loading" && fps < slowestFps) {
                 slowestFps = fps;
                 slowest = &row;
             }
         }
-        double wall = 0, game = 0;
-        for (const auto& row : rows)
-            if (row.first != kNothingDrawn) {
-                wall += row.second->wall;
-                game += row.second->game;
-            }
         std::printf("blurred frames %d, most particles %d, most triangles in a race frame %lld\n", blurred_, particles_, triangles_);
-        std::printf("game time %.1f s in %.1f s of wall time (%.1f %%)\n", game, wall, 100.0 * game / std::max(wall, 1e-9));
+        reportPace(game, wall);
         std::printf("peak RSS %.1f MB\n", peakRssMb());
         if (slowest) std::printf("slowest screen: %s %.1f fps\n", slowest->first.c_str(), slowestFps);
     }
@@ -328,6 +333,7 @@ int run(float seconds, double minutes, bool vsync, const std::string& shots) {
     if (!shots.empty()) std::filesystem::create_directories(shots);
     Walk walk(host, *door, seconds, shots);
     const auto start = Clock::now();
+    const double game0 = host.engine().time();
     bool ok = walk.round(true);
     int rounds = 1;
     std::printf("round %d: RSS %.1f MB after %.0f s\n", rounds, rssMb(),
@@ -338,7 +344,7 @@ int run(float seconds, double minutes, bool vsync, const std::string& shots) {
         std::printf("round %d: RSS %.1f MB after %.0f s\n", rounds, rssMb(),
                     std::chrono::duration<double>(Clock::now() - start).count());
     }
-    walk.report();
+    walk.report(host.engine().time() - game0, std::chrono::duration<double>(Clock::now() - start).count());
     return ok ? 0 : 1;
 }
 
