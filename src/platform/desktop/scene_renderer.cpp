@@ -247,8 +247,10 @@ SceneRenderer::SceneRenderer() {
         // A scale for comparisons: 0.25 to 1, or "auto".
         char* end = nullptr;
         const float v = std::strtof(fixed, &end);
-        if (end != fixed && *end == 0 && v >= 0.25f && v <= 1.0f)
+        if (end != fixed && *end == 0 && v >= 0.25f && v <= 1.0f) {
             scale_.fix(v);
+            blurScale_.fix(v);
+        }
         else if (std::string(fixed) != "auto")
             std::fprintf(stderr, "hangtime: HT_RENDER_SCALE=%s is not a number from 0.25 to 1 or \"auto\"; choosing it automatically\n", fixed);
     }
@@ -446,6 +448,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     if (!camera) {
         timing_ = false;
         scale_.restart();
+        blurScale_.restart();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
         glClearColor(0.08f, 0.09f, 0.12f, 1);
@@ -455,18 +458,19 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     }
     stats_.hasCamera = true;
 
-    // The scene's resolution follows how long the frames take (see RenderScale).
+    MotionBlur* blur = camera->gameObject().get<MotionBlur>();
+    const bool blurOn = blur && blur->enabled() && blur->amount > 0;
+    // The scene's resolution follows how long the frames take (see RenderScale); frames through
+    // the blur cost more and come in bursts (a boost), so they keep a scale of their own.
     const auto now = std::chrono::steady_clock::now();
-    if (timing_) scale_.frameTook(std::chrono::duration<double>(now - lastDraw_).count());
+    if (timing_) (lastBlurred_ ? blurScale_ : scale_).frameTook(std::chrono::duration<double>(now - lastDraw_).count());
     lastDraw_ = now;
     timing_ = true;
-    const float scale = std::clamp(scale_.value(), 0.25f, 1.0f);
+    lastBlurred_ = blurOn;
+    const float scale = std::clamp((blurOn ? blurScale_ : scale_).value(), 0.25f, 1.0f);
     const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
     const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
     stats_.renderScale = static_cast<float>(sh) / static_cast<float>(height);
-
-    MotionBlur* blur = camera->gameObject().get<MotionBlur>();
-    const bool blurOn = blur && blur->enabled() && blur->amount > 0;
     // Drawn into a target of its own when it is to be blurred or scaled up; straight into the
     // window otherwise.
     const bool offscreen = blurOn || sw != width || sh != height;
@@ -785,6 +789,7 @@ void SceneRenderer::skip(Engine& engine, float dt) {
     stats_ = {};
     timing_ = false;
     scale_.restart();
+    blurScale_.restart();
     simulateParticles(engine, dt);
     historyValid_ = false;
 }
