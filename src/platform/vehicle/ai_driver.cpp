@@ -29,7 +29,9 @@ constexpr float kSteerLeadSeconds = 0.15f;
 // (the brakes give about 10), looking ahead as far as that braking takes.
 constexpr float kCornerGripShare = 0.45f;
 constexpr float kPlanBrake = 5.0f;
-constexpr float kSharpTurn = 0.6f; // radians, about 35 degrees
+constexpr float kSharpTurn = 0.6f;
+// Pointing up or down more steeply than this (sine of the pitch, 30 degrees): a loop or a pipe.
+constexpr float kSteepPitch = 0.5f; // radians, about 35 degrees
 constexpr float kGravity = 9.81f;
 constexpr float kKmh = 3.6f;
 // Moved farther than this in one step: put somewhere else (a checkpoint after a fall).
@@ -120,6 +122,9 @@ void AIDriver::onPhysicsStep() {
     float yawRateDeg = 0;
     if (RigidBody* b = c->body()) yawRateDeg = b->angularVelocity().y * kRad2Deg;
     c->steerInput = std::clamp((angleDeg - yawRateDeg * kSteerLeadSeconds) / kFullLockDeg, -1.0f, 1.0f);
+    // Climbing a wall or upside down with the wheels on it (a loop, a pipe): the waypoints lie
+    // on the ground and say nothing about the way up there, so the wheel is held straight.
+    if ((std::fabs(fwd.y) > kSteepPitch || me.up().y < 0.5f) && c->wheelsOnGround() >= 2) c->steerInput = 0;
 
     // Slow for the turn ahead: the sharper the heading change, the lower the speed.
     const float turn = std::min(1.0f, std::fabs(angleDeg) / 60.0f);

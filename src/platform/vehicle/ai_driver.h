@@ -13,7 +13,8 @@
 // there; the speed it holds is the limit, lowered for the angle it still has to turn and for
 // the corners ahead, braking for each in time (corner speed from the bend of the path and
 // the car's front grip). Put back somewhere else by the level (a fall and its checkpoint), it
-// drives on from the nearest waypoint of the road already driven.
+// drives on from the nearest waypoint of the road already driven. On a wall or upside down
+// (a loop), it holds the wheel straight: the loop's road carries the car round.
 #include <optional>
 #include <vector>
 
