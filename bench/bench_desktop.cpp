@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/desktop_door.h"
+#include "app/desktop_door.h"
 #include "platform/store/memory_store.h"
 #include "scenes/game_host.h"
 #include "state/keys.h"

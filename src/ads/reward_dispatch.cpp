@@ -3,9 +3,8 @@
 #include <stdexcept>
 
 #include "ads/primary_ads_script.h"
-#include "menus/car_selection_script.h"
-#include "menus/coins.h"
-#include "menus/daily_reward.h"
+#include "rewards/coins.h"
+#include "rewards/rewards.h"
 #include "state/keys.h"
 #include "state/mode_progress.h"
 
@@ -20,16 +19,12 @@ ProgressStore& progress(Engine& engine) {
 }
 
 // The garage's video credits. The primary network pays them only while the garage is
-// loaded; the backup network also after it was left, through the garage's statics.
+// loaded; the backup network also after it was left.
 void creditGarage(Engine& engine, RewardingNetwork network, bool car) {
-    if (CarSelectionScript* garage = CarSelectionScript::css.get()) {
-        car ? garage->watchedvideo() : garage->watchedCharvideo();
-        return;
-    }
-    if (network == RewardingNetwork::Backup && CarSelectionScript::cssAssigned()) {
-        ProgressStore& s = progress(engine);
-        car ? CarSelectionScript::creditCarVideo(s) : CarSelectionScript::creditCharVideo(s);
-    }
+    const bool open = RewardScreens::garage.get() != nullptr;
+    if (!open && !(network == RewardingNetwork::Backup && RewardScreens::garageOpened)) return;
+    ProgressStore& s = progress(engine);
+    car ? creditCarVideo(s, GarageChoice::car) : creditDriverVideo(s, GarageChoice::driver);
 }
 
 } // namespace
@@ -41,7 +36,7 @@ void payReward(Engine& engine, RewardingNetwork network) {
     } else if (code == rewardcodes::getchar) {
         creditGarage(engine, network, false);
     } else if (code == rewardcodes::dailydoublereward) {
-        if (Daily_Reward1* daily = Daily_Reward1::dr.get()) daily->claimdoublereward();
+        if (DailyDoubleReceiver* daily = RewardScreens::daily.get()) daily->claimdoublereward();
     } else if (code == rewardcodes::leveldoublereward) {
         addCoins(progress(engine), kLevelDoubleRewardCoins);
     } else if (code == rewardcodes::skipmission) {

@@ -8,7 +8,7 @@
 
 #include "app/autoplay.h"
 #include "app/open_save.h"
-#include "cameras/intro_watch.h"
+#include "gameplay/intro_watch.h"
 #include "platform/store/save_path.h"
 #include "platform/store/sqlite_store.h"
 #include "platform/ui/widgets.h"

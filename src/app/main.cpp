@@ -5,9 +5,9 @@
 
 #include "app/command_line.h"
 #include "app/headless.h"
-#if defined(HT_HAVE_DESKTOP) && __has_include("platform/desktop/desktop.h")
+#if defined(HT_HAVE_DESKTOP) && __has_include("app/desktop.h")
 #define HT_DESKTOP_DOOR 1
-#include "platform/desktop/desktop.h"
+#include "app/desktop.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gameplay/extras/number_text.h"
+#include "platform/core/number_text.h"
 
 namespace ht {
 

@@ -31,22 +31,12 @@ void showOnly(std::vector<GameObject*>& objs, int index) {
 
 bool owned(ProgressStore& s, std::string_view prefix, int index) { return s.getInt(keys::indexed(prefix, index)) == 1; }
 
-// Counters above 1 step down; at 1 or below (or never written) the item unlocks instead and
-// the counter is left alone.
-void creditVideo(ProgressStore& s, std::string_view counterPrefix, std::string_view ownedPrefix, int index) {
-    std::string counterKey = keys::indexed(counterPrefix, index);
-    int counter = s.getInt(counterKey);
-    if (counter <= 1)
-        s.setInt(keys::indexed(ownedPrefix, index), 1);
-    else
-        s.setInt(counterKey, counter - 1);
-}
-
 } // namespace
 
 void CarSelectionScript::onStart() {
     css = this;
-    cssAssigned_ = true;
+    RewardScreens::garage = this;
+    RewardScreens::garageOpened = true;
     ProgressStore& s = store(engine());
     s.setInt(keys::indexed(keys::Car, 0), 1);
     s.setInt(keys::indexed(keys::Char, 0), 1);
@@ -155,10 +145,8 @@ void CarSelectionScript::watchavideomethod() { requestRewardedVideo(engine(), re
 void CarSelectionScript::watchacharvideomethod() { requestRewardedVideo(engine(), rewardcodes::getchar); }
 void CarSelectionScript::watchdoubledailyvideomethod() { requestRewardedVideo(engine(), rewardcodes::dailydoublereward); }
 
-void CarSelectionScript::creditCarVideo(ProgressStore& s) { creditVideo(s, keys::Watchavideo, keys::Car, selectcarno); }
-void CarSelectionScript::creditCharVideo(ProgressStore& s) {
-    creditVideo(s, keys::WatchaCharvideo, keys::Char, selectcharno);
-}
+void CarSelectionScript::creditCarVideo(ProgressStore& s) { ht::creditCarVideo(s, selectcarno); }
+void CarSelectionScript::creditCharVideo(ProgressStore& s) { ht::creditDriverVideo(s, selectcharno); }
 void CarSelectionScript::watchedvideo() { creditCarVideo(store(engine())); }
 void CarSelectionScript::watchedCharvideo() { creditCharVideo(store(engine())); }
 

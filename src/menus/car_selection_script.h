@@ -8,6 +8,7 @@
 #include "platform/render/render.h"
 #include "platform/store/progress_store.h"
 #include "platform/ui/widgets.h"
+#include "rewards/rewards.h"
 
 namespace ht {
 
@@ -28,8 +29,8 @@ public:
     Image* handl = nullptr;
     Image* tspeed = nullptr;
     // Car and driver on display; process-wide, so coming back shows the last one browsed.
-    inline static int selectcarno = 0;
-    inline static int selectcharno = 0;
+    inline static int& selectcarno = GarageChoice::car;
+    inline static int& selectcharno = GarageChoice::driver;
     GameObject* watchavideobutton = nullptr;
     GameObject* lockcar = nullptr;
     GameObject* carpricebtn = nullptr;
@@ -65,7 +66,7 @@ public:
 
     // True once any garage has started in this process, even if `css` has expired since:
     // the backup network credits garage videos after the garage was left.
-    [[nodiscard]] static bool cssAssigned() { return cssAssigned_; }
+    [[nodiscard]] static bool cssAssigned() { return RewardScreens::garageOpened; }
 
     // ---- buttons ----
     void NextCar();
@@ -106,8 +107,6 @@ private:
     void onStart() override;
     void onUpdate() override;
     void buy(std::vector<int>& prices, int index, std::string_view ownedPrefix);
-
-    inline static bool cssAssigned_ = false;
 };
 
 } // namespace ht

@@ -1,8 +1,8 @@
 #include "menus/daily_reward.h"
 
-#include "menus/coins.h"
 #include "platform/core/show.h"
 #include "platform/ui/widgets.h"
+#include "rewards/coins.h"
 #include "state/keys.h"
 
 namespace ht {
@@ -18,6 +18,7 @@ int nextClaimDay(int c) { return c >= 0 && c < 7 ? c + 1 : 0; }
 
 void Daily_Reward1::onCreate() {
     dr = this;
+    RewardScreens::daily = this;
     selectedReward();
     show(Daily_Rewardscreen, false);
     ProgressStore& s = store(engine());

@@ -6,10 +6,11 @@
 #include "platform/core/engine.h"
 #include "platform/core/weak.h"
 #include "platform/device/device.h"
+#include "rewards/rewards.h"
 
 namespace ht {
 
-class Daily_Reward1 : public Script {
+class Daily_Reward1 : public DailyDoubleReceiver {
 public:
     // Coins per reward index ("Day_"); the odd indexes also give a car.
     static constexpr std::array<int, 7> kRewardCoins{1000, 2000, 3000, 4000, 5000, 6000, 7000};
@@ -32,7 +33,7 @@ public:
     void onSucessReward();
     void close_reward();
     // Paid "dailydoublereward" video: the last claim once more.
-    void claimdoublereward();
+    void claimdoublereward() override;
     void selectedReward();
     void Car_Reward();
 

@@ -1,9 +1,9 @@
 #include "results/game_over_script.h"
 
 #include "menus/ad_requests.h"
-#include "menus/coins.h"
 #include "menus/stars_rate.h"
 #include "platform/core/show.h"
+#include "rewards/coins.h"
 #include "state/keys.h"
 #include "state/mode_progress.h"
 #include "state/scene_names.h"

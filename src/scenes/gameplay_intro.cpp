@@ -19,13 +19,13 @@
 #include <string>
 
 #include "cameras/aux_cameras.h"
-#include "cameras/intro.h"
 #include "gameplay/extras/driver_and_buttons.h"
-#include "gameplay/extras/number_text.h"
 #include "gameplay/extras/vehicle_extras.h"
+#include "gameplay/intro.h"
 #include "gameplay/level_file.h"
 #include "gameplay/race_standings.h"
 #include "platform/anim/animator.h"
+#include "platform/core/number_text.h"
 #include "platform/fx/camera_shaker.h"
 #include "platform/render/render.h"
 #include "platform/ui/layout.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "gameplay/extras/number_text.h"
+#include "platform/core/number_text.h"
 
 namespace ht {
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "cameras/aux_cameras.h"
-#include "cameras/intro.h"
 #include "gameplay/extras/driver_and_buttons.h"
 #include "gameplay/extras/vehicle_extras.h"
+#include "gameplay/intro.h"
 #include "platform/anim/animator.h"
 #include "platform/fx/camera_shaker.h"
 #include "platform/render/render.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cameras/aux_cameras.h"
-#include "gameplay/extras/number_text.h"
+#include "platform/core/number_text.h"
 #include "platform/fx/camera_shaker.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"

@@ -1,8 +1,8 @@
 #include "gameplay/extras/vehicle_extras.h"
 
 #include "cameras/aux_cameras.h"
-#include "gameplay/extras/number_text.h"
 #include "platform/audio/audio.h"
+#include "platform/core/number_text.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/render.h"
 #include "platform/vehicle/follow_camera.h"

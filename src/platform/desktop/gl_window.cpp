@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <thread>
+
 namespace ht {
 
 namespace {
@@ -46,7 +48,19 @@ GlWindow::GlWindow(const WindowOptions& options) {
         throw DesktopError(msg);
     }
     SDL_GL_MakeCurrent(window_, context_);
-    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    vsyncWanted_ = options.vsync;
+    if (vsyncWanted_) {
+        // Adaptive first: a late frame is shown at once instead of waiting a whole refresh.
+        if (SDL_GL_SetSwapInterval(-1) == 0)
+            swapInterval_ = -1;
+        else if (SDL_GL_SetSwapInterval(1) == 0)
+            swapInterval_ = 1;
+        else
+            sleepPacing_ = true;
+    } else {
+        SDL_GL_SetSwapInterval(0);
+    }
+    readRefreshRate();
     if (epoxy_gl_version() < 33) {
         SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
@@ -57,6 +71,7 @@ GlWindow::GlWindow(const WindowOptions& options) {
 }
 
 GlWindow::~GlWindow() {
+    if (inFlight_) glDeleteSync(static_cast<GLsync>(inFlight_));
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -77,8 +92,72 @@ int GlWindow::pixelHeight() const {
 void GlWindow::toggleFullscreen() {
     fullscreen_ = !fullscreen_;
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    readRefreshRate();
 }
 
-void GlWindow::swap() { SDL_GL_SwapWindow(window_); }
+void GlWindow::readRefreshRate() {
+    SDL_DisplayMode mode{};
+    refreshKnown_ = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0;
+    if (!refreshKnown_) {
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        refreshKnown_ = display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
+    }
+    refreshHz_ = refreshKnown_ ? static_cast<double>(mode.refresh_rate) : 60.0;
+}
+
+int GlWindow::pacing() const {
+    if (!vsyncWanted_) return 0;
+    return sleepPacing_ ? 2 : swapInterval_;
+}
+
+void GlWindow::swap() {
+    SDL_GL_SwapWindow(window_);
+    // The fence marks the end of this frame; flushing hands the frame to the driver now, so it
+    // draws while the next frame's game logic runs.
+    GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    if (inFlight_) waitForFrame(inFlight_);
+    inFlight_ = done;
+    pace();
+}
+
+void GlWindow::waitForFrame(void* fence) {
+    auto sync = static_cast<GLsync>(fence);
+    // A driver that never signals (a lost device) must not hang the game: after two seconds
+    // the frame counts as done.
+    constexpr GLuint64 kStep = 100'000'000; // ns
+    for (int i = 0; i < 20; ++i) {
+        const GLenum r = glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, kStep);
+        if (r != GL_TIMEOUT_EXPIRED) break;
+    }
+    glDeleteSync(sync);
+}
+
+void GlWindow::pace() {
+    if (!vsyncWanted_) return;
+    const auto now = Clock::now();
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refreshHz_));
+    if (!sleepPacing_) {
+        // Swaps that come back far faster than the display refreshes do not wait for it (a
+        // software driver, a virtual display): from then on the frames are paced by sleeping.
+        if (probeFrames_ == 0) probeStart_ = now;
+        if (++probeFrames_ < 30) return;
+        const double seconds = std::chrono::duration<double>(now - probeStart_).count();
+        const double limit = refreshHz_ * (refreshKnown_ ? 1.5 : 4.0);
+        probeFrames_ = 0;
+        if (seconds <= 0 || 29.0 / seconds <= limit) return;
+        sleepPacing_ = true;
+        nextDue_ = now + period;
+        return;
+    }
+    // Due times a period apart; a frame that ran long starts the count afresh instead of
+    // rushing the next ones to catch up.
+    if (nextDue_ == Clock::time_point{} || now > nextDue_ + period) {
+        nextDue_ = now + period;
+        return;
+    }
+    std::this_thread::sleep_until(nextDue_);
+    nextDue_ += period;
+}
 
 } // namespace ht

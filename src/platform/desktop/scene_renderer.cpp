@@ -577,7 +577,7 @@ void SceneRenderer::simulateParticles(Engine& engine, float dt) {
         else
             ++it;
     }
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    auto u = [](Random& r) { return r.range(-1.0f, 1.0f); };
     for (ParticleSystem* ps : systems) {
         Emitter& em = emitters_[ps];
         if (em.token.expired()) {

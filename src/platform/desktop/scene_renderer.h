@@ -88,7 +88,7 @@ private:
     gl::Buffer particleBuffer_;
     std::vector<float> particleData_;
     std::unordered_map<const ParticleSystem*, Emitter> emitters_;
-    std::mt19937 rng_{12345};
+    Random rng_{12345};
 
     // Off-screen targets for the blur: the scene, and two accumulation images.
     int targetW_ = 0, targetH_ = 0;

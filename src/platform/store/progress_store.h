@@ -26,6 +26,25 @@ public:
 
     // Every stored key, sorted by key (for --dump and tests).
     [[nodiscard]] virtual std::vector<StoredEntry> entries() const = 0;
+
+    // Writes made between beginBatch() and the matching endBatch() reach the file as one commit
+    // (all or nothing, durable when the outermost endBatch returns). Batches nest; only the
+    // outermost commits. Reads see every write at once, inside a batch as well. Prefer StoreBatch.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
+};
+
+// Groups the writes of one player action (a purchase, a payment with its progress step) into
+// one commit for as long as it lives.
+class StoreBatch {
+public:
+    explicit StoreBatch(ProgressStore& s) : store_(s) { store_.beginBatch(); }
+    ~StoreBatch() { store_.endBatch(); }
+    StoreBatch(const StoreBatch&) = delete;
+    StoreBatch& operator=(const StoreBatch&) = delete;
+
+private:
+    ProgressStore& store_;
 };
 
 } // namespace ht

@@ -318,6 +318,10 @@ SqliteStore::SqliteStore(std::filesystem::path path, ValueTable table, detail::S
     : path_(std::move(path)), table_(std::move(table)), db_(std::move(db)), upsert_(std::move(upsert)) {}
 
 SqliteStore::~SqliteStore() {
+    if (batchDepth_ > 0) {
+        batchDepth_ = 1;
+        endBatch();
+    }
     if (!unsaved_.empty() && !flushUnsaved())
         message("could not save " + std::to_string(unsaved_.size()) + " changed entries to " +
                 path_.string() + " before closing: " + lastError_);
@@ -337,6 +341,10 @@ void SqliteStore::setFloat(std::string_view key, float value) {
 // file says. Each statement outside BEGIN/COMMIT is its own transaction: when step() returns
 // DONE the row is committed and, with synchronous=FULL, synced.
 void SqliteStore::persist(std::string_view key) {
+    if (batchDepth_ > 0) {
+        if (staged_.find(key) == staged_.end()) staged_.emplace(key);
+        return;
+    }
     if (unsaved_.empty()) {
         if (writeRow(key)) return;
         unsaved_.emplace(key);
@@ -369,15 +377,47 @@ bool SqliteStore::writeRow(std::string_view key) {
     return rc == SQLITE_DONE;
 }
 
+void SqliteStore::beginBatch() {
+    if (batchDepth_++ > 0) return;
+    batchTransaction_ = exec("BEGIN IMMEDIATE");
+}
+
+void SqliteStore::endBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+    const bool wasFailing = !unsaved_.empty();
+    const bool hadTransaction = std::exchange(batchTransaction_, false);
+    unsaved_.insert(staged_.begin(), staged_.end());
+    staged_.clear();
+    const std::size_t pending = unsaved_.size();
+    if (!hadTransaction && pending == 0) return;
+    const bool ok = hadTransaction ? commitUnsaved() : flushUnsaved();
+    if (ok && wasFailing)
+        message("saving to " + path_.string() + " works again; " + std::to_string(pending) +
+                " held-back entries are saved");
+    else if (!ok && !wasFailing)
+        message("could not save " + std::to_string(pending) + " changed entries to " + path_.string() + " (" +
+                lastError_ + "); keeping them in memory and trying again with the next write");
+}
+
 // Writes every held-back entry in one transaction.
 bool SqliteStore::flushUnsaved() {
-    bool ok = exec("BEGIN IMMEDIATE");
+    return exec("BEGIN IMMEDIATE") && commitUnsaved();
+}
+
+// Inside an open transaction: writes every held-back entry and commits. On failure the
+// transaction is rolled back and the entries stay held back.
+bool SqliteStore::commitUnsaved() {
+    bool ok = true;
     for (auto it = unsaved_.begin(); ok && it != unsaved_.end(); ++it)
         ok = writeRow(*it);
     ok = ok && exec("COMMIT");
     if (!ok) {
         // Some errors end the transaction on their own; only roll back one that is still open.
-        if (!sqlite3_get_autocommit(db_.get())) (void)exec("ROLLBACK");
+        if (!sqlite3_get_autocommit(db_.get())) {
+            const std::string error = lastError_;
+            (void)exec("ROLLBACK");
+            lastError_ = error;
+        }
         return false;
     }
     unsaved_.clear();

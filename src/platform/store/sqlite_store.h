@@ -70,6 +70,17 @@ public:
     void setFloat(std::string_view key, float value) override;
     [[nodiscard]] std::vector<StoredEntry> entries() const override { return table_.entries(); }
 
+    // The batch holds the file's write lock (BEGIN IMMEDIATE) from beginBatch to the outermost
+    // endBatch, which writes the batch's entries and commits. SQL that other code in this
+    // folder runs on connection() meanwhile joins that commit. When the file refuses the batch
+    // (the lock cannot be had, the disk is full), the progress entries are kept in memory and
+    // retried like any refused write; rows of other tables written in the batch are rolled back.
+    void beginBatch() override;
+    void endBatch() override;
+    [[nodiscard]] bool inBatch() const { return batchDepth_ > 0; }
+    // The open save, for other tables kept in the same file by code beside this store.
+    [[nodiscard]] sqlite3* connection() { return db_.get(); }
+
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
     // A write the file refused (disk full, I/O error, file locked by someone else) stays in
@@ -92,6 +103,7 @@ private:
     void persist(std::string_view key);
     [[nodiscard]] bool writeRow(std::string_view key);
     [[nodiscard]] bool flushUnsaved();
+    [[nodiscard]] bool commitUnsaved();
     [[nodiscard]] bool exec(const char* sql);
     void message(const std::string& line) const;
 
@@ -101,6 +113,10 @@ private:
     detail::SqliteHandle db_;
     detail::Statement upsert_;
     std::set<std::string, std::less<>> unsaved_;
+    // Keys written inside the open batch, written to the file by the outermost endBatch.
+    std::set<std::string, std::less<>> staged_;
+    int batchDepth_ = 0;
+    bool batchTransaction_ = false; // the batch's BEGIN IMMEDIATE succeeded
     std::string lastError_;
     MessageHandler onMessage_;
 };

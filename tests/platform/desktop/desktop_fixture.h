@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop/desktop_door.h"
+#include "app/desktop_door.h"
 #include "platform/store/memory_store.h"
 #include "scenes/game_host.h"
 

@@ -1,4 +1,4 @@
-#include "cameras/intro_watch.h"
+#include "gameplay/intro_watch.h"
 
 #include "gameplay/race_standings.h"
 #include "platform/vehicle/ai_driver.h"

@@ -1,6 +1,6 @@
 // The level intro driven frame by frame in a small scene: three shots with the black screen
 // between them, the skip button, and the countdown chain that ends in the race start.
-#include "cameras/intro.h"
+#include "gameplay/intro.h"
 
 #include <gtest/gtest.h>
 

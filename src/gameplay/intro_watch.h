@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "cameras/intro.h"
+#include "gameplay/intro.h"
 #include "platform/core/weak.h"
 
 namespace ht {

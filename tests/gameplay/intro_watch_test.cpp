@@ -1,6 +1,6 @@
 // The intro's transcript in the real GamePlay scene: each shot, the countdown objects in turn
 // and the start of the race with the opponents driving, or the skip straight to the countdown.
-#include "cameras/intro_watch.h"
+#include "gameplay/intro_watch.h"
 
 #include <gtest/gtest.h>
 

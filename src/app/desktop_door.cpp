@@ -1,4 +1,4 @@
-#include "platform/desktop/desktop_door.h"
+#include "app/desktop_door.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>

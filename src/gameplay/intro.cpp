@@ -1,4 +1,4 @@
-#include "cameras/intro.h"
+#include "gameplay/intro.h"
 
 #include "gameplay/level_props.h"
 #include "gameplay/race_standings.h"

@@ -1,4 +1,4 @@
-#include "platform/desktop/desktop.h"
+#include "app/desktop.h"
 
 #include <SDL.h>
 
@@ -7,9 +7,9 @@
 #include <cmath>
 #include <iostream>
 
+#include "app/desktop_door.h"
 #include "app/headless.h"
 #include "app/open_save.h"
-#include "platform/desktop/desktop_door.h"
 #include "platform/ui/widgets.h"
 
 namespace ht {
