@@ -1,6 +1,7 @@
 #include "app/headless.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iomanip>
 #include <ostream>
@@ -11,7 +12,9 @@
 #include "gameplay/intro_watch.h"
 #include "platform/store/save_path.h"
 #include "platform/store/sqlite_store.h"
+#include "gameplay/tags.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_host.h"
 
 namespace ht {
@@ -33,6 +36,52 @@ void dumpStore(const ProgressStore& store, std::ostream& out) {
     }
 }
 
+// A --hold on its way: 0 waiting, 1 held, 2 done.
+struct HoldState {
+    HoldAt hold;
+    int stage = 0;
+    Button* button = nullptr;
+};
+
+// Presses and releases the held buttons whose times have come, between frames.
+void runHolds(Engine& engine, std::vector<HoldState>& holds, std::ostream& out) {
+    const double now = engine.time() + 1e-6;
+    for (HoldState& h : holds) {
+        const std::string at = "[" + formatTime(engine.time()) + " s] ";
+        if (h.stage == 0 && h.hold.start <= now) {
+            h.stage = 2;
+            Button* b = findButton(engine, h.hold.button);
+            if (!b) {
+                out << at << "no active button named \"" << h.hold.button << "\" to hold\n";
+            } else if (!b->onPress) {
+                out << at << "\"" << h.hold.button << "\" is not held down; press it with --press " << h.hold.button
+                    << "@SECONDS\n";
+            } else if (b->press()) {
+                h.stage = 1;
+                h.button = b;
+                out << at << "holding \"" << h.hold.button << "\"\n";
+            } else {
+                out << at << "no active button named \"" << h.hold.button << "\" to hold\n";
+            }
+        }
+        if (h.stage == 1 && h.hold.end <= now) {
+            h.stage = 2;
+            // The same button, if it is still there (a scene change destroys it).
+            Button* b = findButton(engine, h.hold.button);
+            if (b && b == h.button && b->release()) {
+                out << at << "released \"" << h.hold.button << "\"";
+                // Where the player's car is, so a driving test sees what the hold did.
+                if (GameObject* car = engine.findWithTag(tags::Player))
+                    if (auto* vc = car->get<VehicleController>())
+                        out << " (player car at " << std::lround(vc->speed()) << " km/h)";
+                out << "\n";
+            }
+            else
+                out << at << "\"" << h.hold.button << "\" was gone before its release\n";
+        }
+    }
+}
+
 } // namespace
 
 int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err) {
@@ -42,7 +91,8 @@ int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err
     HostOptions hostOptions;
     hostOptions.seed = options.seed;
     hostOptions.ads = options.ads;
-    hostOptions.autopilot = true;
+    // The autopilot drives the player's car, unless the run holds the pedals itself.
+    hostOptions.autopilot = options.holds.empty();
     std::unique_ptr<GameHost> hostPtr;
     try {
         hostPtr = std::make_unique<GameHost>(*save, hostOptions);
@@ -68,6 +118,8 @@ int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err
         std::stable_sort(presses.begin(), presses.end(),
                          [](const PressAt& a, const PressAt& b) { return a.seconds < b.seconds; });
         std::size_t nextPress = 0;
+        std::vector<HoldState> holds;
+        for (const HoldAt& h : options.holds) holds.push_back({h});
         IntroWatch intro;
         const float dt = Engine::kFixedDeltaTime;
         long long frames = options.frames ? *options.frames
@@ -77,17 +129,27 @@ int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err
             while (nextPress < presses.size() && presses[nextPress].seconds <= engine.time() + 1e-6) {
                 const PressAt& p = presses[nextPress++];
                 Button* b = findButton(engine, p.button);
-                if (b && b->click())
-                    out << "[" << formatTime(engine.time()) << " s] pressed \"" << p.button << "\"\n";
+                const std::string at = "[" + formatTime(engine.time()) + " s] ";
+                if (b && !b->onClick && b->interactable)
+                    // Pedals and boost act while held; a click would do nothing.
+                    out << at << "\"" << p.button << "\" has no click; hold it with --hold " << p.button
+                        << "@START-END\n";
+                else if (b && b->click())
+                    out << at << "pressed \"" << p.button << "\"\n";
                 else
-                    out << "[" << formatTime(engine.time()) << " s] no active button named \"" << p.button
-                        << "\" to press\n";
+                    out << at << "no active button named \"" << p.button << "\" to press\n";
             }
+            runHolds(engine, holds, out);
             // Steps reached by the last frame or by a press just now.
             intro.afterFrame(
                 [&](const std::string& step) { out << "[" << formatTime(engine.time()) << " s] " << step << "\n"; });
             engine.frame(dt);
         }
+        for (const HoldState& h : holds)
+            if (h.stage < 2)
+                out << "hold of \"" << h.hold.button << "\" from " << formatTime(h.hold.start) << " s "
+                    << (h.stage == 0 ? "not reached" : "not released") << " (the run ended at " << formatTime(engine.time())
+                    << " s)\n";
         for (; nextPress < presses.size(); ++nextPress)
             out << "press of \"" << presses[nextPress].button << "\" at " << formatTime(presses[nextPress].seconds)
                 << " s not reached (the run ended at " << formatTime(engine.time()) << " s)\n";
