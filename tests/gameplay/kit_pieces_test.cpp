@@ -56,7 +56,7 @@ TEST_F(KitDrive, ACarAtSpeedGoesRoundTheLoopWithoutSteeringAndDrivesOn) {
         createCar(e, "Car");
     });
     const Quat q = Quat::euler(0, yaw, 0);
-    VehicleController& c = rolling(q * Vec3{0, 0.5f, -40}, yaw, 95);
+    VehicleController& c = rolling(q * Vec3{0, 0.5f, -40}, yaw, std::getenv("KIT_KMH") ? std::atof(std::getenv("KIT_KMH")) : 95.0f);
     c.throttleInput = 1;
     float highest = 0, lowestUp = 1;
     for (int i = 0; i < 60 * 5; ++i) {
@@ -87,17 +87,17 @@ TEST_F(KitDrive, TheAutopilotTakesTheLoopOnWaypointsLaidOnTheGround) {
     loop.offset = 10;
     const Quat q = Quat::euler(0, loopEntryYaw(loop), 0);
     const Vec3 out{loop.offset, 0, 0};
-    // As the level generator lays them: along the way in, one just inside the loop, then
-    // along the way out.
-    const std::vector<Vec3> path = {q * Vec3{0, 0, -60}, q * Vec3{0, 0, -30}, q * Vec3{0, 0, 12}, out + q * Vec3{0, 0, 40},
-                                    out + q * Vec3{0, 0, 80}};
+    // As the level generator lays them: along the way in, one at the loop's top, then along
+    // the way out.
+    const std::vector<Vec3> path = {q * Vec3{0, 0, -60}, q * Vec3{0, 0, -30}, q * Vec3{0, 0, 0}, Vec3{5, 16.5f, 0},
+                                    out + q * Vec3{0, 0, 40}, out + q * Vec3{0, 0, 80}};
     build([&](Engine& e) {
         floor(e, 0.0f, {300, 1, 300});
         place(e, loop, {0, 0, 0});
         GameObject& car = createCar(e, "Car");
         car.setPosition(q * Vec3{0, 0.6f, -90});
         car.setRotation(q);
-        car.add<AIDriver>(path, false).maxSpeed = 110;
+        car.add<AIDriver>(path, false).maxSpeed = std::getenv("KIT_KMH") ? std::atof(std::getenv("KIT_KMH")) : 110.0f;
     });
     auto& ai = *engine.find("Car")->get<AIDriver>();
     float highest = 0;

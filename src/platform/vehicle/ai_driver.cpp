@@ -31,7 +31,11 @@ constexpr float kCornerGripShare = 0.45f;
 constexpr float kPlanBrake = 5.0f;
 constexpr float kSharpTurn = 0.6f;
 // Pointing up or down more steeply than this (sine of the pitch, 30 degrees): a loop or a pipe.
-constexpr float kSteepPitch = 0.5f; // radians, about 35 degrees
+constexpr float kSteepPitch = 0.5f;
+// A waypoint this far above the car marks the top of a loop: the driver goes straight for it
+// (the loop's road carries the car round), reaches it in three dimensions, and does not brake
+// for the turn the path seems to take there seen from above.
+constexpr float kLoopRise = 6.0f; // radians, about 35 degrees
 constexpr float kGravity = 9.81f;
 constexpr float kKmh = 3.6f;
 // Moved farther than this in one step: put somewhere else (a checkpoint after a fall).
@@ -125,6 +129,7 @@ void AIDriver::onPhysicsStep() {
     // Climbing a wall or upside down with the wheels on it (a loop, a pipe): the waypoints lie
     // on the ground and say nothing about the way up there, so the wheel is held straight.
     if ((std::fabs(fwd.y) > kSteepPitch || me.up().y < 0.5f) && c->wheelsOnGround() >= 2) c->steerInput = 0;
+    if (waypoint(static_cast<std::size_t>(target_)).y - pos.y > kLoopRise) c->steerInput = 0;
 
     // Slow for the turn ahead: the sharper the heading change, the lower the speed.
     const float turn = std::min(1.0f, std::fabs(angleDeg) / 60.0f);
@@ -154,7 +159,7 @@ bool AIDriver::reached(Vec3 pos) const {
     // Within reach, or gone by it: across the line through the waypoint square to the leg
     // that leads there. A car that swings wide of a waypoint would otherwise circle round it.
     const Vec3 wp = waypoint(static_cast<std::size_t>(target_));
-    const float d = flat(wp - pos).length();
+    const float d = std::fabs(wp.y - pos.y) > kLoopRise ? (wp - pos).length() : flat(wp - pos).length();
     if (d < reachRadius) return true;
     const int prev = before(target_);
     if (prev < 0 || d > 4.0f * reachRadius) return false;
@@ -198,6 +203,7 @@ float AIDriver::cornerSpeed(const VehicleController& c, Vec3 pos, float kmh) con
     const float reach = v * v / (2.0f * kPlanBrake) + 10.0f;
     float best = kmh;
     auto cornerAt = [&](Vec3 a, Vec3 corner, Vec3 b, float along, float minTurn) {
+        if (std::fabs(corner.y - a.y) > kLoopRise || std::fabs(b.y - corner.y) > kLoopRise) return;
         const Vec3 in = flat(corner - a), out = flat(b - corner);
         const float inLen = in.length(), outLen = out.length();
         if (inLen < 0.5f || outLen < 0.5f) return;
