@@ -78,6 +78,33 @@ TEST(ContentChecks, LevelsAreDistinctAndMostHaveOpponents) {
     EXPECT_GE(without, 2);
 }
 
+// The stunt kit is in use: a set of different pieces across the game, a theme for the scenery
+// of every level, and from the fifth Stunts level on a loop, a pipe or a moving obstacle in
+// each (the mode's card promises them).
+TEST(ContentChecks, LevelsUseTheStuntKitAndNameTheirTheme) {
+    const LevelSet set = loadLevelSet(levelsDir());
+    std::set<std::string> kinds;
+    for (int mode = 0; mode < 2; ++mode)
+        for (int k = 0; k < kLevelsPerMode; ++k) {
+            const auto& level = set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)];
+            if (!level) continue;
+            EXPECT_FALSE(level->theme.empty()) << level->file << " names no theme";
+            bool showpiece = false;
+            for (const auto& p : level->pieces) {
+                kinds.insert(pieceKindName(p.kind));
+                using K = LevelPiece::Kind;
+                showpiece = showpiece || p.kind == K::Loop || p.kind == K::HalfPipe || p.kind == K::QuarterPipe ||
+                            p.moving();
+            }
+            if (mode == 1 && k >= 5) {
+                EXPECT_TRUE(showpiece) << level->file << " has no loop, pipe or moving obstacle";
+            }
+        }
+    std::string list;
+    for (const auto& k : kinds) list += k + " ";
+    EXPECT_GE(kinds.size(), 8u) << list;
+}
+
 TEST(ContentChecks, HostileLevelFilesAreRefusedWithFileAndPlace) {
     struct Case {
         const char* what;
