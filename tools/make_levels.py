@@ -654,7 +654,7 @@ def feature(c, f, rng, k, boost=False):
         c.volume("SavePoint", ahead=-20)
     elif kind == "step":
         c.road(30)
-        c.step_up(f[1], f[1] * 10)
+        c.step_up(f[1], f[1] * 20)
         c.road(80)
         c.volume("SavePoint", ahead=-40)
     elif kind == "bank":
@@ -783,6 +783,20 @@ def stunts_level(k):
 
 # ------------------------------------------------------------------ common end
 
+# The lead the autopilot in the first (cheapest) car of the garage has over the first opponent:
+# a few seconds on the first generated level, then about two, so that the cars bought on the
+# way win by a few seconds more and a fall or two loses the race.
+LEAD_FIRST_CAR = {k: (3.0 if k == 2 else 2.0) for k in range(2, 20)}
+# Where the course goes single file (a loop), an opponent close behind would meet the
+# autopilot there: a little more room.
+LEAD_SINGLE_FILE = 3.0
+
+# What the pace model misses, level by level: its predicted lead of the autopilot (first car)
+# over the first opponent minus the lead the drivable test measures on real physics (jumps,
+# loops and corners cost the cars differently from the model). Re-measure after changing a
+# level: `./build/test_content --gtest_filter='Levels/Drivable*'` prints the arrivals.
+CALIBRATION = {'ramps_02': -0.07, 'stunts_02': -0.35, 'ramps_03': 0.43, 'stunts_03': -1.24, 'ramps_04': -1.55, 'stunts_04': -1.35, 'stunts_05': 0.04, 'ramps_06': -0.63, 'stunts_06': -0.35, 'ramps_07': 0.08, 'ramps_08': 0.22, 'stunts_08': -2.79, 'ramps_09': 0.0, 'stunts_09': 0.11, 'ramps_10': 0.26, 'stunts_10': -0.26, 'ramps_11': -0.82, 'stunts_11': -1.23, 'stunts_12': -2.77, 'ramps_13': -1.69, 'stunts_13': -2.82, 'ramps_14': 0.48, 'ramps_15': -1.73, 'stunts_15': -0.29, 'ramps_16': -0.05, 'stunts_16': -0.12, 'ramps_17': -0.41, 'stunts_17': -3.24, 'ramps_18': -0.01, 'stunts_18': -0.48, 'ramps_19': -1.81, 'stunts_19': -1.41}
+
 # The setting of each level (the ground and scenery are built for it), by its name.
 THEMES = [
     [None, None, "desert", "countryside", "canyon", "quarry", "countryside", "quarry", "city", "desert", "quarry",
@@ -803,10 +817,10 @@ def finish(c, k, mode, name, d, with_opponents):
     slack = 40 - d * 30
     total = int(math.ceil(INTRO_SECONDS + race + slack))
     # The opponents cruise at the pace that brings the first of them in `margin` seconds after
-    # the autopilot: about 9.5 s behind on level 2, about 5 s on level 19. The first car in
-    # decides the level, so the margin is what the first car of the garage wins by; a few
-    # seconds of it absorb what the model misses (corners, landings, the lanes' lengths).
-    margin = 9.5 - d * 4.5
+    # the autopilot in the first car (LEAD_FIRST_CAR), corrected by what the model is known to
+    # miss on this level (CALIBRATION).
+    stem = "%s_%02d" % ("ramps" if mode == 0 else "stunts", k)
+    margin = (LEAD_SINGLE_FILE if "loop" in c.kinds else LEAD_FIRST_CAR[k]) + CALIBRATION.get(stem, 0.0)
 
     # The first opponent is the quicker of the two, by a few km/h, and starts ahead: where the
     # course narrows to single file (planks, the loop) the second never catches it up.

@@ -35,7 +35,10 @@ constexpr float kSteepPitch = 0.5f;
 // A waypoint this far above the car marks the top of a loop: the driver goes straight for it
 // (the loop's road carries the car round), reaches it in three dimensions, and does not brake
 // for the turn the path seems to take there seen from above.
-constexpr float kLoopRise = 6.0f; // radians, about 35 degrees
+constexpr float kLoopRise = 6.0f;
+// The speed it takes a loop at, m/s (about 115 km/h): faster, the springs bottom out so hard
+// that the car comes out slow and crooked.
+constexpr float kLoopEntry = 32.0f; // radians, about 35 degrees
 constexpr float kGravity = 9.81f;
 constexpr float kKmh = 3.6f;
 // Moved farther than this in one step: put somewhere else (a checkpoint after a fall).
@@ -226,6 +229,8 @@ float AIDriver::cornerSpeed(const VehicleController& c, Vec3 pos, float kmh) con
     for (int k = 0; k < n && along < reach; ++k) {
         const Vec3 corner = waypoint(static_cast<std::size_t>(i));
         along += flat(corner - from).length();
+        if (corner.y - pos.y > kLoopRise)
+            best = std::min(best, std::sqrt(kLoopEntry * kLoopEntry + 2.0f * kPlanBrake * along) * kKmh);
         const int j = i + 1 < n ? i + 1 : (loop ? 0 : -1);
         if (j < 0) break;
         cornerAt(from, corner, waypoint(static_cast<std::size_t>(j)), along, 0.05f);

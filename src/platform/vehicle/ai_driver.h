@@ -16,7 +16,8 @@
 // drives on from the nearest waypoint of the road already driven. On a wall or upside down
 // (a loop), it holds the wheel straight: the loop's road carries the car round. A waypoint
 // more than 6 m above the car marks a loop's top: it drives straight for it and reaches it in
-// three dimensions, and does not brake for the turn the path seems to take there from above.
+// three dimensions, does not brake for the turn the path seems to take there from above, and
+// takes the loop at no more than about 115 km/h.
 #include <optional>
 #include <vector>
 
