@@ -349,11 +349,15 @@ class Course:
         yaw_in = math.degrees(math.atan2(offset, math.pi * diameter))
         self.lane_scale = 0.0
         full = self.width
+        self.road(60)  # single file before the road narrows
         self.road(40, width=width, rails=False)
         self.width = width
         self.arc(yaw_in, 120, step_deg=yaw_in / 2, rails=False)
         self.road(30, rails=False)
         own = self.yaw - yaw_in  # the loop's own heading
+        # The road runs on a little under the loop's foot: the loop meets it square while the
+        # road comes in at the helix's angle, and a seam between them would catch a wheel.
+        self.box(0, 0, self.y, (width, 1.0, 5.0), self.palette["road"])
         self.kit("loop", 0, 0, self.y, (width, diameter, diameter), self.palette["ramp"], yaw=own, offset=offset)
         # A waypoint at the loop's top (the drivers go straight for a waypoint high above
         # them), then out along the way out.
@@ -364,6 +368,7 @@ class Course:
         self.x += rx * offset
         self.z += rz * offset
         self.distance += 2 * math.pi * diameter / 2
+        self.box(0, 0, self.y, (width, 1.0, 5.0), self.palette["road"])
         self.road(40, rails=False)
         self.arc(-yaw_in, 120, step_deg=yaw_in / 2, rails=False)
         self.road(40, rails=False)
@@ -658,8 +663,12 @@ def feature(c, f, rng, k, boost=False):
         c.road(80)
         c.volume("SavePoint", ahead=-40)
     elif kind == "bank":
+        radius = 110 if c.width > 12 else 90
+        # The opponents take the curve at a speed its grip holds, then go back to their pace.
+        c.volume("SpeedDown", ahead=-30, speedValue=int(math.sqrt(8.0 * radius) * 3.6))
         c.road(30)
-        c.bank(f[1], 110 if c.width > 12 else 70, f[2])
+        c.bank(f[1], radius, f[2])
+        c.volume("SpeedDown", ahead=10, speedValue=Speed())
         c.road(50)
     elif kind == "tunnel":
         c.road(20)
@@ -795,7 +804,7 @@ LEAD_SINGLE_FILE = 3.0
 # over the first opponent minus the lead the drivable test measures on real physics (jumps,
 # loops and corners cost the cars differently from the model). Re-measure after changing a
 # level: `./build/test_content --gtest_filter='Levels/Drivable*'` prints the arrivals.
-CALIBRATION = {'ramps_02': -0.07, 'stunts_02': -0.35, 'ramps_03': 0.43, 'stunts_03': -1.24, 'ramps_04': -1.55, 'stunts_04': -1.35, 'stunts_05': 0.04, 'ramps_06': -0.63, 'stunts_06': -0.35, 'ramps_07': 0.08, 'ramps_08': 0.22, 'stunts_08': -2.79, 'ramps_09': 0.0, 'stunts_09': 0.11, 'ramps_10': 0.26, 'stunts_10': -0.26, 'ramps_11': -0.82, 'stunts_11': -1.23, 'stunts_12': -2.77, 'ramps_13': -1.69, 'stunts_13': -2.82, 'ramps_14': 0.48, 'ramps_15': -1.73, 'stunts_15': -0.29, 'ramps_16': -0.05, 'stunts_16': -0.12, 'ramps_17': -0.41, 'stunts_17': -3.24, 'ramps_18': -0.01, 'stunts_18': -0.48, 'ramps_19': -1.81, 'stunts_19': -1.41}
+CALIBRATION = {'ramps_02': -0.12, 'stunts_02': -0.38, 'ramps_03': 0.41, 'stunts_03': -1.79, 'ramps_04': -1.48, 'stunts_04': -3.72, 'stunts_05': -0.03, 'ramps_06': -0.35, 'stunts_06': -0.42, 'ramps_07': 0.15, 'ramps_08': 0.37, 'stunts_08': -6.12, 'ramps_09': 0.0, 'stunts_09': -0.01, 'ramps_10': 0.29, 'stunts_10': -0.43, 'ramps_11': -0.5, 'stunts_11': -0.9, 'stunts_12': -6.65, 'ramps_13': -1.69, 'stunts_13': -6.34, 'ramps_14': 0.41, 'ramps_15': -0.55, 'stunts_15': -0.79, 'ramps_16': -0.15, 'stunts_16': -0.17, 'ramps_17': -0.74, 'stunts_17': -3.67, 'ramps_18': -0.08, 'stunts_18': 0.1, 'ramps_19': -1.71, 'stunts_19': -3.93}
 
 # The setting of each level (the ground and scenery are built for it), by its name.
 THEMES = [
@@ -835,7 +844,7 @@ def finish(c, k, mode, name, d, with_opponents):
     # On the narrow Stunts decks the opponents start further back and cruise slower: a slow
     # car of the player's is still gathering speed when they reach the first jump.
     grid = (8, 26) if mode == 0 else (18, 40)
-    lo, hi = 60.0, 150.0 if mode == 0 else 132.0
+    lo, hi = 60.0, 150.0 if mode == 0 else 140.0
     for _ in range(30):
         mid = (lo + hi) / 2
         if gap(mid) > margin:
