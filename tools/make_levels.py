@@ -665,7 +665,7 @@ def feature(c, f, rng, k, boost=False):
     elif kind == "bank":
         radius = 110 if c.width > 12 else 90
         # The opponents take the curve at a speed its grip holds, then go back to their pace.
-        c.volume("SpeedDown", ahead=-30, speedValue=int(math.sqrt(8.0 * radius) * 3.6))
+        c.volume("SpeedDown", ahead=-30, speedValue=int(math.sqrt(10.0 * radius) * 3.6))
         c.road(30)
         c.bank(f[1], radius, f[2])
         c.volume("SpeedDown", ahead=10, speedValue=Speed())
@@ -795,16 +795,16 @@ def stunts_level(k):
 # The lead the autopilot in the first (cheapest) car of the garage has over the first opponent:
 # a few seconds on the first generated level, then about two, so that the cars bought on the
 # way win by a few seconds more and a fall or two loses the race.
-LEAD_FIRST_CAR = {k: (3.0 if k == 2 else 2.0) for k in range(2, 20)}
+LEAD_FIRST_CAR = {k: (3.0 if k == 2 else 1.2) for k in range(2, 20)}
 # Where the course goes single file (a loop), an opponent close behind would meet the
 # autopilot there: a little more room.
-LEAD_SINGLE_FILE = 3.0
+LEAD_SINGLE_FILE = 2.0
 
 # What the pace model misses, level by level: its predicted lead of the autopilot (first car)
 # over the first opponent minus the lead the drivable test measures on real physics (jumps,
 # loops and corners cost the cars differently from the model). Re-measure after changing a
 # level: `./build/test_content --gtest_filter='Levels/Drivable*'` prints the arrivals.
-CALIBRATION = {'ramps_02': -0.12, 'stunts_02': -0.38, 'ramps_03': 0.41, 'stunts_03': -1.79, 'ramps_04': -1.48, 'stunts_04': -3.72, 'stunts_05': -0.03, 'ramps_06': -0.35, 'stunts_06': -0.42, 'ramps_07': 0.15, 'ramps_08': 0.37, 'stunts_08': -6.12, 'ramps_09': 0.0, 'stunts_09': -0.01, 'ramps_10': 0.29, 'stunts_10': -0.43, 'ramps_11': -0.5, 'stunts_11': -0.9, 'stunts_12': -6.65, 'ramps_13': -1.69, 'stunts_13': -6.34, 'ramps_14': 0.41, 'ramps_15': -0.55, 'stunts_15': -0.79, 'ramps_16': -0.15, 'stunts_16': -0.17, 'ramps_17': -0.74, 'stunts_17': -3.67, 'ramps_18': -0.08, 'stunts_18': 0.1, 'ramps_19': -1.71, 'stunts_19': -3.93}
+CALIBRATION = {'ramps_02': 0.0, 'stunts_02': -0.41, 'ramps_03': 0.34, 'stunts_03': -1.77, 'ramps_04': -1.55, 'stunts_04': -5.04, 'stunts_05': 0.02, 'ramps_06': -0.55, 'stunts_06': -0.39, 'ramps_07': 0.15, 'ramps_08': 0.25, 'stunts_08': -8.04, 'ramps_09': 0.07, 'stunts_09': 0.02, 'ramps_10': 0.34, 'stunts_10': -0.31, 'ramps_11': -0.75, 'stunts_11': -0.28, 'stunts_12': -9.02, 'ramps_13': -1.71, 'stunts_13': -8.39, 'ramps_14': 0.38, 'ramps_15': -0.9, 'stunts_15': -0.79, 'ramps_16': -0.05, 'stunts_16': -0.0, 'ramps_17': -1.01, 'stunts_17': -3.62, 'ramps_18': -0.26, 'stunts_18': 0.23, 'ramps_19': -1.69, 'stunts_19': -5.1}
 
 # The setting of each level (the ground and scenery are built for it), by its name.
 THEMES = [
