@@ -402,6 +402,11 @@ class Course:
                 pivot = clear + 1.2 + arm * math.sin(math.radians(35))
                 self.kit("hammer", ahead, side * pivot, self.y + arm + 1.1, (2.0, arm, 1.6), self.palette["block"],
                          period=period, phase=ph, travel=35)
+                # The gantry it hangs from: two posts before and behind its swing and a beam.
+                top = arm + 1.1
+                for dz in (-1.6, 1.6):
+                    self.box(ahead + dz, side * pivot, self.y + top + 0.4, (0.5, top + 0.4, 0.5), self.palette["rail"])
+                self.box(ahead, side * pivot, self.y + top + 0.7, (0.6, 0.3, 3.7), self.palette["rail"])
             elif kind == "slider":
                 travel = edge - clear - 1.0
                 span = 3.0

@@ -53,6 +53,8 @@ Without --headless the game opens in a window (where a display exists).
   --press NAME@SECONDS  press the button on the object NAME at that game time (repeatable)
   --hold NAME@START-END hold the press-and-release button NAME (Accelerator, Brake, Left,
                         Right, Boost) down from START to END seconds of game time (repeatable)
+  --autopilot           in the window: the autopilot drives the player's car (screenshots of
+                        a race, demos); the headless door always has it unless --hold is given
   --set KEY=VALUE       write VALUE under KEY before start-up; an integer, or a float when
                         VALUE has a decimal point (repeatable)
   --dump                print every stored key with its type and value at exit
@@ -104,6 +106,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             o.log = true;
         } else if (a == "--dump") {
             o.dump = true;
+        } else if (a == "--autopilot") {
+            o.autopilot = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--seconds") {

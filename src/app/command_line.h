@@ -47,6 +47,7 @@ struct CommandLine {
     std::optional<std::string> scene;
     std::vector<PressAt> presses;
     std::vector<HoldAt> holds;
+    bool autopilot = false; // in the window: the autopilot drives the player's car
     std::vector<SetValue> sets;
     bool dump = false;
     AdsMode ads = AdsMode::Default;

@@ -9,6 +9,7 @@
 
 #include "app/desktop_door.h"
 #include "app/headless.h"
+#include "app/holds.h"
 #include "app/open_save.h"
 #include "platform/ui/widgets.h"
 
@@ -24,6 +25,7 @@ int runDesktop(const CommandLine& options) {
     HostOptions hostOptions;
     hostOptions.seed = options.seed;
     hostOptions.ads = options.ads;
+    hostOptions.autopilot = options.autopilot;
     std::unique_ptr<GameHost> host;
     try {
         host = std::make_unique<GameHost>(*save, hostOptions);
@@ -66,6 +68,7 @@ int runDesktop(const CommandLine& options) {
     std::vector<PressAt> presses = options.presses;
     std::stable_sort(presses.begin(), presses.end(), [](const PressAt& a, const PressAt& b) { return a.seconds < b.seconds; });
     std::size_t nextPress = 0;
+    std::vector<HoldState> holds = holdStates(options.holds);
     std::vector<ScreenshotAt> shots = options.screenshots;
     std::stable_sort(shots.begin(), shots.end(),
                      [](const ScreenshotAt& a, const ScreenshotAt& b) { return a.seconds < b.seconds; });
@@ -83,6 +86,7 @@ int runDesktop(const CommandLine& options) {
             Button* b = findButton(engine, p.button);
             if (!b || !b->click()) std::cout << "no active button named \"" << p.button << "\" to press\n";
         }
+        runHolds(engine, holds, std::cout);
         auto now = Clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;

@@ -8,13 +8,12 @@
 #include <sstream>
 
 #include "app/autoplay.h"
+#include "app/holds.h"
 #include "app/open_save.h"
 #include "gameplay/intro_watch.h"
 #include "platform/store/save_path.h"
 #include "platform/store/sqlite_store.h"
-#include "gameplay/tags.h"
 #include "platform/ui/widgets.h"
-#include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_host.h"
 
 namespace ht {
@@ -33,52 +32,6 @@ void dumpStore(const ProgressStore& store, std::ostream& out) {
             out << e.key << " int " << *i << "\n";
         else
             out << e.key << " float " << std::get<float>(e.value) << "\n";
-    }
-}
-
-// A --hold on its way: 0 waiting, 1 held, 2 done.
-struct HoldState {
-    HoldAt hold;
-    int stage = 0;
-    Button* button = nullptr;
-};
-
-// Presses and releases the held buttons whose times have come, between frames.
-void runHolds(Engine& engine, std::vector<HoldState>& holds, std::ostream& out) {
-    const double now = engine.time() + 1e-6;
-    for (HoldState& h : holds) {
-        const std::string at = "[" + formatTime(engine.time()) + " s] ";
-        if (h.stage == 0 && h.hold.start <= now) {
-            h.stage = 2;
-            Button* b = findButton(engine, h.hold.button);
-            if (!b) {
-                out << at << "no active button named \"" << h.hold.button << "\" to hold\n";
-            } else if (!b->onPress) {
-                out << at << "\"" << h.hold.button << "\" is not held down; press it with --press " << h.hold.button
-                    << "@SECONDS\n";
-            } else if (b->press()) {
-                h.stage = 1;
-                h.button = b;
-                out << at << "holding \"" << h.hold.button << "\"\n";
-            } else {
-                out << at << "no active button named \"" << h.hold.button << "\" to hold\n";
-            }
-        }
-        if (h.stage == 1 && h.hold.end <= now) {
-            h.stage = 2;
-            // The same button, if it is still there (a scene change destroys it).
-            Button* b = findButton(engine, h.hold.button);
-            if (b && b == h.button && b->release()) {
-                out << at << "released \"" << h.hold.button << "\"";
-                // Where the player's car is, so a driving test sees what the hold did.
-                if (GameObject* car = engine.findWithTag(tags::Player))
-                    if (auto* vc = car->get<VehicleController>())
-                        out << " (player car at " << std::lround(vc->speed()) << " km/h)";
-                out << "\n";
-            }
-            else
-                out << at << "\"" << h.hold.button << "\" was gone before its release\n";
-        }
     }
 }
 
@@ -118,8 +71,7 @@ int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err
         std::stable_sort(presses.begin(), presses.end(),
                          [](const PressAt& a, const PressAt& b) { return a.seconds < b.seconds; });
         std::size_t nextPress = 0;
-        std::vector<HoldState> holds;
-        for (const HoldAt& h : options.holds) holds.push_back({h});
+        std::vector<HoldState> holds = holdStates(options.holds);
         IntroWatch intro;
         const float dt = Engine::kFixedDeltaTime;
         long long frames = options.frames ? *options.frames
@@ -145,11 +97,7 @@ int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err
                 [&](const std::string& step) { out << "[" << formatTime(engine.time()) << " s] " << step << "\n"; });
             engine.frame(dt);
         }
-        for (const HoldState& h : holds)
-            if (h.stage < 2)
-                out << "hold of \"" << h.hold.button << "\" from " << formatTime(h.hold.start) << " s "
-                    << (h.stage == 0 ? "not reached" : "not released") << " (the run ended at " << formatTime(engine.time())
-                    << " s)\n";
+        reportUnfinishedHolds(engine, holds, out);
         for (; nextPress < presses.size(); ++nextPress)
             out << "press of \"" << presses[nextPress].button << "\" at " << formatTime(presses[nextPress].seconds)
                 << " s not reached (the run ended at " << formatTime(engine.time()) << " s)\n";
