@@ -1,4 +1,4 @@
-// Engine core costs: the frame loop's dispatch and lookups by tag.
+// Engine core costs: the frame loop's dispatch, lookups by tag, and unloading a wide subtree.
 // Goals: at most 20 ns per script callback in a scene of 10,000 objects and 1,000 scripts;
 // a lookup by tag at most 100 ns and flat as the scene grows.
 //
@@ -89,6 +89,28 @@ void BM_FindByName(benchmark::State& state) {
     state.counters["objects"] = objects;
 }
 BENCHMARK(BM_FindByName)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// Leaving a scene whose racing line is one parent with many points of one name, shown: the
+// cost per point of the unload must not grow with the line's length.
+void BM_UnloadWideSubtree(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    Engine e;
+    e.registerScene("line", [=](Engine& eng) {
+        GameObject& line = eng.create("Navmesh");
+        for (int i = 0; i < points; ++i) eng.create("Waypoint", &line);
+    });
+    e.registerScene("empty", [](Engine&) {});
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.loadSceneNow("line");
+        state.ResumeTiming();
+        e.loadSceneNow("empty");
+    }
+    state.counters["per_point"] = benchmark::Counter(static_cast<double>(points),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UnloadWideSubtree)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

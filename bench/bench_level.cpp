@@ -1,9 +1,10 @@
 // A whole level of the "GamePlay" scene, headless: every level of both modes built, one shown,
 // the player's car on the autopilot against the two opponents, every level script running.
-// Reports how long loading the scene takes (goal: at most 50 ms with all levels) and how many
-// simulated seconds a wall second plays (goal: at least 400), from the scene load to the
-// outcome, level by level, beside the bare physics loop on the same course (goal: the level
-// within 10 % of it).
+// Reports how long loading the scene takes (goal: at most 50 ms with all levels) and, level by
+// level, its three phases apart: the load, the intro and countdown (cars standing), and the
+// race (from the countdown's end to the outcome). The race is set beside the bare loop on the
+// same course for the same simulated time (goal: the race within 10 % of it), and the whole
+// level's simulated seconds per wall second are reported too (goal: at least 400).
 //
 //   build-*/bench_level                       # every level of both modes once
 //   build-*/bench_level --mode 0 --level 3    # one level
@@ -19,6 +20,7 @@
 #include "gameplay/car_triggers.h"
 #include "gameplay/gameplay_script.h"
 #include "gameplay/level_file.h"
+#include "gameplay/level_props.h"
 #include "gameplay/tags.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -38,21 +40,27 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-// A crate the player's car broke: when (game seconds after the scene load) and where.
-struct BoxBreak {
-    double at = 0;
-    Vec3 position;
-    Quat rotation;
-};
-
 struct Played {
     int mode = 0, level = 0;
-    double simSeconds = 0, wallSeconds = 0;
+    double loadWall = 0;                 // the scene load
+    double introSim = 0, introWall = 0;  // from the load to the countdown's end
+    double raceSim = 0, raceWall = 0;    // from there to the outcome
+    double unloadWall = 0;               // the frame that leaves for "Game Over"
     int outcome = -1; // "GameStatus"; -1 when the cap ended the run
     std::size_t objects = 0;
     std::size_t bodies = 0, statics = 0; // in the physics world while driving
-    std::vector<BoxBreak> breaks;
+    [[nodiscard]] double simSeconds() const { return introSim + raceSim; }
+    [[nodiscard]] double wallSeconds() const { return loadWall + introWall + raceWall + unloadWall; }
 };
+
+// The race is on once a car's driver runs: the countdown's last step switches the opponents'
+// drivers and the player's autopilot on.
+bool raceOn(Engine& e) {
+    for (auto tag : {tags::Player, tags::AIPlayer1, tags::AIPlayer2, tags::AIPlayer})
+        for (GameObject* car : e.findAllWithTag(tag))
+            if (auto* d = car->get<AIDriver>(); d && d->enabled()) return true;
+    return false;
+}
 
 // One level from its scene load until "Game Over" is loaded (or `capSeconds` of game time).
 Played play(int mode, int level, float capSeconds) {
@@ -71,42 +79,43 @@ Played play(int mode, int level, float capSeconds) {
     Played p;
     p.mode = mode;
     p.level = level;
-    const double t0 = e.time();
-    const auto wall = Clock::now();
+    auto wall = Clock::now();
     e.loadSceneNow(scenes::GamePlay);
+    p.loadWall = msSince(wall) / 1000.0;
     p.objects = e.objectCount();
-    // The crates' splinters are physics too: note when and where they appear, so that the
-    // bare loop can throw the same ones.
-    std::vector<std::pair<double, GameObject*>> broken;
-    e.registerTemplate(std::string(names::BoxBroken), [&broken, t0](Engine& en) -> GameObject& {
-        GameObject& o = buildBrokenBox(en);
-        broken.push_back({en.time() - t0, &o});
-        return o;
-    });
     const long long cap = static_cast<long long>(capSeconds / Engine::kFixedDeltaTime);
+    bool racing = false;
     for (long long f = 0; f < cap && e.sceneName() == scenes::GamePlay; ++f) {
+        wall = Clock::now();
         e.frame(Engine::kFixedDeltaTime);
-        if (!broken.empty()) {
-            for (auto& [at, o] : broken) p.breaks.push_back({at, o->position(), o->rotation()});
-            broken.clear();
+        const double w = msSince(wall) / 1000.0;
+        if (e.sceneName() != scenes::GamePlay) {
+            // Tearing down the level's 7,000 objects and building the next scene is neither
+            // the race nor the bare loop's business.
+            p.unloadWall = w;
+            break;
         }
+        (racing ? p.raceWall : p.introWall) += w;
+        (racing ? p.raceSim : p.introSim) += Engine::kFixedDeltaTime;
+        // Looked at outside the timed frame, so the level pays nothing for being watched.
+        if (!racing) racing = raceOn(e);
         if (f == 1500)
-            if (PhysicsWorld* w = PhysicsWorld::of(e)) {
-                p.bodies = w->activeBodyCount();
-                p.statics = w->activeStaticCount();
+            if (PhysicsWorld* pw = PhysicsWorld::of(e)) {
+                p.bodies = pw->activeBodyCount();
+                p.statics = pw->activeStaticCount();
             }
     }
-    p.wallSeconds = msSince(wall) / 1000.0;
-    p.simSeconds = e.time() - t0;
     if (e.sceneName() == scenes::GameOver) p.outcome = store.getInt(keys::GameStatus);
     return p;
 }
 
-// The bare physics loop on the same course: the level's pieces and volumes, the level's own
-// cars (the player's and the opponents', built as the level builds them) driven along their
-// lines, and the splinters of the crates the level's run broke, thrown when and where they
-// were; no scripts, no other levels, no interface. Wall seconds for `simSeconds`.
-double bare(const LevelData& level, double simSeconds, const std::vector<BoxBreak>& breaks) {
+// The bare loop on the same course: the level's pieces and volumes, the level's own cars (the
+// player's and the opponents', built as the level builds them) driven as the level drives
+// them from the start of the race: their drivers on the level's lines and speeds, the boosts
+// the level gives them, and the course's volumes acting on them (speed zones, boost zones,
+// crates that break, falls put back at the start). No level scripts, no other levels, no
+// interface, no intro. Wall seconds for `simSeconds`.
+double bare(const LevelData& level, double simSeconds) {
     Engine e;
     PhysicsWorld world(e);
     e.registerScene("bare", [&level](Engine& en) {
@@ -127,34 +136,32 @@ double bare(const LevelData& level, double simSeconds, const std::vector<BoxBrea
             o.setPosition(v.pose.position);
             o.setRotation(Quat::euler(v.pose.rotation));
             o.add<BoxCollider>(v.size).setTrigger(true);
+            if (v.tag == tags::SpeedDown) o.add<SpeedScript>().speedValue = v.speedValue;
         }
-        auto addCar = [&](const char* name, int garageIndex, const LevelPose& at, const std::vector<Vec3>& path,
-                          float kmh) {
-            GameObject& car = makeLevelCarBody(en, name, garageIndex);
+        GameObject& spawn = en.create("spawnpoint");
+        spawn.setTag(std::string(tags::spawnpoint));
+        spawn.setPosition(level.spawn.position);
+        spawn.setRotation(Quat::euler(level.spawn.rotation));
+        auto addCar = [&](const std::string& tag, int garageIndex, const LevelPose& at, const std::vector<Vec3>& path,
+                          float kmh, bool boost) {
+            GameObject& car = makeLevelCarBody(en, tag, garageIndex);
+            car.setTag(tag);
             car.setPosition(at.position);
             car.setRotation(Quat::euler(at.rotation));
+            car.get<VehicleController>()->boostEnabled = boost;
             car.add<AIDriver>(path, false).maxSpeed = kmh;
+            car.add<CarTriggers>();
         };
-        addCar("Player", 0, level.spawn, level.path, 200);
+        addCar(std::string(tags::Player), 0, level.spawn, level.path, 200, true);
         for (const LevelOpponent& op : level.opponents)
-            addCar(op.tag.c_str(), -1, op.start, op.path.empty() ? level.path : op.path, op.maxSpeed);
+            addCar(op.tag, -1, op.start, op.path.empty() ? level.path : op.path, op.maxSpeed, op.boost);
     });
     e.registerTemplate(std::string(names::BoxBroken), buildBrokenBox);
     e.loadSceneNow("bare");
-    const double t0 = e.time();
-    std::size_t nextBreak = 0;
-    const long long frames = static_cast<long long>(simSeconds / Engine::kFixedDeltaTime);
+    const long long frames = static_cast<long long>(simSeconds / Engine::kFixedDeltaTime + 0.5);
     const auto wall = Clock::now();
-    for (long long f = 0; f < frames; ++f) {
-        // Thrown at the start of the frame in which the level broke the crate.
-        for (; nextBreak < breaks.size() && breaks[nextBreak].at <= e.time() - t0 + Engine::kFixedDeltaTime * 1.5;
-             ++nextBreak)
-            if (GameObject* b = e.instantiate(names::BoxBroken, breaks[nextBreak].position, breaks[nextBreak].rotation))
-                e.destroy(*b, CarTriggers::kBrokenBoxLife);
-        e.frame(Engine::kFixedDeltaTime);
-    }
-    const double seconds = msSince(wall) / 1000.0;
-    return seconds;
+    for (long long f = 0; f < frames; ++f) e.frame(Engine::kFixedDeltaTime);
+    return msSince(wall) / 1000.0;
 }
 
 // Loading the scene with every level built; the first load also reads and checks the files.
@@ -218,7 +225,7 @@ int main(int argc, char** argv) {
     benchLoad(std::max(loads, 1));
 
     const LevelSet& set = gameLevels();
-    double sim = 0, wall = 0, bareWall = 0;
+    double sim = 0, wall = 0, loadWall = 0, unloadWall = 0, introSim = 0, introWall = 0, raceSim = 0, raceWall = 0, bareWall = 0;
     int runs = 0;
     for (int r = 0; r < repeat; ++r)
         for (int mode = 0; mode < 2; ++mode) {
@@ -227,15 +234,21 @@ int main(int argc, char** argv) {
                 if (onlyLevel >= 0 && k != onlyLevel) continue;
                 if (!set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)]) continue;
                 const Played p = play(mode, k, cap);
-                const double b = bare(*set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)],
-                                      p.simSeconds, p.breaks);
-                std::printf("%s %2d: %6.1f s simulated in %6.3f s wall = %6.0fx  %-10s (%zu objects, %zu bodies "
-                            "and %zu static colliders in the world); bare physics %6.0fx\n",
-                            mode == 0 ? "ramps " : "stunts", k, p.simSeconds, p.wallSeconds,
-                            p.simSeconds / p.wallSeconds, outcomeName(p.outcome), p.objects, p.bodies, p.statics,
-                            p.simSeconds / b);
-                sim += p.simSeconds;
-                wall += p.wallSeconds;
+                const double b = bare(*set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)], p.raceSim);
+                std::printf("%s %2d: load %5.1f ms, unload %5.1f ms; intro %4.1f s in %6.3f s; race %5.1f s in %6.3f s wall = %6.0fx, "
+                            "bare loop %6.0fx (%3.0f %%)  %-10s (%zu objects, %zu bodies and %zu static colliders "
+                            "in the world)\n",
+                            mode == 0 ? "ramps " : "stunts", k, p.loadWall * 1000.0, p.unloadWall * 1000.0, p.introSim, p.introWall, p.raceSim,
+                            p.raceWall, p.raceSim / p.raceWall, p.raceSim / b, 100.0 * b / p.raceWall,
+                            outcomeName(p.outcome), p.objects, p.bodies, p.statics);
+                sim += p.simSeconds();
+                wall += p.wallSeconds();
+                loadWall += p.loadWall;
+                unloadWall += p.unloadWall;
+                introSim += p.introSim;
+                introWall += p.introWall;
+                raceSim += p.raceSim;
+                raceWall += p.raceWall;
                 bareWall += b;
                 ++runs;
             }
@@ -245,10 +258,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("all %d runs: %.1f s simulated in %.3f s wall = %.0f simulated seconds per wall second "
-                "(goal >= 400)\n",
-                runs, sim, wall, sim / wall);
-    std::printf("bare physics loop on the same courses: %.0f simulated seconds per wall second; the level "
-                "runs at %.0f %% of it (goal >= 90 %%)\n",
-                sim / bareWall, 100.0 * bareWall / wall);
+                "(goal >= 400); of the wall time: loads %.3f s, intros %.3f s (%.1f s simulated), races %.3f s, "
+                "leaving for Game Over %.3f s\n",
+                runs, sim, wall, sim / wall, loadWall, introWall, introSim, raceWall, unloadWall);
+    std::printf("races: %.1f s simulated at %.0f simulated seconds per wall second; the bare loop on the same "
+                "courses %.0f; the races run at %.0f %% of it (goal >= 90 %%)\n",
+                raceSim, raceSim / raceWall, raceSim / bareWall, 100.0 * bareWall / raceWall);
     return 0;
 }

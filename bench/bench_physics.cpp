@@ -5,12 +5,20 @@
 // costs the same as one without.
 //
 // BM_GamePlayLevelFrame measures the same on the real GamePlay scene (every level of both
-// modes built, all but one hidden).
+// modes built, all but one hidden). Every figure is of whole engine frames, so the cars'
+// drivers run as they do in a level.
+//
+// BM_Scaling/CARS/BOXES/TRIGGERS: the per-step cost as the scene grows. Static boxes that
+// stand still cost nothing per step, and cars cost the same each (us_per_car) as long as each
+// meets as much traffic: cars crowded onto one loop cost more each only through the contacts
+// between them (pairs_per_car).
 //
 //   taskset -c 2 build/bench_physics
 //   taskset -c 2 build/bench_physics --benchmark_filter=Hidden --benchmark_repetitions=5
+//   taskset -c 2 build/bench_physics --benchmark_filter=Scaling
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -140,14 +148,6 @@ void BM_LevelStepWithHiddenLevels(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelStepWithHiddenLevels)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
 
-// Only the world's own step (no engine frame around it).
-void BM_WorldStepOnly(benchmark::State& state) {
-    Level lvl(0);
-    for (auto _ : state) lvl.world.physicsStep(kDt);
-    reportWorld(state, lvl);
-}
-BENCHMARK(BM_WorldStepOnly)->Unit(benchmark::kMicrosecond);
-
 // The real thing: the GamePlay scene, which holds every level of both modes (all but the
 // chosen one hidden), with the player's car on the autopilot racing the level's opponents.
 // One whole engine frame per iteration: every script, the physics step, the triggers.
@@ -190,6 +190,103 @@ void BM_GamePlayLevelFrame(benchmark::State& state) {
 }
 // The first 10 s of the race (the cars stop once past the finish).
 BENCHMARK(BM_GamePlayLevelFrame)->Args({0, 0})->Args({1, 0})->Iterations(60 * 10)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- scaling
+
+// A course of `boxes` static boxes (walls either side of the loop and blocks scattered well
+// off the road), `triggers` volumes across the road and `cars` cars driven round it by their
+// drivers; one whole engine frame per iteration. Per-step cost should grow with the cars only
+// (the static boxes stand still and cost nothing per step), and linearly.
+struct ScaledCourse {
+    Engine engine;
+    PhysicsWorld world{engine};
+    std::vector<GameObject*> cars;
+
+    ScaledCourse(int nCars, int nBoxes, int nTriggers) {
+        engine.registerScene("scaled", [&](Engine& e) {
+            GameObject& fl = e.create("floor");
+            fl.setLocalPosition({0, -0.5f, 0});
+            fl.add<BoxCollider>(Vec3{2000, 1, 2000});
+            for (int i = 0; i < nBoxes; ++i) {
+                GameObject& b = e.create("box" + std::to_string(i));
+                if (i < 400) { // walls
+                    const float a = 2.0f * kPi * static_cast<float>(i / 2) / 200.0f;
+                    const float r = i % 2 ? kTrackRadius + 14.0f : kTrackRadius - 14.0f;
+                    b.setLocalPosition({r * std::cos(a), 1.0f, r * std::sin(a)});
+                    b.setLocalRotation(Quat::euler(0, -a * kRad2Deg, 0));
+                } else { // blocks on a grid outside the loop
+                    const int k = i - 400;
+                    const float x = -900.0f + static_cast<float>(k % 150) * 12.0f;
+                    const float z = 150.0f + static_cast<float>(k / 150) * 12.0f;
+                    b.setLocalPosition({x, 1.0f, z});
+                }
+                b.add<BoxCollider>(Vec3{1, 2, 3});
+            }
+            for (int i = 0; i < nTriggers; ++i) {
+                const float a = 2.0f * kPi * (static_cast<float>(i) + 0.5f) / static_cast<float>(nTriggers);
+                GameObject& t = e.create("trigger" + std::to_string(i));
+                t.setTag("SavePoint");
+                t.setLocalPosition({kTrackRadius * std::cos(a), 2.0f, kTrackRadius * std::sin(a)});
+                t.setLocalRotation(Quat::euler(0, -a * kRad2Deg, 0));
+                t.add<BoxCollider>(Vec3{30, 4, 2}).setTrigger(true);
+            }
+            // Twelve cars to a loop, in two lanes spread evenly round it; more cars drive more
+            // loops side by side, so each car meets as much traffic whatever the number.
+            constexpr int kCarsPerLoop = 12;
+            for (int i = 0; i < nCars; ++i) {
+                GameObject& car = createCar(e, "car" + std::to_string(i), CarTuning::fromStats(0.5f, 0.5f, 0.5f));
+                const int loop = i / kCarsPerLoop, k = i % kCarsPerLoop;
+                const int inLoop = std::min(kCarsPerLoop, nCars - loop * kCarsPerLoop);
+                const Vec3 centre{static_cast<float>(loop) * 220.0f - 770.0f * static_cast<float>(loop > 0), 0,
+                                  loop > 0 ? -300.0f : 0.0f};
+                const float a = 2.0f * kPi * static_cast<float>(k / 2) / static_cast<float>((inLoop + 1) / 2);
+                const float r = kTrackRadius + (k % 2 ? 4.0f : -4.0f);
+                car.setPosition(centre + Vec3{r * std::cos(a), 0.5f, r * std::sin(a)});
+                // Facing along the loop (counter-clockwise seen from above, as loopPath runs).
+                car.setRotation(Quat::euler(0, -a * kRad2Deg, 0));
+                std::vector<Vec3> path = loopPath(kTrackRadius, 16);
+                for (Vec3& p : path) p = p + centre;
+                auto& ai = car.add<AIDriver>(path);
+                // One speed for all, so the spacing holds.
+                ai.maxSpeed = 70.0f;
+                car.add<CountTriggers>();
+                cars.push_back(&car);
+            }
+        });
+        engine.loadSceneNow("scaled");
+        for (int i = 0; i < 120; ++i) engine.frame(kDt);
+    }
+};
+
+void BM_Scaling(benchmark::State& state) {
+    ScaledCourse c(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    for (auto _ : state) c.engine.frame(kDt);
+    state.SetItemsProcessed(state.iterations());
+    double kmh = 0, events = 0;
+    for (GameObject* car : c.cars) {
+        kmh += car->get<VehicleController>()->speed() / static_cast<double>(c.cars.size());
+        events += static_cast<double>(car->get<CountTriggers>()->events);
+    }
+    state.counters["car_kmh"] = kmh;
+    state.counters["trigger_callbacks"] = events;
+    state.counters["statics_followed"] = static_cast<double>(c.world.staticsFollowed());
+    state.counters["pairs_per_car"] = static_cast<double>(c.world.overlappingPairs()) / static_cast<double>(c.cars.size());
+    state.counters["us_per_car"] = benchmark::Counter(static_cast<double>(c.cars.size()),
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+// cars, static boxes, triggers
+BENCHMARK(BM_Scaling)
+    ->Args({3, 200, 20})
+    ->Args({12, 200, 20})
+    ->Args({24, 200, 20})
+    ->Args({48, 200, 20})
+    ->Args({96, 200, 20})
+    ->Args({3, 2000, 20})
+    ->Args({3, 20000, 20})
+    ->Args({3, 200, 200})
+    ->Args({48, 20000, 200})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

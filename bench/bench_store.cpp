@@ -1,5 +1,6 @@
-// Progress store costs: a durable write to the save file, and a read from the memory copy.
-// Goals: median write at most 1 ms, read at most 100 ns.
+// Progress store costs: a durable write to the save file, a batch of three, and a read from the
+// memory copy. Goals: median write at most 1 ms, a three-key batch at most 1.5 single writes,
+// read at most 100 ns.
 //
 //   build-*/bench_store                      # save file in the system temp folder
 //   HT_BENCH_DIR=/some/disk build-*/bench_store   # measure on another file system
@@ -97,6 +98,31 @@ void BM_DurableWrite(benchmark::State& state) {
     reportLatencies(state, micros);
 }
 BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// A purchase as the garage makes it: the balance, the ownership flag and the selection in one
+// batch, so one commit and one sync. Goal: at most 1.5 times a single durable write.
+void BM_ThreeKeyBatch(benchmark::State& state) {
+    ScratchSave save;
+    ht::ProgressStore& store = save.store();
+    fill(store, gameKeys());
+    std::vector<double> micros;
+    micros.reserve(1 << 16);
+    std::int32_t i = 0;
+    for (auto _ : state) {
+        const int car = i % 41;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            ht::StoreBatch purchase(store);
+            store.setInt("TotalCoins", store.getInt("TotalCoins") + ++i);
+            store.setInt("Car" + std::to_string(car), 1);
+            store.setInt("SelectedCar", car);
+        }
+        const auto end = std::chrono::steady_clock::now();
+        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    reportLatencies(state, micros);
+}
+BENCHMARK(BM_ThreeKeyBatch)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // A read of a key that is present, through the interface the scripts use.
 void BM_ReadInt(benchmark::State& state) {

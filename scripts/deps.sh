@@ -33,3 +33,32 @@ ht_ensure_packages() {
     exit 1
   fi
 }
+
+# The browser build (./web) and its test: emscripten, the source packages' tools (dpkg-dev for
+# apt-get source, tcl for SQLite's amalgamation), a headless Chromium, node and npm.
+HT_WEB_PACKAGES=(emscripten dpkg-dev tcl chromium nodejs)
+
+ht_ensure_web_packages() {
+  local missing=()
+  for p in "${HT_WEB_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  # npm may come with a nodejs from outside Debian; Debian's npm would then not install.
+  command -v npm >/dev/null || missing+=(npm)
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing Debian packages: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q >/dev/null
+    apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "These Debian packages are missing. Install them with:"
+    echo "  sudo apt-get install -y ${missing[*]}"
+    exit 1
+  fi
+}
+
+# emscripten's tools need Debian's node modules (acorn) whatever node runs them.
+ht_web_env() {
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+}

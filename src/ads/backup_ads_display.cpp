@@ -1,31 +1,26 @@
 #include "ads/backup_ads_display.h"
 
-#include <stdexcept>
+#include "ads/advert_dispatch.h"
 
 namespace ht {
 
-void BackupAdsDisplay::initializeBackup() {
+bool BackupAdsDisplay::initializeBackup() {
     auto* ads = engine().service<AdService>();
-    if (!ads) throw std::runtime_error("no advertising service");
-    ads->backup().initialize(ads->settings().backup.gameId, true);
-}
-
-void BackupAdsDisplay::tryInitializeBackup() {
+    if (!ads) return false;
     try {
-        initializeBackup();
-    } catch (...) {
+        ads->backup().initialize(ads->settings().backup.gameId, true);
+    } catch (const AdNetworkError&) {
+        return false;
     }
+    return true;
 }
 
 void BackupAdsDisplay::freecoins() {
-    try {
-        auto* ads = engine().service<AdService>();
-        if (!ads) return;
-        if (!ads->backup().isInitialized()) initializeBackup();
-        addisp = true;
-        startRoutine(ShowAdWhenReady());
-    } catch (...) {
-    }
+    auto* ads = engine().service<AdService>();
+    if (!ads) return;
+    if (!ads->backup().isInitialized() && !initializeBackup()) return;
+    addisp = true;
+    startRoutine(ShowAdWhenReady());
 }
 
 void BackupAdsDisplay::Loadads() { startRoutine(ShowAdWhenReady()); }
@@ -38,7 +33,7 @@ Routine BackupAdsDisplay::ShowAdWhenReady() {
             // The result may arrive after this object is gone (the end of the run).
             Weak<BackupAdsDisplay> self(this);
             ads->backup().show(placement_, ShowOptions{[self](ShowResult r) {
-                                   if (auto* p = self.get()) p->HandleAdResult(r);
+                                   if (auto* p = self.get()) dispatchAdvertEvent(p->engine(), [&] { p->HandleAdResult(r); });
                                }});
             co_return;
         }

@@ -20,10 +20,9 @@ public:
 
 protected:
     explicit BackupAdsDisplay(const char* placement) : placement_(placement) {}
-    // Starts the backup network (test mode); throws when the game has no advertising service.
-    void initializeBackup();
-    // The same, with any failure swallowed: a display never takes the game down.
-    void tryInitializeBackup();
+    // Starts the backup network (test mode); false when the game has no advertising service or
+    // the network refuses the game id (the game then runs on without it).
+    bool initializeBackup();
 
 private:
     const char* placement_;

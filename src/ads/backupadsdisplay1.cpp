@@ -6,18 +6,14 @@ namespace ht {
 
 void backupadsdisplay1::onStart() {
     if (lowmem) engine().unloadUnusedAssets();
-    tryInitializeBackup();
+    initializeBackup();
 }
 
 void backupadsdisplay1::HandleAdResult(ShowResult result) {
     if (result != ShowResult::Finished) return; // skipped or failed: still owed
     if (!addisp) return;
     addisp = false;
-    try {
-        initializeBackup();
-        payReward(engine(), RewardingNetwork::Backup);
-    } catch (...) {
-    }
+    if (initializeBackup()) payReward(engine(), RewardingNetwork::Backup);
 }
 
 } // namespace ht

@@ -4,14 +4,14 @@ namespace ht {
 
 void backupadsdisplay2::onStart() {
     gameObject().markPersistent();
-    tryInitializeBackup();
+    initializeBackup();
 }
 
 void backupadsdisplay2::HandleAdResult(ShowResult result) {
     if (result == ShowResult::Failed) return; // addisp stays set
     if (!addisp) return;
     addisp = false;
-    tryInitializeBackup();
+    initializeBackup();
 }
 
 } // namespace ht

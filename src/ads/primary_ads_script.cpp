@@ -1,12 +1,12 @@
 #include "ads/primary_ads_script.h"
 
-#include <charconv>
 #include <system_error>
-#include <stdexcept>
 
+#include "ads/advert_dispatch.h"
 #include "ads/backupadsdisplay1.h"
 #include "ads/backupadsdisplay2.h"
 #include "ads/reward_dispatch.h"
+#include "platform/core/number_text.h"
 
 namespace ht {
 
@@ -16,12 +16,7 @@ constexpr const char* kAgainRequest = "againRequest";
 
 // Shortest decimal text that reads back as the same number, without an exponent:
 // 1 → "1", 2.5 → "2.5", 1e9 → "1000000000".
-std::string decimal(double v) {
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    if (r.ec != std::errc{}) r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
+std::string decimal(double v) { return fixedText(v); }
 
 // Queues each event of `ev` for the game thread, where `handler` runs when the queue drains.
 // The network keeps its handlers for its whole life, so they hold the queue weakly: once the
@@ -36,44 +31,38 @@ void relay(PrimaryAdsScript* self, const std::shared_ptr<GameThreadQueue>& queue
         auto q = weakQueue.lock();
         if (!q) return;
         q->push([self, handler, sender = sender.shared_from_this(), args] {
-            // A failing handler ends silently and must not take the rest of the batch with it.
-            try {
-                (self->*handler)(*sender, args);
-            } catch (...) {
-            }
+            dispatchAdvertEvent(self->engine(), [&] { (self->*handler)(*sender, args); });
         });
     });
 }
 
 } // namespace
 
-AdService& PrimaryAdsScript::network() const {
-    auto* s = engine().service<AdService>();
-    if (!s) throw std::runtime_error("no advertising service");
-    return *s;
-}
+AdService* PrimaryAdsScript::network() const { return engine().service<AdService>(); }
 
 void PrimaryAdsScript::onStart() {
-    // Any failure ends the start-up where it happened; the game runs on without adverts.
+    // Without a network, or with one that refuses the app id, the game runs on without adverts.
+    gameObject().markPersistent();
+    AdService* ads = network();
+    if (!ads) return;
     try {
-        gameObject().markPersistent();
-        AdService& ads = network();
-        ads.primary().initialize(ads.settings().primary.appId);
-        rewardBasedVideo = ads.primary().rewardBasedVideo().shared_from_this();
-        // Attached once here, never again: every further attach would run a handler twice.
-        relay(this, events_, rewardBasedVideo->onAdLoaded, &PrimaryAdsScript::HandleRewardBasedVideoLoaded);
-        relay(this, events_, rewardBasedVideo->onAdFailedToLoad, &PrimaryAdsScript::HandleRewardBasedVideoFailedToLoad);
-        relay(this, events_, rewardBasedVideo->onAdOpening, &PrimaryAdsScript::HandleRewardBasedVideoOpened);
-        relay(this, events_, rewardBasedVideo->onAdStarted, &PrimaryAdsScript::HandleRewardBasedVideoStarted);
-        relay(this, events_, rewardBasedVideo->onAdRewarded, &PrimaryAdsScript::HandleRewardBasedVideoRewarded);
-        relay(this, events_, rewardBasedVideo->onAdClosed, &PrimaryAdsScript::HandleRewardBasedVideoClosed);
-        relay(this, events_, rewardBasedVideo->onAdLeavingApplication,
-              &PrimaryAdsScript::HandleRewardBasedVideoLeftApplication);
-        loadInterstitial();
-        loadRewardBasedVideo();
-        invoke(kAgainRequest, 1.0f, &PrimaryAdsScript::againRequest);
-    } catch (...) {
+        ads->primary().initialize(ads->settings().primary.appId);
+    } catch (const AdNetworkError&) {
+        return;
     }
+    rewardBasedVideo = ads->primary().rewardBasedVideo().shared_from_this();
+    // Attached once here, never again: every further attach would run a handler twice.
+    relay(this, events_, rewardBasedVideo->onAdLoaded, &PrimaryAdsScript::HandleRewardBasedVideoLoaded);
+    relay(this, events_, rewardBasedVideo->onAdFailedToLoad, &PrimaryAdsScript::HandleRewardBasedVideoFailedToLoad);
+    relay(this, events_, rewardBasedVideo->onAdOpening, &PrimaryAdsScript::HandleRewardBasedVideoOpened);
+    relay(this, events_, rewardBasedVideo->onAdStarted, &PrimaryAdsScript::HandleRewardBasedVideoStarted);
+    relay(this, events_, rewardBasedVideo->onAdRewarded, &PrimaryAdsScript::HandleRewardBasedVideoRewarded);
+    relay(this, events_, rewardBasedVideo->onAdClosed, &PrimaryAdsScript::HandleRewardBasedVideoClosed);
+    relay(this, events_, rewardBasedVideo->onAdLeavingApplication,
+          &PrimaryAdsScript::HandleRewardBasedVideoLeftApplication);
+    loadInterstitial();
+    loadRewardBasedVideo();
+    invoke(kAgainRequest, 1.0f, &PrimaryAdsScript::againRequest);
 }
 
 void PrimaryAdsScript::onUpdate() { events_->drain(); }
@@ -83,36 +72,26 @@ void PrimaryAdsScript::onUpdate() { events_->drain(); }
 AdRequest PrimaryAdsScript::CreateAdRequest() const { return AdRequest::Builder().build(); }
 
 void PrimaryAdsScript::loadRewardBasedVideo() {
-    if (!rewardBasedVideo) throw std::runtime_error("rewarded video not set up");
-    rewardBasedVideo->loadAd(CreateAdRequest(), network().settings().primary.rewardedAdUnitId);
+    AdService* ads = network();
+    if (!rewardBasedVideo || !ads) return;
+    rewardBasedVideo->loadAd(CreateAdRequest(), ads->settings().primary.rewardedAdUnitId);
 }
 
-void PrimaryAdsScript::RequestRewardBasedVideo() {
-    try {
-        loadRewardBasedVideo();
-    } catch (...) {
-    }
-}
+void PrimaryAdsScript::RequestRewardBasedVideo() { loadRewardBasedVideo(); }
 
 void PrimaryAdsScript::againRequest() {
-    try {
-        if (rewardBasedVideo && !rewardBasedVideo->isLoaded()) loadRewardBasedVideo();
-    } catch (...) {
-    }
+    if (rewardBasedVideo && !rewardBasedVideo->isLoaded()) loadRewardBasedVideo();
 }
 
 void PrimaryAdsScript::ShowRewardBasedVideo() {
-    try {
-        if (rewardBasedVideo && rewardBasedVideo->isLoaded()) {
-            rewardBasedVideo->show(); // pays later, through HandleRewardBasedVideoRewarded
-            return;
-        }
-        RequestRewardBasedVideo();
-        if (GameObject* backup = engine().findWithTag(kBackupAdsTag)) {
-            if (auto* video = backup->get<backupadsdisplay1>()) video->freecoins();
-            engine().log("Reward based video ad is not ready yet");
-        }
-    } catch (...) {
+    if (rewardBasedVideo && rewardBasedVideo->isLoaded()) {
+        rewardBasedVideo->show(); // pays later, through HandleRewardBasedVideoRewarded
+        return;
+    }
+    RequestRewardBasedVideo();
+    if (GameObject* backup = engine().findWithTag(kBackupAdsTag)) {
+        if (auto* video = backup->get<backupadsdisplay1>()) video->freecoins();
+        engine().log("Reward based video ad is not ready yet");
     }
 }
 
@@ -137,14 +116,9 @@ void PrimaryAdsScript::HandleRewardBasedVideoClosed(RewardBasedVideoAd&, const A
 }
 
 void PrimaryAdsScript::HandleRewardBasedVideoRewarded(RewardBasedVideoAd&, const Reward& reward) {
-    try {
-        // The network's type and amount are only logged: the reward code decides the payment.
-        engine().log("HandleRewardBasedVideoRewarded event received for " + decimal(reward.amount) + " " +
-                     reward.type);
-        payReward(engine(), RewardingNetwork::Primary);
-    } catch (...) {
-        return;
-    }
+    // The network's type and amount are only logged: the reward code decides the payment.
+    engine().log("HandleRewardBasedVideoRewarded event received for " + decimal(reward.amount) + " " + reward.type);
+    payReward(engine(), RewardingNetwork::Primary);
     RequestRewardBasedVideo();
 }
 
@@ -156,8 +130,9 @@ void PrimaryAdsScript::HandleRewardBasedVideoLeftApplication(RewardBasedVideoAd&
 
 void PrimaryAdsScript::loadInterstitial() {
     if (!interstitial) {
-        AdService& ads = network();
-        auto created = ads.primary().createInterstitial(ads.settings().primary.interstitialAdUnitId);
+        AdService* ads = network();
+        if (!ads) return;
+        auto created = ads->primary().createInterstitial(ads->settings().primary.interstitialAdUnitId);
         // Attached together with the creation, so once for the life of the process.
         relay(this, events_, created->onAdLoaded, &PrimaryAdsScript::HandleInterstitialLoaded);
         relay(this, events_, created->onAdFailedToLoad, &PrimaryAdsScript::HandleInterstitialFailedToLoad);
@@ -169,25 +144,17 @@ void PrimaryAdsScript::loadInterstitial() {
     interstitial->loadAd(CreateAdRequest());
 }
 
-void PrimaryAdsScript::RequestInterstitial() {
-    try {
-        loadInterstitial();
-    } catch (...) {
-    }
-}
+void PrimaryAdsScript::RequestInterstitial() { loadInterstitial(); }
 
 void PrimaryAdsScript::ShowInterstitial() {
-    try {
-        if (interstitial && interstitial->isLoaded()) {
-            interstitial->show();
-        } else if (GameObject* backup = engine().findWithTag(kBackupAdsTag)) {
-            if (auto* video = backup->get<backupadsdisplay2>()) video->freecoins();
-            engine().log("Interstitial is not ready yet");
-        }
-        // The next one loads at once, while this one may still be on screen.
-        loadInterstitial();
-    } catch (...) {
+    if (interstitial && interstitial->isLoaded()) {
+        interstitial->show();
+    } else if (GameObject* backup = engine().findWithTag(kBackupAdsTag)) {
+        if (auto* video = backup->get<backupadsdisplay2>()) video->freecoins();
+        engine().log("Interstitial is not ready yet");
     }
+    // The next one loads at once, while this one may still be on screen.
+    loadInterstitial();
 }
 
 void PrimaryAdsScript::HandleInterstitialLoaded(InterstitialAd&, const AdEventArgs&) {

@@ -59,8 +59,8 @@ private:
     void onStart() override;
     void onUpdate() override;
 
-    // Throwing forms: start-up stops at the first failure, the public forms swallow it.
-    [[nodiscard]] AdService& network() const;
+    // Null when the game has no advertising service; every step then does nothing.
+    [[nodiscard]] AdService* network() const;
     void loadRewardBasedVideo();
     void loadInterstitial();
 

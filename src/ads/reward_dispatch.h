@@ -19,7 +19,7 @@ inline constexpr std::string_view leveldoublereward = "leveldoublereward";
 inline constexpr std::string_view skipmission = "skipmission";
 } // namespace rewardcodes
 
-// A code that matches none of the five pays nothing.
+// A code that matches none of the five pays nothing; so does a game without a progress store.
 void payReward(Engine& engine, RewardingNetwork network);
 
 } // namespace ht

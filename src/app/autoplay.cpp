@@ -504,6 +504,7 @@ void Autoplay::printSummary(const AutoplaySummary& s, double wallSeconds) {
         out_ << " (" << std::setprecision(0) << s.simulatedSeconds / wallSeconds << " simulated s per wall s, "
              << std::setprecision(1) << (s.runs - s.stopped) / wallSeconds * 60.0 << " levels per wall minute)";
     out_ << std::defaultfloat << "\n";
+    if (s.unsaved) out_ << "autoplay: NOT SAVED: " << *s.unsaved << "\n";
 }
 
 AutoplaySummary Autoplay::play() {
@@ -533,18 +534,21 @@ AutoplaySummary Autoplay::play() {
         if (!ok) break;
     }
     summary_.coinsAtEnd = store_.getInt(keys::TotalCoins);
+    if (options_.unsaved) summary_.unsaved = options_.unsaved();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     printSummary(summary_, wall);
     return summary_;
 }
 
-int runAutoplay(GameHost& host, const CommandLine& options, std::ostream& out) {
+int runAutoplay(GameHost& host, const CommandLine& options, std::ostream& out,
+                std::function<std::optional<std::string>()> unsaved) {
     AutoplayOptions o;
     o.runs = options.runs;
     o.runsPerDay = options.runsPerDay;
+    o.unsaved = std::move(unsaved);
     Autoplay autoplay(host, out, o);
     const AutoplaySummary s = autoplay.play();
-    return s.stopped == 0 ? 0 : 1;
+    return s.stopped == 0 && !s.unsaved ? 0 : 1;
 }
 
 } // namespace ht

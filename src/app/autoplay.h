@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,9 @@ struct AutoplayOptions {
     int runsPerDay = 0;
     // Called after each run's line is printed (benchmarks sample memory here).
     std::function<void(const AutoplayRecord&)> afterRun;
+    // Asked once the runs are over, before the summary: the line saying what of the progress
+    // could not be saved, or nothing when all of it is in the save.
+    std::function<std::optional<std::string>()> unsaved;
 };
 
 struct AutoplaySummary {
@@ -77,6 +81,7 @@ struct AutoplaySummary {
     int retries = 0; // runs that replayed a level lost before
     double simulatedSeconds = 0;
     long long frames = 0;
+    std::optional<std::string> unsaved; // progress that did not reach the save, and why
 };
 
 class Autoplay {
@@ -148,7 +153,9 @@ private:
     int lastLostMode_ = -1;
 };
 
-// hangtime --headless --autoplay [--runs N]
-int runAutoplay(GameHost& host, const CommandLine& options, std::ostream& out);
+// hangtime --headless --autoplay [--runs N]. Exit code 1 when a run stopped or when `unsaved`
+// reports progress that could not be saved.
+int runAutoplay(GameHost& host, const CommandLine& options, std::ostream& out,
+                std::function<std::optional<std::string>()> unsaved = {});
 
 } // namespace ht

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/core/number_text.h"
 #include "state/scene_names.h"
 
 namespace ht {
@@ -13,11 +14,7 @@ namespace ht {
 namespace {
 
 bool parseFloat(const std::string& s, float& out) {
-    if (s.empty()) return false;
-    const char* b = s.data();
-    const char* e = s.data() + s.size();
-    auto [p, ec] = std::from_chars(b, e, out);
-    return ec == std::errc{} && p == e && std::isfinite(out);
+    return readFloat(s, out) && std::isfinite(out);
 }
 
 template <class Int>
@@ -35,7 +32,14 @@ bool knownScene(const std::string& s) {
     return false;
 }
 
+// Frame counts up to this fit a long long with room to spare.
+constexpr double kMaxFrames = 9.0e18;
+
 } // namespace
+
+long long framesFor(double seconds) {
+    return std::llround(seconds * 60.0);
+}
 
 std::string usageText() {
     return R"(usage: hangtime [options]
@@ -59,7 +63,8 @@ Without --headless the game opens in a window (where a display exists).
                         VALUE has a decimal point (repeatable)
   --dump                print every stored key with its type and value at exit
   --ads MODE            which network has adverts: primary, backup or none
-  --autoplay            play as a player would, the autopilot driving
+  --autoplay            play as a player would, the autopilot driving, on a throwaway save
+                        unless --save names one
   --runs N              with --autoplay: how many levels to play (default 1)
   --runs-per-day N      with --autoplay: the calendar moves on one day every N runs, so the
                         daily reward comes back as it does for a player over many days
@@ -69,6 +74,9 @@ Without --headless the game opens in a window (where a display exists).
                         without --seconds or --frames the game ends after the last one
   --window WxH          the window's size in pixels (default 1280x720)
   --help                this text
+
+Exit codes: 0 done as asked; 1 the game could not run as asked or changes could not be saved;
+2 a bad command line.
 )";
 }
 
@@ -114,6 +122,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             float s = 0;
             if (!value(v)) return fail("--seconds needs a number of seconds");
             if (!parseFloat(v, s) || s < 0) return fail("--seconds: '" + v + "' is not a non-negative number");
+            if (static_cast<double>(s) * 60.0 > kMaxFrames)
+                return fail("--seconds: '" + v + "' is more frames than a run can count (at most " +
+                            std::to_string(static_cast<long long>(kMaxFrames / 60.0)) + " seconds)");
             o.seconds = s;
         } else if (a == "--frames") {
             long long n = 0;

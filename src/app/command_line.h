@@ -64,6 +64,8 @@ struct ParseResult {
 };
 
 [[nodiscard]] ParseResult parseCommandLine(const std::vector<std::string>& args);
+// The frames a run of `seconds` of game time takes at the fixed frame time (1/60 s).
+[[nodiscard]] long long framesFor(double seconds);
 [[nodiscard]] std::string usageText();
 
 } // namespace ht

@@ -62,6 +62,13 @@ int runDesktop(const CommandLine& options) {
         save.reset();
         return runHeadless(headless, std::cout, std::cerr);
     }
+    // While the save refuses writes the game goes on and keeps trying; the player sees why.
+    save->setMessageHandler([&save, &door](const std::string& line) {
+        std::cerr << "hangtime: " << line << "\n";
+        door->setNotice(save->unsavedCount() > 0 ? "Progress cannot be saved right now (is the disk full?). "
+                                                   "The game keeps trying."
+                                                 : "");
+    });
     if (!door->mixer().hasDevice()) std::cerr << "hangtime: " << door->mixer().deviceNote() << "; playing silent\n";
 
     host->startAt(options.scene.value_or(""));
@@ -111,7 +118,16 @@ int runDesktop(const CommandLine& options) {
     }
     if (nextShot < shots.size())
         std::cerr << "hangtime: the game stopped before " << shots.size() - nextShot << " screenshot(s) were due\n";
-    return failedShots > 0 || nextShot < shots.size() ? 1 : 0;
+    int code = failedShots > 0 || nextShot < shots.size() ? 1 : 0;
+    save->setMessageHandler({});
+    door.reset();
+    host.reset();
+    // Progress that never reached the file is a failed run.
+    if (auto unsaved = save->finish()) {
+        std::cerr << "hangtime: " << *unsaved << "\n";
+        code = 1;
+    }
+    return code;
 }
 
 } // namespace ht

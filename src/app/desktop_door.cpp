@@ -282,7 +282,19 @@ void DesktopDoor::draw() {
     if (!scene_->stats().hasCamera && widgets_->boxes().empty()) drawTitleCard();
     AdService* a = ads();
     overlay_.draw(a, widgets_->overlay(), widgets_->font(), widgets_->frame(), a ? a->now() : 0.0);
+    if (!notice_.empty()) drawNotice();
     widgets_->render();
+}
+
+void DesktopDoor::drawNotice() {
+    ImDrawList* dl = widgets_->overlay();
+    const CanvasFrame& f = widgets_->frame();
+    // A thin strip along the top edge, above the screens' own titles.
+    const Vec2 at{f.size.x * 0.5f - 420, 4}, size{840, 30};
+    dl->AddRectFilled(ImVec2(at.x * f.scale, at.y * f.scale), ImVec2((at.x + size.x) * f.scale, (at.y + size.y) * f.scale),
+                      IM_COL32(150, 24, 24, 230), 6 * f.scale);
+    drawTextIn(dl, widgets_->font(), notice_, 19, size, Affine2::scale({f.scale, f.scale}) * Affine2::translate(at),
+               IM_COL32(255, 255, 255, 255), 1);
 }
 
 void DesktopDoor::drawTitleCard() {

@@ -55,6 +55,9 @@ public:
     void present();
     // The picture of the last frame (call before present()).
     [[nodiscard]] Screenshot capture() const;
+    // A one-line notice drawn over the game along the top of the window (empty: none), for
+    // trouble the player should know about, such as progress that cannot be saved.
+    void setNotice(std::string text) { notice_ = std::move(text); }
 
     // Pointer at window coordinates (mouse, or finger `finger` >= 0).
     void pointerDown(float x, float y, std::int64_t finger = -1);
@@ -81,6 +84,7 @@ private:
     };
     void draw();
     void drawTitleCard();
+    void drawNotice();
     void dragSlider(Slider& s, Vec2 canvasPoint);
     void releaseControls();
     void playClick();
@@ -102,6 +106,7 @@ private:
     bool sceneChanged_ = false;
     bool quit_ = false;
     bool drawing_ = true;
+    std::string notice_;
     float lastPointerX_ = 0, lastPointerY_ = 0;
 };
 

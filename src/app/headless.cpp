@@ -37,9 +37,24 @@ void dumpStore(const ProgressStore& store, std::ostream& out) {
 
 } // namespace
 
-int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err) {
+int runHeadless(const CommandLine& givenOptions, std::ostream& out, std::ostream& err) {
+    CommandLine options = givenOptions;
+    // The self-playing demo claims rewards, spends coins and moves progress: it plays on a
+    // save of its own unless --save names one. Declared before the save, so it goes after it.
+    ThrowawaySave throwaway;
+    if (options.autoplay && !options.save) {
+        std::string why;
+        if (!throwaway.create(why)) {
+            err << "hangtime: cannot make a throwaway save for the autoplay: " << why << "\n";
+            return 1;
+        }
+        options.save = throwaway.file().string();
+        out << "autoplay: playing on a throwaway save, " << throwaway.file().string()
+            << ", removed at the end (--save PATH plays on a real one)\n";
+    }
     auto save = openSave(options, err);
     if (!save) return 1;
+    save->setMessageHandler([&err](const std::string& line) { err << "hangtime: " << line << "\n"; });
 
     HostOptions hostOptions;
     hostOptions.seed = options.seed;
@@ -64,7 +79,7 @@ int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err
 
     int code = 0;
     if (options.autoplay) {
-        code = runAutoplay(host, options, out);
+        code = runAutoplay(host, options, out, [&save] { return save->finish(); });
     } else {
         host.startAt(options.scene.value_or(""));
         std::vector<PressAt> presses = options.presses;
@@ -74,8 +89,8 @@ int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err
         std::vector<HoldState> holds = holdStates(options.holds);
         IntroWatch intro;
         const float dt = Engine::kFixedDeltaTime;
-        long long frames = options.frames ? *options.frames
-                                          : static_cast<long long>(std::llround(options.seconds.value_or(10.0f) / dt));
+        // The command line refuses a --seconds whose frame count does not fit.
+        long long frames = options.frames ? *options.frames : framesFor(options.seconds.value_or(10.0f));
         for (long long f = 0; f < frames; ++f) {
             // A press lands between frames, like a tap delivered before the next frame.
             while (nextPress < presses.size() && presses[nextPress].seconds <= engine.time() + 1e-6) {
@@ -103,6 +118,11 @@ int runHeadless(const CommandLine& options, std::ostream& out, std::ostream& err
                 << " s not reached (the run ended at " << formatTime(engine.time()) << " s)\n";
     }
     if (options.dump) dumpStore(*save, out);
+    // Progress that never reached the file is a failed run, whatever else went well.
+    if (auto unsaved = save->finish()) {
+        err << "hangtime: " << *unsaved << "\n";
+        if (code == 0) code = 1;
+    }
     return code;
 }
 

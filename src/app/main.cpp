@@ -5,7 +5,9 @@
 
 #include "app/command_line.h"
 #include "app/headless.h"
-#if defined(HT_HAVE_DESKTOP) && __has_include("app/desktop.h")
+#ifdef __EMSCRIPTEN__
+#include "app/web.h"
+#elif defined(HT_HAVE_DESKTOP) && __has_include("app/desktop.h")
 #define HT_DESKTOP_DOOR 1
 #include "app/desktop.h"
 #endif
@@ -23,7 +25,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.headless) return ht::runHeadless(options, std::cout, std::cerr);
-#ifdef HT_DESKTOP_DOOR
+#ifdef __EMSCRIPTEN__
+    // The browser build: the page's canvas; the autopilot plays headless, as on the desktop.
+    if (options.autoplay) return ht::runHeadless(options, std::cout, std::cerr);
+    return ht::runWeb(options);
+#elif defined(HT_DESKTOP_DOOR)
     return ht::runDesktop(options);
 #else
     // Without a window the game plays itself, as ./play does where there is no display.

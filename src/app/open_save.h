@@ -2,7 +2,14 @@
 // Opening the save for a run, shared by the headless door and the window: the file the command
 // line names (or the default one), a damaged file reported as it is moved aside, then the
 // command line's --set values written before anything starts.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <system_error>
 #include <memory>
 #include <ostream>
 #include <variant>
@@ -12,6 +19,39 @@
 #include "platform/store/sqlite_store.h"
 
 namespace ht {
+
+// A save of its own for a run that must not touch the player's: a fresh folder in the system's
+// temporary folder, removed with everything in it when this goes.
+class ThrowawaySave {
+public:
+    ThrowawaySave() = default;
+    ThrowawaySave(const ThrowawaySave&) = delete;
+    ThrowawaySave& operator=(const ThrowawaySave&) = delete;
+    ~ThrowawaySave() {
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+    // False with `why` set when no folder can be made.
+    bool create(std::string& why) {
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec) {
+            why = "no temporary folder: " + ec.message();
+            return false;
+        }
+        std::string pattern = (base / "hangtime-demo-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            why = "cannot create a folder in " + base.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        dir_ = pattern;
+        return true;
+    }
+    [[nodiscard]] std::filesystem::path file() const { return dir_ / "save.db"; }
+
+private:
+    std::filesystem::path dir_;
+};
 
 // Null after printing one line to `err` when the save cannot be opened at all.
 inline std::unique_ptr<SqliteStore> openSave(const CommandLine& options, std::ostream& err) {

@@ -8,6 +8,7 @@
 #include "platform/core/json_text.h"
 
 #include "gameplay/tags.h"
+#include "gameplay/world/theme.h"
 
 namespace ht {
 
@@ -160,6 +161,11 @@ public:
             error(place, "needs at least " + std::to_string(atLeast) + " points, found " + std::to_string(v.size()));
             return std::nullopt;
         }
+        if (v.size() > kMaxLevelPathPoints) {
+            error(place, "has " + std::to_string(v.size()) + " points, more than the " +
+                             std::to_string(kMaxLevelPathPoints) + " a path may have");
+            return std::nullopt;
+        }
         std::vector<Vec3> out;
         out.reserve(v.size());
         bool ok = true;
@@ -310,6 +316,11 @@ void readPieces(Checker& c, const json& v, LevelData& out) {
         c.error("/pieces", "expected a list of at least one course piece");
         return;
     }
+    if (v.size() > kMaxLevelPieces) {
+        c.error("/pieces", "has " + std::to_string(v.size()) + " pieces, more than the " +
+                               std::to_string(kMaxLevelPieces) + " a level may have");
+        return;
+    }
     for (std::size_t i = 0; i < v.size(); ++i) {
         const std::string place = "/pieces/" + std::to_string(i);
         const json& p = v[i];
@@ -350,6 +361,11 @@ void readPieces(Checker& c, const json& v, LevelData& out) {
 void readVolumes(Checker& c, const json& v, LevelData& out) {
     if (!v.is_array()) {
         c.error("/volumes", std::string("expected a list of trigger volumes, found ") + typeName(v));
+        return;
+    }
+    if (v.size() > kMaxLevelVolumes) {
+        c.error("/volumes", "has " + std::to_string(v.size()) + " volumes, more than the " +
+                                std::to_string(kMaxLevelVolumes) + " a level may have");
         return;
     }
     int finishes = 0;
@@ -540,15 +556,11 @@ LevelLoad parseLevel(std::string_view text, const std::string& file) {
             c.error("/name", std::string("expected text, found ") + typeName(*n));
     }
     if (const json* t = c.member(doc, "", "theme", false)) {
-        static const char* const kThemes[] = {"canyon", "desert", "countryside", "seaside",
-                                              "city",   "nightcity", "quarry",  "snow"};
-        const std::string theme = t->is_string() ? t->get<std::string>() : "";
-        bool known = false;
-        for (const char* k : kThemes) known = known || theme == k;
-        if (known)
-            level.theme = theme;
+        if (t->is_string() && world::themeFromName(t->get<std::string>()))
+            level.theme = t->get<std::string>();
         else
-            c.error("/theme", "expected one of canyon, desert, countryside, seaside, city, nightcity, quarry, snow");
+            c.error("/theme", "expected one of " + world::themeNameList() + ", found " +
+                                  (t->is_string() ? "\"" + t->get<std::string>() + "\"" : typeName(*t)));
     }
     if (const json* t = c.member(doc, "", "timer", true)) readTimer(c, *t, level);
     if (const json* s = c.member(doc, "", "sky", false)) {

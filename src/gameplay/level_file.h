@@ -5,6 +5,7 @@
 // it is read; a file with any problem is refused with messages that name the file, the place
 // in it (a JSON pointer such as /pieces/3/size) and the problem.
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,10 +14,15 @@
 
 #include "platform/core/content_dir.h"
 #include "platform/core/math.h"
+#include "state/mode_progress.h" // kLevelsPerMode
 
 namespace ht {
 
-inline constexpr int kLevelsPerMode = 20;
+// Bounds on one level, far above what a course needs: a file past them is refused, so that a
+// damaged or hostile file cannot make loading or unloading a level take minutes.
+inline constexpr std::size_t kMaxLevelPathPoints = 10000; // the racing line and each opponent's path
+inline constexpr std::size_t kMaxLevelPieces = 5000;
+inline constexpr std::size_t kMaxLevelVolumes = 2000;
 
 struct LevelPose {
     Vec3 position;
@@ -81,9 +87,7 @@ struct LevelData {
     int mode = 0;     // 0 Ramps, 1 Stunts
     int index = 0;    // level index within the mode
     std::string name;
-    // The setting the ground and scenery are built for: canyon, desert, countryside,
-    // seaside, city, nightcity, quarry or snow; empty when the file names none.
-    std::string theme;
+    std::string theme; // empty: none given (the place is then chosen from the name)
     float minutes = 1, seconds = 0; // countdown start values
     std::optional<float> skySpeed;  // hue cycles per second; none: a still sky
     LevelPose spawn;                // the player's start and first spawn point

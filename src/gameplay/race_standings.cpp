@@ -45,7 +45,13 @@ const char* positiondisplay::place(float a, float b, float p) {
     return label;
 }
 
+void positiondisplay::finishAt(std::string_view label) {
+    finished_ = true;
+    if (pos_text) pos_text->text = std::string(label);
+}
+
 void positiondisplay::onUpdate() {
+    if (finished_) return;
     if (GameObject* o = engine().findWithTag(tags::AIPlayer1))
         if (auto* t = o->get<AiCarUIdisplay>()) AiCar1 = t;
     if (GameObject* o = engine().findWithTag(tags::AIPlayer2))

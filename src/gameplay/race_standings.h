@@ -1,6 +1,7 @@
 #pragma once
 // The race against the two opponents: the opponent list that the countdown switches on, a
 // progress tracker on every car, the place label and the lap label.
+#include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -51,8 +52,14 @@ public:
     // (an opponent exactly level with the player).
     [[nodiscard]] static const char* place(float a, float b, float p);
 
+    // The race is over for the player: the label shows `label` from now on (cars driving on
+    // past the line no longer change it).
+    void finishAt(std::string_view label);
+    [[nodiscard]] bool finished() const { return finished_; }
+
 private:
     void onUpdate() override;
+    bool finished_ = false;
 };
 
 // The lap label: CurrentLap "/" TotalNoOfLaps.

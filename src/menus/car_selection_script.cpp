@@ -38,8 +38,11 @@ void CarSelectionScript::onStart() {
     RewardScreens::garage = this;
     RewardScreens::garageOpened = true;
     ProgressStore& s = store(engine());
-    s.setInt(keys::indexed(keys::Car, 0), 1);
-    s.setInt(keys::indexed(keys::Char, 0), 1);
+    {
+        StoreBatch firstOwned(s);
+        s.setInt(keys::indexed(keys::Car, 0), 1);
+        s.setInt(keys::indexed(keys::Char, 0), 1);
+    }
     selectedcardisplay();
     selectedchardisplay();
     carselection();
@@ -131,6 +134,8 @@ void CarSelectionScript::buy(std::vector<int>& prices, int index, std::string_vi
     const int* price = at(prices, index);
     // An index without a price is a scene fault; refusing keeps the balance intact.
     if (price && balance >= *price) {
+        // The coins and the item land together or not at all.
+        StoreBatch purchase(s);
         s.setInt(keys::TotalCoins, balance - *price);
         s.setInt(keys::indexed(ownedPrefix, index), 1);
     } else {

@@ -23,6 +23,8 @@ void Daily_Reward1::onCreate() {
     show(Daily_Rewardscreen, false);
     ProgressStore& s = store(engine());
     Device& dev = device(engine());
+    // The calendar's keys move together.
+    StoreBatch calendar(s);
     if (s.getInt(keys::Time) == 0) {
         s.setInt(keys::Time, 1);
         olddate = dev.utcNow();
@@ -78,6 +80,8 @@ void Daily_Reward1::payReward(int index) {
 }
 
 void Daily_Reward1::Claim() {
+    // The reward and the calendar's step land together or not at all.
+    StoreBatch claim(store(engine()));
     const int d = store(engine()).getInt(keys::Day_);
     currentday = d;
     payReward(d);
@@ -88,6 +92,7 @@ void Daily_Reward1::Claim() {
 }
 
 void Daily_Reward1::claimdoublereward() {
+    StoreBatch reward(store(engine()));
     payReward(currentday);
     show(Daily_Rewardscreen, false);
     show(DailyReward_sucess, false);

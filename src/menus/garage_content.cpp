@@ -114,6 +114,33 @@ void checkFreeFirst(const Reader& r, std::size_t index, int price) {
 
 constexpr int kMaxPrice = 10'000'000;
 
+CarShape readShape(const Reader& r) {
+    r.onlyKeys({"nose", "tail", "roof", "rake", "rearRake", "flare", "wing", "stripe", "extras"});
+    CarShape s;
+    if (r.has("nose")) s.nose = r.number("nose", 0.2, 1.5);
+    if (r.has("tail")) s.tail = r.number("tail", 0.2, 1.5);
+    if (r.has("roof")) s.roof = r.number("roof", -0.5, 1.0);
+    if (r.has("rake")) s.rake = r.number("rake", 0, 2);
+    if (r.has("rearRake")) s.rearRake = r.number("rearRake", 0, 2);
+    if (r.has("flare")) s.flare = r.number("flare", 0, 0.4);
+    if (r.has("wing")) s.wing = r.choice<std::string>("wing", {{"none", "none"}, {"lip", "lip"}, {"wing", "wing"}, {"tall", "tall"}});
+    if (r.has("stripe"))
+        s.stripe = r.choice<std::string>("stripe", {{"none", "none"}, {"centre", "centre"}, {"twin", "twin"}, {"side", "side"}});
+    if (r.has("extras")) {
+        const json& list = r.child("extras");
+        if (!list.is_array()) r.fail(r.at("extras"), "must be a list of names, got " + describeJson(list));
+        static const std::set<std::string> known{"hoodScoop", "roofLights", "bullBar", "exhausts", "roofRack", "rollCage"};
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string where = r.at("extras") + "/" + std::to_string(i);
+            if (!list[i].is_string() || !known.contains(list[i].get<std::string>()))
+                r.fail(where, "must be one of hoodScoop, roofLights, bullBar, exhausts, roofRack, rollCage, got " +
+                                  describeJson(list[i]));
+            s.extras.push_back(list[i].get<std::string>());
+        }
+    }
+    return s;
+}
+
 CarEntry readCar(const Reader& r) {
     r.onlyKeys({"name", "price", "bars", "tuning", "look"});
     CarEntry c;
@@ -139,7 +166,7 @@ CarEntry readCar(const Reader& r) {
 
     Reader l = r.object("look");
     l.onlyKeys({"style", "body", "accent", "glass", "bodySize", "cabinSize", "cabinOffset", "wheelRadius",
-                "wheelWidth", "spoiler"});
+                "wheelWidth", "spoiler", "shape"});
     c.look.style = l.choice<BodyStyle>("style", {{"hatch", BodyStyle::Hatch},
                                                  {"coupe", BodyStyle::Coupe},
                                                  {"muscle", BodyStyle::Muscle},
@@ -147,7 +174,17 @@ CarEntry readCar(const Reader& r) {
                                                  {"buggy", BodyStyle::Buggy},
                                                  {"truck", BodyStyle::Truck},
                                                  {"van", BodyStyle::Van},
-                                                 {"formula", BodyStyle::Formula}});
+                                                 {"formula", BodyStyle::Formula},
+                                                 {"kei", BodyStyle::Kei},
+                                                 {"rally", BodyStyle::Rally},
+                                                 {"fastback", BodyStyle::Fastback},
+                                                 {"sedan", BodyStyle::Sedan},
+                                                 {"wagon", BodyStyle::Wagon},
+                                                 {"gt", BodyStyle::Gt},
+                                                 {"monster", BodyStyle::Monster},
+                                                 {"roadster", BodyStyle::Roadster},
+                                                 {"proto", BodyStyle::Proto},
+                                                 {"wedge", BodyStyle::Wedge}});
     c.look.body = l.colour("body");
     c.look.accent = l.colour("accent");
     if (l.has("glass")) c.look.glass = l.colour("glass");
@@ -157,6 +194,7 @@ CarEntry readCar(const Reader& r) {
     c.look.wheelRadius = l.number("wheelRadius", 0.15, 1.5);
     c.look.wheelWidth = l.number("wheelWidth", 0.05, 1.0);
     c.look.spoiler = l.flag("spoiler");
+    if (l.has("shape")) c.look.shape = readShape(l.object("shape"));
     return c;
 }
 
@@ -258,56 +296,6 @@ const Texture* characterSkin(const CharacterEntry& c) {
     t.accent = c.skin.accent;
     t.pattern = c.skin.pattern;
     return &t;
-}
-
-void buildCarLook(Engine& e, GameObject& parent, const CarLook& look) {
-    const float ride = look.wheelRadius * 0.9f;
-    GameObject& body = e.create("Body", &parent);
-    body.setLocalPosition({0, ride + look.bodySize.y * 0.5f, 0});
-    auto& bm = body.add<MeshLook>();
-    bm.shape = look.style == BodyStyle::Buggy ? Shape::Wedge : Shape::Box;
-    bm.size = look.bodySize;
-    bm.colour = look.body;
-
-    if (look.cabinSize.x > 0 && look.cabinSize.y > 0 && look.cabinSize.z > 0) {
-        GameObject& cabin = e.create("Cabin", &parent);
-        cabin.setLocalPosition({0, ride + look.bodySize.y + look.cabinSize.y * 0.5f, look.cabinOffset});
-        auto& cm = cabin.add<MeshLook>();
-        cm.shape = look.style == BodyStyle::Formula ? Shape::Capsule : Shape::Box;
-        cm.size = look.cabinSize;
-        cm.colour = look.glass;
-    }
-
-    GameObject& stripe = e.create("Stripe", &parent);
-    stripe.setLocalPosition({0, ride + look.bodySize.y + 0.01f, 0});
-    auto& sm = stripe.add<MeshLook>();
-    sm.shape = Shape::Box;
-    sm.size = {look.bodySize.x * 0.25f, 0.02f, look.bodySize.z * 0.98f};
-    sm.colour = look.accent;
-    sm.castShadow = false;
-
-    const float halfTrack = look.bodySize.x * 0.5f - look.wheelWidth * 0.3f;
-    const float halfBase = look.bodySize.z * 0.5f - look.wheelRadius * 1.2f;
-    for (int w = 0; w < 4; ++w) {
-        GameObject& wheel = e.create("Wheel" + std::to_string(w), &parent);
-        const float x = (w % 2 == 0 ? -1.0f : 1.0f) * halfTrack;
-        const float z = (w < 2 ? 1.0f : -1.0f) * halfBase;
-        wheel.setLocalPosition({x, look.wheelRadius, z});
-        wheel.setLocalRotation(Quat::euler(0, 0, 90));
-        auto& wm = wheel.add<MeshLook>();
-        wm.shape = Shape::Cylinder;
-        wm.size = {look.wheelRadius * 2, look.wheelWidth, look.wheelRadius * 2};
-        wm.colour = {0.08f, 0.08f, 0.08f, 1};
-    }
-
-    if (look.spoiler) {
-        GameObject& wing = e.create("Spoiler", &parent);
-        wing.setLocalPosition({0, ride + look.bodySize.y + 0.25f, -look.bodySize.z * 0.5f + 0.2f});
-        auto& wm = wing.add<MeshLook>();
-        wm.shape = Shape::Box;
-        wm.size = {look.bodySize.x * 0.95f, 0.06f, 0.35f};
-        wm.colour = look.accent;
-    }
 }
 
 } // namespace ht

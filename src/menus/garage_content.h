@@ -35,9 +35,27 @@ struct CarTuningData {
     float toughness = 1.0f;     // 0.5 .. 2: how much a hit takes out of the car (the damage bar)
 };
 
-enum class BodyStyle { Hatch, Coupe, Muscle, Pickup, Buggy, Truck, Van, Formula };
+enum class BodyStyle {
+    Hatch, Coupe, Muscle, Pickup, Buggy, Truck, Van, Formula,
+    Kei, Rally, Fastback, Sedan, Wagon, Gt, Monster, Roadster, Proto, Wedge
+};
 
-// A car drawn from primitives: a body box, a cabin box, four wheels, optional spoiler.
+// Optional touches on top of a body style ("look"."shape" in cars.json); unset values keep
+// the style's own.
+struct CarShape {
+    std::optional<float> nose;     // top of the front face, as a share of the body's height
+    std::optional<float> tail;     // the same at the back
+    std::optional<float> roof;     // metres added to the roof height (negative: lower)
+    std::optional<float> rake;     // windscreen lean, metres
+    std::optional<float> rearRake; // rear window lean, metres
+    std::optional<float> flare;    // wheel arch flares, metres out of the body
+    std::optional<std::string> wing;   // "none", "lip", "wing", "tall"
+    std::optional<std::string> stripe; // "none", "centre", "twin", "side"
+    std::vector<std::string> extras;   // "hoodScoop", "roofLights", "bullBar", "exhausts", "roofRack", "rollCage"
+};
+
+// How a car looks: the body style and its sizes (the body box is also the car's collider in
+// a level), colours and wheels. car_model.h turns it into meshes.
 struct CarLook {
     BodyStyle style = BodyStyle::Coupe;
     Colour body{0.8f, 0.1f, 0.1f, 1};
@@ -49,6 +67,7 @@ struct CarLook {
     float wheelRadius = 0.34f;
     float wheelWidth = 0.25f;
     bool spoiler = false;
+    CarShape shape;
 };
 
 struct CarEntry {
@@ -91,8 +110,5 @@ struct GarageContent {
 [[nodiscard]] const GarageContent& garageContent();
 // The shared skin texture of a character (registered in the process-wide resources).
 [[nodiscard]] const Texture* characterSkin(const CharacterEntry& c);
-// Builds the car's body from primitives as children of `parent` (named "Body", "Cabin",
-// "Wheel0".."Wheel3", "Spoiler"); the parent's origin is at ground level under the car's centre.
-void buildCarLook(Engine& e, GameObject& parent, const CarLook& look);
 
 } // namespace ht

@@ -16,10 +16,13 @@ using objects::show;
 
 bool GameOverScript::payFirstClear(Engine& e) {
     ProgressStore& s = store(e);
-    const int k = s.getInt(keys::LevelSelected);
+    // The level that was played: an edited index beyond the mode's levels played its last one.
+    const int k = playedLevel(s);
     // A negative (edited) count reads as 0, or level 0 would be paid on every clear.
     const ModeProgress progress = modeProgress(s);
     if (k < progress.highest) return false; // already cleared: pays nothing
+    // The coins and the next level land together or not at all.
+    StoreBatch payment(s);
     addCoins(s, kFirstClearCoins);
     s.setInt(progress.key, saturatingAdd(progress.highest, 1));
     return true;
@@ -51,7 +54,7 @@ void GameOverScript::onStart() {
         return; // an unknown outcome: no panel and no offer
     }
 
-    if (s.getInt(keys::LevelSelected) == kRatingLevel) {
+    if (playedLevel(s) == kRatingLevel) {
         if (auto* rate = gameObject().get<Stars_rate>()) show(rate->Ratepop, true);
         return;
     }

@@ -25,6 +25,7 @@
 #include "menus/button_names.h"
 #include "menus/car_selection_script.h"
 #include "menus/daily_reward.h"
+#include "menus/car_model.h"
 #include "menus/garage_content.h"
 #include "menus/menu_scene_parts.h"
 #include "menus/menu_widgets.h"
@@ -136,7 +137,9 @@ void buildCarSelectionScene(Engine& e) {
     std::vector<GameObject*> cars;
     for (std::size_t i = 0; i < content.cars.size(); ++i) {
         GameObject& car = e.create("Car" + std::to_string(i), &carsgroup);
-        buildCarLook(e, car, content.cars[i].look);
+        CarModelOptions model;
+        model.driver = driverFigure(content.characters.front());
+        buildCarModel(e, car, content.cars[i].look, model);
         cars.push_back(&car);
     }
 

@@ -24,6 +24,8 @@
 #include "gameplay/intro.h"
 #include "gameplay/level_file.h"
 #include "gameplay/race_standings.h"
+#include "menus/car_model.h"
+#include "state/keys.h"
 #include "platform/anim/animator.h"
 #include "platform/core/number_text.h"
 #include "platform/fx/camera_shaker.h"
@@ -124,20 +126,29 @@ GameObject& point(Engine& e, const std::string& name, GameObject* parent, Vec3 l
 
 // The driver in the seat with hands on the wheel and feet on the pedals, the two hanging
 // characters and the rocket flames of one car.
-void addCarExtras(Engine& e, GameObject& car) {
-    GameObject& wheel = point(e, "SteeringWheel", &car, {-0.38f, 0.95f, 0.55f});
-    look(wheel, Shape::Cylinder, {0.36f, 0.04f, 0.36f}, {0.1f, 0.1f, 0.1f, 1});
-    wheel.setLocalRotation(Quat::euler(-60, 0, 0));
-    GameObject& handR = point(e, "HandTargetR", &car, {-0.22f, 1.0f, 0.55f});
-    GameObject& handL = point(e, "HandTargetL", &car, {-0.54f, 1.0f, 0.55f});
-    GameObject& footR = point(e, "PedalTargetR", &car, {-0.30f, 0.25f, 1.05f});
-    GameObject& footL = point(e, "PedalTargetL", &car, {-0.48f, 0.25f, 1.05f});
-    GameObject& ahead = point(e, "LookTarget", &car, {-0.38f, 1.2f, 12});
+void addCarExtras(Engine& e, GameObject& car, const DriverFigureSpec& figure) {
+    // The seat, wheel and pedals of the car's model; a car without one gets a standard cabin.
+    VehicleAnchors seat;
+    seat.seat = {-0.38f, 0.55f, 0.0f};
+    seat.steeringWheel = {-0.38f, 0.95f, 0.55f};
+    seat.handLeft = {-0.54f, 1.0f, 0.55f};
+    seat.handRight = {-0.22f, 1.0f, 0.55f};
+    seat.pedals = {-0.38f, 0.25f, 1.05f};
+    if (auto* model = car.get<CarModelInfo>()) seat = model->anchors;
+    const Vec3 feet = seat.pedals;
+    point(e, "SteeringWheel", &car, seat.steeringWheel).setLocalRotation(Quat::euler(-60, 0, 0));
+    GameObject& handR = point(e, "HandTargetR", &car, seat.handRight);
+    GameObject& handL = point(e, "HandTargetL", &car, seat.handLeft);
+    GameObject& footR = point(e, "PedalTargetR", &car, feet + Vec3{0.09f, 0, 0});
+    GameObject& footL = point(e, "PedalTargetL", &car, feet - Vec3{0.09f, 0, 0});
+    GameObject& ahead = point(e, "LookTarget", &car, seat.seat + Vec3{0, 0.7f, 12});
 
-    GameObject& driver = point(e, "Driver", &car, {-0.38f, 0.55f, 0.0f});
-    look(driver, Shape::Capsule, {0.42f, 0.9f, 0.36f}, {0.95f, 0.75f, 0.2f, 1}, {0, 0.45f, 0});
-    GameObject& head = point(e, "DriverHead", &driver, {0, 1.05f, 0.05f});
-    look(head, Shape::Sphere, {0.26f, 0.28f, 0.26f}, {0.9f, 0.72f, 0.58f, 1});
+    // Seated in the cabin, hands on the wheel: the figure fits under the roof.
+    GameObject& driver = point(e, "Driver", &car, seat.seat);
+    const float k = seat.driverScale;
+    driver.setLocalScale({k, k, k});
+    driver.add<MeshLook>().mesh = seatedDriverMesh(seat, figure);
+    point(e, "DriverHead", &driver, {0, 0.72f, -0.07f});
     driver.add<Animator>().addState("drive", 1.0f, true);
     auto& ik = driver.add<handpostion>();
     ik.ikActive = true;
@@ -198,10 +209,21 @@ void addTilt(GameObject* buttonObj, bool leftRight) {
 
 void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
     installBoostStep();
+    DriverFigureSpec figure;
+    {
+        const auto& drivers = garageContent().characters;
+        const int chosen = store(e).getInt(keys::SelectedChar);
+        if (!drivers.empty()) {
+            const CharacterEntry& c = drivers[chosen >= 0 && static_cast<std::size_t>(chosen) < drivers.size()
+                                                  ? static_cast<std::size_t>(chosen)
+                                                  : 0];
+            figure = driverFigure(c);
+        }
+    }
     for (GameObject* car : parts.cars) {
         if (!car) continue;
         if (auto* vc = car->get<VehicleController>()) vc->boostEnabled = true;
-        addCarExtras(e, *car);
+        addCarExtras(e, *car, figure);
     }
     VehicleController* playerCar = parts.playerCar ? parts.playerCar->get<VehicleController>() : nullptr;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gameplay/car_triggers.h"
+#include "gameplay/finish_runout.h"
 #include "gameplay/gameplay_script.h"
 #include "gameplay/kit/kit_pieces.h"
 #include "gameplay/level_file.h"
@@ -11,11 +12,14 @@
 #include "gameplay/race_standings.h"
 #include "gameplay/tags.h"
 #include "gameplay/timer_script.h"
+#include "gameplay/world/world_builder.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
+#include "menus/car_model.h"
 #include "menus/garage_content.h"
+#include "scenes/race_cars.h"
 #include "platform/render/render.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/widgets.h"
@@ -36,12 +40,7 @@ namespace {
 // content/cars.json (the garage checks that file and reports its problems); without it the
 // level has a row of default cars so it can always be played.
 struct PlayCar {
-    Colour body{0.8f, 0.1f, 0.1f, 1};
-    Colour accent{1, 1, 1, 1};
-    Vec3 bodySize{1.8f, 0.55f, 4.0f};
-    Vec3 cabinSize{1.45f, 0.45f, 1.8f};
-    float cabinOffset = -0.2f;
-    float wheelRadius = 0.34f;
+    CarLook look;
     float acceleration = 0.5f, handling = 0.5f, topSpeed = 0.5f;
     float massKg = 1200;
 };
@@ -54,12 +53,7 @@ std::vector<PlayCar> readPlayCars() {
     std::vector<PlayCar> cars;
     for (const CarEntry& c : garageContent().cars) {
         PlayCar p;
-        p.body = c.look.body;
-        p.accent = c.look.accent;
-        p.bodySize = c.look.bodySize;
-        p.cabinSize = c.look.cabinSize;
-        p.cabinOffset = c.look.cabinOffset;
-        p.wheelRadius = c.look.wheelRadius;
+        p.look = c.look;
         p.acceleration = clamp01(c.bars.accelaration);
         p.handling = clamp01(c.bars.handling);
         p.topSpeed = clamp01(c.bars.topspeed);
@@ -69,7 +63,7 @@ std::vector<PlayCar> readPlayCars() {
     if (cars.empty()) {
         for (int i = 0; i < kDefaultCarCount; ++i) {
             PlayCar p;
-            p.body = hsvToRgb(static_cast<float>(i) / kDefaultCarCount, 0.75f, 0.9f);
+            p.look.body = hsvToRgb(static_cast<float>(i) / kDefaultCarCount, 0.75f, 0.9f);
             cars.push_back(p);
         }
     }
@@ -96,13 +90,8 @@ GameObject& makeCarBody(Engine& e, const std::string& name, const PlayCar& c, Ga
     body.setGroup(CollisionGroup::Car);
     body.setDrag(CarTriggers::kNormalDrag);
     body.setCenterOfMass({0, -0.25f, 0});
-    car.add<BoxCollider>(Vec3{c.bodySize.x, c.bodySize.y, c.bodySize.z}, Vec3{0, 0.15f, 0});
-
-    WheelLayout wheels;
-    wheels.wheelRadius = c.wheelRadius;
-    wheels.halfTrack = c.bodySize.x * 0.5f - 0.1f;
-    wheels.frontAxleZ = c.bodySize.z * 0.5f - 0.7f;
-    wheels.rearAxleZ = -(c.bodySize.z * 0.5f - 0.75f);
+    car.add<BoxCollider>(c.look.bodySize, kCarBoxCentre);
+    const WheelLayout wheels = carWheelLayout(c.look);
     car.add<VehicleController>(CarTuning::fromStats(c.acceleration, c.handling, c.topSpeed, c.massKg), wheels);
     return car;
 }
@@ -115,9 +104,7 @@ GameObject& makeCar(Engine& e, const std::string& name, const std::string& tag, 
     car.add<CarTriggers>();
     car.add<AiCarUIdisplay>().carUI = marker;
 
-    addLook(car, Shape::Box, c.bodySize, c.body, {0, 0.15f, 0});
-    GameObject& cabin = e.create("Cabin", &car);
-    addLook(cabin, Shape::Box, c.cabinSize, c.accent, {0, 0.15f + (c.bodySize.y + c.cabinSize.y) * 0.5f, c.cabinOffset});
+    addRaceCarModel(e, car, c.look);
     return car;
 }
 
@@ -125,14 +112,14 @@ GameObject& makeCar(Engine& e, const std::string& name, const std::string& tag, 
 void addParachute(Engine& e, GameObject& car, const PlayCar& c) {
     GameObject& holder = e.create("Parachute", &car);
     holder.setTag(std::string(tags::Parachute));
-    holder.setLocalPosition({0, 0.6f, -c.bodySize.z * 0.5f});
+    holder.setLocalPosition({0, 0.6f, -c.look.bodySize.z * 0.5f});
     auto& chute = holder.add<parachutescript>();
     const float xs[2] = {-0.7f, 0.7f};
     GameObject* paras[2] = {};
     for (int i = 0; i < 2; ++i) {
         GameObject& p = e.create(i == 0 ? "para1" : "para2", &holder);
         p.setLocalPosition({xs[i], 1.2f, -2.5f});
-        addLook(p, Shape::Sphere, {1.6f, 1.0f, 0.6f}, {0.95f, 0.35f, 0.1f, 1});
+        p.add<MeshLook>().mesh = world::parachuteCanopy();
         p.setActive(false);
         paras[i] = &p;
     }
@@ -189,7 +176,8 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
             addLook(piece, Shape::Wedge, p.size, p.colour, {0, p.size.y * 0.5f, p.size.z * 0.5f});
         } else {
             piece.add<BoxCollider>(p.size);
-            addLook(piece, p.kind == LevelPiece::Kind::Cylinder ? Shape::Cylinder : Shape::Box, p.size, p.colour);
+            if (!world::drawsPiece(p)) // the level's world draws roads, barriers and pillars
+                addLook(piece, p.kind == LevelPiece::Kind::Cylinder ? Shape::Cylinder : Shape::Box, p.size, p.colour);
         }
     }
 
@@ -199,16 +187,8 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         vol.setTag(v.tag);
         vol.setLocalPosition(v.pose.position);
         vol.setLocalRotation(rotationOf(v.pose));
+        // Unseen: what the player sees here is the world's props (arches, signs, crates).
         vol.add<BoxCollider>(v.size).setTrigger(true);
-        if (v.tag == tags::Box) {
-            // A breakable crate: it looks solid but the car drives through and breaks it.
-            addLook(vol, Shape::Box, v.size, {0.62f, 0.42f, 0.2f, 1});
-        } else if (v.tag == tags::GameOver || v.tag == tags::AINOS) {
-            // Unseen: the fall zone under the course, and the opponents' own boost zones.
-        } else {
-            addLook(vol, Shape::Box, v.size, v.colour);
-            vol.get<MeshLook>()->castShadow = false;
-        }
         if (v.tag == tags::SpeedDown) vol.add<SpeedScript>().speedValue = v.speedValue;
     }
 
@@ -216,7 +196,6 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
     spawn.setTag(std::string(tags::spawnpoint));
     spawn.setLocalPosition(level.spawn.position);
     spawn.setLocalRotation(rotationOf(level.spawn));
-    addLook(spawn, Shape::Plane, {3, 0.01f, 5}, {1, 1, 1, 0.3f});
 
     // The level's banner sign flips through its three pictures.
     if (const LevelVolume* finish = level.finish()) {
@@ -252,14 +231,11 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
     for (Vec3 p : level.path) {
         GameObject& w = e.create("Waypoint" + std::to_string(n++), &nav);
         w.setLocalPosition(p);
-        addLook(w, Shape::Cylinder, {0.4f, 0.05f, 0.4f}, {0.2f, 0.9f, 1.0f, 0.35f});
-        w.get<MeshLook>()->castShadow = false;
     }
 
     for (const LevelOpponent& op : level.opponents) {
         PlayCar look;
-        look.body = op.colour;
-        look.accent = {0.1f, 0.1f, 0.1f, 1};
+        look.look = opponentLook(op.tag, op.colour);
         GameObject* marker = op.tag == tags::AIPlayer1 ? markers.ai1 : op.tag == tags::AIPlayer2 ? markers.ai2 : nullptr;
         GameObject& car = makeCar(e, "Opponent_" + id + "_" + op.tag, op.tag, look, &layout, marker);
         car.setLocalPosition(op.start.position);
@@ -472,6 +448,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     if (parts.levelData) {
         const auto& layouts = parts.mode == 0 ? gp.Levels_Ramps : gp.Levels_Stunts;
         parts.layout = layouts[static_cast<std::size_t>(k)];
+        world::buildLevelWorld(e, *parts.levelData, *parts.layout);
         const auto& pair = (parts.mode == 0 ? gp.Rampsopnentcars : gp.Stuntsopnentcars)[static_cast<std::size_t>(k)];
         if (pair.Car1) parts.opponents.push_back(pair.Car1);
         if (pair.car2) parts.opponents.push_back(pair.car2);
@@ -505,7 +482,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
 
         GameObject& display = e.create("DisplayCar" + std::to_string(i), &garage);
         display.setLocalPosition({0, 0.5f, -30});
-        addLook(display, Shape::Box, carList[i].bodySize, carList[i].body);
+        buildCarModel(e, display, carList[i].look);
         display.setActive(false);
         gp.Displaycars.push_back(&display);
         parts.displayCars.push_back(&display);
@@ -526,6 +503,10 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         buttons.setCar(vc);
         camera.setPosition(parts.playerCar->position() + Vec3{0, 2.6f, -7});
     }
+    auto& runout = staticObject.add<FinishRunout>();
+    runout.controls = &controls;
+    runout.camera = &follow;
+    runout.standings = &standings;
     if (auto* autopilotHost = e.service<PlayerAutopilot>(); autopilotHost && autopilotHost->on && parts.playerCar)
         controls.add<AutopilotSwitch>().driver = parts.playerCar->get<AIDriver>();
 

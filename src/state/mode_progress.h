@@ -9,6 +9,16 @@
 
 namespace ht {
 
+// The levels of each mode (the level screen's four pages of five).
+inline constexpr int kLevelsPerMode = 20;
+
+// The level the level scene plays for the stored "LevelSelected": an index the mode does not
+// hold (an edited save) plays its last level, and is paid and skipped as that level.
+[[nodiscard]] inline int playedLevel(const ProgressStore& s) {
+    const int stored = s.getInt(keys::LevelSelected);
+    return stored >= 0 && stored < kLevelsPerMode ? stored : kLevelsPerMode - 1;
+}
+
 struct ModeProgress {
     std::string key; // "HighestLevel" + mode
     int highest = 0; // levels cleared, so the index of the newest open level

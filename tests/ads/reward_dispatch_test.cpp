@@ -215,6 +215,9 @@ TEST_F(Dispatch, SkipMissionUnlocksTheNextLevelOnlyFromTheHighestOne) {
         {"replayed earlier level", 0, 5, 2, 5},
         {"fresh save, level 0", 1, 0, 0, 1},
         {"negative progress (edited save), level 0", 0, -3, 0, 1},
+        // The level scene plays the last level (19) for an edited index past the mode's levels.
+        {"edited index past the levels, every level open", 0, 20, 25, 20},
+        {"edited index past the levels, the last level newest", 1, 19, 40, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

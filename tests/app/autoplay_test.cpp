@@ -4,13 +4,16 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "app/headless.h"
 #include "menus/button_names.h"
 #include "menus/garage_content.h"
 #include "platform/store/memory_store.h"
+#include "platform/store/sqlite_store.h"
 #include "platform/ui/widgets.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
@@ -331,7 +334,53 @@ TEST(AutoplayRealGame, OutOfRangeSaveValuesArePlayedThroughWithoutACrash) {
     }
 }
 
-TEST(AutoplayDoor, AForeignSaveIsReportedKeptAsideAndPlayedOnAFreshOne) {
+// Sets an environment variable for as long as it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(AutoplayDoor, WithoutSaveTheDemoPlaysOnAThrowawaySaveItNamesFirst) {
+    const auto dir = std::filesystem::path(HT_BINARY_DIR) / "autoplay_test" / "throwaway";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "data");
+    std::filesystem::create_directories(dir / "tmp");
+    const ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    const ScopedEnv tmp("TMPDIR", (dir / "tmp").string());
+    auto parsed = parseCommandLine({"--headless", "--autoplay"});
+    ASSERT_FALSE(parsed.error);
+    std::ostringstream out, err;
+    EXPECT_EQ(runHeadless(parsed.options, out, err), 0) << err.str();
+    const std::string text = out.str();
+    const std::string firstLine = text.substr(0, text.find('\n'));
+    const std::string prefix = "autoplay: playing on a throwaway save, " + (dir / "tmp").string() + "/hangtime-demo-";
+    EXPECT_EQ(firstLine.rfind(prefix, 0), 0u) << firstLine;
+    EXPECT_NE(text.find("run 1: Ramps level 0 complete"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "data")) << "the player's save is not touched";
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp")) << "the throwaway save is removed";
+
+    // --save plays on the save it names, and says nothing of a throwaway one.
+    parsed = parseCommandLine({"--headless", "--autoplay", "--save", (dir / "mine.db").string()});
+    out.str("");
+    EXPECT_EQ(runHeadless(parsed.options, out, err), 0) << err.str();
+    EXPECT_EQ(out.str().find("throwaway"), std::string::npos) << out.str();
+    EXPECT_EQ(SqliteStore::open(dir / "mine.db").store->getInt("HighestLevel0"), 1);
+}
+
+TEST(AutoplayDoor, AnotherProgramsDatabaseIsRefusedAndLeftAlone) {
     const auto dir = std::filesystem::path(HT_BINARY_DIR) / "autoplay_test" / "foreign";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -347,17 +396,16 @@ TEST(AutoplayDoor, AForeignSaveIsReportedKeptAsideAndPlayedOnAFreshOne) {
     auto parsed = parseCommandLine({"--headless", "--autoplay", "--save", path.string()});
     ASSERT_FALSE(parsed.error);
     std::ostringstream out, err;
-    EXPECT_EQ(runHeadless(parsed.options, out, err), 0) << err.str();
-    EXPECT_NE(err.str().find("save.db"), std::string::npos) << err.str();
+    EXPECT_EQ(runHeadless(parsed.options, out, err), 1) << err.str();
+    EXPECT_NE(err.str().find(path.string()), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("not a Hangtime save"), std::string::npos) << err.str();
-    EXPECT_NE(out.str().find("run 1: Ramps level 0 complete"), std::string::npos) << out.str();
-    // The other program's database is still there, under the name the message gives.
-    int kept = 0;
+    EXPECT_EQ(out.str().find("run 1:"), std::string::npos) << "nothing is played: " << out.str();
+    // The other program's database is still where it was, and nothing else was made.
+    std::vector<std::string> names;
     for (const auto& f : std::filesystem::directory_iterator(dir))
-        if (f.path().filename().string().rfind("save.db.", 0) == 0 && f.path().filename().string().find("-wal") ==
-                                                                             std::string::npos)
-            ++kept;
-    EXPECT_GE(kept, 1);
+        names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"save.db"}));
 }
 
 } // namespace

@@ -50,6 +50,13 @@ void PrintTo(const BadCase& c, std::ostream* os) {
     for (const auto& a : c.args) *os << a << ' ';
 }
 
+TEST(CommandLine, SecondsUpToTheLargestFrameCountAreAccepted) {
+    auto r = parseCommandLine({"--seconds", "1.4e17"});
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_GT(framesFor(*r.options.seconds), 8'000'000'000'000'000'000LL);
+    EXPECT_EQ(framesFor(1.5), 90);
+}
+
 class CommandLineErrors : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(CommandLineErrors, OneClearLine) {
@@ -63,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineErrors,
     ::testing::Values(BadCase{{"--bogus"}, "--bogus"}, BadCase{{"--seconds"}, "--seconds"},
                       BadCase{{"--seconds", "abc"}, "abc"}, BadCase{{"--seconds", "-1"}, "-1"},
+                      BadCase{{"--seconds", "3e18"}, "more frames than a run can count"},
                       BadCase{{"--frames", "1.5"}, "1.5"}, BadCase{{"--scene", "Nowhere"}, "Nowhere"},
                       BadCase{{"--press", "Play"}, "NAME@SECONDS"}, BadCase{{"--press", "Play@soon"}, "soon"},
                       BadCase{{"--set", "=5"}, "KEY=VALUE"}, BadCase{{"--set", "Coins=lots"}, "lots"},

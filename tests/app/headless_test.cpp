@@ -1,10 +1,14 @@
 #include "app/headless.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/store/sqlite_store.h"
 
@@ -95,6 +99,84 @@ TEST_F(HeadlessDoor, ACorruptSaveIsMovedAsideAndReported) {
     for (auto& e : std::filesystem::directory_iterator(dir))
         if (e.path().filename().string().find("corrupt") != std::string::npos) ++asides;
     EXPECT_EQ(asides, 1);
+}
+
+// A small file system of its own, mounted for the test (root only) and filled up.
+class FullDisk {
+public:
+    explicit FullDisk(const std::filesystem::path& at) : dir_(at) {
+        std::filesystem::create_directories(dir_);
+        mounted_ = ::getuid() == 0 && ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~FullDisk() {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    [[nodiscard]] bool mounted() const { return mounted_; }
+    // Fills the disk, then gives back `spare` bytes.
+    void fill(off_t spare) {
+        const auto filler = dir_ / "filler";
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        std::vector<char> block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        ASSERT_EQ(::ftruncate(fd, size - spare), 0);
+        ::close(fd);
+    }
+    void empty() { std::filesystem::remove(dir_ / "filler"); }
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false;
+};
+
+TEST_F(HeadlessDoor, OnAFullDiskTheAutoplaySaysItsProgressWasNotSavedAndFails) {
+    FullDisk disk(dir / "disk");
+    if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small file system";
+    const auto save = dir / "disk" / "save.db";
+    SqliteStore::open(save).store->setInt("TotalCoins", 5);
+    // Room for SQLite's shared index only: the save opens, and no write fits.
+    disk.fill(32 * 1024);
+
+    auto parsed = parseCommandLine({"--headless", "--autoplay", "--save", save.string()});
+    ASSERT_FALSE(parsed.error);
+    EXPECT_EQ(runHeadless(parsed.options, out, err), 1);
+    EXPECT_NE(out.str().find("run 1: Ramps level 0 complete"), std::string::npos) << out.str();
+    const std::string notSaved = "autoplay: NOT SAVED: could not save ";
+    EXPECT_NE(out.str().find(notSaved), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(save.string() + " (database or disk is full)"), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find("hangtime: could not save "), std::string::npos) << err.str();
+
+    // The save is as it was before the run, and sound.
+    disk.empty();
+    auto reopened = SqliteStore::open(save);
+    EXPECT_FALSE(reopened.report);
+    EXPECT_EQ(reopened.store->getInt("TotalCoins"), 5);
+}
+
+TEST_F(HeadlessDoor, AFolderGivenAsTheSaveStopsTheGameAndIsLeftAlone) {
+    std::filesystem::create_directory(dir / "save.db");
+    { std::ofstream(dir / "save.db" / "photo.jpg") << "the player's own"; }
+    EXPECT_EQ(run({"--frames", "1"}), 1);
+    EXPECT_EQ(err.str(), "hangtime: the save " + (dir / "save.db").string() +
+                             " is a directory, not a save file; left it as it is\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_TRUE(std::filesystem::exists(dir / "save.db" / "photo.jpg"));
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"save.db"}));
+}
+
+TEST_F(HeadlessDoor, ASaveInUseByAnotherGameStopsTheSecondOne) {
+    auto first = SqliteStore::open(dir / "save.db");
+    first.store->setInt("TotalCoins", 300);
+    EXPECT_EQ(run({"--frames", "1", "--set", "TotalCoins=99999"}), 1);
+    EXPECT_EQ(err.str(), "hangtime: the save " + (dir / "save.db").string() + " is in use by another Hangtime\n");
+    EXPECT_EQ(out.str(), "");
+    first.store.reset();
+    EXPECT_EQ(SqliteStore::open(dir / "save.db").store->getInt("TotalCoins"), 300) << "nothing written";
 }
 
 } // namespace

@@ -141,10 +141,20 @@ TEST_F(ShakeTest, ShakeMovesTheCameraWithinItsInfluenceAndDoesNotDrift) {
 }
 
 TEST_F(ShakeTest, ShakecamWithoutAShakerDoesNothing) {
-    scene([&](Engine& en) { demo = &en.create("Cam").add<ShakeDemo1>(); });
+    const Vec3 at{1, 2, 3};
+    const Quat facing = Quat::euler(10, 20, 0);
+    scene([&](Engine& en) {
+        cam = &en.create("Cam");
+        cam->setLocalPosition(at);
+        cam->setLocalRotation(facing);
+        demo = &cam->add<ShakeDemo1>();
+    });
     e.frame(kDt);
-    demo->shakecam(); // no crash, nothing to shake
-    SUCCEED();
+    demo->shakecam(); // nothing to shake
+    e.runFrames(30);
+    EXPECT_EQ(cam->localPosition(), at);
+    EXPECT_EQ(cam->localRotation(), facing);
+    EXPECT_EQ(cam->get<CameraShaker>(), nullptr) << "no shaker is made on the way";
 }
 
 TEST(CameraShakeInstance, EnvelopeRisesOverFadeInAndFallsOverFadeOut) {

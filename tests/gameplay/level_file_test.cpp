@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
+#include "platform/core/json_text.h"
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -126,7 +130,22 @@ TEST(LevelFile, EveryProblemIsRefusedWithFilePlaceAndProblem) {
         {"zero speed", [](json& j) { j["opponents"][0]["maxSpeed"] = 0; }, "/opponents/0/maxSpeed:", "above 0"},
         {"boost as a number", [](json& j) { j["opponents"][0]["boost"] = 1; }, "/opponents/0/boost:", "true or false"},
         {"sky without speed", [](json& j) { j["sky"] = json::object(); }, "/sky/speed:", "missing"},
+        {"unknown theme", [](json& j) { j["theme"] = "jungle"; }, "/theme:", "expected one of canyon, desert"},
+        {"theme as a number", [](json& j) { j["theme"] = 3; }, "/theme:", "found a number"},
+        {"theme in capitals", [](json& j) { j["theme"] = "City"; }, "/theme:", "found \"City\""},
         {"a list at the top", [](json& j) { j = json::array(); }, "/:", "expected an object"},
+        {"a path past the bound",
+         [](json& j) { j["path"] = json(std::vector<json>(kMaxLevelPathPoints + 1, json{0, 0, 0})); }, "/path:",
+         "more than the 10000 a path may have"},
+        {"an opponent's path past the bound",
+         [](json& j) { j["opponents"][0]["path"] = json(std::vector<json>(kMaxLevelPathPoints + 1, json{0, 0, 0})); },
+         "/opponents/0/path:", "more than the 10000"},
+        {"pieces past the bound",
+         [](json& j) { j["pieces"] = json(std::vector<json>(kMaxLevelPieces + 1, j["pieces"][0])); }, "/pieces:",
+         "more than the 5000 a level may have"},
+        {"volumes past the bound",
+         [](json& j) { j["volumes"] = json(std::vector<json>(kMaxLevelVolumes + 1, j["volumes"][1])); }, "/volumes:",
+         "more than the 2000 a level may have"},
     };
     for (const Case& c : cases) {
         json doc = smallLevel();
@@ -190,6 +209,29 @@ TEST(LevelFile, SetFillsGapsWithTheLastLevelOfTheMode) {
         const LevelData* l = set.playable(c.mode, c.k);
         EXPECT_EQ(l ? l->index : -1, c.plays) << c.mode << "/" << c.k;
     }
+}
+
+TEST(LevelFile, AFileThatIsNoFileOrTooBigIsRefusedUnread) {
+    const auto dir = std::filesystem::temp_directory_path() / ("ht_levelsize_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto big = dir / "ramps_00.json";
+    {
+        std::ofstream out(big);
+        out << smallLevel().dump() << std::string(kMaxContentFileBytes, ' ');
+    }
+    const auto pipe = dir / "ramps_01.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const LevelLoad tooBig = loadLevelFile(big);
+    const LevelLoad fifo = loadLevelFile(pipe); // would wait for a writer forever if opened
+    std::filesystem::remove_all(dir);
+    EXPECT_FALSE(tooBig.level);
+    ASSERT_EQ(tooBig.errors.size(), 1u);
+    EXPECT_EQ(tooBig.errors[0].rfind(big.string() + ": is ", 0), 0u) << tooBig.errors[0];
+    EXPECT_NE(tooBig.errors[0].find("more than the 4194304 a content file may have"), std::string::npos)
+        << tooBig.errors[0];
+    EXPECT_FALSE(fifo.level);
+    ASSERT_EQ(fifo.errors.size(), 1u);
+    EXPECT_EQ(fifo.errors[0], pipe.string() + ": is not a regular file");
 }
 
 TEST(LevelFile, MissingFileIsReportedNotThrown) {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <utility>
+
 #include "ads/primary_ads_script.h"
 #include "menus/menu_fixture.h"
 #include "menus/menu_widgets.h"
 #include "platform/fx/tween.h"
+#include "platform/store/sqlite_store.h"
+#include "support/crash_rounds.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
 
@@ -107,6 +112,47 @@ TEST(Garage, BuyingNeedsABalanceAtLeastThePrice) {
         EXPECT_EQ(w.getInt("TotalCoins"), c.balanceAfter) << c.balance;
         EXPECT_EQ(w.engine.debugLog().count("you don't have enough coins"), c.bought ? 0u : 1u) << c.balance;
     }
+}
+
+// A purchase is one commit: a game killed at any write or sync of it keeps either the coins or
+// the car, never the car's price without the car.
+TEST(Garage, AGameKilledDuringAPurchaseKeepsTheCoinsOrTheCar) {
+    const auto dir = std::filesystem::path(HT_BINARY_DIR) / "garage_test" / "purchase";
+    const auto path = dir / "save.db";
+    auto prepare = [&] {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        auto store = SqliteStore::open(path).store;
+        StoreBatch batch(*store);
+        store->setInt("TotalCoins", 8000);
+        store->setInt("FirstTime", 1);
+        store->setInt("Car0", 1);
+        store->setInt("Char0", 1);
+    };
+    auto action = [&](long step) {
+        auto store = SqliteStore::open(path).store;
+        Garage w;
+        w.engine.provide<ProgressStore>(store.get());
+        w.frames(1);
+        CarSelectionScript::selectcarno = 3; // costs 3000
+        test::crash_vfs::arm(step);
+        w.g->buy_Car();
+    };
+    int before = 0, after = 0;
+    auto check = [&](const test::CrashRound& round) {
+        auto store = SqliteStore::open(path).store;
+        const std::pair<int, int> state{store->getInt("TotalCoins"), store->getInt("Car3")};
+        if (state == std::pair{8000, 0}) {
+            ++before;
+        } else if (state == std::pair{5000, 1}) {
+            ++after;
+        } else {
+            ADD_FAILURE() << "killed at step " << round.step << ": " << state.first << " coins, Car3 " << state.second;
+        }
+    };
+    test::crashAtEveryStep(prepare, action, check);
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 0);
 }
 
 TEST(Garage, BuyingADriverUsesTheDriverPrice) {

@@ -56,6 +56,14 @@ TEST(GarageContent, RefusedCarFilesNameTheFileThePlaceAndTheProblem) {
         {"an unknown body style", [](json& d) { d["cars"][4]["look"]["style"] = "tank"; }, "/cars/4/look/style",
          "one of"},
         {"cars not a list", [](json& d) { d["cars"] = json::object(); }, "/cars", "must be a list"},
+        {"an unknown add-on", [](json& d) { d["cars"][6]["look"]["shape"] = {{"extras", {"hoodScoop", "cannon"}}}; },
+         "/cars/6/look/shape/extras/1", "one of"},
+        {"a nose out of range", [](json& d) { d["cars"][6]["look"]["shape"] = {{"nose", 3}}; }, "/cars/6/look/shape/nose",
+         "from 0.2 to 1.5"},
+        {"an unknown wing", [](json& d) { d["cars"][6]["look"]["shape"] = {{"wing", "huge"}}; }, "/cars/6/look/shape/wing",
+         "one of"},
+        {"a misspelt shape key", [](json& d) { d["cars"][6]["look"]["shape"] = {{"roofs", 0.1}}; },
+         "/cars/6/look/shape/roofs", "unknown key"},
     };
     const json base = shipped(defaultCarsPath());
     ASSERT_EQ(refusal(parseCars, base.dump(), "content/cars.json"), "");

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
 #include "ads/primary_ads_script.h"
 #include "menus/menu_fixture.h"
 #include "menus/stars_rate.h"
 #include "platform/core/random.h"
+#include "platform/store/sqlite_store.h"
+#include "support/crash_rounds.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
 
@@ -105,6 +109,9 @@ TEST(GameOver, PaysTheFirstClearOfTheNewestLevelOnceAndPerMode) {
         {"the newest Stunts level", 1, 1, 6, 6, 7000, 7},
         {"a level past the newest (edited save)", 1, 0, 9, 4, 7000, 5},
         {"a negative progress (edited save) is a fresh one", 1, 0, 0, -3, 7000, 1},
+        // The level scene played the last level (19) for these edited indexes.
+        {"an index past the levels once every level is cleared", 1, 0, 25, 20, 0, 20},
+        {"an index past the levels with the last level newest", 1, 1, 20, 19, 7000, 20},
         {"failed", 0, 1, 5, 5, 0, 5},
         {"time up", 2, 0, 0, 0, 0, 0},
         {"unknown outcome", 7, 0, 0, 0, 0, 0},
@@ -116,6 +123,59 @@ TEST(GameOver, PaysTheFirstClearOfTheNewestLevelOnceAndPerMode) {
         EXPECT_EQ(r.getInt("HighestLevel" + std::to_string(c.mode)), c.highestAfter) << c.what;
         EXPECT_EQ(r.getInt("HighestLevel" + std::to_string(1 - c.mode)), 0) << c.what << ": the other mode";
     }
+}
+
+// The level scene plays the mode's last level for an edited "LevelSelected" of 20 or more; its
+// replays pay as replays of that level do.
+TEST(GameOver, AnIndexPastTheLevelsPaysTheLastLevelOnceAndReplaysNothing) {
+    Results r;
+    r.store.setInt("HighestLevel0", 19);
+    for (int replay = 0; replay < 3; ++replay)
+        r.open(1, 0, 23, r.getInt("HighestLevel0")); // the screen opens again after each replay
+    EXPECT_EQ(r.getInt("TotalCoins"), 7000);
+    EXPECT_EQ(r.getInt("HighestLevel0"), 20);
+}
+
+// The payment is one commit: a game killed at any write or sync of it keeps neither the coins
+// nor the next level, or both.
+TEST(GameOver, AGameKilledDuringThePaymentKeepsAllOfItOrNone) {
+    const auto dir = std::filesystem::path(HT_BINARY_DIR) / "results_test" / "payment";
+    const auto path = dir / "save.db";
+    auto prepare = [&] {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        auto store = SqliteStore::open(path).store;
+        StoreBatch batch(*store);
+        store->setInt("GameStatus", 1);
+        store->setInt("GameMode", 1);
+        store->setInt("LevelSelected", 4);
+        store->setInt("HighestLevel1", 4);
+        store->setInt("TotalCoins", 250);
+    };
+    auto action = [&](long step) {
+        auto store = SqliteStore::open(path).store;
+        test::MenuWorld w;
+        w.engine.provide<ProgressStore>(store.get());
+        w.object("GameOver").add<GameOverScript>();
+        test::crash_vfs::arm(step);
+        w.frames(1);
+    };
+    int before = 0, after = 0;
+    auto check = [&](const test::CrashRound& round) {
+        auto store = SqliteStore::open(path).store;
+        const std::pair<int, int> state{store->getInt("TotalCoins"), store->getInt("HighestLevel1")};
+        if (state == std::pair{250, 4}) {
+            ++before;
+        } else if (state == std::pair{7250, 5}) {
+            ++after;
+        } else {
+            ADD_FAILURE() << "killed at step " << round.step << ": " << state.first << " coins, HighestLevel1 "
+                          << state.second;
+        }
+    };
+    test::crashAtEveryStep(prepare, action, check);
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 0);
 }
 
 TEST(GameOver, TheCoinsAreWrittenBeforeTheUnlockedLevel) {

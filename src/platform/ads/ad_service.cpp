@@ -29,6 +29,7 @@ public:
         worker_ = std::thread([this] { runWorker(); });
         workerId_ = worker_.get_id();
     }
+    [[nodiscard]] bool hasWorker() const { return worker_.joinable(); }
     void stopWorker() {
         {
             std::lock_guard lock(wm_);
@@ -45,7 +46,8 @@ public:
         lockstep_ = on;
     }
     void waitForDelivery() {
-        if (std::this_thread::get_id() == workerId_) return;
+        // Without a worker every event has been delivered by the advance() that released it.
+        if (!hasWorker() || std::this_thread::get_id() == workerId_) return;
         std::unique_lock lock(wm_);
         wcv_.wait(lock, [&] { return deliveredSeq_ >= queuedSeq_ || stopping_; });
     }
@@ -368,12 +370,40 @@ private:
     // returns at once and the handlers run whenever the worker gets to them.
     void publish(std::vector<std::function<void()>> events) {
         if (events.empty()) return;
+        if (!hasWorker()) {
+            deliverHere(std::move(events));
+            return;
+        }
         std::unique_lock lock(wm_);
         for (auto& e : events) outbox_.push_back({++queuedSeq_, std::move(e)});
         const std::uint64_t last = queuedSeq_;
         wcv_.notify_all();
         if (!lockstep_ || std::this_thread::get_id() == workerId_) return;
         wcv_.wait(lock, [&] { return deliveredSeq_ >= last || stopping_; });
+    }
+
+    // Without a worker the thread that advances the clock runs the handlers itself, through
+    // the same queue and in the same order. Events released by a handler (its own advance())
+    // join the queue behind the ones being delivered.
+    void deliverHere(std::vector<std::function<void()>> events) {
+        std::unique_lock lock(wm_);
+        for (auto& e : events) outbox_.push_back({++queuedSeq_, std::move(e)});
+        if (delivering_) return;
+        delivering_ = true;
+        while (!outbox_.empty() && !stopping_) {
+            auto [seq, fn] = std::move(outbox_.front());
+            outbox_.pop_front();
+            lock.unlock();
+            try {
+                fn();
+            } catch (...) {
+                // A throwing handler must not take the network down with it.
+            }
+            fn = nullptr;
+            lock.lock();
+            deliveredSeq_ = seq;
+        }
+        delivering_ = false;
     }
 
     void runWorker() {
@@ -422,6 +452,7 @@ private:
     std::uint64_t queuedSeq_ = 0, deliveredSeq_ = 0;
     bool stopping_ = false;
     bool lockstep_ = true;
+    bool delivering_ = false; // handlers running on the advancing thread (no worker)
     std::thread worker_;
     std::thread::id workerId_;
 };
@@ -488,12 +519,12 @@ private:
 };
 } // namespace
 
-AdService::AdService(AdsSettings settings)
+AdService::AdService(AdsSettings settings, AdEventThread eventThread)
     : settings_(std::move(settings)),
       core_(std::make_shared<AdCore>(settings_)),
       primary_(core_),
       backup_(core_) {
-    core_->startWorker();
+    if (eventThread == AdEventThread::Worker) core_->startWorker();
 }
 
 AdService::~AdService() {

@@ -14,6 +14,9 @@
 //     the worker thread, but a seeded run sees the same events in the same frames every time.
 //     Free delivery (setEventDelivery) drops that wait, as a real network SDK does: handlers
 //     then run on the worker while the game thread carries on with its frame.
+//   - without threads (the browser build, or AdEventThread::Caller) there is no worker: the
+//     same queue is emptied by advance() itself, so the handlers run on the thread that
+//     advances the clock, in the same order and the same frames as in lock-step delivery.
 // Backup results are called from advance() on the calling (game) thread.
 //
 // Fill. Every load and every backup fetch draws one number from the service's seeded
@@ -170,6 +173,15 @@ private:
 // Whether advance() waits for the worker to run the handlers of the events it released.
 enum class EventDelivery : std::uint8_t { Lockstep, Free };
 
+// Where the primary network's handlers run: on a worker thread of the service's own, or on the
+// thread that calls advance() (for builds without threads).
+enum class AdEventThread : std::uint8_t { Worker, Caller };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr AdEventThread kDefaultAdEventThread = AdEventThread::Caller;
+#else
+inline constexpr AdEventThread kDefaultAdEventThread = AdEventThread::Worker;
+#endif
+
 enum class AdNetworkKind : std::uint8_t { Primary, Backup };
 enum class AdFormat : std::uint8_t { Interstitial, RewardedVideo, Video };
 
@@ -186,7 +198,7 @@ struct ShownAdvert {
 
 class AdService {
 public:
-    explicit AdService(AdsSettings settings);
+    explicit AdService(AdsSettings settings, AdEventThread eventThread = kDefaultAdEventThread);
     // Stops and joins the worker thread; events not yet delivered are dropped.
     ~AdService();
     AdService(const AdService&) = delete;
@@ -214,6 +226,7 @@ public:
     // The player taps the advert and leaves the game. The advert stays on screen.
     bool clickShown();
 
+    // The worker's id; a default id (no thread's) when the handlers run on the caller.
     [[nodiscard]] std::thread::id workerThreadId() const;
     // Lock-step (the default) keeps seeded runs repeatable; free delivery behaves like a real
     // network's thread.

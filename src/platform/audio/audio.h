@@ -12,7 +12,7 @@ namespace ht {
 struct AudioClip {
     std::string name;
     float length = 1.0f; // seconds; looping sources repeat it
-    constexpr bool operator==(const AudioClip&) const = default;
+    bool operator==(const AudioClip&) const = default;
 };
 
 class AudioSource : public Component {

@@ -61,8 +61,12 @@ void Engine::indexRemove(StringMap<std::vector<GameObject*>>& idx, const std::st
     if (key.empty()) return;
     auto it = idx.find(key);
     if (it == idx.end()) return;
+    // Objects leave mostly in the reverse order of their arrival (a subtree is torn down last
+    // child first), so the search starts from the back: tearing down many objects of one name
+    // stays linear.
     auto& v = it->second;
-    v.erase(std::remove(v.begin(), v.end(), o), v.end());
+    auto found = std::find(v.rbegin(), v.rend(), o);
+    if (found != v.rend()) v.erase(std::next(found).base());
 }
 
 void Engine::indexActive(GameObject& o, bool active) {
@@ -178,8 +182,14 @@ std::vector<GameObject*> Engine::allObjects() const {
 
 void Engine::destroyNow(GameObject& o) {
     if (o.destroyed_) return;
-    // Children first, so a parent's callbacks still see an intact parent chain above them.
-    for (std::size_t i = o.children_.size(); i-- > 0;) destroyNow(*o.children_[i]);
+    // Children first, last one first, so a parent's callbacks still see an intact parent chain
+    // above them. Each child leaves from the back of the list, so a subtree of any width goes
+    // in linear time. A child's callbacks may destroy its siblings: the list is read afresh.
+    while (!o.children_.empty()) {
+        GameObject* child = o.children_.back();
+        destroyNow(*child);
+        if (!o.children_.empty() && o.children_.back() == child) o.children_.pop_back();
+    }
     if (o.activeInHierarchy_) {
         o.activeInHierarchy_ = false;
         onDeactivated(o);
@@ -192,7 +202,8 @@ void Engine::destroyNow(GameObject& o) {
     o.expire();
     if (o.parent_ && !o.parent_->destroyed_) {
         auto& sib = o.parent_->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
+        auto found = std::find(sib.rbegin(), sib.rend(), &o);
+        if (found != sib.rend()) sib.erase(std::next(found).base());
     }
     --liveObjects_;
     needsPurge_ = true;

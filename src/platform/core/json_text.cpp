@@ -5,18 +5,37 @@
 namespace ht {
 
 std::optional<std::string> readContentFile(const std::filesystem::path& file, std::string& error) {
+    // Checked before opening: opening a named pipe would wait for a writer forever.
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = file.string() + ": is not a regular file";
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file.string() + ": cannot be opened";
         return std::nullopt;
     }
-    std::ostringstream buf;
-    buf << in.rdbuf();
+    auto tooBig = [&](std::uintmax_t size) {
+        error = file.string() + ": is " + std::to_string(size) + " bytes, more than the " +
+                std::to_string(kMaxContentFileBytes) + " a content file may have";
+        return std::nullopt;
+    };
+    if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxContentFileBytes) return tooBig(size);
+    // In pieces, stopping one byte past the limit in case the file grew since.
+    std::string text;
+    char chunk[1 << 16];
+    while (in && text.size() <= kMaxContentFileBytes) {
+        in.read(chunk, sizeof chunk);
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         error = file.string() + ": cannot be read";
         return std::nullopt;
     }
-    return buf.str();
+    if (text.size() > kMaxContentFileBytes) return tooBig(text.size());
+    return text;
 }
 
 std::string lineAndColumn(std::string_view text, std::size_t byte) {

@@ -3,6 +3,7 @@
 // that name the file, the place inside it and the problem, e.g.
 //   content/cars.json: /cars/3/bars/handling: must be a number from 0 to 1, got 1.4
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -17,8 +18,12 @@
 
 namespace ht {
 
+// The largest content file read: the biggest level is tens of kilobytes.
+inline constexpr std::uintmax_t kMaxContentFileBytes = 4 * 1024 * 1024;
+
 // The whole text of a content file. On failure nothing, with `error` set to
-// "<path>: cannot be opened" or "<path>: cannot be read".
+// "<path>: cannot be opened", "<path>: cannot be read", "<path>: is not a regular file" or
+// "<path>: is N bytes, more than ...".
 [[nodiscard]] std::optional<std::string> readContentFile(const std::filesystem::path& file, std::string& error);
 
 // Parses `text`. On failure, `error` holds "<source>: line L, column C: not valid JSON (...)".

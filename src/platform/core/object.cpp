@@ -75,6 +75,7 @@ void GameObject::setParent(GameObject* parent) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    if (worldValid_) invalidateWorld();
     if (registered_) refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
@@ -91,37 +92,72 @@ void GameObject::markPersistent() {
     root->persistent_ = true;
 }
 
+void GameObject::refreshWorld() const {
+    if (worldValid_) return;
+    if (!parent_) {
+        worldPos_ = localPos_;
+        worldRot_ = localRot_;
+        worldScale_ = localScale_;
+    } else {
+        // The parent's transformPoint, rotation and lossy scale, worked out once.
+        parent_->refreshWorld();
+        worldPos_ = parent_->worldPos_ + parent_->worldRot_ * ::ht::scale(localPos_, parent_->worldScale_);
+        worldRot_ = (parent_->worldRot_ * localRot_).normalized();
+        worldScale_ = ::ht::scale(parent_->worldScale_, localScale_);
+    }
+    worldValid_ = true;
+}
+
+void GameObject::invalidateWorld() {
+    if (!worldValid_) return; // and so is every descendant's
+    worldValid_ = false;
+    for (GameObject* c : children_) c->invalidateWorld();
+}
+
 Vec3 GameObject::position() const {
-    if (!parent_) return localPos_;
-    return parent_->transformPoint(localPos_);
+    refreshWorld();
+    return worldPos_;
 }
 
 void GameObject::setPosition(Vec3 p) {
     if (!parent_) {
-        localPos_ = p;
+        setLocalPosition(p);
         return;
     }
     Vec3 rel = p - parent_->position();
     Vec3 local = parent_->rotation().conjugate() * rel;
     Vec3 s = parent_->lossyScale();
-    localPos_ = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
+    setLocalPosition({s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0});
 }
 
 Quat GameObject::rotation() const {
-    if (!parent_) return localRot_;
-    return (parent_->rotation() * localRot_).normalized();
+    refreshWorld();
+    return worldRot_;
 }
 
 void GameObject::setRotation(Quat q) {
     if (!parent_) {
-        localRot_ = q.normalized();
+        setLocalRotation(q.normalized());
         return;
     }
-    localRot_ = (parent_->rotation().conjugate() * q).normalized();
+    setLocalRotation((parent_->rotation().conjugate() * q).normalized());
+}
+
+void GameObject::watchTransform(TransformWatcher& w) {
+    if (std::find(watchers_.begin(), watchers_.end(), &w) == watchers_.end()) watchers_.push_back(&w);
+}
+
+void GameObject::unwatchTransform(TransformWatcher& w) {
+    watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), &w), watchers_.end());
+}
+
+void GameObject::notifyWatchers() {
+    for (TransformWatcher* w : watchers_) w->transformChanged();
 }
 
 Vec3 GameObject::lossyScale() const {
-    return parent_ ? ::ht::scale(parent_->lossyScale(), localScale_) : localScale_;
+    refreshWorld();
+    return worldScale_;
 }
 
 Vec3 GameObject::transformPoint(Vec3 local) const {

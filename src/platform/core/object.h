@@ -87,6 +87,16 @@ private:
 // Scripts are components written by the game; the name marks intent.
 class Script : public Component {};
 
+// Told when an object's own local position or rotation is set to a new value (static colliders
+// follow their object this way instead of looking at it every step).
+class TransformWatcher {
+public:
+    virtual void transformChanged() = 0;
+
+protected:
+    ~TransformWatcher() = default;
+};
+
 class GameObject : public Tracked {
 public:
     GameObject(Engine& engine, std::string name, std::uint64_t id);
@@ -118,11 +128,22 @@ public:
 
     // Transform. Local values are relative to the parent; world values compose the chain.
     [[nodiscard]] Vec3 localPosition() const { return localPos_; }
-    void setLocalPosition(Vec3 p) { localPos_ = p; }
+    void setLocalPosition(Vec3 p) {
+        if (!watchers_.empty() && p != localPos_) notifyWatchers();
+        localPos_ = p;
+        if (worldValid_) invalidateWorld();
+    }
     [[nodiscard]] Quat localRotation() const { return localRot_; }
-    void setLocalRotation(Quat q) { localRot_ = q; }
+    void setLocalRotation(Quat q) {
+        if (!watchers_.empty() && q != localRot_) notifyWatchers();
+        localRot_ = q;
+        if (worldValid_) invalidateWorld();
+    }
     [[nodiscard]] Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        if (worldValid_) invalidateWorld();
+    }
     // Scale in the world: the product of the chain's local scales (rotated scale is not skewed).
     [[nodiscard]] Vec3 lossyScale() const;
     [[nodiscard]] Vec3 position() const;
@@ -179,12 +200,21 @@ public:
     }
     [[nodiscard]] const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+    // Watchers of this object's local position and rotation (each once; unwatch before going).
+    void watchTransform(TransformWatcher& w);
+    void unwatchTransform(TransformWatcher& w);
+
 private:
     friend class Engine;
     friend class Component;
     void attach(std::unique_ptr<Component> c);
     void refreshActive(bool parentActive);
     void collectActiveChanges(bool parentActive, std::vector<GameObject*>& changed);
+    void notifyWatchers();
+    // World pose and scale are worked out on demand and kept until this object or one above it
+    // moves. An object whose world values are stale has every descendant's stale as well.
+    void refreshWorld() const;
+    void invalidateWorld();
 
     Engine* engine_;
     std::uint64_t id_;
@@ -200,6 +230,11 @@ private:
     Vec3 localPos_{};
     Quat localRot_{};
     Vec3 localScale_{1, 1, 1};
+    mutable bool worldValid_ = false;
+    mutable Vec3 worldPos_{};
+    mutable Quat worldRot_{};
+    mutable Vec3 worldScale_{1, 1, 1};
+    std::vector<TransformWatcher*> watchers_; // declared first: outlives the components
     std::vector<std::unique_ptr<Component>> components_;
     struct Lookup {
         const void* type; // &typeid of the asked type

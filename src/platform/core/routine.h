@@ -6,11 +6,21 @@
 //       ...
 //   }
 //   startRoutine(LoadMenuScene(1.0f));
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+#include <experimental/coroutine> // older libc++ (the browser build's)
+#endif
 #include <exception>
 #include <utility>
 
 namespace ht {
+
+#if __has_include(<coroutine>)
+namespace coro = std;
+#else
+namespace coro = std::experimental;
+#endif
 
 class Engine;
 
@@ -19,13 +29,13 @@ struct Routine {
         Engine* engine = nullptr;
         double wakeAt = 0;            // game time at which it may resume
         long long wakeFrame = -1;     // or the frame number at which it may resume
-        Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine{coro::coroutine_handle<promise_type>::from_promise(*this)}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle(h) {}

@@ -1,5 +1,6 @@
 #include "platform/desktop/gl_util.h"
 
+#include <string_view>
 #include <vector>
 
 #include "platform/desktop/gl_window.h"
@@ -41,8 +42,10 @@ Renderbuffer makeRenderbuffer() {
 
 namespace {
 GLuint compile(GLenum stage, const char* source, const char* name) {
+    const std::string text = shaderForThisGl(source);
+    const char* src = text.c_str();
     GLuint s = glCreateShader(stage);
-    glShaderSource(s, 1, &source, nullptr);
+    glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -58,6 +61,15 @@ GLuint compile(GLenum stage, const char* source, const char* name) {
     return s;
 }
 } // namespace
+
+std::string shaderForThisGl(const char* source) {
+    std::string_view body(source);
+    if (body.substr(0, 8) == "#version") {
+        const std::size_t eol = body.find('\n');
+        body = eol == std::string_view::npos ? std::string_view{} : body.substr(eol + 1);
+    }
+    return kGlslPrefix + std::string(body);
+}
 
 Program makeProgram(const char* vertexSource, const char* fragmentSource, const char* name) {
     GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, name);

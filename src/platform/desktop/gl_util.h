@@ -55,6 +55,18 @@ VertexArray makeVertexArray();
 Texture makeTexture();
 Framebuffer makeFramebuffer();
 Renderbuffer makeRenderbuffer();
+// The shaders are written once, for GLSL 3.30 core; this build's GL gets its own first lines:
+// the same on the desktop, GLSL ES 3.00 with high precision in WebGL2 (the browser build).
+#ifdef __EMSCRIPTEN__
+inline constexpr const char* kGlslVersion = "#version 300 es";
+inline constexpr const char* kGlslPrefix =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
+#else
+inline constexpr const char* kGlslVersion = "#version 330 core";
+inline constexpr const char* kGlslPrefix = "#version 330 core\n";
+#endif
+// `source` with its #version line (if any) replaced by kGlslPrefix.
+std::string shaderForThisGl(const char* source);
 // Compiles and links; throws DesktopError with the stage and the GLSL log on failure.
 Program makeProgram(const char* vertexSource, const char* fragmentSource, const char* name);
 

@@ -1,5 +1,8 @@
 #include "platform/desktop/gl_window.h"
 
+// The browser build has its own window: gl_window_web.cpp.
+#ifndef __EMSCRIPTEN__
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -161,3 +164,5 @@ void GlWindow::pace() {
 }
 
 } // namespace ht
+
+#endif // __EMSCRIPTEN__

@@ -353,26 +353,14 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
         ++stats_.meshes;
     }
 
-    // The cars' wheels are no objects of their own: they are drawn where the physics has them,
-    // a tyre and a lighter hub.
+    // The cars' wheels are objects of their own (their looks follow the physics).
     {
-        const Quat axleUp = Quat::angleAxis(90, {0, 0, 1}); // the cylinder's axis along the axle
-        auto put = [&](const gl::Mat4& model, Colour c) {
-            std::vector<float>& out = batches_[static_cast<std::size_t>(Shape::Cylinder)].opaque;
-            out.insert(out.end(), model.m.begin(), model.m.end());
-            out.insert(out.end(), {c.r, c.g, c.b, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0});
-            ++stats_.meshes;
-        };
         for (VehicleController* car : engine.findComponents<VehicleController>()) {
             const float r = car->wheels.wheelRadius;
             Vec3 ground{};
             int grounded = 0;
             for (int i = 0; i < car->wheelCount(); ++i) {
-                const Vec3 at = car->wheelPosition(i);
-                const Quat rot = car->wheelRotation(i) * axleUp;
-                put(gl::trs(at, rot, {2 * r, 0.28f, 2 * r}), {0.08f, 0.08f, 0.09f, 1});
-                put(gl::trs(at, rot, {r, 0.30f, r}), {0.62f, 0.64f, 0.68f, 1});
-                ground += at;
+                ground += car->wheelPosition(i);
                 ++grounded;
             }
             // A soft dark patch under a car on its wheels stands in for its shadow.
@@ -651,7 +639,9 @@ void SceneRenderer::drawParticles(const gl::Mat4& viewProj, float pixelScale) {
     glUseProgram(prog);
     glUniformMatrix4fv(glGetUniformLocation(prog, "uViewProj"), 1, GL_FALSE, viewProj.m.data());
     glUniform1f(glGetUniformLocation(prog, "uPixelScale"), pixelScale);
-    glEnable(GL_PROGRAM_POINT_SIZE);
+#ifndef __EMSCRIPTEN__
+    glEnable(GL_PROGRAM_POINT_SIZE); // always on in WebGL2, where the switch is an error
+#endif
     glEnable(GL_BLEND);
     // Ordinary blending: an added glow would wash the green burst out to white on a bright sky.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/desktop/gl_util.h"
+
 namespace ht {
 
 namespace {
@@ -371,7 +373,7 @@ WidgetRenderer::WidgetRenderer(SDL_Window* window, void* glContext, const std::s
     fontLoaded_ = font_ != nullptr;
     if (!font_) font_ = io.Fonts->AddFontDefault();
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGui_ImplOpenGL3_Init(gl::kGlslVersion);
 }
 
 WidgetRenderer::~WidgetRenderer() {

@@ -36,6 +36,25 @@ struct BulletWorld {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    // Static course pieces and trigger volumes live in the broadphase only, not in the world's
+    // list of objects: Bullet walks that list several times every step (bounds, islands,
+    // kinematic state), and a static object needs none of it, so 20,000 of them would cost
+    // per step while standing still. They meet bodies, rays and queries through the broadphase
+    // as before; their bounds are refreshed (updateSingleAabb) when they move.
+    void addStatic(btCollisionObject& o, int group, int mask) {
+        btVector3 lo, hi;
+        o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+        o.setBroadphaseHandle(
+            broadphase.createProxy(lo, hi, o.getCollisionShape()->getShapeType(), &o, group, mask, &dispatcher));
+    }
+    void removeStatic(btCollisionObject& o) {
+        btBroadphaseProxy* bp = o.getBroadphaseHandle();
+        if (!bp) return;
+        broadphase.getOverlappingPairCache()->cleanProxyFromPairs(bp, &dispatcher);
+        broadphase.destroyProxy(bp, &dispatcher);
+        o.setBroadphaseHandle(nullptr);
+    }
 };
 
 } // namespace ht

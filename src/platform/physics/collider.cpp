@@ -84,7 +84,8 @@ void Collider::enterWorld() {
     RigidBody* b = trigger_ ? nullptr : attachedBody();
     if (b) {
         if (static_) {
-            world_->bullet().world.removeCollisionObject(static_.get());
+            gameObject().unwatchTransform(*this);
+            world_->bullet().removeStatic(*static_);
             world_->removeStatic(*this);
             static_.reset();
         }
@@ -107,10 +108,11 @@ void Collider::enterWorld() {
     static_->setActivationState(ISLAND_SLEEPING);
     tagOwner(*static_, OwnerKind::StaticCollider, this);
     const CollisionGroup g = trigger_ ? CollisionGroup::Trigger : CollisionGroup::Static;
-    world_->bullet().world.addCollisionObject(static_.get(), static_cast<int>(g), collisionMask(g));
+    world_->bullet().addStatic(*static_, static_cast<int>(g), collisionMask(g));
     world_->addStatic(*this);
     lastLocalPos_ = gameObject().localPosition();
     lastLocalRot_ = gameObject().localRotation();
+    gameObject().watchTransform(*this);
 }
 
 void Collider::leaveWorld() {
@@ -120,8 +122,9 @@ void Collider::leaveWorld() {
     }
     body_.reset();
     if (static_) {
+        gameObject().unwatchTransform(*this);
         if (world_) {
-            world_->bullet().world.removeCollisionObject(static_.get());
+            world_->bullet().removeStatic(*static_);
             world_->removeStatic(*this);
         }
         static_.reset();
@@ -130,12 +133,19 @@ void Collider::leaveWorld() {
 }
 
 void Collider::detachFromWorld() {
-    if (static_ && world_) world_->bullet().world.removeCollisionObject(static_.get());
+    if (static_) gameObject().unwatchTransform(*this);
+    if (static_ && world_) world_->bullet().removeStatic(*static_);
     static_.reset();
+    moved_ = false;
     world_ = nullptr;
 }
 
+void Collider::transformChanged() {
+    if (static_ && world_) world_->staticMoved(*this);
+}
+
 void Collider::followObject() {
+    if (!static_ || !world_) return;
     const GameObject& o = gameObject();
     if (o.localPosition() == lastLocalPos_ && o.localRotation() == lastLocalRot_) return;
     lastLocalPos_ = o.localPosition();

@@ -23,7 +23,7 @@ namespace ht {
 class PhysicsWorld;
 class RigidBody;
 
-class Collider : public Component {
+class Collider : public Component, private TransformWatcher {
 public:
     ~Collider() override;
 
@@ -48,7 +48,7 @@ public:
     [[nodiscard]] virtual bool convex() const { return true; }
     [[nodiscard]] btCollisionObject* staticObject() const { return static_.get(); }
     void detachFromWorld();
-    // Called once per step for static colliders: follow the object if it moved.
+    // Called in the step after a static collider's object was moved: follow it.
     void followObject();
 
 protected:
@@ -64,6 +64,7 @@ protected:
 private:
     void enterWorld();
     void leaveWorld();
+    void transformChanged() override;
 
     bool trigger_ = false;
     Vec3 center_{};
@@ -74,6 +75,9 @@ private:
     PhysicsWorld* world_ = nullptr;
     Weak<RigidBody> body_; // when part of a body
     friend class RigidBody;
+    friend class PhysicsWorld;
+    std::size_t staticSlot_ = 0; // where the world lists it while static
+    bool moved_ = false;         // in the world's list of statics to follow in the next step
     Vec3 lastLocalPos_{};
     Quat lastLocalRot_{};
 };

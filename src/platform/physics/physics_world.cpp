@@ -49,6 +49,17 @@ Collider* colliderOf(const btCollisionObject& o, const btCollisionShape* part) {
 // CF_CUSTOM_MATERIAL_CALLBACK). A box sliding over a mesh meets the edges between its
 // triangles; without this the contact there may point along the edge instead of out of the
 // surface, and a car body grazing a ramp would be kicked sideways.
+// Two car bodies that meet slide along each other instead of locking together (a car nosed up
+// on another at the start would otherwise stay wedged there); every other pair combines as
+// Bullet does, the product of the two frictions.
+btScalar combinedFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    const btBroadphaseProxy* pa = a->getBroadphaseHandle();
+    const btBroadphaseProxy* pb = b->getBroadphaseHandle();
+    const int car = bits(CollisionGroup::Car);
+    if (pa && pb && (pa->m_collisionFilterGroup & car) && (pb->m_collisionFilterGroup & car)) return kCarOnCarFriction;
+    return std::clamp(a->getFriction() * b->getFriction(), btScalar(-10), btScalar(10));
+}
+
 bool smoothMeshContact(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
                        const btCollisionObjectWrapper* w1, int part1, int index1) {
     // Only the side that is a mesh triangle is adjusted; the other call returns at once.
@@ -85,6 +96,7 @@ std::uint16_t collisionMask(CollisionGroup g) {
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
     gContactAddedCallback = &smoothMeshContact;
+    gCalculateCombinedFrictionCallback = &combinedFriction;
     recreateBullet();
     engine_.addSystem(*this);
     engine_.provide<PhysicsWorld>(this);
@@ -94,6 +106,7 @@ PhysicsWorld::~PhysicsWorld() {
     // Components may outlive us (a test tearing down in the other order): cut them loose.
     for (auto* b : std::vector<RigidBody*>(bodies_)) b->detachFromWorld();
     for (auto* c : std::vector<Collider*>(statics_)) c->detachFromWorld();
+    movedStatics_.clear();
     for (auto* l : listeners_)
         if (l) l->physicsWorldGone();
     engine_.removeSystem(*this);
@@ -144,15 +157,36 @@ void PhysicsWorld::removeBody(RigidBody& b) {
 }
 
 void PhysicsWorld::addStatic(Collider& c) {
-    if (std::find(statics_.begin(), statics_.end(), &c) == statics_.end()) statics_.push_back(&c);
+    if (c.staticSlot_ < statics_.size() && statics_[c.staticSlot_] == &c) return;
+    c.staticSlot_ = statics_.size();
+    statics_.push_back(&c);
 }
 
 void PhysicsWorld::removeStatic(Collider& c) {
-    statics_.erase(std::remove(statics_.begin(), statics_.end(), &c), statics_.end());
+    if (c.staticSlot_ < statics_.size() && statics_[c.staticSlot_] == &c) {
+        // The last one takes the slot.
+        statics_[c.staticSlot_] = statics_.back();
+        statics_[c.staticSlot_]->staticSlot_ = c.staticSlot_;
+        statics_.pop_back();
+    }
+    if (c.moved_) {
+        movedStatics_.erase(std::find(movedStatics_.begin(), movedStatics_.end(), &c));
+        c.moved_ = false;
+    }
     if (c.staticObject()) forgetPairs(c.staticObject());
     pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), [&](const TriggerPair& p) { return p.trigger == &c; }),
                  pairs_.end());
     maybeReset();
+}
+
+std::size_t PhysicsWorld::overlappingPairs() const {
+    return static_cast<std::size_t>(bt_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+}
+
+void PhysicsWorld::staticMoved(Collider& c) {
+    if (c.moved_) return;
+    c.moved_ = true;
+    movedStatics_.push_back(&c);
 }
 
 void PhysicsWorld::forgetPairs(const void* collisionObject) {
@@ -177,7 +211,13 @@ void PhysicsWorld::removeListener(PhysicsStepListener& l) {
 
 void PhysicsWorld::physicsStep(float dt) {
     for (auto* b : bodies_) b->preStep(dt);
-    for (auto* c : statics_) c->followObject();
+    // Following one cannot move another, so the list stays as it is while it is walked.
+    for (auto* c : movedStatics_) {
+        c->moved_ = false;
+        c->followObject();
+    }
+    staticsFollowed_ += static_cast<long long>(movedStatics_.size());
+    movedStatics_.clear();
 
     iteratingListeners_ = true;
     for (std::size_t i = 0; i < listeners_.size(); ++i)

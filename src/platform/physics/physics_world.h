@@ -6,7 +6,8 @@
 //
 // Per fixed step (after every component's onPhysicsStep):
 //   1. bodies moved by scripts (or kinematic ones) are carried to where their object stands;
-//      static colliders follow their own object if it was moved
+//      static colliders whose own object was moved since the last step follow it (the others
+//      are not visited: a course of 20,000 pieces costs nothing here while it stands still)
 //   2. linear drag is applied to every moving body
 //   3. step listeners run (vehicles turn their inputs into wheel forces here)
 //   4. Bullet advances one step of exactly the fixed length
@@ -42,6 +43,8 @@ struct BulletWorld;
 // or a splinter.
 enum class CollisionGroup : std::uint16_t { Static = 1, Dynamic = 2, Car = 4, Trigger = 8, Debris = 16 };
 [[nodiscard]] std::uint16_t collisionMask(CollisionGroup g);
+// Friction between two car bodies: low, so cars that touch slide apart instead of locking.
+inline constexpr float kCarOnCarFriction = 0.05f;
 
 // One collider found by a query.
 struct OverlapHit {
@@ -98,6 +101,10 @@ public:
     [[nodiscard]] std::size_t activeBodyCount() const { return bodies_.size(); }
     [[nodiscard]] std::size_t activeStaticCount() const { return statics_.size(); }
     [[nodiscard]] long long stepCount() const { return steps_; }
+    // Pairs of members whose bounds overlap now (what the narrow phase looks at each step).
+    [[nodiscard]] std::size_t overlappingPairs() const;
+    // How many times a static collider was brought to its moved object, over the world's life.
+    [[nodiscard]] long long staticsFollowed() const { return staticsFollowed_; }
 
     // EngineSystem
     void physicsStep(float dt) override;
@@ -108,8 +115,11 @@ public:
     [[nodiscard]] BulletWorld& bullet() { return *bt_; }
     void addBody(RigidBody& b);
     void removeBody(RigidBody& b);
+    // Constant time: a static collider knows its slot in the list.
     void addStatic(Collider& c);
     void removeStatic(Collider& c);
+    // Its object moved: follow it in the next step.
+    void staticMoved(Collider& c);
 
 private:
     // A trigger volume and a body inside it, ordered by object creation so that callbacks
@@ -138,6 +148,8 @@ private:
     Vec3 gravity_{0, -9.81f, 0};
     std::vector<RigidBody*> bodies_;
     std::vector<Collider*> statics_;
+    std::vector<Collider*> movedStatics_; // each once, with its moved_ set
+    long long staticsFollowed_ = 0;
     std::vector<PhysicsStepListener*> listeners_;
     bool iteratingListeners_ = false;
     std::vector<TriggerPair> pairs_; // sorted

@@ -1,7 +1,13 @@
 #include "platform/store/sqlite_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <ctime>
@@ -18,6 +24,9 @@ void SqliteCloser::operator()(sqlite3* db) const noexcept {
 }
 void StatementFinalizer::operator()(sqlite3_stmt* stmt) const noexcept {
     sqlite3_finalize(stmt);
+}
+LockFile::~LockFile() {
+    if (fd_ >= 0) ::close(fd_); // closing the last descriptor releases the lock
 }
 } // namespace detail
 
@@ -118,6 +127,15 @@ std::string oneLine(std::string text) {
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
+fs::path withSuffix(const fs::path& p, const std::string& suffix) {
+    fs::path out = p;
+    out += suffix;
+    return out;
+}
+
+// SQLite's companion files, named after the database file.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
 struct Attempt {
     SqliteHandle db;    // set when the file is usable
     Statement upsert;   // prepared against db
@@ -136,9 +154,99 @@ Attempt badFile(std::string reason) {
 Attempt cannotOpen(const fs::path& path, std::string reason) {
     Attempt a;
     fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) reason = "the folder " + dir.string() + " is not writable";
+    struct statvfs space {};
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        reason = "the folder " + dir.string() + " is not writable";
+    else if (::statvfs(dir.c_str(), &space) == 0 && space.f_bavail == 0)
+        reason += " (the disk holding it is full)";
     a.reason = oneLine(std::move(reason));
     return a;
+}
+
+fs::path folderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// What lies at `p` when it is neither absent nor a regular file (or a link to one), for the line
+// that refuses it; empty otherwise.
+std::string notARegularFile(const fs::path& p) {
+    std::error_code ec;
+    const fs::file_status link = fs::symlink_status(p, ec);
+    if (ec || !fs::exists(link)) return {};
+    const fs::file_status target = fs::status(p, ec);
+    // A link to nothing yet: SQLite creates the file it points at.
+    if (ec || !fs::exists(target) || fs::is_regular_file(target)) return {};
+    std::string kind;
+    switch (target.type()) {
+    case fs::file_type::directory: kind = "a directory"; break;
+    case fs::file_type::fifo: kind = "a named pipe"; break;
+    case fs::file_type::socket: kind = "a socket"; break;
+    case fs::file_type::character: kind = "a character device"; break;
+    case fs::file_type::block: kind = "a block device"; break;
+    default: kind = "not a regular file"; break;
+    }
+    return fs::is_symlink(link) ? "a symbolic link to " + kind : kind;
+}
+
+std::string errnoText(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// Everything about the surroundings that can be checked without touching anything: what lies
+// at the path and beside it, and whether we may read and write there. Throws the refusal.
+void checkSurroundings(const fs::path& path) {
+    if (std::string kind = notARegularFile(path); !kind.empty())
+        throw StoreError("the save " + path.string() + " is " + kind + ", not a save file; left it as it is");
+    for (const char* c : kCompanions) {
+        const fs::path companion = withSuffix(path, c);
+        if (std::string kind = notARegularFile(companion); !kind.empty())
+            throw StoreError("the save " + path.string() + " cannot be used: " + companion.string() + " is " + kind +
+                             "; left both as they are");
+    }
+    std::error_code ec;
+    if (fs::exists(path, ec) && ::access(path.c_str(), R_OK | W_OK) != 0) {
+        const int error = errno;
+        throw StoreError("cannot open the save " + path.string() + ": " +
+                         (error == EROFS ? std::string("it is on a read-only file system")
+                                         : "no permission to read and write it (" + errnoText(error) + ")") +
+                         "; left it as it is");
+    }
+    const fs::path dir = folderOf(path);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        throw StoreError("cannot open the save " + path.string() + ": the folder " + dir.string() +
+                         (error == EROFS ? " is on a read-only file system" : " is not writable (" + errnoText(error) + ")"));
+    }
+}
+
+fs::path lockPathOf(const fs::path& path) {
+    return withSuffix(path, ".lock");
+}
+
+// One game per save: an advisory lock on "<save>.lock", held for as long as the store is open.
+// `created` tells whether the lock file was made here, so that a refused open can take it away
+// again and leave the folder as it found it.
+detail::LockFile takeLock(const fs::path& path, bool& created) {
+    const fs::path lockPath = lockPathOf(path);
+    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::open(lockPath.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(lockPath.c_str(), kFlags);
+    if (fd < 0)
+        throw StoreError("cannot open the save " + path.string() + ": its lock file " + lockPath.string() +
+                         " cannot be opened (" + errnoText(errno) + ")");
+    detail::LockFile lock(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw StoreError("cannot open the save " + path.string() + ": its lock file " + lockPath.string() +
+                         " is not a regular file");
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EWOULDBLOCK || error == EINTR)
+            throw StoreError("the save " + path.string() + " is in use by another Hangtime");
+        // A file system without advisory locks: play on unguarded rather than not at all.
+    }
+    return lock;
 }
 
 // The table's checks keep other kinds of values out, and the integrity check enforces them, so
@@ -168,14 +276,8 @@ void load(sqlite3* db, Attempt& a) {
 
 // Opens the file at `path` if it is (or can become) a sound save. Reads everything it needs to
 // judge the file before writing anything to it, so a rejected file is left as it was.
+// The caller has made sure that whatever lies at `path` is a regular file we may read and write.
 Attempt tryOpen(const fs::path& path) {
-    std::error_code ec;
-    fs::file_status status = fs::status(path, ec);
-    if (fs::exists(status)) {
-        if (!fs::is_regular_file(status)) return badFile("it is not a regular file");
-        if (::access(path.c_str(), R_OK | W_OK) != 0) return badFile("no permission to read and write it");
-    }
-
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     SqliteHandle db(raw); // SQLite hands out a handle even when opening fails
@@ -187,7 +289,7 @@ Attempt tryOpen(const fs::path& path) {
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
     try {
-        if (sqlite3_db_readonly(db.get(), "main") == 1) return badFile("it can only be opened read-only");
+        if (sqlite3_db_readonly(db.get(), "main") == 1) return cannotOpen(path, "it can only be opened read-only");
         // The first read of the file: one that is not a database fails here.
         std::int64_t objects = intValue(db.get(), "SELECT count(*) FROM sqlite_schema");
         std::vector<std::string> check = textColumn(db.get(), "PRAGMA integrity_check(1)");
@@ -198,10 +300,11 @@ Attempt tryOpen(const fs::path& path) {
         std::int64_t version = intValue(db.get(), "PRAGMA user_version");
         const bool blank = objects == 0 && appId == 0 && version == 0;
         if (!blank) {
+            // Sound files that are not ours to read: refused and left alone, never moved.
             if (appId != SqliteStore::kApplicationId)
-                return badFile("it is not a Hangtime save but another program's database");
+                return cannotOpen(path, "it is not a Hangtime save but another program's database");
             if (version != SqliteStore::kSchemaVersion)
-                return badFile("it has save format " + std::to_string(version) +
+                return cannotOpen(path, "it has save format " + std::to_string(version) +
                                ", this build reads format " + std::to_string(SqliteStore::kSchemaVersion));
             if (!hasExpectedColumns(db.get())) return badFile("its progress table has an unknown layout");
         }
@@ -240,14 +343,6 @@ std::string utcStamp() {
     return buf;
 }
 
-fs::path withSuffix(const fs::path& p, const std::string& suffix) {
-    fs::path out = p;
-    out += suffix;
-    return out;
-}
-
-// SQLite's companion files, named after the database file.
-constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
 // Renames the bad file and its companions to "<name>.corrupt-<time>" (with "-2", "-3" ... when
 // that name is taken). The companions keep SQLite's naming, so the old file still opens with
@@ -291,14 +386,30 @@ SqliteStore::OpenResult SqliteStore::open(const std::filesystem::path& path) {
                              ec.message());
     }
 
+    checkSurroundings(path);
+    bool createdLock = false;
+    detail::LockFile lock = takeLock(path, createdLock);
+    try {
+        // Another game may have changed the file between the checks and the lock.
+        checkSurroundings(path);
+        return openLocked(path, lock);
+    } catch (...) {
+        std::error_code ec;
+        if (createdLock) fs::remove(lockPathOf(path), ec); // still ours: the lock is held until here
+        throw;
+    }
+}
+
+SqliteStore::OpenResult SqliteStore::openLocked(const std::filesystem::path& path, detail::LockFile& lock) {
     Attempt first = tryOpen(path);
     OpenResult result;
     if (first.db) {
-        result.store.reset(
-            new SqliteStore(path, std::move(first.table), std::move(first.db), std::move(first.upsert)));
+        result.store.reset(new SqliteStore(path, std::move(lock), std::move(first.table), std::move(first.db),
+                                           std::move(first.upsert)));
         return result;
     }
-    if (!first.fileIsBad) throw StoreError("cannot open save file " + path.string() + ": " + first.reason);
+    if (!first.fileIsBad)
+        throw StoreError("cannot open the save " + path.string() + ": " + first.reason + "; left it as it is");
 
     fs::path aside = moveAside(path, first.reason);
     Attempt fresh = tryOpen(path);
@@ -308,23 +419,35 @@ SqliteStore::OpenResult SqliteStore::open(const std::filesystem::path& path) {
                          ", but a fresh save could not be created: " + fresh.reason);
     result.report = "save file " + path.string() + " could not be used (" + first.reason + "); moved it to " +
                     aside.string() + " and started a fresh save";
-    result.store.reset(
-        new SqliteStore(path, std::move(fresh.table), std::move(fresh.db), std::move(fresh.upsert)));
+    result.store.reset(new SqliteStore(path, std::move(lock), std::move(fresh.table), std::move(fresh.db),
+                                       std::move(fresh.upsert)));
     return result;
 }
 
-SqliteStore::SqliteStore(std::filesystem::path path, ValueTable table, detail::SqliteHandle db,
-                         detail::Statement upsert)
-    : path_(std::move(path)), table_(std::move(table)), db_(std::move(db)), upsert_(std::move(upsert)) {}
+SqliteStore::SqliteStore(std::filesystem::path path, detail::LockFile lock, ValueTable table,
+                         detail::SqliteHandle db, detail::Statement upsert)
+    : path_(std::move(path)), lock_(std::move(lock)), table_(std::move(table)), db_(std::move(db)),
+      upsert_(std::move(upsert)) {}
 
 SqliteStore::~SqliteStore() {
     if (batchDepth_ > 0) {
         batchDepth_ = 1;
         endBatch();
     }
-    if (!unsaved_.empty() && !flushUnsaved())
+    if (!unsaved_.empty() && !flushUnsaved() && !finished_)
         message("could not save " + std::to_string(unsaved_.size()) + " changed entries to " +
                 path_.string() + " before closing: " + lastError_);
+}
+
+std::optional<std::string> SqliteStore::finish() {
+    finished_ = true;
+    if (batchDepth_ > 0) {
+        batchDepth_ = 1;
+        endBatch();
+    }
+    if (unsaved_.empty() || flushUnsaved()) return std::nullopt;
+    return "could not save " + std::to_string(unsaved_.size()) + " changed entries to " + path_.string() + " (" +
+           lastError_ + "); the progress they hold is lost";
 }
 
 void SqliteStore::setInt(std::string_view key, std::int32_t value) {

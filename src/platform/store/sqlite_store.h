@@ -1,13 +1,14 @@
 #pragma once
 // The player's save: one SQLite file. Reads are answered from a copy in memory, loaded when the
-// file is opened; every write goes to the file and is committed before the call returns.
+// file is opened; every write goes to the file and is committed before the call returns, or,
+// inside a batch, with the batch's other writes when the outermost endBatch returns.
 //
 // Durability: the file runs in WAL mode with synchronous=FULL, so each commit syncs the WAL to
-// the disk. A write whose call has returned survives the process being killed and also a power
-// cut or an OS crash.
+// the disk. A write whose call (or batch) has returned survives the process being killed and
+// also a power cut or an OS crash.
 //
-// One process owns the file; a second process opening it is not supported (it would not see
-// the first one's writes in its memory copy).
+// One game owns the file: open() takes an advisory lock on "<save>.lock" beside it, and a
+// second game on the same save is refused until the first one has closed it.
 #include "platform/store/progress_store.h"
 #include "platform/store/value_table.h"
 
@@ -19,15 +20,15 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace ht {
 
-// Thrown by SqliteStore::open when no usable save can be had at the path at all (the folder
-// cannot be created or is not writable, the disk is full, a file that was moved aside could not
-// be replaced by a fresh one). what() is one line naming the path and the reason.
+// Thrown by SqliteStore::open when no usable save can be had at the path (see open()). what()
+// is one line naming the path and the reason.
 class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -42,6 +43,20 @@ struct StatementFinalizer {
 };
 using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+// The open lock file that keeps a second game off the save.
+class LockFile {
+public:
+    explicit LockFile(int fd = -1) : fd_(fd) {}
+    LockFile(LockFile&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    LockFile& operator=(LockFile&& o) noexcept {
+        std::swap(fd_, o.fd_);
+        return *this;
+    }
+    ~LockFile();
+
+private:
+    int fd_;
+};
 } // namespace detail
 
 class SqliteStore final : public ProgressStore {
@@ -53,11 +68,14 @@ public:
         std::optional<std::string> report;
     };
 
-    // Opens the save at `path`, creating it and its parent folders when missing. A file that
-    // cannot be opened or is not a sound Hangtime save (not a database, another program's
-    // database, failed integrity check) is renamed to "<name>.corrupt-<UTC time>" together with
-    // its -wal/-shm/-journal files and a fresh save starts at `path`; it is never overwritten.
-    // Throws StoreError when even a fresh save cannot be created.
+    // Opens the save at `path`, creating it and its parent folders when missing. A regular file
+    // whose contents are damaged (not a database, malformed, failed integrity check) is renamed
+    // to "<name>.corrupt-<UTC time>" together with its -wal/-shm/-journal files and a fresh save
+    // starts at `path`; it is never overwritten. Nothing else is ever moved: a path that is not
+    // a regular file (directory, pipe, device, socket, a link to one), a file or folder we may
+    // not write, another program's database or a newer save format is refused with StoreError
+    // and left as it is, and so is a save another game has open. StoreError is also thrown
+    // when even a fresh save cannot be created. what() is one line naming the path.
     [[nodiscard]] static OpenResult open(const std::filesystem::path& path);
 
     SqliteStore(const SqliteStore&) = delete;
@@ -91,15 +109,20 @@ public:
     void setMessageHandler(MessageHandler handler) { onMessage_ = std::move(handler); }
     // Keys whose latest value has not reached the file yet.
     [[nodiscard]] std::size_t unsavedCount() const { return unsaved_.size(); }
+    // At the end of a run: tries once more to save what the file refused. Returns nothing when
+    // everything is in the file, otherwise the line to show (how many entries, the file and
+    // the reason). Once called, closing the store no longer complains on its own.
+    [[nodiscard]] std::optional<std::string> finish();
 
     // Identifies our save files in the SQLite header (PRAGMA application_id): "HgTm".
     static constexpr int kApplicationId = 0x48675464;
     static constexpr int kSchemaVersion = 1;
 
 private:
-    SqliteStore(std::filesystem::path path, ValueTable table, detail::SqliteHandle db,
+    SqliteStore(std::filesystem::path path, detail::LockFile lock, ValueTable table, detail::SqliteHandle db,
                 detail::Statement upsert);
 
+    [[nodiscard]] static OpenResult openLocked(const std::filesystem::path& path, detail::LockFile& lock);
     void persist(std::string_view key);
     [[nodiscard]] bool writeRow(std::string_view key);
     [[nodiscard]] bool flushUnsaved();
@@ -108,6 +131,7 @@ private:
     void message(const std::string& line) const;
 
     std::filesystem::path path_;
+    detail::LockFile lock_; // released after the file is closed
     ValueTable table_;
     // Declared after the handle they belong to, so they are finalized before it closes.
     detail::SqliteHandle db_;
@@ -116,6 +140,7 @@ private:
     // Keys written inside the open batch, written to the file by the outermost endBatch.
     std::set<std::string, std::less<>> staged_;
     int batchDepth_ = 0;
+    bool finished_ = false;
     bool batchTransaction_ = false; // the batch's BEGIN IMMEDIATE succeeded
     std::string lastError_;
     MessageHandler onMessage_;

@@ -29,7 +29,7 @@ public:
 struct Sprite {
     std::string name;
     Colour colour{1, 1, 1, 1};
-    constexpr bool operator==(const Sprite&) const = default;
+    bool operator==(const Sprite&) const = default;
 };
 
 class Image : public Component {

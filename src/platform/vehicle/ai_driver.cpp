@@ -170,14 +170,20 @@ bool AIDriver::reached(Vec3 pos) const {
     return in.lengthSq() > 1e-4f && dot(flat(pos - wp), in) > 0.0f;
 }
 
-void AIDriver::reacquire(Vec3 pos) {
+void AIDriver::driveOnFromHere() {
+    finished_ = false;
+    reacquire(gameObject().position(), true);
+    lastPos_ = gameObject().position();
+}
+
+void AIDriver::reacquire(Vec3 pos, bool wholePath) {
     // The nearest waypoint, or the one after it when the car is already past it. A car is put
     // back to where it has been, so on an open path only the waypoints up to the one it was
     // driving to are candidates: a later stretch of road that runs close by (a hairpin's
     // other leg) must not be taken for the place it was put.
     const auto n = static_cast<int>(pathSize());
     if (n == 0) return;
-    const int last = loop ? n - 1 : std::clamp(target_, 0, n - 1);
+    const int last = loop || wholePath ? n - 1 : std::clamp(target_, 0, n - 1);
     int best = 0;
     float bestD = distance(pos, waypoint(0));
     for (int i = 1; i <= last; ++i) {

@@ -52,6 +52,9 @@ public:
     // Index of the waypoint it drives to.
     [[nodiscard]] int target() const { return target_; }
     void setTarget(int i);
+    // Takes over a car somebody else drove: aims at the waypoint after the nearest one of the
+    // whole path (the one it is past), so it drives on along the course from where it is.
+    void driveOnFromHere();
     // Waypoints passed since the start (a lap of n waypoints adds n).
     [[nodiscard]] int passed() const { return passed_; }
     // Number of times it got itself unstuck or turned back over.
@@ -74,7 +77,7 @@ private:
     // The car at `pos` is done with its target waypoint.
     [[nodiscard]] bool reached(Vec3 pos) const;
     // Picks the waypoint to drive to from where the car now is.
-    void reacquire(Vec3 pos);
+    void reacquire(Vec3 pos, bool wholePath = false);
     // The road surface `metres` on along the path from where the car at `pos` is, raised a
     // little to drop a car onto; none when there is no road there.
     [[nodiscard]] std::optional<Vec3> roadAhead(Vec3 pos, float metres) const;

@@ -1,8 +1,12 @@
 #include "platform/vehicle/follow_camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/render.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace ht {
@@ -18,6 +22,9 @@ Quat lookAlong(Vec3 dir) {
     return Quat::euler(pitch, yaw, 0);
 }
 
+constexpr float kRearFaceHeight = 0.45f; // the middle of a car's back, above its origin
+constexpr float kNearest = 2.4f;         // never closer to the car's back than this, metres
+
 } // namespace
 
 void FollowCamera::setPlayerCar(VehicleController* car) {
@@ -30,40 +37,109 @@ GameObject* FollowCamera::playerCarObject() const {
     return c ? &c->gameObject() : nullptr;
 }
 
-Vec3 FollowCamera::wantedPosition(const GameObject& car) const {
+void FollowCamera::fitToScreen(const VehicleController& car) {
+    if (screenShare <= 0) return;
+    const Camera* cam = gameObject().get<Camera>();
+    const float fov = std::clamp(cam ? cam->fieldOfView : 70.0f, 10.0f, 150.0f);
+    const float halfWidthTan = std::tan(fov * 0.5f * kDeg2Rad) * std::max(aspect, 0.1f);
+    const WheelLayout& w = car.wheels;
+    const float carWidth = 2.0f * w.halfTrack + 0.45f;
+    const float halfLength = std::max(w.frontAxleZ, -w.rearAxleZ) + 0.75f;
+    // The car's back, carWidth wide, spans screenShare of the picture at this range.
+    const float range = std::max(carWidth / (screenShare * 2.0f * halfWidthTan), kNearest);
+    const float e = elevationDeg * kDeg2Rad;
+    distance = range * std::cos(e) + halfLength;
+    height = range * std::sin(e) + kRearFaceHeight;
+}
+
+Vec3 FollowCamera::wantedOffset(const GameObject& car) {
     // Behind the car along its heading on the ground plane, so a roll or a loop does not
-    // swing the camera under the road.
+    // swing the camera under the road; a car standing on its nose keeps the last heading.
     Vec3 f = car.forward();
     f.y = 0;
-    f = f.lengthSq() > 1e-6f ? f.normalized() : Vec3::forward();
-    return car.position() - f * distance + Vec3{0, height, 0};
+    if (f.lengthSq() > 0.04f) heading_ = f.normalized();
+    return heading_ * -distance + Vec3{0, height, 0};
+}
+
+Vec3 FollowCamera::lookPoint(const VehicleController& car, Vec3 pivot) const {
+    Vec3 ahead{};
+    if (const RigidBody* b = car.body()) ahead = b->velocity() * lookAheadSeconds;
+    if (ahead.length() > maxLookAhead) ahead = ahead.normalized() * maxLookAhead;
+    return pivot + ahead;
+}
+
+Vec3 FollowCamera::unclipped(Vec3 pivot, Vec3 want) const {
+    PhysicsWorld* world = PhysicsWorld::of(engine());
+    if (!world) return want;
+    const auto solid = static_cast<std::uint16_t>(CollisionGroup::Static);
+    const Vec3 toCam = want - pivot;
+    const float len = toCam.length();
+    if (len > 1e-3f)
+        if (auto hit = world->raycast(pivot, want + toCam / len * clearance, solid))
+            want = pivot + toCam / len * std::max(hit->distance - clearance, 0.3f);
+    // Not skimming the road below either.
+    if (auto below = world->raycast(want + Vec3{0, 0.01f, 0}, want - Vec3{0, clearance, 0}, solid))
+        want.y = below->point.y + clearance;
+    return want;
 }
 
 void FollowCamera::snap() {
-    GameObject* car = playerCarObject();
-    if (!car) return;
+    VehicleController* vc = playerCar();
+    if (!vc) return;
+    GameObject& car = vc->gameObject();
+    fitToScreen(*vc);
+    Vec3 f = car.forward();
+    f.y = 0;
+    heading_ = f.lengthSq() > 0.04f ? f.normalized() : Vec3::forward();
+    offset_ = wantedOffset(car);
+    trackY_ = car.position().y;
+    const Vec3 pivot = car.position() + Vec3{0, lookHeight, 0};
+    look_ = lookPoint(*vc, pivot);
     GameObject& me = gameObject();
-    me.setPosition(wantedPosition(*car));
-    me.setRotation(lookAlong(car->position() + Vec3{0, lookHeight, 0} - me.position()));
+    me.setPosition(unclipped(pivot, car.position() + offset_));
+    me.setRotation(lookAlong(look_ - me.position()));
     placed_ = true;
-    lastCarPos_ = car->position();
+    lastCarPos_ = car.position();
 }
 
+void FollowCamera::orbit(float degreesPerSecond) { orbitSpeed_ = degreesPerSecond; }
+
 void FollowCamera::onLateUpdate() {
-    GameObject* car = playerCarObject();
-    if (!car) return;
-    if (!placed_ || (car->position() - lastCarPos_).length() > cutDistance) {
+    VehicleController* vc = playerCar();
+    if (!vc) return;
+    GameObject& car = vc->gameObject();
+    if (!placed_ || (car.position() - lastCarPos_).length() > cutDistance) {
         snap();
         return;
     }
-    lastCarPos_ = car->position();
+    lastCarPos_ = car.position();
     const float dt = engine().deltaTime();
-    GameObject& me = gameObject();
     const float kp = 1.0f - std::exp(-positionSharpness * dt);
     const float kr = 1.0f - std::exp(-rotationSharpness * dt);
-    me.setPosition(lerp(me.position(), wantedPosition(*car), kp));
-    const Quat want = lookAlong(car->position() + Vec3{0, lookHeight, 0} - me.position());
-    me.setRotation(nlerp(me.rotation(), want, kr));
+    const float ky = 1.0f - std::exp(-10.0f * dt);
+    fitToScreen(*vc);
+    trackY_ = lerp(trackY_, car.position().y, ky);
+    const Vec3 tracked{car.position().x, trackY_, car.position().z};
+    const Vec3 pivot = tracked + Vec3{0, lookHeight, 0};
+    Vec3 wantLook;
+    if (orbiting()) {
+        // Round the car at the resting range, a little higher, looking at it.
+        const Quat turn = Quat::angleAxis(orbitSpeed_ * dt, Vec3::up());
+        Vec3 flat{offset_.x, 0, offset_.z};
+        if (flat.lengthSq() < 1e-4f) flat = heading_ * -distance;
+        flat = turn * flat;
+        const float range = lerp(flat.length(), distance * 1.1f, kp);
+        offset_ = flat.normalized() * range + Vec3{0, lerp(offset_.y, height * 1.25f, kp), 0};
+        wantLook = pivot;
+    } else {
+        // Trail the heading, not the position: the gap does not grow with speed.
+        offset_ = lerp(offset_, wantedOffset(car), kp);
+        wantLook = lookPoint(*vc, pivot);
+    }
+    look_ = lerp(look_, wantLook, kr);
+    GameObject& me = gameObject();
+    me.setPosition(unclipped(pivot, tracked + offset_));
+    me.setRotation(nlerp(me.rotation(), lookAlong(look_ - me.position()), kr));
 }
 
 } // namespace ht

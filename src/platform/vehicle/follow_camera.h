@@ -1,8 +1,14 @@
 #pragma once
 // A chase camera that follows the player's car: it sits behind and above the car, looks at a
-// point just above it and trails its moves smoothly (in the after-update pass, so it sees the
+// point ahead of it and trails its turns smoothly (in the after-update pass, so it sees the
 // car's pose of this frame). It moves its own object; a Camera on the same object (or a
 // child) renders from there.
+//
+// The distance is chosen so that the car keeps about `screenShare` of the screen's width
+// whatever the field of view (a wide boost view brings the camera closer), and it does not
+// grow with speed: the camera trails the car's heading, never its position. It looks ahead
+// along the car's velocity (up a ramp, over a crest) and stays on the near side of the
+// course's solid pieces, so it never sits inside a wall or under the road.
 #include "platform/core/object.h"
 
 namespace ht {
@@ -20,13 +26,26 @@ public:
     // The player car's object, or null.
     [[nodiscard]] GameObject* playerCarObject() const;
 
-    float distance = 7.0f;  // metres behind the car
-    float height = 2.6f;    // metres above it
+    // Share of the screen's width the car fills; 0 leaves `distance` and `height` as set.
+    float screenShare = 0.2f;
+    // Width over height of the picture (the field of view is the vertical one).
+    float aspect = 16.0f / 9.0f;
+    // How far above the car's rear the camera sits, as an angle seen from there.
+    float elevationDeg = 13.0f;
+    // The resting place: metres behind the car's centre and above its origin. Worked out
+    // each frame from the field of view and the car's size while screenShare > 0.
+    float distance = 7.0f;
+    float height = 2.6f;
     float lookHeight = 1.0f;
-    // How quickly the camera closes the gap: each second the remaining distance shrinks to
-    // exp(-followSharpness) of itself (about 0.4 % at the default).
+    // It looks at where the car will be this far ahead (at most maxLookAhead metres on).
+    float lookAheadSeconds = 0.3f;
+    float maxLookAhead = 10.0f;
+    // How quickly the camera swings round behind a turning car: each second the remaining
+    // angle shrinks to exp(-positionSharpness) of itself.
     float positionSharpness = 5.5f;
     float rotationSharpness = 8.0f;
+    // Kept at least this far off the course's solid pieces.
+    float clearance = 0.35f;
 
     // A car that moves farther than this between two frames was put somewhere (a fall and
     // the checkpoint): the camera cuts to it instead of sweeping across the level.
@@ -34,15 +53,27 @@ public:
 
     // Jump straight to the resting place behind the car (level start, after a reset).
     void snap();
+    // Circle the car slowly instead of chasing it (after the finish); 0 stops circling.
+    void orbit(float degreesPerSecond);
+    [[nodiscard]] bool orbiting() const { return orbitSpeed_ != 0; }
 
 protected:
     void onLateUpdate() override;
 
 private:
-    [[nodiscard]] Vec3 wantedPosition(const GameObject& car) const;
+    void fitToScreen(const VehicleController& car);
+    [[nodiscard]] Vec3 wantedOffset(const GameObject& car);
+    [[nodiscard]] Vec3 lookPoint(const VehicleController& car, Vec3 pivot) const;
+    // `want` moved to the near side of any solid piece between `pivot` and it.
+    [[nodiscard]] Vec3 unclipped(Vec3 pivot, Vec3 want) const;
     Weak<VehicleController> playerCar_;
     bool placed_ = false;
     Vec3 lastCarPos_{};
+    Vec3 offset_{};       // camera minus car, trailing the wanted offset
+    Vec3 heading_{0, 0, 1};
+    float trackY_ = 0;    // the car's height, eased so bumps and landings do not jolt the view
+    Vec3 look_{};
+    float orbitSpeed_ = 0;
 };
 
 } // namespace ht

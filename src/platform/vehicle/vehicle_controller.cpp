@@ -328,18 +328,28 @@ void VehicleController::attach() {
     w->addListener(*this);
 }
 
+namespace {
+// At rest each spring carries a quarter of the weight: Bullet's spring force per wheel is
+// stiffness * compression * mass, so it sags by g / (4 * stiffness).
+float unliftedOriginHeight(const WheelLayout& w) {
+    const float sag = 9.81f / (4.0f * std::max(w.stiffness, 1.0f));
+    return w.wheelRadius + std::max(w.suspensionRest - sag, 0.0f) - w.connectionY;
+}
+float liftFor(const WheelLayout& w, float chassisBottom) {
+    return std::max(0.0f, w.minGroundClearance - (unliftedOriginHeight(w) + chassisBottom));
+}
+} // namespace
+
+float VehicleController::restHeight(const WheelLayout& w, float chassisBottomY) {
+    return unliftedOriginHeight(w) + liftFor(w, chassisBottomY);
+}
+
 float VehicleController::rideHeightLift(RigidBody& b) const {
     // Lowest point of the chassis colliders in the car's frame (the body's shape is kept
     // about the centre of mass).
     btVector3 lo, hi;
     b.bullet().getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
-    const float chassisBottom = lo.y() + b.centerOfMass().y;
-    // At rest each spring carries a quarter of the weight: Bullet's spring force per wheel is
-    // stiffness * compression * mass, so it sags by g / (4 * stiffness).
-    const float sag = 9.81f / (4.0f * std::max(wheels.stiffness, 1.0f));
-    const float originHeight = wheels.wheelRadius + std::max(wheels.suspensionRest - sag, 0.0f) - wheels.connectionY;
-    const float clearance = originHeight + chassisBottom;
-    return std::max(0.0f, wheels.minGroundClearance - clearance);
+    return liftFor(wheels, lo.y() + b.centerOfMass().y);
 }
 
 void VehicleController::detach() {

@@ -173,6 +173,11 @@ public:
     // Full brake and handbrake, no gas or steering: the car stands.
     void holdStill();
 
+    // How high the origin of a car with these wheels rides above a flat road at rest, when
+    // the lowest point of its chassis colliders is `chassisBottomY` in the car's frame
+    // (the mounts are lowered for minGroundClearance as on a real car).
+    [[nodiscard]] static float restHeight(const WheelLayout& wheels, float chassisBottomY);
+
     // Wheel state for drawing: world position and rotation of wheel i (0 FL, 1 FR, 2 RL, 3 RR).
     [[nodiscard]] int wheelCount() const;
     [[nodiscard]] Vec3 wheelPosition(int i) const;

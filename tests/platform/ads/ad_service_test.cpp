@@ -245,6 +245,62 @@ TEST_F(PrimaryNetworkTest, AdvertsShownTogetherPlayOneAfterTheOther) {
     EXPECT_EQ(rec.names(), (Names{"loaded", "opening", "started", "rewarded coins 3", "closed"}));
 }
 
+// One video's life, each event with the service's clock when its handler ran.
+Names videoLifeWithClock(AdEventThread thread, std::thread::id* handlersRanOn) {
+    AdService ads{quickSettings(), thread};
+    ads.primary().initialize(ads.settings().primary.appId);
+    auto& video = ads.primary().rewardBasedVideo();
+    Names seen;
+    std::mutex m;
+    auto note = [&](const std::string& what) {
+        std::lock_guard lock(m);
+        seen.push_back(what + " @" + std::to_string(ads.now()));
+        *handlersRanOn = std::this_thread::get_id();
+    };
+    video.onAdLoaded.attach([&](auto&, auto&) {
+        note("loaded");
+        video.show(); // a handler calling back into the network
+    });
+    video.onAdOpening.attach([&](auto&, auto&) { note("opening"); });
+    video.onAdRewarded.attach([&](auto&, auto&) { note("rewarded"); });
+    video.onAdClosed.attach([&](auto&, auto&) { note("closed"); });
+    video.loadAd(AdRequest::Builder().build(), ads.settings().primary.rewardedAdUnitId);
+    for (int frame = 0; frame < 16; ++frame) ads.advance(1.0);
+    ads.waitForDelivery();
+    return seen;
+}
+
+TEST(AdEventThreads, WithoutAWorkerTheAdvancingThreadRunsTheSameHandlersInTheSameFrames) {
+    std::thread::id workerRan, callerRan;
+    const Names onWorker = videoLifeWithClock(AdEventThread::Worker, &workerRan);
+    const Names onCaller = videoLifeWithClock(AdEventThread::Caller, &callerRan);
+    EXPECT_EQ(onWorker, (Names{"loaded @2.000000", "opening @3.000000", "rewarded @12.000000", "closed @12.000000"}));
+    EXPECT_EQ(onCaller, onWorker);
+    EXPECT_NE(workerRan, std::this_thread::get_id());
+    EXPECT_EQ(callerRan, std::this_thread::get_id());
+}
+
+TEST(AdEventThreads, AHandlerAdvancingTheClockQueuesItsEventsBehindTheOnesBeingDelivered) {
+    AdService ads{quickSettings(), AdEventThread::Caller};
+    EXPECT_EQ(ads.workerThreadId(), std::thread::id());
+    auto first = ads.primary().createInterstitial("test-app/interstitial");
+    auto second = ads.primary().createInterstitial("test-app/interstitial");
+    ads.primary().initialize(ads.settings().primary.appId);
+    Names seen;
+    first->onAdLoaded.attach([&](auto&, auto&) {
+        seen.push_back("first loaded");
+        second->loadAd(AdRequest::Builder().build());
+        ads.advance(1.5); // releases the second's event while the first's are being delivered
+        ads.waitForDelivery(); // must not wait for itself
+        seen.push_back("first handler done");
+    });
+    first->onAdClosed.attach([&](auto&, auto&) { seen.push_back("never"); });
+    second->onAdLoaded.attach([&](auto&, auto&) { seen.push_back("second loaded"); });
+    first->loadAd(AdRequest::Builder().build());
+    ads.advance(1.5);
+    EXPECT_EQ(seen, (Names{"first loaded", "first handler done", "second loaded"}));
+}
+
 // Outcomes of `n` loads in a row with the given settings and seed.
 std::vector<std::string> loadOutcomes(AdsSettings s, int n) {
     AdService ads{std::move(s)};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -256,6 +257,29 @@ TEST_F(CoreTest, DestroyRunsAtTheEndOfTheFrameChildrenToo) {
                       "parent:hidden", "parent:destroy"}));
     EXPECT_EQ(engine.objectCount(), 1u);
     EXPECT_EQ(engine.find("child"), nullptr);
+}
+
+// A course's racing line: many children of one name under one parent. They go last one first,
+// and the lookups by name and tag forget every one of them.
+TEST_F(CoreTest, DestroyingAWideSubtreeTakesEveryChildLastOneFirst) {
+    GameObject* line = nullptr;
+    loadNow("s", [&](Engine& e) {
+        line = &e.create("line");
+        for (int i = 0; i < 3; ++i) probe(e.create("point", line), "point" + std::to_string(i)).recordFrames = false;
+        for (int i = 0; i < 2000; ++i) e.create("Waypoint", line).setTag("Waypoint");
+        e.create("keeper").setTag("Waypoint");
+    });
+    trace.take();
+    engine.destroy(*line);
+    engine.frame(kDt);
+    const Events events = trace.take();
+    EXPECT_LT(std::find(events.begin(), events.end(), "point2:destroy"),
+              std::find(events.begin(), events.end(), "point0:destroy"));
+    EXPECT_EQ(engine.objectCount(), 1u);
+    EXPECT_EQ(engine.find("Waypoint"), nullptr);
+    EXPECT_EQ(engine.find("point"), nullptr);
+    ASSERT_NE(engine.findWithTag("Waypoint"), nullptr);
+    EXPECT_EQ(engine.findWithTag("Waypoint")->name(), "keeper");
 }
 
 TEST_F(CoreTest, DestroyAfterADelayOfGameTime) {

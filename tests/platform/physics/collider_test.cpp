@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/physics/physics_fixture.h"
 
@@ -140,6 +142,68 @@ TEST_F(ColliderTest, BoxSlidingOverAMeshIsNotKickedAtTheEdgesBetweenItsTriangles
     EXPECT_LT(worstSpin, 1.0f);
     EXPECT_LT(worstBounce, 0.5f);
     EXPECT_LT(worstSide, 0.5f) << "kept its line";
+}
+
+// A static collider is brought to its object only in the step after the object moved; the
+// others are not visited, so a standing course costs nothing per step however large it is.
+TEST_F(ColliderTest, StaticCollidersAreFollowedOnlyWhenTheirObjectMoved) {
+    build([](Engine& e) {
+        for (int i = 0; i < 50; ++i) {
+            GameObject& o = e.create("Post" + std::to_string(i));
+            o.setPosition({static_cast<float>(i) * 4.0f, 0, 0});
+            o.add<BoxCollider>(Vec3{1, 1, 1});
+        }
+    });
+    steps(10);
+    EXPECT_EQ(world->staticsFollowed(), 0);
+
+    GameObject* post = engine.find("Post3");
+    post->setPosition({12, 0, 20});
+    post->setPosition({12, 0, 30}); // twice before a step: followed once
+    steps(1);
+    EXPECT_EQ(world->staticsFollowed(), 1);
+    auto at = [&](float z) { return world->raycast({12, 5, z}, {12, -5, z}); };
+    ASSERT_TRUE(at(30).has_value()) << "the collider stands where its object was moved";
+    EXPECT_EQ(at(30)->object, post);
+    EXPECT_FALSE(at(0).has_value()) << "and left its old place";
+
+    post->setLocalPosition({12, 0, 30}); // the same place: not a move
+    post->setLocalRotation(post->localRotation());
+    steps(5);
+    EXPECT_EQ(world->staticsFollowed(), 1);
+
+    post->setRotation(Quat::euler(0, 45, 0));
+    steps(1);
+    EXPECT_EQ(world->staticsFollowed(), 2);
+
+    // Moved and then hidden before the step: it leaves the world and is not followed.
+    post->setPosition({12, 0, 40});
+    post->setActive(false);
+    steps(1);
+    EXPECT_EQ(world->staticsFollowed(), 2);
+    EXPECT_EQ(world->activeStaticCount(), 49u);
+    post->setActive(true);
+    steps(1);
+    ASSERT_TRUE(at(40).has_value()) << "shown again where its object now stands";
+    EXPECT_EQ(world->activeStaticCount(), 50u);
+}
+
+// Hiding and showing pieces in any order keeps the world's list whole (each piece once).
+TEST_F(ColliderTest, StaticsLeaveAndJoinTheWorldInAnyOrder) {
+    build([](Engine& e) {
+        for (int i = 0; i < 8; ++i) e.create("Piece" + std::to_string(i)).add<BoxCollider>(Vec3{1, 1, 1});
+    });
+    std::vector<GameObject*> pieces;
+    for (int i = 0; i < 8; ++i) pieces.push_back(engine.find("Piece" + std::to_string(i)));
+    for (int i : {0, 7, 3, 4}) pieces[static_cast<std::size_t>(i)]->setActive(false);
+    EXPECT_EQ(world->activeStaticCount(), 4u);
+    for (int i : {7, 0}) pieces[static_cast<std::size_t>(i)]->setActive(true);
+    EXPECT_EQ(world->activeStaticCount(), 6u);
+    pieces[3]->setActive(true);
+    pieces[3]->setActive(true);
+    EXPECT_EQ(world->activeStaticCount(), 7u);
+    for (GameObject* o : pieces) o->setActive(false);
+    EXPECT_EQ(world->activeStaticCount(), 0u);
 }
 
 } // namespace

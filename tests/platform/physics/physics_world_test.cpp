@@ -178,11 +178,66 @@ TEST_F(PhysicsTest, WorldDestroyedBeforeItsBodiesLeavesThemSafe) {
     });
     steps(2);
     GameObject* box = engine.find("Box");
+    GameObject* floorObj = engine.find("Floor");
+    const Vec3 at = box->position();
     world.reset();
-    steps(2); // no system any more: nothing moves, nothing crashes
+    steps(2); // no system any more: nothing moves
+    EXPECT_EQ(box->position(), at);
+    EXPECT_FALSE(box->get<RigidBody>()->inWorld());
+    EXPECT_FALSE(floorObj->get<BoxCollider>()->inWorld());
     box->setActive(false);
     box->setActive(true);
-    engine.find("Floor")->setActive(false);
+    floorObj->setActive(false);
+    EXPECT_FALSE(box->get<RigidBody>()->inWorld()) << "no world to join";
+
+    // A new world takes the members that are shown again, and only those.
+    world = std::make_unique<PhysicsWorld>(engine);
+    box->setActive(false);
+    box->setActive(true);
+    EXPECT_EQ(world->activeBodyCount(), 1u);
+    EXPECT_EQ(world->activeStaticCount(), 0u) << "the floor stays hidden";
+    floorObj->setActive(true);
+    EXPECT_EQ(world->activeStaticCount(), 1u);
+    steps(30);
+    EXPECT_LT(box->position().y, at.y) << "the box falls again";
+    EXPECT_GT(box->position().y, 0.0f) << "onto the floor";
+}
+
+} // namespace
+} // namespace ht
+
+namespace ht {
+namespace {
+
+// A car body resting on a slope that is another car slides off; on a course piece of the
+// same slope it holds (car bodies meet with little friction, so cars that touch slide apart).
+TEST_F(PhysicsTest, CarBodiesSlideOffEachOtherButHoldOnTheCourse) {
+    for (bool onCar : {true, false}) {
+        SCOPED_TRACE(onCar ? "on a car" : "on the course");
+        build([&](Engine& e) {
+            GameObject& slope = e.create("Slope");
+            slope.setPosition({0, 0, 0});
+            slope.setRotation(Quat::euler(10, 0, 0));
+            slope.add<BoxCollider>(Vec3{4, 1, 12});
+            if (onCar) {
+                auto& b = slope.add<RigidBody>(1000.0f);
+                b.setGroup(CollisionGroup::Car);
+                b.setKinematic(true);
+            }
+            GameObject& car = e.create("Car");
+            car.setPosition(Quat::euler(10, 0, 0) * Vec3{0, 0.81f, 0});
+            car.setRotation(Quat::euler(10, 0, 0));
+            car.add<RigidBody>(1200.0f).setGroup(CollisionGroup::Car);
+            car.add<BoxCollider>(Vec3{1.8f, 0.6f, 4.0f});
+        });
+        const Vec3 start = engine.find("Car")->position();
+        steps(120);
+        const float slid = distance(engine.find("Car")->position(), start);
+        if (onCar)
+            EXPECT_GT(slid, 1.0f);
+        else
+            EXPECT_LT(slid, 0.1f);
+    }
 }
 
 } // namespace

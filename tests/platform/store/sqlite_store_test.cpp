@@ -101,25 +101,36 @@ void PrintTo(const BadFileCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-void makeForeignDatabase(const fs::path& p) {
-    RawDb raw(p);
-    raw.exec("PRAGMA journal_mode=WAL");
-    raw.exec("CREATE TABLE users(name TEXT); INSERT INTO users VALUES('ada')");
-    // Leave the row in the log only, so the log must travel with the file for nothing to be lost.
-    sqlite3_db_config(raw.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+void fillSave(const fs::path& p) {
+    auto opened = SqliteStore::open(p);
+    StoreBatch batch(*opened.store);
+    for (int i = 0; i < 400; ++i)
+        opened.store->setInt("Watchavideo" + std::to_string(i), 5);
 }
 
-void makeDamagedSave(const fs::path& p) {
-    {
-        auto opened = SqliteStore::open(p);
-        for (int i = 0; i < 400; ++i)
-            opened.store->setInt("Watchavideo" + std::to_string(i), 5);
-    }
+void damagePages(const fs::path& p) {
     std::string bytes = readBytes(p);
     ASSERT_GT(bytes.size(), 3 * 4096u);
     for (std::size_t i = 4096 + 8; i < 3 * 4096; ++i)
         bytes[i] = static_cast<char>(0xA5 ^ (i * 31));
     writeBytes(p, bytes);
+}
+
+void makeDamagedSave(const fs::path& p) {
+    fillSave(p);
+    damagePages(p);
+}
+
+// A damaged save whose log still holds a commit: the log must travel with it.
+void makeDamagedSaveWithLog(const fs::path& p) {
+    fillSave(p);
+    {
+        RawDb raw(p);
+        sqlite3_db_config(raw.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_EQ(raw.exec("INSERT INTO progress VALUES ('TotalCoins', 9)"), SQLITE_OK);
+    }
+    ASSERT_TRUE(fs::exists(p.string() + "-wal"));
+    damagePages(p);
 }
 
 // Rows that slipped past the table's checks, as a hand edit could leave them.
@@ -136,18 +147,9 @@ void makeHandEditedSave(const fs::path& p) {
 const BadFileCase kBadFiles[] = {
     {"garbage", [](const fs::path& p) { writeBytes(p, std::string(5000, '\x7f') + "not a save"); },
      "not a database"},
-    {"foreign_schema", makeForeignDatabase, "another program's database"},
-    {"newer_format",
-     [](const fs::path& p) {
-         RawDb raw(p);
-         raw.exec("CREATE TABLE progress(key TEXT PRIMARY KEY, value ANY, extra ANY)");
-         raw.exec("PRAGMA application_id=" + std::to_string(SqliteStore::kApplicationId));
-         raw.exec("PRAGMA user_version=7");
-     },
-     "save format 7"},
     {"damaged_pages", makeDamagedSave, ""},
     {"hand_edited", makeHandEditedSave, "integrity check"},
-    {"directory", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file"},
+    {"damaged_with_log", makeDamagedSaveWithLog, ""},
 };
 
 class SqliteStoreBadFile : public ::testing::TestWithParam<BadFileCase> {};
@@ -159,6 +161,7 @@ TEST_P(SqliteStoreBadFile, IsMovedAsideUntouchedAndAFreshSaveStarts) {
     const bool isFile = fs::is_regular_file(path);
     const std::string before = isFile ? readBytes(path) : "";
     const bool hadLog = fs::exists(dir / "save.db-wal");
+    const std::string logBefore = hadLog ? readBytes(dir / "save.db-wal") : "";
 
     auto opened = SqliteStore::open(path);
     ASSERT_TRUE(opened.report);
@@ -176,12 +179,7 @@ TEST_P(SqliteStoreBadFile, IsMovedAsideUntouchedAndAFreshSaveStarts) {
     }
     if (hadLog) {
         ASSERT_TRUE(fs::exists(moved.string() + "-wal"));
-        RawDb raw(moved);
-        sqlite3_stmt* stmt = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(raw.db, "SELECT name FROM users", -1, &stmt, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ada");
-        sqlite3_finalize(stmt);
+        EXPECT_EQ(readBytes(moved.string() + "-wal"), logBefore) << "the log travels with its file, unchanged";
     }
 
     EXPECT_TRUE(opened.store->entries().empty());

@@ -96,6 +96,18 @@ TEST_F(AIDriverTest, SwitchedOffItStandsOnItsBrakesAndDrivesOnceSwitchedOn) {
     EXPECT_LT(distance(c.gameObject().position(), stopped), 0.05f);
 }
 
+TEST_F(AIDriverTest, TakingOverACarDrivenElsewhereDrivesOnAlongThePath) {
+    // Switched off at the start of an open path; somebody else drove the car to z = 75.
+    AIDriver& ai = driverCar({{0, 0, 0}, {0, 0, 25}, {0, 0, 50}, {0, 0, 100}, {0, 0, 150}}, false, 60.0f, {0, 0.5f, 75});
+    ai.loop = false;
+    steps(10);
+    ai.driveOnFromHere();
+    EXPECT_EQ(ai.target(), 3) << "past waypoint 2, on to waypoint 3, not back to the start";
+    ai.setEnabled(true);
+    steps(120);
+    EXPECT_GT(car().gameObject().position().z, 80.0f);
+}
+
 TEST_F(AIDriverTest, LastWaypointOfAnOpenPathEndsTheDrive) {
     AIDriver& ai = driverCar({{0, 0, 20}, {0, 0, 40}}, true, 40.0f, {0, 0.5f, 0});
     ai.loop = false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/render/render.h"
 #include "platform/vehicle/vehicle_fixture.h"
 
 namespace ht {
@@ -40,25 +41,100 @@ TEST_F(FollowCameraTest, StartsBehindAndAboveItsCarLookingAtIt) {
     EXPECT_LT(look.y, 0.0f); // looks down at the car
 }
 
-TEST_F(FollowCameraTest, TrailsTheCarSmoothlyAndCatchesUpWhenItStops) {
+// Share of the picture's width that the car's back takes, seen from the camera.
+float screenShareOf(const FollowCamera& fc, const VehicleController& car, float fov) {
+    const GameObject& cam = fc.gameObject();
+    const Quat inv = cam.rotation().conjugate();
+    const float halfWidth = car.wheels.halfTrack + 0.225f;
+    float lo = 1e9f, hi = -1e9f;
+    for (float x : {-halfWidth, halfWidth}) {
+        const Vec3 p = inv * (car.gameObject().transformPoint({x, 0.45f, car.wheels.rearAxleZ - 0.75f}) - cam.position());
+        const float ndc = p.x / p.z / (std::tan(fov * 0.5f * kDeg2Rad) * fc.aspect);
+        lo = std::min(lo, ndc);
+        hi = std::max(hi, ndc);
+    }
+    return (hi - lo) * 0.5f;
+}
+
+TEST_F(FollowCameraTest, KeepsItsDistanceAtEverySpeedAndNeverJumps) {
     buildWithCamera();
     steps(30);
     VehicleController& c = car();
     FollowCamera& fc = camera();
     c.throttleInput = 1;
-    float biggestJump = 0;
+    float biggestJump = 0, nearest = 1e9f, farthest = 0;
     Vec3 last = fc.gameObject().position();
-    for (int i = 0; i < 180; ++i) {
+    for (int i = 0; i < 600; ++i) {
         steps(1);
-        biggestJump = std::max(biggestJump, distance(fc.gameObject().position(), last));
+        biggestJump = std::max(biggestJump, distance(fc.gameObject().position(), last) - c.speed() / 3.6f * kDt);
         last = fc.gameObject().position();
+        const Vec3 gap = c.gameObject().position() - fc.gameObject().position();
+        const float behind = std::sqrt(gap.x * gap.x + gap.z * gap.z);
+        nearest = std::min(nearest, behind);
+        farthest = std::max(farthest, behind);
     }
-    // Lags behind its resting distance while the car pulls away, never jumps.
-    EXPECT_GT(c.gameObject().position().z - fc.gameObject().position().z, fc.distance);
-    EXPECT_LT(biggestJump, 1.5f);
-    c.holdStill();
-    steps(240);
-    EXPECT_NEAR(c.gameObject().position().z - fc.gameObject().position().z, fc.distance, 0.3f);
+    EXPECT_GT(c.speed(), 120.0f);
+    // The gap at 120 km/h and more is the gap at rest.
+    EXPECT_NEAR(nearest, fc.distance, 0.3f);
+    EXPECT_NEAR(farthest, fc.distance, 0.3f);
+    EXPECT_LT(biggestJump, 0.3f);
+}
+
+TEST_F(FollowCameraTest, TheCarFillsAFifthOfTheWidthInTheNormalAndTheBoostView) {
+    for (float fov : {70.0f, 100.0f}) {
+        SCOPED_TRACE(fov);
+        buildWithCamera();
+        auto& cam = engine.find("Camera")->add<Camera>();
+        cam.fieldOfView = fov;
+        car().throttleInput = 1;
+        steps(240);
+        EXPECT_NEAR(screenShareOf(camera(), car(), fov), 0.2f, 0.03f);
+    }
+}
+
+TEST_F(FollowCameraTest, LooksAheadOfAFastCar) {
+    buildWithCamera();
+    car().throttleInput = 1;
+    steps(300);
+    FollowCamera& fc = camera();
+    // The line of sight passes the car's nose above its roof: the road ahead is in view.
+    const Vec3 eye = fc.gameObject().position(), sight = fc.gameObject().forward();
+    const Vec3 nose = car().gameObject().transformPoint({0, 0, car().wheels.frontAxleZ + 0.8f});
+    const float t = dot(nose - eye, sight);
+    EXPECT_GT((eye + sight * t).y, nose.y + 0.8f);
+}
+
+TEST_F(FollowCameraTest, StaysOnTheNearSideOfAWallBehindTheCar) {
+    buildWithCamera();
+    build([&](Engine& e) {
+        floor(e, 0.0f, {400, 1, 400});
+        GameObject& wall = e.create("Wall");
+        wall.setPosition({0, 3, -4.5f});
+        wall.add<BoxCollider>(Vec3{20, 6, 1});
+        GameObject& car = createCar(e, "Car");
+        car.setPosition({0, 0.5f, 0});
+        GameObject& cam = e.create("Camera");
+        cam.add<FollowCamera>().setPlayerCar(car.get<VehicleController>());
+    });
+    steps(30);
+    const Vec3 cam = camera().gameObject().position();
+    EXPECT_GT(cam.z, -4.0f + camera().clearance - 0.05f) << "in front of the wall, not in it or behind it";
+    EXPECT_GT(cam.y, 0.5f) << "and above the road";
+}
+
+TEST_F(FollowCameraTest, CirclesTheCarWhenToldToOrbit) {
+    buildWithCamera();
+    steps(30);
+    FollowCamera& fc = camera();
+    fc.orbit(30);
+    const Vec3 carPos = car().gameObject().position();
+    const Vec3 before = fc.gameObject().position() - carPos;
+    steps(180); // three seconds at 30 degrees a second
+    const Vec3 after = fc.gameObject().position() - car().gameObject().position();
+    const float turned = std::atan2(after.x, after.z) - std::atan2(before.x, before.z);
+    EXPECT_GT(std::fabs(std::remainder(turned, 2 * kPi)) * kRad2Deg, 45.0f);
+    EXPECT_GT(dot(fc.gameObject().forward(), (car().gameObject().position() - fc.gameObject().position()).normalized()), 0.95f)
+        << "looking at the car";
 }
 
 TEST_F(FollowCameraTest, CutsToTheCarWhenItIsPutBackElsewhere) {

@@ -1,0 +1,61 @@
+# The browser build (emcmake cmake -DHT_WEB_DEPS=<prefix>): one WebAssembly module with both
+# doors, the web window and the headless one. The libraries come from the prefix that
+# scripts/build_web_deps.sh builds; the content and the font are packed beside the module.
+if(NOT HT_WEB_DEPS OR NOT EXISTS "${HT_WEB_DEPS}/lib/libSDL2.a")
+  message(FATAL_ERROR "HT_WEB_DEPS must name the prefix printed by scripts/build_web_deps.sh")
+endif()
+
+add_compile_options(-Wall -Wextra -Wpedantic)
+# This libc++ has coroutines in std::experimental only, which clang calls deprecated.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+if(HT_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+# Header-only libraries come from Debian's packages, copied so that no host include folder is
+# on the path (it would shadow emscripten's own C library headers).
+set(host_inc "${CMAKE_BINARY_DIR}/host-include")
+file(COPY /usr/include/nlohmann DESTINATION "${host_inc}")
+file(COPY /usr/include/stb/stb_image_write.h DESTINATION "${host_inc}")
+file(WRITE "${CMAKE_BINARY_DIR}/stb_image_write.c" "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")
+
+file(GLOB_RECURSE web_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp")
+# The desktop door's blocking loop and the native window are replaced by the web ones.
+list(FILTER web_srcs EXCLUDE REGEX ".*/src/app/desktop\\.cpp$")
+
+set(HT_WEB_CONTENT_DIR "/content")
+# The web window leaves the desktop window's pacing fields unused.
+set_source_files_properties("${CMAKE_SOURCE_DIR}/src/platform/desktop/gl_window_web.cpp"
+  PROPERTIES COMPILE_OPTIONS "-Wno-unused-private-field")
+add_executable(hangtime ${web_srcs} "${CMAKE_BINARY_DIR}/stb_image_write.c")
+set_target_properties(hangtime PROPERTIES OUTPUT_NAME hangtime SUFFIX ".js")
+target_include_directories(hangtime PRIVATE
+  "${CMAKE_SOURCE_DIR}/src"
+  "${CMAKE_SOURCE_DIR}/webpage/include"
+  "${host_inc}"
+  "${HT_WEB_DEPS}/include" "${HT_WEB_DEPS}/include/SDL2" "${HT_WEB_DEPS}/include/bullet"
+  "${HT_WEB_DEPS}/include/imgui")
+target_compile_definitions(hangtime PRIVATE HT_CONTENT_DIR="${HT_WEB_CONTENT_DIR}" HT_HAVE_DESKTOP=1)
+target_link_directories(hangtime PRIVATE "${HT_WEB_DEPS}/lib")
+target_link_libraries(hangtime PRIVATE imgui SDL2 BulletSoftBody BulletDynamics BulletCollision LinearMath sqlite3)
+
+# SDL2's browser audio calls these JavaScript helpers of emscripten's library (a "$" in a flag
+# would not survive the shell, hence the file).
+file(WRITE "${CMAKE_BINARY_DIR}/web_library_functions.json" "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+set(web_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+set(web_page "${CMAKE_SOURCE_DIR}/webpage/index.html")
+target_link_options(hangtime PRIVATE
+  -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=1048576
+  -sEXIT_RUNTIME=0 -sENVIRONMENT=web,node -sFORCE_FILESYSTEM=1
+  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,ccall,cwrap,UTF8ToString,addRunDependency,removeRunDependency]
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web_library_functions.json"
+  -lidbfs.js
+  "--preload-file=${CMAKE_SOURCE_DIR}/content@${HT_WEB_CONTENT_DIR}"
+  "--preload-file=${web_font}@${web_font}")
+# The packed content is made at link time: a changed content file links again.
+file(GLOB_RECURSE web_content CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/*")
+set_property(TARGET hangtime APPEND PROPERTY LINK_DEPENDS ${web_content})
+# The page: index.html beside the module.
+add_custom_command(TARGET hangtime POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy "${web_page}" "${CMAKE_BINARY_DIR}/index.html")

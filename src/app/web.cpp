@@ -1,0 +1,161 @@
+#include "app/web.h"
+
+// The whole door exists in the browser build only.
+#ifdef __EMSCRIPTEN__
+#include <SDL.h>
+#include <emscripten.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/desktop_door.h"
+#include "app/open_save.h"
+#include "platform/ui/widgets.h"
+#include "platform/vehicle/follow_camera.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace ht {
+
+namespace {
+
+// Hooks into the page (webpage/index.html); each does nothing on a page without them.
+EM_JS(void, pageSyncSave, (), {
+    if (Module.htSyncSave) Module.htSyncSave();
+});
+EM_JS(void, pageGameStarted, (), {
+    if (Module.htGameStarted) Module.htGameStarted();
+});
+EM_JS(void, pageFailed, (const char* message), {
+    if (Module.htFailed) Module.htFailed(UTF8ToString(message));
+});
+EM_JS(int, pageWidth, (), { return Math.max(1, window.innerWidth | 0); });
+EM_JS(int, pageHeight, (), { return Math.max(1, window.innerHeight | 0); });
+
+inline constexpr const char* kWebSavePath = "/save/save.db";
+
+struct WebGame {
+    std::unique_ptr<SqliteStore> save;
+    std::unique_ptr<GameHost> host;
+    std::unique_ptr<DesktopDoor> door;
+    std::vector<PressAt> presses;
+    std::size_t nextPress = 0;
+    double lastMs = 0;
+    int syncedChanges = -1; // the save's change count when it was last handed to the page
+};
+
+// Hands the save to the page's storage once a write has been committed to the file: the
+// page copies the files to IndexedDB (coalescing syncs that overlap).
+void syncSaveIfWritten(WebGame& g) {
+    sqlite3* db = g.save->connection();
+    if (!db || !sqlite3_get_autocommit(db)) return; // inside a batch: wait for its commit
+    const int changes = sqlite3_total_changes(db);
+    if (changes == g.syncedChanges) return;
+    g.syncedChanges = changes;
+    pageSyncSave();
+}
+
+void step(void* arg) {
+    auto& g = *static_cast<WebGame*>(arg);
+    Engine& engine = g.host->engine();
+    g.door->pollEvents();
+    while (g.nextPress < g.presses.size() && g.presses[g.nextPress].seconds <= engine.time() + 1e-6) {
+        const PressAt& p = g.presses[g.nextPress++];
+        Button* b = findButton(engine, p.button);
+        if (!b || !b->click()) std::cout << "no active button named \"" << p.button << "\" to press\n";
+    }
+    const double now = emscripten_get_now();
+    const float dt = g.lastMs > 0 ? static_cast<float>((now - g.lastMs) / 1000.0) : 1.0f / 60.0f;
+    g.lastMs = now;
+    // A tab in the background gets no frames: its return must not be one long step.
+    g.door->frame(std::clamp(dt, 0.0f, 0.1f));
+    g.door->present();
+    syncSaveIfWritten(g);
+}
+
+WebGame* theGame = nullptr;
+
+} // namespace
+
+// For the page and its tests (webpage/index.html, tests/web): what the game shows and holds.
+extern "C" {
+// The scene being played ("" before the game started).
+EMSCRIPTEN_KEEPALIVE const char* ht_scene() {
+    static std::string name;
+    name = theGame && theGame->host ? theGame->host->engine().sceneName() : "";
+    return name.c_str();
+}
+// An integer of the save (0 when unset or before the game started).
+EMSCRIPTEN_KEEPALIVE int ht_save_int(const char* key) { return theGame && theGame->save ? theGame->save->getInt(key) : 0; }
+// The player car's speed in km/h (0 outside a race).
+EMSCRIPTEN_KEEPALIVE float ht_player_speed() {
+    if (!theGame || !theGame->host) return 0;
+    for (FollowCamera* c : theGame->host->engine().findComponents<FollowCamera>())
+        if (VehicleController* car = c->playerCar()) return car->speed();
+    return 0;
+}
+// The centre of the active widget `name` in CSS pixels of the canvas, as "x y"; "" when the
+// screen has none.
+EMSCRIPTEN_KEEPALIVE const char* ht_widget_centre(const char* name) {
+    static std::string text;
+    text.clear();
+    if (!theGame || !theGame->door) return text.c_str();
+    DesktopDoor& door = *theGame->door;
+    if (auto c = door.widgetCentre(name)) {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(door.window().sdl(), &ww, &wh);
+        const float sx = static_cast<float>(std::max(door.window().pixelWidth(), 1)) / static_cast<float>(std::max(ww, 1));
+        const float sy = static_cast<float>(std::max(door.window().pixelHeight(), 1)) / static_cast<float>(std::max(wh, 1));
+        text = std::to_string(c->x / sx) + " " + std::to_string(c->y / sy);
+    }
+    return text.c_str();
+}
+}
+
+int runWeb(const CommandLine& options) {
+    // Lives as long as the page: the browser's main loop calls step() with it.
+    auto* g = new WebGame;
+    theGame = g;
+    CommandLine withSave = options;
+    if (!withSave.save) withSave.save = kWebSavePath;
+    std::ostringstream err;
+    g->save = openSave(withSave, err);
+    if (!err.str().empty()) std::cerr << err.str();
+    if (!g->save) {
+        pageFailed(err.str().c_str());
+        return 1;
+    }
+    try {
+        HostOptions hostOptions;
+        hostOptions.seed = options.seed;
+        hostOptions.ads = options.ads;
+        g->host = std::make_unique<GameHost>(*g->save, hostOptions);
+        if (options.log)
+            g->host->engine().debugLog().setSink([](std::string_view line) { std::cout << "log: " << line << "\n"; });
+        DesktopOptions desk;
+        desk.window.width = options.windowSize ? options.windowSize->first : pageWidth();
+        desk.window.height = options.windowSize ? options.windowSize->second : pageHeight();
+        g->door = std::make_unique<DesktopDoor>(*g->host, desk);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        pageFailed(e.what());
+        return 1;
+    }
+    if (!g->door->mixer().hasDevice()) std::cerr << "hangtime: " << g->door->mixer().deviceNote() << "; playing silent\n";
+    g->presses = options.presses;
+    std::stable_sort(g->presses.begin(), g->presses.end(),
+                     [](const PressAt& a, const PressAt& b) { return a.seconds < b.seconds; });
+    g->host->startAt(options.scene.value_or(""));
+    syncSaveIfWritten(*g);
+    pageGameStarted();
+    emscripten_set_main_loop_arg(step, g, 0, false);
+    return 0;
+}
+
+} // namespace ht
+
+#endif // __EMSCRIPTEN__

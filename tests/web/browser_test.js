@@ -1,0 +1,216 @@
+// The browser build in a real browser: Debian's headless Chromium driven by puppeteer-core.
+// The page must reach the garage; touch taps go garage -> mode -> level -> race, where two
+// fingers hold the gas and a steering button at once; each screen's picture is saved and must
+// show something; the browser is then closed and opened again on the same profile, and the
+// coins and progress written in the first visit must still be there.
+//
+//   node tests/web/browser_test.js BUILD_WEB_DIR SHOTS_DIR
+// (NODE_PATH must reach puppeteer-core; CHROMIUM names the browser, default /usr/bin/chromium.)
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const puppeteer = require('puppeteer-core');
+
+const buildDir = path.resolve(process.argv[2] || 'build-web');
+const shotsDir = path.resolve(process.argv[3] || path.join(buildDir, 'shots'));
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const failures = [];
+function check(ok, what) {
+  console.log((ok ? 'ok   ' : 'FAIL ') + what);
+  if (!ok) failures.push(what);
+}
+
+// A static server for the build folder on a free port of 127.0.0.1.
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
+function serve() {
+  const server = http.createServer((req, res) => {
+    const rel = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(buildDir, rel);
+    if (!file.startsWith(buildDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404); res.end(); return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// PNG (8-bit RGB or RGBA, not interlaced, as the browser writes them) to RGBA pixels.
+function decodePng(buf) {
+  let pos = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos), type = buf.toString('ascii', pos + 4, pos + 8);
+    const data = buf.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0); height = data.readUInt32BE(4);
+      channels = { 2: 3, 6: 4 }[data[9]];
+      if (data[8] !== 8 || !channels || data[12] !== 0) throw new Error('unexpected PNG format');
+    } else if (type === 'IDAT') idat.push(data);
+    pos += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels, out = Buffer.alloc(width * height * 4);
+  let prev = Buffer.alloc(stride);
+  for (let y = 0; y < height; ++y) {
+    const f = raw[y * (stride + 1)], line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? line[x - channels] : 0, b = prev[x], c = x >= channels ? prev[x - channels] : 0;
+      let p = 0;
+      if (f === 1) p = a; else if (f === 2) p = b; else if (f === 3) p = (a + b) >> 1;
+      else if (f === 4) { const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+        p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c; }
+      line[x] = (line[x] + p) & 255;
+    }
+    for (let x = 0; x < width; ++x) {
+      out[(y * width + x) * 4] = line[x * channels]; out[(y * width + x) * 4 + 1] = line[x * channels + 1];
+      out[(y * width + x) * 4 + 2] = line[x * channels + 2]; out[(y * width + x) * 4 + 3] = 255;
+    }
+    prev = line;
+  }
+  return { width, height, rgba: out };
+}
+
+// A picture shows something: many colours, no single one covering most of it.
+function content(png) {
+  const counts = new Map();
+  const n = png.width * png.height;
+  for (let i = 0; i < n; ++i) {
+    const k = (png.rgba[i * 4] >> 4) << 8 | (png.rgba[i * 4 + 1] >> 4) << 4 | (png.rgba[i * 4 + 2] >> 4);
+    counts.set(k, (counts.get(k) || 0) + 1);
+  }
+  return { colours: counts.size, largest: Math.max(...counts.values()) / n };
+}
+
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+
+async function visit(browser, url, visitNo, steps) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 720, hasTouch: true, isMobile: false });
+  const errors = [];
+  page.on('pageerror', e => errors.push(e.message));
+  page.on('console', m => { if (m.type() === 'error') console.log(`  page ${visitNo}: ${m.text()}`); });
+  const t0 = Date.now();
+  await page.goto(url);
+  await page.waitForFunction('window.Module && (Module.htStarted || Module.htFailedText)', { timeout: 60000 });
+  check(await page.evaluate('!!Module.htStarted'), `visit ${visitNo}: the game starts (${Date.now() - t0} ms to the first screen)`);
+  const api = {
+    page,
+    scene: () => page.evaluate('Module.UTF8ToString(Module._ht_scene())'),
+    int: key => page.evaluate(k => Module.ccall('ht_save_int', 'number', ['string'], [k]), key),
+    speed: () => page.evaluate('Module._ht_player_speed()'),
+    centre: name => page.evaluate(n => Module.ccall('ht_widget_centre', 'string', ['string'], [n]), name)
+      .then(t => t ? t.split(' ').map(Number) : null),
+    async waitScene(name, ms = 30000) {
+      const end = Date.now() + ms;
+      while (Date.now() < end) { if (await api.scene() === name) return true; await sleep(100); }
+      return false;
+    },
+    // Waits for the button to be on screen, then taps it with a finger.
+    async tap(name, ms = 20000) {
+      const end = Date.now() + ms;
+      while (Date.now() < end) {
+        const c = await api.centre(name);
+        if (c) { await page.touchscreen.tap(c[0], c[1]); return true; }
+        await sleep(100);
+      }
+      return false;
+    },
+    async shot(name) {
+      const file = path.join(shotsDir, name + '.png');
+      await page.screenshot({ path: file });
+      const c = content(decodePng(fs.readFileSync(file)));
+      check(c.colours >= 40 && c.largest < 0.8,
+            `${name}.png shows the screen (${c.colours} colours, the largest covers ${(100 * c.largest).toFixed(0)}%)`);
+    },
+    errors,
+  };
+  await steps(api);
+  check(errors.length === 0, `visit ${visitNo}: no page errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await page.close();
+}
+
+(async () => {
+  fs.mkdirSync(shotsDir, { recursive: true });
+  const server = await serve();
+  const url = `http://127.0.0.1:${server.address().port}/index.html`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'hangtime-chromium-'));
+  const launch = () => puppeteer.launch({
+    executablePath: chromium, headless: 'new', userDataDir: profile,
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio',
+           '--autoplay-policy=no-user-gesture-required', '--window-size=1280,720'],
+  });
+  let coins = 0, claimed = 0;
+  try {
+    let browser = await launch();
+    await visit(browser, url, 1, async g => {
+      check(await g.waitScene('carselection'), 'the page reaches the garage');
+      await sleep(1500);
+      await g.shot('1-garage');
+      check(await g.tap('ClaimButton'), 'the daily reward is tapped');
+      for (let i = 0; i < 50 && await g.int('TotalCoins') === 0; ++i) await sleep(100);
+      coins = await g.int('TotalCoins');
+      claimed = await g.int('Claim_Day1');
+      check(coins > 0, `the reward pays (${coins} coins)`);
+      await g.tap('CloseRewardButton', 3000);
+      await sleep(500);
+      check(await g.tap('PlayButton'), 'Play is tapped in the garage');
+      check(await g.waitScene('Try Room'), 'the mode screen opens');
+      await sleep(1000);
+      await g.shot('2-mode');
+      check(await g.tap('RampsButton'), 'Ramps is tapped');
+      check(await g.waitScene('LevelSelection'), 'the level screen opens');
+      await sleep(1000);
+      await g.shot('3-levels');
+      check(await g.tap('Level0Button'), 'the first level is tapped');
+      await sleep(300);
+      check(await g.tap('PlayButton'), 'Play is tapped on the level screen');
+      check(await g.waitScene('GamePlay'), 'the race loads');
+      await g.tap('skip_button', 8000);
+      // Two fingers at once: the gas held while steering.
+      let gas = null, left = null;
+      for (let i = 0; i < 200 && !(gas && left); ++i) {
+        gas = await g.centre('Accelerator'); left = await g.centre('Left');
+        if (!(gas && left)) await sleep(100);
+      }
+      check(!!(gas && left), 'the driving buttons are shown');
+      if (gas && left) {
+        await sleep(4000); // the countdown
+        const cdp = await g.page.target().createCDPSession();
+        const points = [{ x: gas[0], y: gas[1], id: 1 }, { x: left[0], y: left[1], id: 2 }];
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points });
+        let top = 0;
+        for (let i = 0; i < 40; ++i) { await sleep(100); top = Math.max(top, await g.speed()); }
+        await g.shot('4-race');
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        check(top > 10, `gas held while steering drives the car (${top.toFixed(0)} km/h)`);
+      }
+      // Every write is handed to IndexedDB; wait for the last one to land.
+      await g.page.waitForFunction('Module.htSyncCount > 0', { timeout: 10000 }).catch(() => {});
+      await sleep(1500);
+      check(!(await g.page.evaluate('Module.htSaveError || ""')), 'the save is stored in IndexedDB');
+    });
+    await browser.close();
+
+    browser = await launch();
+    await visit(browser, url, 2, async g => {
+      check(await g.waitScene('carselection'), 'after closing the browser the page reaches the garage again');
+      await sleep(1000);
+      await g.shot('5-garage-again');
+      const again = await g.int('TotalCoins');
+      check(again === coins, `the coins are still there (${again} of ${coins})`);
+      check(await g.int('Claim_Day1') === claimed, 'the claimed reward is still claimed');
+    });
+    await browser.close();
+  } catch (e) {
+    check(false, 'the browser run: ' + (e && e.stack || e));
+  } finally {
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  console.log(failures.length ? `browser test: ${failures.length} failure(s)` : `browser test: passed; pictures in ${shotsDir}`);
+  process.exit(failures.length ? 1 : 0);
+})();
