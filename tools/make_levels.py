@@ -385,6 +385,46 @@ class Course:
         self.lane_scale = 1.0
         self.road(60)  # the lanes open again before anything asks for a speed
 
+    def split(self, length, side=-1):
+        """A split road: straight on, a narrow plank (the fast, risky way, which the autopilot
+        takes); to one side a wide road that swings out and back (the safe way, which the
+        opponents take, side by side)."""
+        jog, out = 30.0, 13.0
+        self.road(30)
+        x0, z0, yaw, y = self.x, self.z, self.yaw, self.y
+        # The safe way: out on a slant, along, and back, each stretch overlapping the next.
+        slant = math.degrees(math.atan2(out, jog)) * side
+        run = math.hypot(out, jog)
+        safe_w = 9.0
+        safe = []
+        for ahead, across, turn, ln in ((jog / 2, side * out / 2, slant, run + 3),
+                                        (length / 2, side * out, 0.0, length - 2 * jog + 3),
+                                        (length - jog / 2, side * out / 2, -slant, run + 3)):
+            x, z = self.at(ahead, across)
+            self.pieces.append({"shape": "box", "position": [r1(x), r1(y - 0.5), r1(z)], "yaw": r1(yaw + turn),
+                                "size": [safe_w, 1, r1(ln)], "colour": colour(self.palette["deck"])})
+        for ahead, across in ((jog, side * out), (length / 2, side * out), (length - jog, side * out), (length, 0.0)):
+            safe.append((ahead, across))
+        # The fast way: the plank straight on.
+        self.box(length / 2, 0, y, (4.5, 1.0, length), self.palette["plank"], shape="plank")
+        self.kinds.add("plank")
+        # Waypoints: the player on the plank; the opponents on the safe way, each in a lane.
+        step = length / 4
+        for i in range(1, 5):
+            ahead = step * i
+            over = {}
+            across = side * out if jog <= ahead <= length - jog else side * out * min(ahead, length - ahead) / jog
+            for who, lane in self.lanes.items():
+                x, z = self.at(ahead, across + (lane if 0 < ahead < length else lane))
+                over[who] = (x, y, z)
+            self.x, self.z = x0, z0
+            self.advance(ahead)
+            self.distance -= ahead
+            self.point(override=over)
+            self.x, self.z = x0, z0
+        self.advance(length)
+        self.road(20)
+
     def hazards(self, kind, length, n, period):
         """A widened stretch with moving obstacles beside the racing lines: they sweep the
         outer parts of the road, so a good line passes them and a wide one is hit."""
@@ -704,6 +744,10 @@ def feature(c, f, rng, k, boost=False):
         c.loop()
         c.volume("SpeedDown", ahead=-10, speedValue=Speed())
         c.road(60)
+    elif kind == "split":
+        c.volume("SavePoint", ahead=10)
+        c.split(f[1])
+        c.road(110)  # room to settle back into the lanes
     elif kind == "plank":
         c.volume("SavePoint", ahead=10)
         c.plank(f[1], f[2])
@@ -762,7 +806,7 @@ STUNTS_PLANS = {
     12: [("bank", 120, 18), "*", ("halfpipe", 80), ("bank", -120, 18)],
     13: [("bank", 90, 18), "*", ("loop",), ("bank", 90, 18)],
     14: [("plank", 60, 4.0), "*", ("hazard", "spinner", 3, 3.5), ("gap", 13)],
-    15: [("gap", 12), "*", ("hazard", "hammer", 3, 2.6), ("plank", 40, 4.0), ("gap", 13)],
+    15: [("gap", 12), "*", ("hazard", "hammer", 3, 2.6), ("split", 110), ("gap", 13)],
     16: ["*", ("hazard", "hammer", 3, 2.6), ("hazard", "slider", 3, 2.8), ("hazard", "spinner", 2, 3.2), ("gap", 13)],
     17: [("plank", 60, 4.0), "*", ("loop",), ("gap", 14)],
     18: [("halfpipe", 60), "*", ("bridge", 9), ("kicker", 2.8, 14, 0, False, "lift")],
@@ -809,7 +853,7 @@ LEAD_SINGLE_FILE = 2.0
 # over the first opponent minus the lead the drivable test measures on real physics (jumps,
 # loops and corners cost the cars differently from the model). Re-measure after changing a
 # level: `./build/test_content --gtest_filter='Levels/Drivable*'` prints the arrivals.
-CALIBRATION = {'ramps_02': 0.0, 'stunts_02': -0.41, 'ramps_03': 0.34, 'stunts_03': -1.77, 'ramps_04': -1.55, 'stunts_04': -5.04, 'stunts_05': 0.02, 'ramps_06': -0.55, 'stunts_06': -0.39, 'ramps_07': 0.15, 'ramps_08': 0.25, 'stunts_08': -8.04, 'ramps_09': 0.07, 'stunts_09': 0.02, 'ramps_10': 0.34, 'stunts_10': -0.31, 'ramps_11': -0.75, 'stunts_11': -0.28, 'stunts_12': -9.02, 'ramps_13': -1.71, 'stunts_13': -8.39, 'ramps_14': 0.38, 'ramps_15': -0.9, 'stunts_15': -0.79, 'ramps_16': -0.05, 'stunts_16': -0.0, 'ramps_17': -1.01, 'stunts_17': -3.62, 'ramps_18': -0.26, 'stunts_18': 0.23, 'ramps_19': -1.69, 'stunts_19': -5.1}
+CALIBRATION = {'ramps_02': -0.05, 'stunts_02': -0.44, 'ramps_03': 0.44, 'stunts_03': -1.75, 'ramps_04': -1.5, 'stunts_04': -6.36, 'stunts_05': 0.07, 'ramps_06': -0.55, 'stunts_06': -0.36, 'ramps_07': 0.15, 'ramps_08': 0.32, 'stunts_08': -9.96, 'ramps_09': 0.02, 'stunts_09': 0.05, 'ramps_10': 0.39, 'stunts_10': -0.31, 'ramps_11': -0.7, 'stunts_11': 0.24, 'stunts_12': -11.39, 'ramps_13': -1.73, 'stunts_13': -10.44, 'ramps_14': 0.35, 'ramps_15': -0.97, 'stunts_15': -3.44, 'ramps_16': -0.08, 'stunts_16': -0.1, 'ramps_17': -0.98, 'stunts_17': -3.57, 'ramps_18': -0.14, 'stunts_18': 0.28, 'ramps_19': -1.81, 'stunts_19': -6.27}
 
 # The setting of each level (the ground and scenery are built for it), by its name.
 THEMES = [
