@@ -853,7 +853,10 @@ LEAD_SINGLE_FILE = 2.0
 # over the first opponent minus the lead the drivable test measures on real physics (jumps,
 # loops and corners cost the cars differently from the model). Re-measure after changing a
 # level: `./build/test_content --gtest_filter='Levels/Drivable*'` prints the arrivals.
-CALIBRATION = {'ramps_02': -0.05, 'stunts_02': -0.44, 'ramps_03': 0.44, 'stunts_03': -1.75, 'ramps_04': -1.5, 'stunts_04': -6.36, 'stunts_05': 0.07, 'ramps_06': -0.55, 'stunts_06': -0.36, 'ramps_07': 0.15, 'ramps_08': 0.32, 'stunts_08': -9.96, 'ramps_09': 0.02, 'stunts_09': 0.05, 'ramps_10': 0.39, 'stunts_10': -0.31, 'ramps_11': -0.7, 'stunts_11': 0.24, 'stunts_12': -11.39, 'ramps_13': -1.73, 'stunts_13': -10.44, 'ramps_14': 0.35, 'ramps_15': -0.97, 'stunts_15': -3.44, 'ramps_16': -0.08, 'stunts_16': -0.1, 'ramps_17': -0.98, 'stunts_17': -3.57, 'ramps_18': -0.14, 'stunts_18': 0.28, 'ramps_19': -1.81, 'stunts_19': -6.27}
+# The fastest the opponents cruise (km/h), where faster throws them off a narrow course.
+CRUISE_CAP = {"stunts_15": 140.0, "stunts_17": 140.0}
+
+CALIBRATION = {'ramps_02': -0.1, 'stunts_02': -0.32, 'ramps_03': 0.37, 'stunts_03': -1.05, 'ramps_04': -1.45, 'stunts_04': -7.08, 'stunts_05': 0.02, 'ramps_06': -0.55, 'stunts_06': -0.33, 'ramps_07': 0.15, 'ramps_08': 0.2, 'stunts_08': -11.06, 'ramps_09': -0.03, 'stunts_09': 0.08, 'ramps_10': 0.27, 'stunts_10': -0.31, 'ramps_11': -0.72, 'stunts_11': 0.11, 'stunts_12': -13.36, 'ramps_13': -1.75, 'stunts_13': -11.72, 'ramps_14': 0.45, 'ramps_15': -0.72, 'stunts_15': -6.09, 'ramps_16': -0.11, 'stunts_16': -0.07, 'ramps_17': -1.0, 'stunts_17': -3.52, 'ramps_18': -0.11, 'stunts_18': 0.15, 'ramps_19': -1.79, 'stunts_19': -5.94}
 
 # The setting of each level (the ground and scenery are built for it), by its name.
 THEMES = [
@@ -893,7 +896,7 @@ def finish(c, k, mode, name, d, with_opponents):
     # On the narrow Stunts decks the opponents start further back and cruise slower: a slow
     # car of the player's is still gathering speed when they reach the first jump.
     grid = (8, 26) if mode == 0 else (18, 40)
-    lo, hi = 60.0, 150.0 if mode == 0 else 140.0
+    lo, hi = 60.0, CRUISE_CAP.get(stem, 150.0)
     for _ in range(30):
         mid = (lo + hi) / 2
         if gap(mid) > margin:
