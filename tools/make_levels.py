@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes the Ramps and Stunts levels content/levels/ramps_NN.json and stunts_NN.json.
 
-Every level is laid out by a small course builder (a turtle that lays road, ramps, gaps,
-corners and trigger volumes as it goes) from a short list of parameters per level, so tuning a
-level means changing its numbers here and running this script again:
+Every level is laid out by a small course builder (a turtle that lays road, the stunt kit's
+pieces, gaps, corners and trigger volumes as it goes) from a plan per level: the build-up, its
+signature set-piece (a loop, a half-pipe, banked curves, moving obstacles, a drawbridge, a lift
+to land on, planks, a split road, a big launch) and the recovery. Tuning a level means changing
+its plan or numbers here and running this script again:
 
     python3 tools/make_levels.py            # writes levels 02..19 of both modes
     python3 tools/make_levels.py --check    # fails if a written file differs from the output
@@ -11,17 +13,17 @@ level means changing its numbers here and running this script again:
 The output is deterministic (no clock, a fixed seed per level). Levels 00 and 01 of each mode
 are kept by hand and are not written here.
 
-How the cars drive these courses shapes the numbers below: the player's autopilot runs at
-its car's top speed (about 145 km/h for the first car) and slows only inside speed-breaker
-zones, so corners are wide or preceded by a speed breaker; the opponents hold the speed
-limit that the speed zones give them and must clear every gap at that speed, so each jump is
-preceded by a SpeedDown zone that sets a take-off speed they can land from. Ramps are
-inclined slabs (boxes) rather than wedge meshes, and crates stand on the centre line, clear of
-the opponents' lanes: both were found to throw the opponents off the course (a chassis that
-brushes a wedge mesh at its foot is kicked sideways; splinters of a broken crate trip a car).
+How the cars drive these courses shapes the numbers below: the player's autopilot runs at its
+car's top speed, slows for corners and takes a loop at about 115 km/h; the opponents hold the
+speed limit that the speed zones give them and must clear every gap at that speed, so each
+jump is preceded by a SpeedDown zone that sets a take-off speed they can land from. Where the
+course narrows (planks, a loop) the opponents go single file, the quicker one ahead. Speed
+breakers stand beside the racing line: a clean run spends almost no time under the parachutes.
 
 The countdown and the opponents' cruising speed come from a small model of the cars along the
-line (see "pace"); `--verbose` prints what it predicts for each level.
+line (see "pace"), corrected per level by what the drivable test measures (CALIBRATION);
+`--verbose` prints what the model predicts for each level. Where a car leaves the course, the
+drivable test shows it: TRACE_LEVEL=10 ./build/test_content --gtest_filter='Levels/Drivable*/stunts_08_cheapest'
 """
 
 import argparse

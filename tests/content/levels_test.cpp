@@ -15,8 +15,6 @@
 #include <sstream>
 
 #include "gameplay/gameplay_script.h"
-#include "platform/vehicle/ai_driver.h"
-#include "platform/vehicle/vehicle_controller.h"
 #include "gameplay/level_file.h"
 #include "gameplay/tags.h"
 #include "menus/daily_reward.h"
@@ -267,17 +265,13 @@ TEST_P(Drivable, AutopilotAndOpponentsReachTheFinishInTime) {
     for (int f = 0; f < maxFrames && !allArrived() && e.sceneName() == scenes::GamePlay; ++f) {
         if (GamePlayScript* gp = GamePlayScript::gps.get()) gp->cancelInvoke("Gameoverscene");
         e.frame(Engine::kFixedDeltaTime);
-        if (std::getenv("TRACE_LEVEL") && f % std::atoi(std::getenv("TRACE_LEVEL")) == 0) {
+        // TRACE_LEVEL=N prints every racer's position each N frames (a designer's view of where a
+        // car leaves the course).
+        if (const char* trace = std::getenv("TRACE_LEVEL"); trace && std::atoi(trace) > 0 && f % std::atoi(trace) == 0) {
             std::printf("t %.1f", f / 60.0);
             for (auto& r : racers) {
                 const Vec3 p = r.second->position();
                 std::printf(" | %s %.0f %.0f %.0f", r.first.c_str(), p.x, p.y, p.z);
-                if (std::getenv("TRACE_AI") && r.second == player)
-                    if (auto* d = r.second->get<AIDriver>())
-                        if (auto* vc = r.second->get<VehicleController>())
-                            std::printf(" [wp %d (%.0f %.0f %.0f) steer %.2f v %.0f up %.2f fwdy %.2f]", d->target(),
-                                        d->waypoint(d->target()).x, d->waypoint(d->target()).y, d->waypoint(d->target()).z,
-                                        vc->steerInput, vc->speed(), r.second->up().y, r.second->forward().y);
             }
             std::printf("\n");
         }

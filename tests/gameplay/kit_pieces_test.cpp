@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include "platform/render/render.h"
@@ -56,18 +54,13 @@ TEST_F(KitDrive, ACarAtSpeedGoesRoundTheLoopWithoutSteeringAndDrivesOn) {
         createCar(e, "Car");
     });
     const Quat q = Quat::euler(0, yaw, 0);
-    VehicleController& c = rolling(q * Vec3{0, 0.5f, -40}, yaw, std::getenv("KIT_KMH") ? std::atof(std::getenv("KIT_KMH")) : 95.0f);
+    VehicleController& c = rolling(q * Vec3{0, 0.5f, -40}, yaw, 95);
     c.throttleInput = 1;
     float highest = 0, lowestUp = 1;
     for (int i = 0; i < 60 * 5; ++i) {
         steps(1);
         highest = std::max(highest, c.gameObject().position().y);
         lowestUp = std::min(lowestUp, c.gameObject().up().y);
-        if (std::getenv("KIT_TRACE") && i % 10 == 0) {
-            const Vec3 t = c.gameObject().position();
-            std::printf("%d pos %.1f %.1f %.1f up %.2f speed %.0f wheels %d\n", i, t.x, t.y, t.z, c.gameObject().up().y,
-                        c.speed(), c.wheelsOnGround());
-        }
     }
     const Vec3 p = c.gameObject().position();
     EXPECT_GT(highest, 16.0f) << "went over the top";
@@ -97,7 +90,7 @@ TEST_F(KitDrive, TheAutopilotTakesTheLoopOnWaypointsLaidOnTheGround) {
         GameObject& car = createCar(e, "Car");
         car.setPosition(q * Vec3{0, 0.6f, -90});
         car.setRotation(q);
-        car.add<AIDriver>(path, false).maxSpeed = std::getenv("KIT_KMH") ? std::atof(std::getenv("KIT_KMH")) : 110.0f;
+        car.add<AIDriver>(path, false).maxSpeed = 110;
     });
     auto& ai = *engine.find("Car")->get<AIDriver>();
     float highest = 0;
