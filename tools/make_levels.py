@@ -712,7 +712,7 @@ def feature(c, f, rng, k, boost=False):
     elif kind == "bank":
         radius = 110 if c.width > 12 else 90
         # The opponents take the curve at a speed its grip holds, then go back to their pace.
-        c.volume("SpeedDown", ahead=-30, speedValue=int(math.sqrt(10.0 * radius) * 3.6))
+        c.volume("SpeedDown", ahead=-30, speedValue=int(math.sqrt(12.0 * radius) * 3.6))
         c.road(30)
         c.bank(f[1], radius, f[2])
         c.volume("SpeedDown", ahead=10, speedValue=Speed())
@@ -858,7 +858,7 @@ LEAD_SINGLE_FILE = 2.0
 # The fastest the opponents cruise (km/h), where faster throws them off a narrow course.
 CRUISE_CAP = {"stunts_15": 140.0, "stunts_17": 140.0}
 
-CALIBRATION = {'ramps_02': -0.1, 'stunts_02': -0.32, 'ramps_03': 0.37, 'stunts_03': -1.05, 'ramps_04': -1.45, 'stunts_04': -7.08, 'stunts_05': 0.02, 'ramps_06': -0.55, 'stunts_06': -0.33, 'ramps_07': 0.15, 'ramps_08': 0.2, 'stunts_08': -11.06, 'ramps_09': -0.03, 'stunts_09': 0.08, 'ramps_10': 0.27, 'stunts_10': -0.31, 'ramps_11': -0.72, 'stunts_11': 0.11, 'stunts_12': -13.36, 'ramps_13': -1.75, 'stunts_13': -11.72, 'ramps_14': 0.45, 'ramps_15': -0.72, 'stunts_15': -6.09, 'ramps_16': -0.11, 'stunts_16': -0.07, 'ramps_17': -1.0, 'stunts_17': -3.52, 'ramps_18': -0.11, 'stunts_18': 0.15, 'ramps_19': -1.79, 'stunts_19': -5.94}
+CALIBRATION = {'ramps_02': 0.02, 'stunts_02': -0.35, 'ramps_03': 0.3, 'stunts_03': -0.6, 'ramps_04': -1.52, 'stunts_04': -6.95, 'stunts_05': 0.07, 'ramps_06': -0.37, 'stunts_06': -0.3, 'ramps_07': 0.15, 'ramps_08': 0.27, 'stunts_08': -11.18, 'ramps_09': 0.04, 'stunts_09': -0.0, 'ramps_10': 0.32, 'stunts_10': -0.31, 'ramps_11': -0.47, 'stunts_11': 0.21, 'stunts_12': -14.06, 'ramps_13': -1.65, 'stunts_13': -11.95, 'ramps_14': 0.42, 'ramps_15': -0.89, 'stunts_15': -8.74, 'ramps_16': -0.01, 'stunts_16': -0.04, 'ramps_17': -0.8, 'stunts_17': -3.47, 'ramps_18': -0.08, 'stunts_18': 0.28, 'ramps_19': -1.77, 'stunts_19': -5.04}
 
 # The setting of each level (the ground and scenery are built for it), by its name.
 THEMES = [
