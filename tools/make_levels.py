@@ -846,10 +846,10 @@ def stunts_level(k):
 # The lead the autopilot in the first (cheapest) car of the garage has over the first opponent:
 # a few seconds on the first generated level, then about two, so that the cars bought on the
 # way win by a few seconds more and a fall or two loses the race.
-LEAD_FIRST_CAR = {k: (3.0 if k == 2 else 1.2) for k in range(2, 20)}
+LEAD_FIRST_CAR = {k: (3.0 if k == 2 else 1.1) for k in range(2, 20)}
 # Where the course goes single file (a loop), an opponent close behind would meet the
 # autopilot there: a little more room.
-LEAD_SINGLE_FILE = 2.0
+LEAD_SINGLE_FILE = 1.5
 
 # What the pace model misses, level by level: its predicted lead of the autopilot (first car)
 # over the first opponent minus the lead the drivable test measures on real physics (jumps,
@@ -858,7 +858,7 @@ LEAD_SINGLE_FILE = 2.0
 # The fastest the opponents cruise (km/h), where faster throws them off a narrow course.
 CRUISE_CAP = {"stunts_15": 140.0, "stunts_17": 140.0}
 
-CALIBRATION = {'ramps_02': 0.02, 'stunts_02': -0.35, 'ramps_03': 0.3, 'stunts_03': -0.6, 'ramps_04': -1.52, 'stunts_04': -6.95, 'stunts_05': 0.07, 'ramps_06': -0.37, 'stunts_06': -0.3, 'ramps_07': 0.15, 'ramps_08': 0.27, 'stunts_08': -11.18, 'ramps_09': 0.04, 'stunts_09': -0.0, 'ramps_10': 0.32, 'stunts_10': -0.31, 'ramps_11': -0.47, 'stunts_11': 0.21, 'stunts_12': -14.06, 'ramps_13': -1.65, 'stunts_13': -11.95, 'ramps_14': 0.42, 'ramps_15': -0.89, 'stunts_15': -8.74, 'ramps_16': -0.01, 'stunts_16': -0.04, 'ramps_17': -0.8, 'stunts_17': -3.47, 'ramps_18': -0.08, 'stunts_18': 0.28, 'ramps_19': -1.77, 'stunts_19': -5.04}
+CALIBRATION = {'ramps_02': -0.03, 'stunts_02': -0.38, 'ramps_03': 0.3, 'stunts_03': -0.68, 'ramps_04': -1.45, 'stunts_04': -6.92, 'stunts_05': 0.02, 'ramps_06': -0.4, 'stunts_06': -0.37, 'ramps_07': 0.18, 'ramps_08': 0.24, 'stunts_08': -11.8, 'ramps_09': 0.01, 'stunts_09': 0.07, 'ramps_10': 0.27, 'stunts_10': -0.29, 'ramps_11': -0.47, 'stunts_11': 0.21, 'stunts_12': -14.86, 'ramps_13': -1.65, 'stunts_13': -12.68, 'ramps_14': 0.42, 'ramps_15': -0.81, 'stunts_15': -11.49, 'ramps_16': -0.01, 'stunts_16': -0.11, 'ramps_17': -0.78, 'stunts_17': -3.92, 'ramps_18': -0.15, 'stunts_18': 0.23, 'ramps_19': -1.8, 'stunts_19': -4.64}
 
 # The setting of each level (the ground and scenery are built for it), by its name.
 THEMES = [
