@@ -187,7 +187,7 @@ void benchLoad(int loads) {
         times.push_back(msSince(t));
     }
     std::sort(times.begin(), times.end());
-    const LevelSet& set = gameLevels();
+    const LevelSet& set = gameLevels(e);
     std::printf("reading and checking the %d level files: %.2f ms\n", files.count(0) + files.count(1), reading);
     std::printf("load \"GamePlay\" (%d + %d levels, %zu objects): first %.2f ms (reads the level files once more), "
                 "then median %.2f ms, worst %.2f ms over %d loads (goal <= 50 ms)\n",
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
 
     benchLoad(std::max(loads, 1));
 
-    const LevelSet& set = gameLevels();
+    const LevelSet set = loadLevelSet(contentDir() / "levels");
     double sim = 0, wall = 0, loadWall = 0, unloadWall = 0, introSim = 0, introWall = 0, raceSim = 0, raceWall = 0, bareWall = 0;
     int runs = 0;
     for (int r = 0; r < repeat; ++r)

@@ -29,9 +29,9 @@ set_source_files_properties("${CMAKE_SOURCE_DIR}/src/platform/desktop/gl_window_
   PROPERTIES COMPILE_OPTIONS "-Wno-unused-private-field")
 add_executable(hangtime ${web_srcs} "${CMAKE_BINARY_DIR}/stb_image_write.c")
 set_target_properties(hangtime PROPERTIES OUTPUT_NAME hangtime SUFFIX ".js")
-target_include_directories(hangtime PRIVATE
-  "${CMAKE_SOURCE_DIR}/src"
-  "${CMAKE_SOURCE_DIR}/webpage/include"
+target_include_directories(hangtime PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/webpage/include")
+# The libraries' headers are the system's, as pkg-config's are natively: their warnings are not ours.
+target_include_directories(hangtime SYSTEM PRIVATE
   "${host_inc}"
   "${HT_WEB_DEPS}/include" "${HT_WEB_DEPS}/include/SDL2" "${HT_WEB_DEPS}/include/bullet"
   "${HT_WEB_DEPS}/include/imgui")

@@ -26,26 +26,28 @@ if ! grep -qs "\"version\": \"$puppeteer_version\"" "$npm_dir/node_modules/puppe
   npm install --prefix "$npm_dir" --no-audit --no-fund --no-save "puppeteer-core@$puppeteer_version" >/dev/null
 fi
 
-echo "=== The browser build in headless Chromium"
-NODE_PATH="$npm_dir/node_modules:$NODE_PATH" node tests/web/browser_test.js build-web build-web/shots
-
 echo "=== The same seeded game natively and under node"
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target hangtime -j"${HT_JOBS:-$(nproc)}" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-args=(--headless --autoplay --runs 3 --seed 1 --runs-per-day 5)
-./build/hangtime "${args[@]}" --save "$work/native.db" > "$work/native.txt"
-(cd build-web && node --no-experimental-fetch hangtime.js "${args[@]}" --save /tmp/web.db) > "$work/web.txt"
+args=(--headless --autoplay --runs 3 --seed 1 --runs-per-day 5 --save /tmp/hangtime-autoplay.db)
+./build/hangtime "${args[@]/\/tmp\/hangtime-autoplay.db/$work/native.db}" > "$work/native.txt"
+(cd build-web && node --no-experimental-fetch hangtime.js "${args[@]}") > "$work/web.txt"
 # The throughput line differs by nature; every other line must be the same.
 grep -v 'wall s' "$work/native.txt" > "$work/native.cmp"
 grep -v 'wall s' "$work/web.txt" > "$work/web.cmp"
 if ! diff -u "$work/native.cmp" "$work/web.cmp"; then
-  echo "web_test: the browser build plays a seeded game differently (diff above)"
+  echo "web_test: the browser build plays a seeded game differently under node (diff above)"
   exit 1
 fi
 [ -s "$work/native.cmp" ] || { echo "web_test: the autoplay printed nothing"; exit 1; }
 cat "$work/native.cmp"
 grep 'wall s' "$work/native.txt" | sed 's/^/native: /'
-grep 'wall s' "$work/web.txt" | sed 's/^/web:    /'
+grep 'wall s' "$work/web.txt" | sed 's/^/node:   /'
+
+echo "=== The browser build in headless Chromium"
+# The same autoplay runs inside the page too (its save in the page's memory).
+NODE_PATH="$npm_dir/node_modules:$NODE_PATH" node tests/web/browser_test.js build-web build-web/shots \
+  "$work/native.cmp" "${args[@]}"
 echo "web_test: passed"

@@ -274,7 +274,8 @@ class Course:
     def deck_under(self, length, width=None):
         """On a raised course, the deck slab under a piece that brings its own surface."""
         if self.supports:
-            self.box(length / 2, 0, self.y - 0.02, (width or self.width, 1.0, length), self.palette["deck"])
+            # A little below the piece's base, so the two never fight for the same pixels.
+            self.box(length / 2, 0, self.y - 0.35, ((width or self.width) - 0.4, 1.0, length), self.palette["deck"])
 
     def points_along(self, length, step=24.0, lanes=1.0):
         n = max(1, int(math.ceil(length / step)))
@@ -864,7 +865,7 @@ CALIBRATION = {'ramps_02': -0.03, 'stunts_02': -0.38, 'ramps_03': 0.3, 'stunts_0
 THEMES = [
     [None, None, "desert", "countryside", "canyon", "quarry", "countryside", "quarry", "city", "desert", "quarry",
      "snow", "canyon", "seaside", "desert", "city", "canyon", "countryside", "canyon", "snow"],
-    [None, None, "canyon", "seaside", "city", "city", "canyon", "quarry", "snow", "canyon", "city", "seaside", "snow",
+    [None, None, "canyon", "city", "city", "city", "canyon", "quarry", "snow", "canyon", "city", "seaside", "snow",
      "nightcity", "desert", "city", "nightcity", "snow", "canyon", "nightcity"],
 ]
 FLASHING = {(1, 16): 0.12}  # Gauntlet: the sky flashes through its colours

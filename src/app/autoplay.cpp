@@ -292,7 +292,7 @@ void Autoplay::engageAutopilot(const AutoplayRecord& rec) {
     auto* driver = car->get<AIDriver>();
     if (!driver) {
         // The car has no autopilot of its own: give it one on the level's racing line.
-        const LevelData* level = gameLevels().playable(rec.mode == kModeRamps ? kModeRamps : kModeStunts, rec.level);
+        const LevelData* level = gameLevels(engine_).playable(rec.mode == kModeRamps ? kModeRamps : kModeStunts, rec.level);
         if (!level || level->path.empty()) return;
         driver = &car->add<AIDriver>(level->path, false);
     }
@@ -309,7 +309,7 @@ void Autoplay::sampleTimer() {
 }
 
 void Autoplay::watchRace(AutoplayRecord& rec, float t) {
-    const LevelData* level = gameLevels().playable(rec.mode == kModeRamps ? kModeRamps : kModeStunts, rec.level);
+    const LevelData* level = gameLevels(engine_).playable(rec.mode == kModeRamps ? kModeRamps : kModeStunts, rec.level);
     const LevelVolume* finish = level ? level->finish() : nullptr;
     if (!race_.seen) {
         race_.seen = true;
@@ -486,7 +486,7 @@ void Autoplay::printRecord(const AutoplayRecord& r) {
 
 void Autoplay::printSummary(const AutoplaySummary& s, double wallSeconds) {
     int owned = 0;
-    for (std::size_t i = 0; i < garageContent().cars.size(); ++i)
+    for (std::size_t i = 0; i < garageContent(engine_).cars.size(); ++i)
         owned += store_.getInt(keys::indexed(keys::Car, static_cast<int>(i))) == 1;
     out_ << "autoplay: " << s.runs << " runs: " << s.complete << " complete, " << s.failed << " failed, " << s.timeUp
          << " time up";

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -73,6 +74,10 @@ Without --headless the game opens in a window (where a display exists).
                         (repeatable; SDL_VIDEODRIVER=offscreen works without a display);
                         without --seconds or --frames the game ends after the last one
   --window WxH          the window's size in pixels (default 1280x720)
+  --records             print every best time (mode, level, time, date) and exit
+  --replay MODE:LEVEL   play the best run of that level back headless and print its
+                        finishing time; MODE is ramps or stunts, LEVEL the level's number
+                        as the level screen shows it (1 to 20), e.g. --replay ramps:4
   --help                this text
 
 Exit codes: 0 done as asked; 1 the game could not run as asked or changes could not be saved;
@@ -204,10 +209,29 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                 h < 64 || w > 16384 || h > 16384)
                 return fail("--window: '" + v + "' is not WIDTHxHEIGHT with each side 64 to 16384 pixels");
             o.windowSize = std::pair{w, h};
+        } else if (a == "--records") {
+            o.records = true;
+            o.headless = true;
+        } else if (a == "--replay") {
+            if (!value(v)) return fail("--replay needs MODE:LEVEL");
+            const auto colon = v.find(':');
+            std::string mode = colon == std::string::npos ? v : v.substr(0, colon);
+            for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            int number = 0;
+            LevelRef ref;
+            if (mode == "ramps" || mode == "0") ref.mode = 0;
+            else if (mode == "stunts" || mode == "1") ref.mode = 1;
+            else return fail("--replay: '" + v + "' is not MODE:LEVEL with MODE ramps or stunts");
+            if (colon == std::string::npos || !parseInt(v.substr(colon + 1), number) || number < 1 || number > 20)
+                return fail("--replay: '" + v + "' is not MODE:LEVEL with LEVEL a level number from 1 to 20");
+            ref.level = number - 1;
+            o.replay = ref;
+            o.headless = true;
         } else {
             return fail("unknown option '" + a + "'");
         }
     }
+    if (o.records && o.replay) return fail("--records and --replay cannot be used together");
     if (o.seconds && o.frames) return fail("--seconds and --frames cannot be used together");
     if (!o.screenshots.empty() && (o.headless || o.autoplay))
         return fail("--screenshot needs the window; it cannot be used with --headless or --autoplay");

@@ -36,6 +36,12 @@ struct SetValue {
 };
 
 
+// A level named on the command line: mode code and level index (from 0).
+struct LevelRef {
+    int mode = 0;
+    int level = 0;
+};
+
 struct CommandLine {
     bool headless = false;
     bool help = false;
@@ -56,6 +62,8 @@ struct CommandLine {
     int runsPerDay = 0; // with --autoplay: a new calendar day every N runs (0: the real clock)
     std::vector<ScreenshotAt> screenshots;
     std::optional<std::pair<int, int>> windowSize; // pixels
+    bool records = false;           // print every best time and exit
+    std::optional<LevelRef> replay; // play that level's best run back and print its time
 };
 
 struct ParseResult {

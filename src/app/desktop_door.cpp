@@ -165,7 +165,11 @@ void DesktopDoor::pointerDown(float x, float y, std::int64_t finger) {
     if (AdOverlay::pointerDown(ads(), c, widgets_->frame().size)) return;
     widgets_->relayout(engine);
     const int i = hitTest(widgets_->boxes(), c);
-    if (i < 0) return;
+    if (i < 0) {
+        // A finger down on no widget drags the camera round, as the mouse does.
+        if (finger >= 0) touches_[finger] = Touch{};
+        return;
+    }
     GameObject* o = widgets_->boxes()[static_cast<std::size_t>(i)].object;
     if (Slider* s = o->get<Slider>(); s && s->isActiveAndEnabled()) {
         touches_[finger] = {Weak<Component>(s), true};

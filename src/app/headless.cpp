@@ -10,6 +10,7 @@
 #include "app/autoplay.h"
 #include "app/holds.h"
 #include "app/open_save.h"
+#include "app/records_door.h"
 #include "gameplay/intro_watch.h"
 #include "platform/store/save_path.h"
 #include "platform/store/sqlite_store.h"
@@ -38,6 +39,8 @@ void dumpStore(const ProgressStore& store, std::ostream& out) {
 } // namespace
 
 int runHeadless(const CommandLine& givenOptions, std::ostream& out, std::ostream& err) {
+    if (givenOptions.records) return printRecords(givenOptions, out, err);
+    if (givenOptions.replay) return replayRecord(givenOptions, out, err);
     CommandLine options = givenOptions;
     // The self-playing demo claims rewards, spends coins and moves progress: it plays on a
     // save of its own unless --save names one. Declared before the save, so it goes after it.

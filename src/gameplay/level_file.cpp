@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <regex>
 
+#include "platform/core/content.h"
 #include "platform/core/json_text.h"
 
 #include "gameplay/tags.h"
@@ -527,6 +528,15 @@ const LevelOpponent* LevelData::opponent(std::string_view tag) const {
     return nullptr;
 }
 
+std::uint64_t levelContentHash(std::string_view text) {
+    std::uint64_t h = 0xcbf29ce484222325ull; // FNV-1a
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
 LevelLoad parseLevel(std::string_view text, const std::string& file) {
     LevelLoad result;
     JsonText parsed = parseJsonText(text, file);
@@ -539,6 +549,7 @@ LevelLoad parseLevel(std::string_view text, const std::string& file) {
     Checker c(file);
     LevelData level;
     level.file = file;
+    level.contentHash = levelContentHash(text);
     if (modeAndIndexFromName(file, level.mode, level.index) && level.index >= kLevelsPerMode)
         c.error("", "level index " + std::to_string(level.index) + " is past the last level (" +
                         std::to_string(kLevelsPerMode - 1) + ")");
@@ -630,9 +641,8 @@ LevelSet loadLevelSet(const std::filesystem::path& dir) {
 }
 
 
-const LevelSet& gameLevels() {
-    static const LevelSet set = loadLevelSet(contentDir() / "levels");
-    return set;
+const LevelSet& gameLevels(Engine& engine) {
+    return content(engine).get<LevelSet>([](Content& c) { return loadLevelSet(c.dir() / "levels"); });
 }
 
 } // namespace ht

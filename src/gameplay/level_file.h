@@ -6,6 +6,7 @@
 // in it (a JSON pointer such as /pieces/3/size) and the problem.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "state/mode_progress.h" // kLevelsPerMode
 
 namespace ht {
+
+class Engine;
 
 // Bounds on one level, far above what a course needs: a file past them is refused, so that a
 // damaged or hostile file cannot make loading or unloading a level take minutes.
@@ -84,6 +87,7 @@ struct LevelOpponent {
 
 struct LevelData {
     std::string file; // as given to the loader, for messages
+    std::uint64_t contentHash = 0; // of the file's text: records are kept per course
     int mode = 0;     // 0 Ramps, 1 Stunts
     int index = 0;    // level index within the mode
     std::string name;
@@ -105,6 +109,9 @@ struct LevelLoad {
     std::vector<std::string> errors; // "file: /place: problem"
 };
 
+// The mark of a level file's content (FNV-1a of its bytes).
+[[nodiscard]] std::uint64_t levelContentHash(std::string_view text);
+
 // Checks and reads one level from text; `file` names it in messages and, by its name
 // (ramps_03.json), gives the mode and index it must describe.
 [[nodiscard]] LevelLoad parseLevel(std::string_view text, const std::string& file);
@@ -125,7 +132,7 @@ struct LevelSet {
 };
 [[nodiscard]] LevelSet loadLevelSet(const std::filesystem::path& dir);
 
-// The levels of contentDir(), read once per process.
-[[nodiscard]] const LevelSet& gameLevels();
+// The levels of the engine's content, read once per Content.
+[[nodiscard]] const LevelSet& gameLevels(Engine& engine);
 
 } // namespace ht

@@ -31,6 +31,8 @@ inline constexpr std::string_view DailyBack = "DailyBackButton";     // Back_Btn
 inline constexpr std::string_view DailyInfo = "DailyInfoButton";     // onSucessReward
 inline constexpr std::string_view DoubleDaily = "DoubleDailyRewardButton"; // watchdoubledailyvideomethod
 inline constexpr std::string_view CloseReward = "CloseRewardButton"; // close_reward
+// Settings panel
+inline constexpr std::string_view GhostToggle = "GhostToggleButton"; // ghost car on / off
 } // namespace garage
 
 namespace mode { // "Try Room"
@@ -63,6 +65,15 @@ inline std::string star(int k) { return "Star" + std::to_string(k) + "Button"; }
 inline constexpr std::string_view RateOkThanks = "OkThanksButton";   // Okthanks_
 inline constexpr std::string_view RateContinue = "RateContinueButton"; // Continue
 inline constexpr std::string_view RateLater = "RateLaterButton";     // Okthanks_ (appears after 3 s)
+inline constexpr std::string_view Replay = "ReplayButton";           // the replay of the run just driven
 } // namespace results
+
+namespace replay { // "GamePlay" playing a run back
+inline constexpr std::string_view Pause = "ReplayPauseButton";       // pause / play on
+inline constexpr std::string_view Slow = "ReplaySlowButton";         // 0.25x
+inline constexpr std::string_view Normal = "ReplayNormalButton";     // 1x
+inline constexpr std::string_view Fast = "ReplayFastButton";         // 2x
+inline constexpr std::string_view Back = "ReplayBackButton";         // back to the results
+} // namespace replay
 
 } // namespace ht::buttons

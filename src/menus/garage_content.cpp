@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "gameplay/level_file.h"
+#include "platform/core/content.h"
 #include "platform/core/json_text.h"
 
 namespace ht {
@@ -265,12 +266,12 @@ std::vector<CharacterEntry> loadCharacters(const std::filesystem::path& file) {
 std::filesystem::path defaultCarsPath() { return contentDir() / "cars.json"; }
 std::filesystem::path defaultCharactersPath() { return contentDir() / "characters.json"; }
 
-const GarageContent& garageContent() {
-    static const GarageContent content = [] {
+GarageContent loadGarageContent(const std::filesystem::path& dir) {
+    {
         GarageContent c;
         try {
-            c.cars = loadCars(defaultCarsPath());
-            c.characters = loadCharacters(defaultCharactersPath());
+            c.cars = loadCars(dir / "cars.json");
+            c.characters = loadCharacters(dir / "characters.json");
         } catch (const GarageContentError& e) {
             // A broken content file must not take the menus down: one free car and one free
             // driver stand in, and the message says which file to mend.
@@ -286,12 +287,15 @@ const GarageContent& garageContent() {
             c.characters = {driver};
         }
         return c;
-    }();
-    return content;
+    }
 }
 
-const Texture* characterSkin(const CharacterEntry& c) {
-    Texture& t = resources().texture(c.skin.name);
+const GarageContent& garageContent(Engine& engine) {
+    return content(engine).get<GarageContent>([](Content& c) { return loadGarageContent(c.dir()); });
+}
+
+const Texture* characterSkin(Engine& engine, const CharacterEntry& c) {
+    Texture& t = resources(engine).texture(c.skin.name);
     t.base = c.skin.base;
     t.accent = c.skin.accent;
     t.pattern = c.skin.pattern;

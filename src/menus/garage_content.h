@@ -106,9 +106,11 @@ struct GarageContent {
     std::optional<std::string> problem;
 };
 
-// The shipped content, read and checked once per process. Never throws.
-[[nodiscard]] const GarageContent& garageContent();
-// The shared skin texture of a character (registered in the process-wide resources).
-[[nodiscard]] const Texture* characterSkin(const CharacterEntry& c);
+// The cars and drivers of the engine's content, read and checked once per Content. Never throws.
+[[nodiscard]] const GarageContent& garageContent(Engine& engine);
+// cars.json and characters.json of `dir`, checked; a refused file gives the stand-ins.
+[[nodiscard]] GarageContent loadGarageContent(const std::filesystem::path& dir);
+// The shared skin texture of a character (registered in the engine's resources).
+[[nodiscard]] const Texture* characterSkin(Engine& engine, const CharacterEntry& c);
 
 } // namespace ht

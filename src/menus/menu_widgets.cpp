@@ -35,6 +35,19 @@ void watchvideodisplay::onUpdate() {
             "/2";
 }
 
+bool ghostcarsetting::ghostsOn() { return store(engine()).getInt(keys::ghostoff) != 1; }
+
+void ghostcarsetting::toggle() {
+    store(engine()).setInt(keys::ghostoff, ghostsOn() ? 1 : 0);
+    refresh();
+}
+
+void ghostcarsetting::refresh() {
+    const bool on = ghostsOn();
+    if (caption) caption->text = on ? "ON" : "OFF";
+    if (lamp) lamp->colour = on ? Colour{0.20f, 0.72f, 0.30f, 1} : Colour{0.40f, 0.42f, 0.48f, 1};
+}
+
 void soundsystemdisplay::onStart() {
     ProgressStore& s = store(engine());
     if (s.getInt(keys::FT) == 0) {

@@ -44,6 +44,21 @@ private:
     void onStart() override;
 };
 
+// The settings panel's ghost-car switch: on, the levels show the ghost of their best run.
+// Stored under "ghostoff" (1: off; absent: on).
+class ghostcarsetting : public Script {
+public:
+    Text* caption = nullptr; // the switch's caption, "ON" or "OFF"
+    Image* lamp = nullptr;   // the switch's picture, lit while on
+
+    void toggle();
+    [[nodiscard]] bool ghostsOn();
+
+private:
+    void onStart() override { refresh(); }
+    void refresh();
+};
+
 // Applies the stored volumes every frame: in a level the sound setting is the listener's master
 // volume; in the menus the source on "BGM" follows the music setting and every other source
 // the sound setting.

@@ -1,8 +1,13 @@
 #include "results/game_over_script.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "menus/ad_requests.h"
 #include "menus/stars_rate.h"
 #include "platform/core/show.h"
+#include "platform/device/device.h"
+#include "results/race_results.h"
 #include "rewards/coins.h"
 #include "state/keys.h"
 #include "state/mode_progress.h"
@@ -28,30 +33,73 @@ bool GameOverScript::payFirstClear(Engine& e) {
     return true;
 }
 
+ResultsShown GameOverScript::settleRun(Engine& e, FinishedRun* run) {
+    ProgressStore& s = store(e);
+    RecordStore* rs = records(e);
+    ResultsShown r;
+    r.totalBefore = s.getInt(keys::TotalCoins);
+    const bool complete = s.getInt(keys::GameStatus) == kOutcomeComplete;
+    {
+        // The payment and the record land in the save together or not at all.
+        StoreBatch batch(s);
+        if (complete) payFirstClear(e);
+        if (complete && run && run->outcome == kOutcomeComplete && run->finishSteps && rs) {
+            const UtcDateTime now = device(e).utcNow();
+            BestRun best{run->mode, run->level, run->levelHash, *run->finishSteps,
+                         recordDate(now.year, now.month, now.day, now.hour, now.minute, now.second)};
+            r.newBest = rs->offer(best, run->recording);
+        }
+    }
+    r.coinsEarned = static_cast<int>(std::max<std::int64_t>(0, std::int64_t{s.getInt(keys::TotalCoins)} - r.totalBefore));
+    if (run && rs)
+        if (auto b = rs->best(run->mode, run->level, run->levelHash)) r.bestSteps = b->steps;
+    if (run) run->settled = true;
+    return r;
+}
+
 void GameOverScript::onStart() {
     show(TimeUpUI, false);
     show(Level_CompleteUI, false);
     show(Level_FailedUI, false);
-    requestInterstitial(engine());
+    // Back from the replay of the run: the same screen again, with nothing paid or drawn anew.
+    RaceRuns* runs = raceRuns(engine());
+    const bool again = runs && runs->backFromReplay && runs->shown;
+    if (runs) runs->backFromReplay = false;
+    if (!again) requestInterstitial(engine());
 
     ProgressStore& s = store(engine());
     GameObject* offer = nullptr;
+    GameObject* panel = nullptr;
     switch (s.getInt(keys::GameStatus)) {
     case kOutcomeFailed:
-        show(Level_FailedUI, true);
+        panel = Level_FailedUI;
         offer = watchavideo_skiplevel;
         break;
     case kOutcomeComplete:
-        show(Level_CompleteUI, true);
-        payFirstClear(engine());
+        panel = Level_CompleteUI;
         offer = watchavideo_doublereward;
         break;
     case kOutcomeTimeUp:
-        show(TimeUpUI, true);
+        panel = TimeUpUI;
         offer = watchavideo_skiplevel;
         break;
     default:
         return; // an unknown outcome: no panel and no offer
+    }
+    show(panel, true);
+
+    // The run this screen reports: the one the level just handed over, not yet settled (or,
+    // back from its replay, the one settled when the screen first opened).
+    FinishedRun* run = runs && runs->last && (again || !runs->last->settled) ? &*runs->last : nullptr;
+    if (!again) {
+        ResultsShown shown = settleRun(engine(), run);
+        if (runs) runs->shown = shown;
+    }
+    if (auto* tell = gameObject().get<RaceResults>())
+        tell->tell(panel, run, runs && runs->shown ? *runs->shown : ResultsShown{}, !again);
+    if (again) {
+        show(offer, runs->shown->offerShown);
+        return;
     }
 
     if (playedLevel(s) == kRatingLevel) {

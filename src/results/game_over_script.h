@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/core/engine.h"
+#include "state/race_runs.h"
 
 namespace ht {
 
@@ -35,6 +36,10 @@ public:
     // The first clear of the newest level of the mode: coins first, then the next level.
     // Returns whether it paid.
     static bool payFirstClear(Engine& e);
+    // The results of a completion: the first-clear payment and the run's best time, in one
+    // batch of the store; then what the screen tells of them. `run` (the run just driven, may
+    // be null) is marked settled.
+    static ResultsShown settleRun(Engine& e, FinishedRun* run);
 
 private:
     void onStart() override;

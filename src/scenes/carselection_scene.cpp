@@ -110,7 +110,7 @@ std::vector<MeshLook*> buildDriverModel(Engine& e, GameObject& driver, Material&
 } // namespace
 
 void buildCarSelectionScene(Engine& e) {
-    const GarageContent& content = garageContent();
+    const GarageContent& content = garageContent(e);
     if (content.problem) e.log(*content.problem);
 
     // ---- the 3D garage ----
@@ -143,7 +143,7 @@ void buildCarSelectionScene(Engine& e) {
         cars.push_back(&car);
     }
 
-    Material& skin = resources().material("DriverSkin");
+    Material& skin = resources(e).material("DriverSkin");
     GameObject& driver = e.create("DriverModel");
     driver.setLocalRotation(Quat::euler(0, 180, 0));
     driver.setLocalScale({1.5f, 1.5f, 1.5f}); // about as tall as a car on the turntable
@@ -281,6 +281,14 @@ void buildCarSelectionScene(Engine& e) {
 
     menu::Settings set = menu::settings(e, &root, controller, [&garage] { garage.settings(); },
                                         [&garage] { garage.backsettings(); });
+    // The garage's settings also switch the ghost car of the levels' best runs.
+    text(e, "GhostText", set.panel, centred(-170, 125, 200, 40), "GHOST CAR", 28);
+    auto& ghostSwitch = controller.add<ghostcarsetting>();
+    GameObject& ghostButton = button(e, std::string(names::GhostToggle), set.panel, centred(70, 125, 160, 50), "ON",
+                                     [&ghostSwitch] { ghostSwitch.toggle(); }, palette::kButtonGreen);
+    ghostSwitch.lamp = ghostButton.get<Image>();
+    if (GameObject* caption = ghostButton.findChild(std::string(names::GhostToggle) + "Label"))
+        ghostSwitch.caption = caption->get<Text>();
     GameObject& loading = menu::loadingOverlay(e, &root);
     menu::audio(e, "GarageAmbience", "garage_hum");
 
@@ -292,7 +300,7 @@ void buildCarSelectionScene(Engine& e) {
     }
     for (const CharacterEntry& c : content.characters) {
         garage.All_char_Prices.push_back(c.price);
-        garage.CharacterTextures.push_back(characterSkin(c));
+        garage.CharacterTextures.push_back(characterSkin(e, c));
     }
     garage.chardispmat = &skin;
     garage.watchavideobutton = &watchCar;

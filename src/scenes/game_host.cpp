@@ -1,13 +1,31 @@
 #include "scenes/game_host.h"
 
+#include <iostream>
+
+#include "platform/store/sqlite_store.h"
 #include "scenes/scenes.h"
 #include "state/scene_names.h"
 
 namespace ht {
 
-GameHost::GameHost(ProgressStore& store, HostOptions options) : store_(store) {
+GameHost::GameHost(ProgressStore& store, HostOptions options)
+    : content_(options.contentDir ? *options.contentDir : contentDir()), store_(store) {
+    engine_.provide<Content>(&content_);
     engine_.random().seed(options.seed);
     engine_.provide<ProgressStore>(&store_);
+    records_ = options.records;
+    if (!records_) {
+        if (auto* save = dynamic_cast<SqliteStore*>(&store_)) {
+            std::string report;
+            ownRecords_ = SqliteRecordStore::open(*save, report);
+            if (!ownRecords_) std::cerr << "hangtime: " << report << "\n";
+        }
+        if (!ownRecords_) ownRecords_ = std::make_unique<MemoryRecordStore>();
+        records_ = ownRecords_.get();
+    }
+    for (const std::string& problem : records_->problems()) std::cerr << "hangtime: " << problem << "\n";
+    engine_.provide<RecordStore>(records_);
+    engine_.provide<RaceRuns>(&runs_);
     engine_.provide<AnimationSystem>(&animation_);
     engine_.addSystem(animation_);
     engine_.provide<AudioListener>(&listener_);
@@ -17,7 +35,7 @@ GameHost::GameHost(ProgressStore& store, HostOptions options) : store_(store) {
     autopilot_.on = options.autopilot;
     engine_.provide<PlayerAutopilot>(&autopilot_);
     ads_ = std::make_unique<AdService>(options.adsSettings ? std::move(*options.adsSettings)
-                                                           : loadAdsSettings(defaultAdsSettingsPath()));
+                                                           : loadAdsSettings(content_.dir() / "ads.json"));
     ads_->setMode(options.ads);
     ads_->attach(engine_);
     registerAllScenes(engine_);

@@ -12,6 +12,7 @@
 //   Star0Button..Star4Button Stars_rate::stars_fill(0..4)
 //   OkThanksButton           Okthanks_;   RateContinueButton  Continue
 //   RateLaterButton          Okthanks_    (appears 3 s after the popup opens)
+//   ReplayButton             RaceResults::replay (the run just driven, played back in the level)
 //   SettingsButton           settings;  SettingsCloseButton  backsettings
 //   MusicSlider, SoundSlider soundsystemdisplay's sliders
 // The two offer panels' close buttons appear 2 s after their panel is shown.
@@ -21,6 +22,7 @@
 #include "menus/stars_rate.h"
 #include "platform/render/render.h"
 #include "results/game_over_script.h"
+#include "results/race_results.h"
 #include "scenes/scenes.h"
 
 namespace ht {
@@ -32,18 +34,45 @@ namespace names = buttons::results;
 
 GameObject& outcomePanel(Engine& e, GameObject* parent, std::string name, std::string heading, Colour colour,
                          std::string line) {
-    // Left of the middle, so the video offer on the right never covers it.
-    GameObject& p = panel(e, std::move(name), parent, centred(-140, -20, 660, 380));
-    text(e, p.name() + "Heading", &p, {{0.5f, 0.0f}, {0, 70}, {600, 70}}, std::move(heading), 56, colour);
-    text(e, p.name() + "Line", &p, {{0.5f, 0.0f}, {0, 140}, {600, 40}}, std::move(line), 26, palette::kTextDim);
+    // Centred; RaceResults moves it aside while a video offer stands beside it.
+    GameObject& p = panel(e, std::move(name), parent, centred(0, -20, 660, 450));
+    text(e, p.name() + "Heading", &p, {{0.5f, 0.0f}, {0, 55}, {600, 70}}, std::move(heading), 56, colour);
+    text(e, p.name() + "Line", &p, {{0.5f, 0.0f}, {0, 108}, {600, 40}}, std::move(line), 26, palette::kTextDim);
     p.setActive(false);
     return p;
+}
+
+// The rows that tell the race: place, time, best time with its "new best" badge, coins.
+void raceRows(Engine& e, GameObject* parent, RaceResults& tell) {
+    GameObject& rows = widget(e, "RaceRows", parent, centred(0, 10, 560, 190));
+    const char* labels[4] = {"PLACE", "TIME", "BEST", "COINS"};
+    Text* values[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const float y = -72 + 48.0f * static_cast<float>(i);
+        GameObject& l = text(e, std::string("RaceRow") + labels[i], &rows, centred(-150, y, 220, 40), labels[i], 26,
+                             palette::kTextDim);
+        l.get<Text>()->align = Text::Align::Left;
+        GameObject& v = text(e, std::string("RaceValue") + labels[i], &rows, centred(60, y, 220, 40), "-", 32,
+                             i == 3 ? palette::kGold : palette::kText);
+        v.get<Text>()->align = Text::Align::Left;
+        values[i] = v.get<Text>();
+    }
+    GameObject& badge = panel(e, "NewBestBadge", &rows, centred(205, -72 + 48, 150, 38), palette::kButton);
+    text(e, "NewBestText", &badge, centred(0, 0, 150, 38), "NEW BEST", 24);
+    badge.setActive(false);
+    rows.setActive(false);
+    tell.stats = &rows;
+    tell.place = values[0];
+    tell.time = values[1];
+    tell.best = values[2];
+    tell.coins = values[3];
+    tell.newBest = &badge;
 }
 
 // A video offer: a picture, a line, the watch button and a close button that appears later.
 GameObject& offerPanel(Engine& e, GameObject* parent, std::string name, std::string line, std::string_view watch,
                        std::function<void()> onWatch, std::string_view close, std::function<void()> onClose) {
-    GameObject& p = panel(e, std::move(name), parent, {{1.0f, 0.5f}, {-190, 40}, {330, 300}}, palette::kPanel);
+    GameObject& p = panel(e, std::move(name), parent, centred(RaceResults::kOfferX, 40, 330, 300), palette::kPanel);
     picture(e, p.name() + "Picture", &p, {{0.5f, 0.0f}, {0, 75}, {110, 90}}, "video", palette::kButtonBlue);
     text(e, p.name() + "Line", &p, {{0.5f, 0.0f}, {0, 150}, {300, 60}}, std::move(line), 24);
     button(e, std::string(watch), &p, {{0.5f, 1.0f}, {0, -50}, {250, 70}}, "WATCH", std::move(onWatch),
@@ -65,11 +94,12 @@ void buildGameOverScene(Engine& e) {
 
     GameObject& root = menu::canvas(e);
     menu::backdrop(e, &root, "backdrop_results", {0.10f, 0.11f, 0.18f, 1});
-    menu::coinLabel(e, &root);
+    GameObject& coinLabel = menu::coinLabel(e, &root);
 
     GameObject& controller = e.create("GameOverController");
     auto& over = controller.add<GameOverScript>();
     auto& rate = controller.add<Stars_rate>();
+    auto& tell = controller.add<RaceResults>();
 
     GameObject& complete = outcomePanel(e, &root, "LevelCompletePanel", "LEVEL COMPLETE", palette::kButtonGreen,
                                         "You reached the finish first");
@@ -84,10 +114,13 @@ void buildGameOverScene(Engine& e) {
     button(e, std::string(names::TimeUpBack), &timeUp, {{0.5f, 1.0f}, {0, -60}, {260, 76}}, "BACK",
            [&over] { over.back_button(); }, palette::kButtonGrey);
 
-    GameObject& bar = widget(e, "BottomBar", &root, {{0.5f, 1.0f}, {0, -55}, {600, 80}});
-    button(e, std::string(names::Home), &bar, centred(-150, 0, 220, 70), "HOME", [&over] { over.Home(); },
+    GameObject& bar = widget(e, "BottomBar", &root, {{0.5f, 1.0f}, {0, -55}, {760, 80}});
+    button(e, std::string(names::Home), &bar, centred(-250, 0, 220, 70), "HOME", [&over] { over.Home(); },
            palette::kButtonBlue);
-    button(e, std::string(names::Restart), &bar, centred(150, 0, 220, 70), "RESTART", [&over] { over.Restart(); },
+    GameObject& replay = button(e, std::string(names::Replay), &bar, centred(0, 0, 220, 70), "REPLAY",
+                                [&tell] { tell.replay(); }, palette::kButtonGreen);
+    replay.setActive(false);
+    button(e, std::string(names::Restart), &bar, centred(250, 0, 220, 70), "RESTART", [&over] { over.Restart(); },
            palette::kButton);
 
     GameObject& doubleOffer = offerPanel(e, &root, "DoubleRewardOffer", "WATCH A VIDEO FOR 5000 MORE COINS",
@@ -136,6 +169,12 @@ void buildGameOverScene(Engine& e) {
     over.SettingsUI = set.panel;
     over.watchavideo_doublereward = &doubleOffer;
     over.watchavideo_skiplevel = &skipOffer;
+
+    raceRows(e, &root, tell);
+    tell.replayButton = &replay;
+    tell.coinTotal = coinLabel.get<Text>();
+    tell.panels = {&timeUp, &complete, &failed};
+    tell.offers = {&doubleOffer, &skipOffer};
 
     rate.okthanks = &okthanks;
     rate._continue = &cont;

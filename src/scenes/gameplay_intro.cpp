@@ -211,7 +211,7 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
     installBoostStep();
     DriverFigureSpec figure;
     {
-        const auto& drivers = garageContent().characters;
+        const auto& drivers = garageContent(e).characters;
         const int chosen = store(e).getInt(keys::SelectedChar);
         if (!drivers.empty()) {
             const CharacterEntry& c = drivers[chosen >= 0 && static_cast<std::size_t>(chosen) < drivers.size()

@@ -15,6 +15,7 @@
 #include "gameplay/world/world_builder.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
+#include "platform/core/content.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "menus/car_model.h"
@@ -49,9 +50,9 @@ constexpr int kDefaultCarCount = 24;
 
 // The cars as the level drives and draws them, from the garage's checked content (which stands
 // in a car of its own when the file is refused).
-std::vector<PlayCar> readPlayCars() {
+std::vector<PlayCar> readPlayCars(Engine& e) {
     std::vector<PlayCar> cars;
-    for (const CarEntry& c : garageContent().cars) {
+    for (const CarEntry& c : garageContent(e).cars) {
         PlayCar p;
         p.look = c.look;
         p.acceleration = clamp01(c.bars.accelaration);
@@ -70,9 +71,9 @@ std::vector<PlayCar> readPlayCars() {
     return cars;
 }
 
-const std::vector<PlayCar>& playCars() {
-    static const std::vector<PlayCar> cars = readPlayCars();
-    return cars;
+// Worked out once per Content.
+const std::vector<PlayCar>& playCars(Engine& e) {
+    return content(e).get<std::vector<PlayCar>>([&e](Content&) { return readPlayCars(e); });
 }
 
 void addLook(GameObject& o, Shape shape, Vec3 size, Colour colour, Vec3 offset = {}) {
@@ -203,14 +204,14 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         sign.setLocalPosition(finish->pose.position + Vec3{0, finish->size.y * 0.5f + 2.5f, 0});
         sign.setLocalRotation(rotationOf(finish->pose));
         addLook(sign, Shape::Box, {std::max(finish->size.x, 4.0f), 1.5f, 0.2f}, {1, 1, 1, 1});
-        Material& mat = resources().material("FinishSign_" + id);
+        Material& mat = resources(e).material("FinishSign_" + id);
         sign.get<MeshLook>()->material = &mat;
         auto& flip = sign.add<TextureChange>();
         flip.mainobject = &sign;
         flip.myTextures.clear();
         const Colour cols[3] = {{1, 1, 1, 1}, {1, 0.85f, 0.1f, 1}, {0.1f, 0.1f, 0.1f, 1}};
         for (int i = 0; i < 3; ++i) {
-            Texture& t = resources().texture("finish_checker_" + std::to_string(i));
+            Texture& t = resources(e).texture("finish_checker_" + std::to_string(i));
             t.base = cols[i];
             t.accent = cols[(i + 1) % 3];
             t.pattern = Texture::Pattern::Checker;
@@ -289,7 +290,7 @@ GameObject& buildBrokenBox(Engine& e) {
 }
 
 GameObject& makeLevelCarBody(Engine& e, const std::string& name, int garageIndex) {
-    const auto& cars = playCars();
+    const auto& cars = playCars(e);
     PlayCar opponent;
     const bool garage = garageIndex >= 0 && static_cast<std::size_t>(garageIndex) < cars.size();
     return makeCarBody(e, name, garage ? cars[static_cast<std::size_t>(garageIndex)] : opponent, nullptr);
@@ -297,7 +298,7 @@ GameObject& makeLevelCarBody(Engine& e, const std::string& name, int garageIndex
 
 GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     GamePlaySceneParts parts;
-    const LevelSet& levels = gameLevels();
+    const LevelSet& levels = gameLevels(e);
     for (const std::string& problem : levels.errors) {
         std::cerr << "hangtime: " << problem << "\n";
         e.log(problem);
@@ -461,7 +462,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     }
 
     // ---- cars
-    const auto& carList = playCars();
+    const auto& carList = playCars(e);
     GameObject& garage = e.create("Cars");
     for (std::size_t i = 0; i < carList.size(); ++i) {
         GameObject& car = makeCar(e, "Car" + std::to_string(i), std::string(tags::Player), carList[i], &garage,
@@ -541,7 +542,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     endScene.setActive(false);
     gp.LevelCompleteScene = &endScene;
 
-    addGamePlayIntro(e, parts);
+    addRunRecords(e, parts); // the intro and the race, or the replay of the last run
     return parts;
 }
 

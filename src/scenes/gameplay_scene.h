@@ -54,6 +54,10 @@ struct PlayerAutopilot {
 // Defined by the intro; a default that just starts the race exists while there is none.
 void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts);
 
+// The race's recorder, the level's ghost and best time, after the intro; or, when the results
+// screen asked for it, the replay of the last run in place of the intro and the race.
+void addRunRecords(Engine& e, GamePlaySceneParts& parts);
+
 // Builds the scene into `e` and returns its parts (tests and benchmarks use them).
 GamePlaySceneParts buildGamePlaySceneParts(Engine& e);
 

@@ -9,6 +9,7 @@
 //   SettingsButton       settings;  SettingsCloseButton  backsettings
 //   MusicSlider, SoundSlider  soundsystemdisplay's sliders
 #include "menus/button_names.h"
+#include "menus/level_best_times.h"
 #include "menus/level_selection_script.h"
 #include "menus/menu_scene_parts.h"
 #include "platform/render/render.h"
@@ -32,6 +33,7 @@ void buildLevelSelectionScene(Engine& e) {
 
     GameObject& controller = e.create("LevelController");
     auto& ls = controller.add<LevelSelectionScript>();
+    auto& bestTimes = controller.add<LevelBestTimes>();
 
     GameObject& levelPanel = panel(e, "LevelPanel", &root, centred(0, 0, 1120, 360));
     // The strip holds the pages side by side, one page width apart; sliding its local x brings
@@ -51,6 +53,8 @@ void buildLevelSelectionScene(Engine& e) {
         ls.New_text.push_back(&text(e, "NewText" + std::to_string(k), &b, centred(0, 55, 160, 34), "NEW", 26, palette::kGold));
         ls.cleared_text.push_back(
             &text(e, "ClearedText" + std::to_string(k), &b, centred(0, 55, 160, 34), "CLEARED", 24, palette::kButtonGreen));
+        bestTimes.labels.push_back(
+            text(e, "BestTime" + std::to_string(k), &b, centred(0, 84, 176, 26), "", 20, palette::kText).get<Text>());
     }
     button(e, std::string(buttons::levels::PreviousPage), &root, {{0.5f, 0.5f}, {-600, 0}, {64, 110}}, "<",
            [&ls] { ls.previous(); }, palette::kButtonBlue, "arrow_left");

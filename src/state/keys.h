@@ -32,6 +32,9 @@ inline constexpr std::string_view Day_ = "Day_";
 inline constexpr std::string_view gamemusic = "gamemusic";
 inline constexpr std::string_view gamesound = "gamesound";
 
+// Settings beyond the catalogue above, each under a key of its own.
+inline constexpr std::string_view ghostoff = "ghostoff"; // 1: no ghost car in the levels; absent: ghosts on
+
 inline std::string indexed(std::string_view prefix, int index) {
     std::string k(prefix);
     k += std::to_string(index);

@@ -17,6 +17,7 @@
 #include "platform/ui/widgets.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
+#include "support/shipped_content.h"
 
 namespace ht {
 namespace {
@@ -214,7 +215,7 @@ TEST(AutoplayRealGame, BuysACarWithTheFirstClearAndDrivesItAndWatchesOfferedVide
     const auto s = g.play(o);
     ASSERT_EQ(s.stopped, 0) << g.out.str();
     // After the first clear the cheapest car is affordable: run 2 buys it and drives it.
-    const auto& cars = garageContent().cars;
+    const auto& cars = test::shippedGarage().cars;
     ASSERT_GE(cars.size(), 2u);
     int cheapest = 1;
     for (std::size_t i = 1; i < cars.size(); ++i)
@@ -237,8 +238,8 @@ TEST(AutoplayRealGame, BuysACarWithTheFirstClearAndDrivesItAndWatchesOfferedVide
 
 TEST(AutoplayRealGame, WithEveryCarOwnedTheCoinsBuyADriverWhoIsThenChosen) {
     RealGame g;
-    for (std::size_t i = 0; i < garageContent().cars.size(); ++i) g.store.setInt(keys::indexed(keys::Car, int(i)), 1);
-    const auto& drivers = garageContent().characters;
+    for (std::size_t i = 0; i < test::shippedGarage().cars.size(); ++i) g.store.setInt(keys::indexed(keys::Car, int(i)), 1);
+    const auto& drivers = test::shippedGarage().characters;
     ASSERT_GE(drivers.size(), 2u);
     int cheapest = 1;
     for (std::size_t k = 1; k < drivers.size(); ++k)
@@ -273,7 +274,7 @@ TEST(AutoplayRealGame, ANewDayEveryRunBringsTheDailyRewardBackEachTime) {
     EXPECT_EQ(g.store.getInt(keys::Day_), 3); // the next reward of the cycle
     // The second day's reward is a car: it was given, and driven from then on.
     int owned = 0;
-    for (std::size_t i = 1; i < garageContent().cars.size(); ++i)
+    for (std::size_t i = 1; i < test::shippedGarage().cars.size(); ++i)
         owned += g.store.getInt(keys::indexed(keys::Car, static_cast<int>(i))) == 1;
     EXPECT_EQ(owned, 1 + s.carsBought) << g.out.str();
     EXPECT_NE(g.records[1].car, 0) << g.out.str();

@@ -32,6 +32,24 @@ TEST(CommandLine, ParsesEveryOption) {
     EXPECT_EQ(o.runs, 3);
 }
 
+TEST(CommandLine, ReplayNamesALevelAsTheLevelScreenNumbersIt) {
+    const struct {
+        const char* arg;
+        int mode, level;
+    } cases[] = {{"ramps:1", 0, 0}, {"Stunts:20", 1, 19}, {"1:4", 1, 3}, {"0:12", 0, 11}};
+    for (const auto& c : cases) {
+        auto r = parseCommandLine({"--replay", c.arg});
+        ASSERT_FALSE(r.error) << *r.error;
+        ASSERT_TRUE(r.options.replay) << c.arg;
+        EXPECT_EQ(r.options.replay->mode, c.mode) << c.arg;
+        EXPECT_EQ(r.options.replay->level, c.level) << c.arg;
+        EXPECT_TRUE(r.options.headless) << "it plays headless";
+    }
+    auto listed = parseCommandLine({"--records"});
+    ASSERT_FALSE(listed.error);
+    EXPECT_TRUE(listed.options.records);
+}
+
 TEST(CommandLine, DefaultsWithNoArguments) {
     auto r = parseCommandLine({});
     ASSERT_FALSE(r.error);
@@ -77,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--set", "Coins=99999999999"}, "32-bit"}, BadCase{{"--ads", "maybe"}, "maybe"},
                       BadCase{{"--runs", "0"}, "--runs"}, BadCase{{"--runs-per-day", "0"}, "--runs-per-day"},
                       BadCase{{"--seed", "x"}, "--seed"},
-                      BadCase{{"--seconds", "1", "--frames", "2"}, "together"}, BadCase{{"--save"}, "--save"}),
+                      BadCase{{"--seconds", "1", "--frames", "2"}, "together"}, BadCase{{"--save"}, "--save"},
+                      BadCase{{"--replay"}, "MODE:LEVEL"}, BadCase{{"--replay", "drift:3"}, "drift:3"},
+                      BadCase{{"--replay", "ramps"}, "LEVEL"}, BadCase{{"--replay", "ramps:0"}, "1 to 20"},
+                      BadCase{{"--replay", "stunts:21"}, "1 to 20"},
+                      BadCase{{"--records", "--replay", "ramps:1"}, "together"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return "case" + std::to_string(info.index); });
 
 } // namespace

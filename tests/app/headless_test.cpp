@@ -12,6 +12,10 @@
 
 #include "platform/store/sqlite_store.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 namespace ht {
 namespace {
 
@@ -99,6 +103,50 @@ TEST_F(HeadlessDoor, ACorruptSaveIsMovedAsideAndReported) {
     for (auto& e : std::filesystem::directory_iterator(dir))
         if (e.path().filename().string().find("corrupt") != std::string::npos) ++asides;
     EXPECT_EQ(asides, 1);
+}
+
+// A level driven to the end leaves its best time; --records lists it and --replay plays the
+// stored run back to the same time, to the step.
+TEST_F(HeadlessDoor, RecordsListsTheBestTimeAndReplayReachesItToTheStep) {
+    EXPECT_EQ(run({"--records"}), 0);
+    EXPECT_EQ(out.str(), "no best times yet\n");
+    ASSERT_EQ(run({"--scene", "GamePlay", "--set", "GameMode=0", "--set", "LevelSelected=0", "--seconds", "60"}), 0);
+    ASSERT_NE(out.str().find("scene \"Game Over\""), std::string::npos) << out.str();
+
+    ASSERT_EQ(run({"--records"}), 0) << err.str();
+    const std::string listed = out.str();
+    std::istringstream words(listed);
+    std::string mode, level, number, time, date;
+    words >> mode >> level >> number >> time >> date;
+    EXPECT_EQ(mode + " " + level + " " + number, "Ramps level 1") << listed;
+    EXPECT_NE(time.find(':'), std::string::npos) << listed;
+    EXPECT_EQ(date.size(), 10u) << listed;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1);
+
+    ASSERT_EQ(run({"--replay", "ramps:1"}), 0) << err.str();
+    EXPECT_NE(out.str().find("the replay reaches the finish at " + time), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("the stored best time is " + time), std::string::npos) << out.str();
+
+    EXPECT_EQ(run({"--replay", "stunts:5"}), 1);
+    EXPECT_EQ(err.str(), "hangtime: no best time of Stunts level 5 to replay\n");
+
+    // A recording damaged on the disk is refused in one line; a course changed since is marked.
+    auto damage = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "save.db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    damage("UPDATE records SET recording = substr(recording, 1, length(recording) / 2)");
+    EXPECT_EQ(run({"--replay", "ramps:1"}), 1);
+    EXPECT_NE(err.str().find("cannot be replayed: the recording is cut short"), std::string::npos) << err.str();
+    const std::string refused = err.str();
+    EXPECT_EQ(std::count(refused.begin(), refused.end(), '\n'), 1) << refused;
+    damage("UPDATE records SET level_hash = '0123456789abcdef'");
+    ASSERT_EQ(run({"--records"}), 0);
+    EXPECT_NE(out.str().find("(set on an earlier version of the level)"), std::string::npos) << out.str();
+    EXPECT_EQ(run({"--replay", "ramps:1"}), 1);
+    EXPECT_NE(err.str().find("earlier version of the level"), std::string::npos) << err.str();
 }
 
 // A small file system of its own, mounted for the test (root only) and filled up.

@@ -24,6 +24,7 @@
 #include "scenes/game_host.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
+#include "support/shipped_content.h"
 
 namespace ht {
 namespace {
@@ -160,7 +161,7 @@ TEST(ContentChecks, CarsAndDriversAreAcceptedAndDiffer) {
     }
     std::set<std::string> skins;
     for (const auto& d : drivers) EXPECT_TRUE(skins.insert(d.skin.name + d.name).second) << d.name;
-    EXPECT_FALSE(garageContent().problem) << *garageContent().problem;
+    EXPECT_FALSE(test::shippedGarage().problem) << *test::shippedGarage().problem;
 }
 
 // The prices against the income: a first clear buys the cheapest car, and the coins of a whole
@@ -215,7 +216,7 @@ std::string caseName(const ::testing::TestParamInfo<LevelCase>& info) {
 
 // The garage's cheapest and dearest car, by price.
 int carByPrice(bool dearest) {
-    const auto& cars = garageContent().cars;
+    const auto& cars = test::shippedGarage().cars;
     int best = 0;
     for (std::size_t i = 1; i < cars.size(); ++i) {
         const bool better = dearest ? cars[i].price > cars[static_cast<std::size_t>(best)].price
@@ -229,7 +230,7 @@ class Drivable : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(Drivable, AutopilotAndOpponentsReachTheFinishInTime) {
     const auto [mode, index, dearest] = GetParam();
-    const LevelData* level = gameLevels().playable(mode, index);
+    const LevelData* level = test::shippedLevels().playable(mode, index);
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(level->index, index) << levelFileName(mode, index) << " is missing";
     const double countdown = level->minutes * 60.0 + level->seconds;

@@ -12,6 +12,7 @@
 #include "gameplay/tags.h"
 #include "gameplay/timer_script.h"
 #include "gameplay_world.h"
+#include "support/shipped_content.h"
 
 namespace ht {
 namespace {
@@ -57,7 +58,7 @@ TEST_F(GamePlayScene, HoldsEveryLevelAndShowsOnlyTheChosenOne) {
         ASSERT_NE(gp, nullptr);
         EXPECT_EQ(GamePlayScript::gps.get(), gp);
 
-        const int expectLevel = gameLevels().playable(c.playsMode, c.level)->index;
+        const int expectLevel = gameLevels(e).playable(c.playsMode, c.level)->index;
         const auto& layouts = c.playsMode == 0 ? gp->Levels_Ramps : gp->Levels_Stunts;
         const auto& navs = c.playsMode == 0 ? gp->Levels_Ramps_navmesh : gp->Levels_Stunts_navmesh;
         const auto& pairs = c.playsMode == 0 ? gp->Rampsopnentcars : gp->Stuntsopnentcars;
@@ -100,7 +101,7 @@ TEST_F(GamePlayScene, HoldsEveryLevelAndShowsOnlyTheChosenOne) {
         ASSERT_GE(list->AICars.size(), 2u);
         EXPECT_EQ(list->AICars[0], pairs[k].Car1);
         EXPECT_EQ(list->AICars[1], pairs[k].car2);
-        if (gameLevels().playable(c.playsMode, c.level)->opponent(tags::AIPlayer1)) {
+        if (gameLevels(e).playable(c.playsMode, c.level)->opponent(tags::AIPlayer1)) {
             ASSERT_NE(list->AICars[0], nullptr);
             EXPECT_TRUE(list->AICars[0]->compareTag(tags::AIPlayer1));
             EXPECT_TRUE(list->AICars[1]->compareTag(tags::AIPlayer2));
@@ -110,7 +111,7 @@ TEST_F(GamePlayScene, HoldsEveryLevelAndShowsOnlyTheChosenOne) {
         // The countdown starts from the level file's values.
         auto timers = e.findComponents<Timer_Script>();
         ASSERT_EQ(timers.size(), 1u);
-        const LevelData* data = gameLevels().playable(c.playsMode, c.level);
+        const LevelData* data = gameLevels(e).playable(c.playsMode, c.level);
         const float total = timers[0]->Minutes * 60 + timers[0]->Sec_;
         EXPECT_NEAR(total, data->minutes * 60 + data->seconds, 1.0f);
 

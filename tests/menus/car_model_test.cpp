@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "support/shipped_content.h"
 
 namespace ht {
 namespace {
@@ -63,7 +64,7 @@ std::vector<bool> silhouette(const CarLook& look) {
 }
 
 TEST(CarModel, EveryGarageCarHasASilhouetteOfItsOwn) {
-    const auto& cars = garageContent().cars;
+    const auto& cars = test::shippedGarage().cars;
     ASSERT_GE(cars.size(), kMinCars);
     std::vector<std::vector<bool>> outlines;
     for (const CarEntry& c : cars) outlines.push_back(silhouette(c.look));
@@ -82,7 +83,7 @@ TEST(CarModel, EveryGarageCarHasASilhouetteOfItsOwn) {
 }
 
 TEST(CarModel, TheModelSitsOnThePhysicsWheelsAndTheDriverFitsInside) {
-    for (const CarEntry& c : garageContent().cars) {
+    for (const CarEntry& c : test::shippedGarage().cars) {
         SCOPED_TRACE(c.name);
         const WheelLayout w = carWheelLayout(c.look);
         const VehicleBodySpec spec = carBodySpec(c.look);
@@ -111,7 +112,7 @@ TEST(CarModel, TheModelSitsOnThePhysicsWheelsAndTheDriverFitsInside) {
 
 TEST(CarModel, ALevelCarsModelRestsOnTheRoadWhereTheGarageShowsIt) {
     Engine e;
-    const CarLook& look = garageContent().cars.front().look;
+    const CarLook& look = test::shippedGarage().cars.front().look;
     GameObject& turntable = e.create("Turntable");
     GameObject& level = e.create("LevelCar");
     CarModelOptions onRoad;

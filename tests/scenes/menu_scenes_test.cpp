@@ -51,7 +51,7 @@ std::vector<SceneButtons> expectedButtons() {
                     std::string(garage::Drivers), std::string(garage::DriverOk), std::string(garage::DriversBack),
                     std::string(garage::BuyDriver), std::string(garage::WatchDriverVideo), std::string(garage::Claim),
                     std::string(garage::DailyBack), std::string(garage::DailyInfo), std::string(garage::DoubleDaily),
-                    std::string(garage::CloseReward)}};
+                    std::string(garage::CloseReward), std::string(garage::GhostToggle)}};
     for (int k = 0; k < 7; ++k) g.names.push_back(garage::driver(k));
     all.push_back(g);
 
@@ -71,7 +71,7 @@ std::vector<SceneButtons> expectedButtons() {
                     std::string(results::DoubleReward), std::string(results::CloseDoubleReward),
                     std::string(results::SkipLevel), std::string(results::CloseSkipLevel),
                     std::string(results::RateOkThanks), std::string(results::RateContinue),
-                    std::string(results::RateLater)}};
+                    std::string(results::RateLater), std::string(results::Replay)}};
     for (int k = 0; k < 5; ++k) r.names.push_back(results::star(k));
     all.push_back(r);
 

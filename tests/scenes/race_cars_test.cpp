@@ -8,6 +8,7 @@
 #include "gameplay/tags.h"
 #include "gameplay/gameplay_world.h"
 #include "menus/car_model.h"
+#include "support/shipped_content.h"
 
 namespace ht {
 namespace {
@@ -67,12 +68,12 @@ bool overlap(const std::array<Vec2, 4>& a, const std::array<Vec2, 4>& b, float m
 TEST(StartGrid, NoCarTouchesAnotherOnAnyLevel) {
     // The player's car is the garage's longest and widest; the opponents drive the standard body.
     Vec3 player{};
-    for (const CarEntry& c : garageContent().cars) {
+    for (const CarEntry& c : test::shippedGarage().cars) {
         player.x = std::max(player.x, c.look.bodySize.x);
         player.z = std::max(player.z, c.look.bodySize.z);
     }
     const Vec3 opponent = CarLook{}.bodySize;
-    const LevelSet& levels = gameLevels();
+    const LevelSet& levels = test::shippedLevels();
     int checked = 0;
     for (const auto& mode : levels.modes)
         for (const auto& level : mode) {

@@ -4,7 +4,10 @@
 // show something; the browser is then closed and opened again on the same profile, and the
 // coins and progress written in the first visit must still be there.
 //
-//   node tests/web/browser_test.js BUILD_WEB_DIR SHOTS_DIR
+// With EXPECTED_AUTOPLAY (the native build's lines of a seeded autoplay, throughput line aside)
+// the same autoplay also runs inside the page and must print the same lines.
+//
+//   node tests/web/browser_test.js BUILD_WEB_DIR SHOTS_DIR [EXPECTED_AUTOPLAY AUTOPLAY_ARGS...]
 // (NODE_PATH must reach puppeteer-core; CHROMIUM names the browser, default /usr/bin/chromium.)
 'use strict';
 const fs = require('fs');
@@ -16,6 +19,8 @@ const puppeteer = require('puppeteer-core');
 
 const buildDir = path.resolve(process.argv[2] || 'build-web');
 const shotsDir = path.resolve(process.argv[3] || path.join(buildDir, 'shots'));
+const expectedAutoplay = process.argv[4];
+const autoplayArgs = process.argv.slice(5);
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const failures = [];
 function check(ok, what) {
@@ -87,8 +92,9 @@ function content(png) {
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
-async function visit(browser, url, visitNo, steps) {
+async function visit(browser, url, visitNo, steps, before) {
   const page = await browser.newPage();
+  if (before) await before(page);
   await page.setViewport({ width: 1280, height: 720, hasTouch: true, isMobile: false });
   const errors = [];
   page.on('pageerror', e => errors.push(e.message));
@@ -140,8 +146,10 @@ async function visit(browser, url, visitNo, steps) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'hangtime-chromium-'));
   const launch = () => puppeteer.launch({
     executablePath: chromium, headless: 'new', userDataDir: profile,
+    // Sound needs a user gesture, as in a browser a player runs.
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio',
-           '--autoplay-policy=no-user-gesture-required', '--window-size=1280,720'],
+           '--autoplay-policy=user-gesture-required',
+           '--window-size=1280,720'],
   });
   let coins = 0, claimed = 0;
   try {
@@ -150,7 +158,12 @@ async function visit(browser, url, visitNo, steps) {
       check(await g.waitScene('carselection'), 'the page reaches the garage');
       await sleep(1500);
       await g.shot('1-garage');
+      const audio = () => g.page.evaluate('Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"');
+      const before = await audio();
       check(await g.tap('ClaimButton'), 'the daily reward is tapped');
+      for (let i = 0; i < 20 && await audio() !== 'running'; ++i) await sleep(100);
+      const after = await audio();
+      check(after === 'running', `sound runs after the first touch (${before} before it, ${after} after)`);
       for (let i = 0; i < 50 && await g.int('TotalCoins') === 0; ++i) await sleep(100);
       coins = await g.int('TotalCoins');
       claimed = await g.int('Claim_Day1');
@@ -204,6 +217,41 @@ async function visit(browser, url, visitNo, steps) {
       check(again === coins, `the coins are still there (${again} of ${coins})`);
       check(await g.int('Claim_Day1') === claimed, 'the claimed reward is still claimed');
     });
+
+    if (expectedAutoplay) {
+      // The headless autoplay inside the page: the same lines as natively.
+      const page = await browser.newPage();
+      const lines = [];
+      page.on('console', m => lines.push(m.text()));
+      const query = autoplayArgs.map(a => 'arg=' + encodeURIComponent(a)).join('&');
+      await page.goto(url + '?' + query);
+      const end = Date.now() + 120000;
+      while (Date.now() < end && !lines.some(l => / wall s /.test(l))) await sleep(200);
+      const want = fs.readFileSync(expectedAutoplay, 'utf8').split('\n').filter(l => l);
+      const got = lines.filter(l => /^(run \d+|autoplay):/.test(l) && !/ wall s /.test(l));
+      check(JSON.stringify(got) === JSON.stringify(want),
+            `the seeded autoplay in the page prints the native lines (${got.length} of ${want.length})` +
+            (JSON.stringify(got) === JSON.stringify(want) ? '' : '\n    page:   ' + got.join('\n    page:   ') +
+             '\n    native: ' + want.join('\n    native: ')));
+      const speed = lines.find(l => / wall s /.test(l));
+      if (speed) console.log('     in the page: ' + speed);
+      await page.close();
+    }
+    await browser.close();
+
+    // A browser that keeps nothing (IndexedDB refused, as in some private modes): one notice,
+    // and the game goes on.
+    browser = await launch();
+    await visit(browser, url, 3, async g => {
+      check(await g.waitScene('carselection'), 'without IndexedDB the page still reaches the garage');
+      const text = await g.page.$eval('#notice', e => getComputedStyle(e).display !== 'none' ? e.textContent : '');
+      check(/cannot be stored/.test(text), `the player is told once that progress cannot be stored ("${text.slice(0, 60)}...")`);
+      check(await g.tap('ClaimButton'), 'the daily reward is tapped');
+      for (let i = 0; i < 50 && await g.int('TotalCoins') === 0; ++i) await sleep(100);
+      check(await g.int('TotalCoins') > 0, 'the reward pays all the same');
+    }, page => page.evaluateOnNewDocument(() => {
+      Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('refused', 'SecurityError'); } });
+    }));
     await browser.close();
   } catch (e) {
     check(false, 'the browser run: ' + (e && e.stack || e));

@@ -64,6 +64,7 @@ Palette basePalette() {
     p.ambientGround = rgb(0.6f, 0.55f, 0.48f);
     p.sunColour = rgb(1.0f, 0.95f, 0.85f);
     p.sunDirection = {0.45f, 0.62f, -0.55f};
+    p.skyTint = 0.28f;
     return p;
 }
 

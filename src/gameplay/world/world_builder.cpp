@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -215,7 +216,8 @@ void palm(MeshBuilder& b, Vec3 at, float s, Rng& rng) {
     }
 }
 
-void building(MeshBuilder& b, Vec3 at, float w, float d, float h, Rng& rng, Colour wall, Colour window, bool night) {
+void building(MeshBuilder& b, Vec3 at, float w, float d, float h, Rng& rng, Colour wall, Colour window, bool night,
+              bool detail) {
     b.box({at.x, at.y + h * 0.5f, at.z}, {w, h, d}, wall);
     b.box({at.x, at.y + h + 0.4f, at.z}, {w + 0.4f, 0.8f, d + 0.4f}, shade(wall, 0.8f)); // the roof's edge
     if (rng.unit() < 0.6f) {
@@ -233,13 +235,14 @@ void building(MeshBuilder& b, Vec3 at, float w, float d, float h, Rng& rng, Colo
         const float half = (alongX ? w : d) * 0.5f;
         const float out = (alongX ? d : w) * 0.5f + 0.06f;
         const float sign = side % 2 ? -1.0f : 1.0f;
-        const int panes = std::max(1, static_cast<int>(half / 3.5f));
-        for (int f = 0; f < floors; ++f) {
+        const int panes = 1;
+        for (int f = 0; f < floors; f += detail ? 1 : 2) {
             const float y0 = at.y + 2.2f + static_cast<float>(f) * floorH, y1 = y0 + 1.8f;
             for (int p = 0; p < panes; ++p) {
                 const float u0 = -half + 1.0f + (2 * half - 2.0f) * static_cast<float>(p) / static_cast<float>(panes);
                 const float u1 = u0 + (2 * half - 2.0f) / static_cast<float>(panes) - 0.8f;
                 const Colour c = (night ? rng.unit() < 0.45f : rng.unit() < 0.08f) ? lit : unlit;
+                if (!detail && !night) continue; // far away by day the fog hides the windows
                 auto P = [&](float u, float y) {
                     return alongX ? Vec3{at.x + u, y, at.z + sign * out} : Vec3{at.x + sign * out, y, at.z + u};
                 };
@@ -354,8 +357,8 @@ void road(MeshBuilder& b, const LevelPiece& p, const Palette& pal, bool kerbs) {
             for (int i = 0; i < n; ++i) {
                 const float z0 = -l * 0.5f + step * static_cast<float>(i);
                 const Colour c = i % 2 ? pal.kerbA : pal.kerbB;
-                b.box({-w * 0.5f + 0.4f, y + 0.02f, z0 + step * 0.5f}, {0.8f, 0.1f, step}, c);
-                b.box({w * 0.5f - 0.4f, y + 0.02f, z0 + step * 0.5f}, {0.8f, 0.1f, step}, c);
+                paint(b, y + 0.01f, -w * 0.5f, -w * 0.5f + 0.9f, z0, z0 + step, c);
+                paint(b, y + 0.01f, w * 0.5f - 0.9f, w * 0.5f, z0, z0 + step, c);
             }
         } else {
             paint(b, y, -w * 0.5f + 0.35f, -w * 0.5f + 0.6f, -l * 0.5f, l * 0.5f, pal.roadEdgeLine);
@@ -375,13 +378,16 @@ void barrier(MeshBuilder& b, const LevelPiece& p, const Palette& pal) {
     const Quat rot = Quat::euler(p.pose.rotation) * (across ? yawOf(90) : Quat{});
     const float w = across ? p.size.z : p.size.x, l = across ? p.size.x : p.size.z, h = p.size.y;
     b.setTransform(p.pose.position, rot);
-    const int n = std::max(1, static_cast<int>(std::round(l / 2.0f)));
-    const float step = l / static_cast<float>(n);
-    for (int i = 0; i < n; ++i) {
-        const float z = -l * 0.5f + step * (static_cast<float>(i) + 0.5f);
-        b.box({0, -0.08f, z}, {w, h - 0.16f, step}, i % 2 ? pal.barrierA : pal.barrierB);
-    }
+    b.box({0, -0.08f, 0}, {w, h - 0.16f, l}, pal.barrierB);
     b.box({0, h * 0.5f - 0.08f, 0}, {w + 0.06f, 0.16f, l}, shade(pal.roadSide, 0.8f)); // the cap
+    // Stripes painted on both faces, every other stretch of 2 m.
+    const int n = std::max(1, static_cast<int>(std::round(l / 2.0f)));
+    const float step = l / static_cast<float>(n), y0 = -h * 0.5f + 0.15f, y1 = h * 0.5f - 0.2f;
+    for (int i = 1; i < n; i += 2) {
+        const float z0 = -l * 0.5f + step * static_cast<float>(i), z1 = z0 + step;
+        for (float x : {-w * 0.5f - 0.01f, w * 0.5f + 0.01f})
+            b.quad({x, y0, z0}, {x, y0, z1}, {x, y1, z1}, {x, y1, z0}, pal.barrierA);
+    }
     b.resetTransform();
 }
 
@@ -452,13 +458,30 @@ void chevrons(MeshBuilder& b, Vec3 at, Quat rot, float width) {
 
 // ---------------------------------------------------------------- assembling
 
-GameObject& meshObject(Engine& e, GameObject& parent, const std::string& name, MeshData&& mesh, bool shadows) {
+GameObject& meshObject(Engine& e, GameObject& parent, const std::string& name, MeshData&& mesh, bool shadows,
+                       int drawOrder = 0) {
     GameObject& o = e.create(name, &parent);
     auto& look = o.add<MeshLook>();
     look.mesh = std::make_shared<const MeshData>(std::move(mesh));
     look.castShadow = shadows;
+    look.drawOrder = drawOrder;
     return o;
 }
+
+// Meshes by square tiles of the ground, so that the renderer skips the tiles out of sight.
+struct Tiles {
+    explicit Tiles(float tileSize) : size(tileSize) {}
+    float size;
+    std::map<std::pair<int, int>, MeshData> meshes;
+    MeshData& at(float x, float z) {
+        return meshes[{static_cast<int>(std::floor(x / size)), static_cast<int>(std::floor(z / size))}];
+    }
+    void emit(Engine& e, GameObject& parent, const std::string& name, bool shadows, int drawOrder = 0) {
+        int n = 0;
+        for (auto& [key, mesh] : meshes)
+            if (!mesh.empty()) meshObject(e, parent, name + std::to_string(n++), std::move(mesh), shadows, drawOrder);
+    }
+};
 
 struct Land {
     const LevelData& level;
@@ -502,8 +525,7 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
     std::vector<float> hs(xs.size() * zs.size());
     for (std::size_t j = 0; j < zs.size(); ++j)
         for (std::size_t i = 0; i < xs.size(); ++i) hs[j * xs.size() + i] = land.height(xs[i], zs[j]);
-    MeshData mesh;
-    MeshBuilder b(mesh);
+    Tiles tiles(320);
     Rng rng(land.seed + 11);
     const float span = std::max(pal.hills, 1.0f);
     for (std::size_t j = 0; j + 1 < zs.size(); ++j)
@@ -525,10 +547,10 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
                     col = street ? pal.groundLow
                                  : (noise(cx, cz, 120, land.seed) > 0.7f ? pal.groundAccent : pal.groundHigh);
                 }
-                b.triangle(a, bb, cc, shade(col, rng.range(0.95f, 1.05f)));
+                MeshBuilder(tiles.at(cx, cz)).triangle(a, bb, cc, shade(col, rng.range(0.95f, 1.05f)));
             }
         }
-    meshObject(e, parent, "Ground", std::move(mesh), false);
+    tiles.emit(e, parent, "Ground", false, 1); // after everything standing on it
 
     if (pal.water) {
         MeshData sea;
@@ -542,7 +564,7 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
                 s.quad({ax, land.ground, az}, {ax, land.ground, bz}, {bx, land.ground, bz}, {bx, land.ground, az},
                        shade(pal.groundLow, (i + j) % 2 ? 1.0f : 1.04f));
             }
-        meshObject(e, parent, "Sea", std::move(sea), false);
+        meshObject(e, parent, "Sea", std::move(sea), false, 1);
     }
 }
 
@@ -550,12 +572,11 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
 void buildScenery(Engine& e, GameObject& parent, const Land& land) {
     const Course& c = land.course;
     const Palette& pal = land.pal;
-    MeshData mesh;
-    MeshBuilder b(mesh);
+    Tiles tiles(160);
     Rng rng(land.seed + 101);
     const bool city = pal.cityGrid;
     const float cell = city ? 56.0f : 26.0f;
-    const float reach = city ? 420.0f : 380.0f;
+    const float reach = city ? 340.0f : 320.0f;
     const float x0 = std::floor((c.loX - reach) / cell) * cell, x1 = c.hiX + reach;
     const float z0 = std::floor((c.loZ - reach) / cell) * cell, z1 = c.hiZ + reach;
     for (float z = z0; z <= z1; z += cell)
@@ -566,6 +587,7 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
             if (d > reach) continue;
             const float gy = land.height(px, pz);
             const float above = lineY - gy; // how high the course runs over the land here
+            MeshBuilder b(tiles.at(px, pz));
             if (city) {
                 const float w = rng.range(22, 36), dd = rng.range(22, 36);
                 if (d < std::max(w, dd) * 0.72f + 9) continue;
@@ -574,12 +596,12 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
                 else if (d < 60) h = std::min(h, std::max(above - 3.0f, 10.0f));
                 const Colour wall = hsvToRgb(rng.range(0.05f, 0.6f), rng.range(0.05f, 0.25f),
                                              pal.night ? rng.range(0.22f, 0.36f) : rng.range(0.6f, 0.88f));
-                building(b, {px, gy, pz}, w, dd, h, rng, wall, rgb(0.42f, 0.58f, 0.72f), pal.night);
+                building(b, {px, gy, pz}, w, dd, h, rng, wall, rgb(0.42f, 0.58f, 0.72f), pal.night, d < 240);
                 if (rng.unit() < 0.06f) crane(b, {px + w * 0.5f + 4, gy, pz}, h + rng.range(10, 25), rng.range(0, 360));
                 continue;
             }
             if (d < 16 + rng.range(0, 10)) continue;
-            const float density = d < 120 ? 0.75f : (d < 250 ? 0.4f : 0.18f);
+            const float density = d < 120 ? 0.7f : (d < 220 ? 0.35f : 0.15f);
             if (rng.unit() > density) continue;
             const float roll = rng.unit();
             const Vec3 at{px, gy, pz};
@@ -625,6 +647,8 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
 
     // Billboards and stands of spectators along the way.
     const LevelData& level = land.level;
+    MeshData roadside;
+    MeshBuilder b(roadside);
     const std::size_t n = level.path.size();
     for (std::size_t i = 1; i + 1 < n; i += std::max<std::size_t>(1, n / 6)) {
         const Vec3 a = level.path[i], bb = level.path[i + 1];
@@ -655,19 +679,22 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
     standAt(level.spawn.position, Quat::euler(level.spawn.rotation), 16);
     if (const LevelVolume* f = level.finish()) standAt(f->pose.position, Quat::euler(f->pose.rotation), f->size.x + 4);
 
-    meshObject(e, parent, "Scenery", std::move(mesh), true);
+    // The scenery and the course take the sun's shadows but cast none: a shadow map holds
+    // only the cars and the props near them, which a software renderer can afford.
+    tiles.emit(e, parent, "Scenery", false);
+    meshObject(e, parent, "Roadside", std::move(roadside), false);
 }
 
 void buildCourse(Engine& e, GameObject& parent, const Land& land) {
     const LevelData& level = land.level;
     const Palette& pal = land.pal;
-    MeshData mesh;
-    MeshBuilder b(mesh);
+    Tiles tiles(200);
     float lastYaw = 1e9f;
     std::vector<Vec3> pillars;
     for (const LevelPiece& p : level.pieces)
         if (roleOf(p) == Role::Pillar) pillars.push_back(p.pose.position);
     for (const LevelPiece& p : level.pieces) {
+        MeshBuilder b(tiles.at(p.pose.position.x, p.pose.position.z));
         switch (roleOf(p)) {
         case Role::Road: {
             const float yaw = p.pose.rotation.y;
@@ -701,7 +728,7 @@ void buildCourse(Engine& e, GameObject& parent, const Land& land) {
         case Role::Own: break;
         }
     }
-    meshObject(e, parent, "CourseSurface", std::move(mesh), true);
+    tiles.emit(e, parent, "CourseSurface", false);
 }
 
 void buildProps(Engine& e, GameObject& parent, GameObject& layout, const Land& land) {

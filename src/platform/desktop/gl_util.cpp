@@ -1,5 +1,6 @@
 #include "platform/desktop/gl_util.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -112,6 +113,13 @@ Mat4 viewFrom(Vec3 eye, Quat r) {
     Mat4 v;
     v.m = {x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0, -dot(x, eye), -dot(y, eye), -dot(z, eye), 1};
     return v;
+}
+
+float verticalFovFor(float fovYDegrees, float aspect) {
+    constexpr float kNarrowest = 4.0f / 3.0f;
+    if (!(aspect > 0) || aspect >= kNarrowest) return fovYDegrees;
+    const float halfTan = std::tan(fovYDegrees * kPi / 360.0f) * kNarrowest / aspect;
+    return std::min(std::atan(halfTan) * 360.0f / kPi, 170.0f);
 }
 
 Mat4 perspective(float fovYDegrees, float aspect, float n, float f) {

@@ -96,7 +96,7 @@ const std::vector<std::string_view>& onScreenNames(Control c) {
     static const std::vector<std::string_view> back{
         "SettingsCloseButton", "CloseRewardButton", "DailyBackButton", "CloseDoubleRewardButton",
         "CloseSkipLevelButton", "RateLaterButton", "DriversBackButton", "PauseButton", "Pause",
-        "BackButton", "backbutton", "back_button", "TimeUpBackButton", "FailedBackButton"};
+        "BackButton", "backbutton", "back_button", "TimeUpBackButton", "FailedBackButton", "ReplayBackButton"};
     switch (c) {
     case Control::Gas: return gas;
     case Control::Brake: return brake;

@@ -5,13 +5,15 @@
 #include <string>
 
 #include "platform/desktop/mesh_shapes.h"
+#include "platform/render/atmosphere.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace ht {
 
 namespace {
 
-constexpr int kInstanceFloats = 32; // model (16), colour (4), texture base+pattern (4), accent (4), size (4)
+constexpr int kInstanceFloats = 32;
+constexpr int kShadowSize = 512; // texels across the sun's square around the view // model (16), colour (4), texture base+pattern (4), accent (4), size (4)
 
 // The mesh shaders come in two builds: with the texture patterns, and without them for the
 // plain-coloured pieces (most of them). A software renderer runs every branch of a shader for
@@ -32,30 +34,55 @@ layout(location = 7) in vec4 iAccent;
 layout(location = 8) in vec4 iSize;
 layout(location = 10) in vec4 aColour; // a code-made mesh's vertex colour; white for the shapes
 uniform mat4 uViewProj;
+uniform mat4 uLightViewProj; // world to shadow-map coordinates (0..1)
 uniform vec3 uCamPos;
 uniform vec3 uSunDir;
-uniform vec3 uSkyUp;
-uniform vec3 uSkyDown;
-out vec3 vToEye;
+uniform vec3 uSunLight;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uFog;
+uniform vec3 uSunGlow;
+uniform float uFogK; // 1 / fog distance squared
 out vec3 vLocal;
+out vec3 vShadow;
+out vec4 vFog; // the fog's colour, and how much of it
 flat out vec4 vColour;
+flat out vec3 vSun;
 flat out vec4 vBase;
 flat out vec4 vAccent;
 void main() {
     vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
+#ifdef DEPTH_ONLY
+    gl_Position = uLightViewProj * w;
+    return;
+#endif
     // Normals go through the cofactor matrix: right under any scale, even a squashed one.
     vec3 a = iM0.xyz, b = iM1.xyz, c = iM2.xyz;
     vec3 n = mat3(cross(b, c), cross(c, a), cross(a, b)) * aNormal;
     float len = length(n);
     n = len > 1e-20 ? n / len : vec3(0.0, 1.0, 0.0);
-    vToEye = uCamPos - w.xyz;
+    vec3 vToEye = uCamPos - w.xyz;
     if (dot(n, vToEye) < 0.0) n = -n; // the side facing the camera is the lit one
     float sun = max(dot(n, uSunDir), 0.0);
-    // The sky tints the shadows a little; a vivid sky must not dye the whole world.
-    vec3 ambient = mix(vec3(0.78, 0.80, 0.85), mix(uSkyDown, uSkyUp, n.y * 0.5 + 0.5), 0.35);
-    vec3 light = ambient * 0.55 + vec3(1.0, 0.97, 0.9) * sun * 0.75;
+    // Light from the sky above and the ground below, and the sun, which shadows may take away.
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 albedo = iColour.rgb * aColour.rgb;
     vLocal = aPos * iSize.xyz;
-    vColour = vec4(iColour.rgb * aColour.rgb * light, iColour.a * aColour.a);
+    if (aColour.a < 0.004) { // a glowing face: its own colour whatever the light
+        vColour = vec4(albedo, iColour.a);
+        vSun = vec3(0.0);
+    } else {
+        vColour = vec4(albedo * ambient, iColour.a * aColour.a);
+        vSun = albedo * uSunLight * sun;
+    }
+    vShadow = (uLightViewProj * w).xyz;
+    // The fog takes the colour of the sky's horizon behind it, sun glow and all.
+    // (powers by squaring: a software renderer runs this for every vertex)
+    float s = max(dot(-vToEye, uSunDir), 0.0) * inversesqrt(max(dot(vToEye, vToEye), 1e-6));
+    float s2 = s * s, s6 = s2 * s2 * s2, s12 = s6 * s6, s24 = s12 * s12;
+    // Fog by the vertex: the faces are small beside the fog's distance, and every
+    // instruction per pixel costs a software renderer dearly.
+    vFog = vec4(uFog + uSunGlow * (s6 * 0.6 + s24 * s24 * 0.5), 1.0 - exp(-dot(vToEye, vToEye) * uFogK));
     vBase = iBase;
     vAccent = iAccent;
     gl_Position = uViewProj * w;
@@ -63,17 +90,31 @@ void main() {
 )";
 
 const char* kMeshFs = R"(#version 330 core
-in vec3 vToEye;
 in vec3 vLocal;
+in vec3 vShadow;
+in vec4 vFog;
 flat in vec4 vColour;
+flat in vec3 vSun;
 flat in vec4 vBase;
 flat in vec4 vAccent;
-uniform vec3 uFog;
-uniform float uFogDensity;
+#ifdef GL_ES
+precision highp sampler2DShadow;
+#endif
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowStrength;
 out vec4 fragColour;
 float hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
 void main() {
-    vec3 lit = vColour.rgb;
+#ifdef DEPTH_ONLY
+    fragColour = vec4(1.0);
+    return;
+#endif
+#ifdef SHADOWS
+    float sunShare = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow));
+    vec3 lit = vColour.rgb + vSun * sunShare;
+#else
+    vec3 lit = vColour.rgb + vSun;
+#endif
 #ifdef PATTERNS
     int pattern = int(vBase.w + 0.5);
     if (pattern > 0) {
@@ -89,8 +130,7 @@ void main() {
         lit *= tex;
     }
 #endif
-    float fog = 1.0 - exp(-length(vToEye) * uFogDensity);
-    fragColour = vec4(mix(lit, uFog, min(fog, 0.85)), vColour.a);
+    fragColour = vec4(mix(lit, vFog.rgb, vFog.a), vColour.a);
 }
 )";
 
@@ -101,35 +141,6 @@ void main() {
     vUv = p;
     gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
-)";
-
-// The sky is worked out at the corners of a grid over the screen and blended between them:
-// the gradient changes slowly, and shading every pixel of it costs a software renderer dearly.
-constexpr int kSkyColumns = 16, kSkyRows = 36;
-const char* kSkyVs = R"(#version 330 core
-uniform mat4 uInvViewRot;
-uniform vec2 uTan;
-uniform vec3 uUpper;
-uniform vec3 uMiddle;
-uniform vec3 uLower;
-uniform ivec2 uGrid;
-out vec3 vColour;
-void main() {
-    const ivec2 corner[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
-    int quad = gl_VertexID / 6;
-    ivec2 at = ivec2(quad % uGrid.x, quad / uGrid.x) + corner[gl_VertexID % 6];
-    vec2 ndc = vec2(at) / vec2(uGrid) * 2.0 - 1.0;
-    vec3 dir = normalize((uInvViewRot * vec4(ndc.x * uTan.x, ndc.y * uTan.y, 1.0, 0.0)).xyz);
-    float e = dir.y;
-    vColour = e >= 0.0 ? mix(uMiddle, uUpper, smoothstep(0.0, 0.55, e)) : mix(uMiddle, uLower, smoothstep(0.0, 0.25, -e));
-    gl_Position = vec4(ndc, 1.0, 1.0); // on the far plane: the sky goes behind everything
-}
-)";
-
-const char* kSkyFs = R"(#version 330 core
-in vec3 vColour;
-out vec4 fragColour;
-void main() { fragColour = vec4(vColour, 1.0); }
 )";
 
 const char* kParticleVs = R"(#version 330 core
@@ -193,13 +204,20 @@ void setColour3(GLuint prog, const char* name, Colour c) { glUniform3f(glGetUnif
 } // namespace
 
 SceneRenderer::SceneRenderer() {
-    meshProgram_ = gl::makeProgram(kMeshVs, kMeshFs, "mesh");
-    {
-        std::string patterned = kMeshFs;
-        patterned.insert(patterned.find('\n') + 1, "#define PATTERNS 1\n");
-        patternedProgram_ = gl::makeProgram(kMeshVs, patterned.c_str(), "patterned mesh");
-    }
-    skyProgram_ = gl::makeProgram(kSkyVs, kSkyFs, "sky");
+    // One source, built with the pieces each use needs: the texture patterns, the shadow
+    // lookup, or nothing but depth for the shadow map.
+    auto build = [](const char* defines, const char* name) {
+        std::string vs = kMeshVs, fs = kMeshFs;
+        vs.insert(vs.find('\n') + 1, defines);
+        fs.insert(fs.find('\n') + 1, defines);
+        return gl::makeProgram(vs.c_str(), fs.c_str(), name);
+    };
+    meshProgram_ = build("", "mesh");
+    patternedProgram_ = build("#define PATTERNS 1\n", "patterned mesh");
+    shadowedProgram_ = build("#define SHADOWS 1\n", "shadowed mesh");
+    shadowedPatternedProgram_ = build("#define SHADOWS 1\n#define PATTERNS 1\n", "shadowed patterned mesh");
+    depthProgram_ = build("#define DEPTH_ONLY 1\n", "shadow depth");
+    sky_ = std::make_unique<SkyPass>();
     particleProgram_ = gl::makeProgram(kParticleVs, kParticleFs, "particles");
     blurProgram_ = gl::makeProgram(kFullscreenVs, kBlurFs, "motion blur");
     emptyVao_ = gl::makeVertexArray();
@@ -246,6 +264,114 @@ SceneRenderer::SceneRenderer() {
 }
 
 SceneRenderer::~SceneRenderer() = default;
+
+namespace {
+
+// The sun's view of a square around the view, as clip coordinates.
+gl::Mat4 sunClip(const Air& air, Vec3 eye, Vec3 viewForward) {
+    // The square covers the ground ahead of the view, where the player's car is.
+    const float range = air.shadowRange;
+    Vec3 ahead{viewForward.x, 0, viewForward.z};
+    ahead = ahead.lengthSq() > 1e-6f ? ahead.normalized() * (range * 0.55f) : Vec3{};
+    const Vec3 focus = eye + ahead;
+    const Vec3 z = -air.sunDir;
+    Vec3 x = cross(Vec3{0, 1, 0}, z);
+    x = x.lengthSq() > 1e-6f ? x.normalized() : Vec3{1, 0, 0};
+    const Vec3 y = cross(z, x);
+    // Whole texels only, so the shadows' edges do not crawl as the view moves.
+    const float texel = 2 * range / static_cast<float>(kShadowSize);
+    const float fx = std::floor(dot(focus, x) / texel) * texel, fy = std::floor(dot(focus, y) / texel) * texel;
+    const float depth = 500, fz = dot(focus, z) - depth * 0.5f;
+    gl::Mat4 clip;
+    const Vec3 rows[3] = {x / range, y / range, z * (2.0f / depth)};
+    const float offsets[3] = {-fx / range, -fy / range, -2.0f * fz / depth - 1.0f};
+    for (int r = 0; r < 3; ++r) {
+        clip(r, 0) = rows[r].x;
+        clip(r, 1) = rows[r].y;
+        clip(r, 2) = rows[r].z;
+        clip(r, 3) = offsets[r];
+    }
+    return clip;
+}
+
+// The planes of a clip volume (Gribb and Hartmann), inward, for sphere tests.
+struct Frustum {
+    std::array<std::array<float, 4>, 6> planes{};
+    explicit Frustum(const gl::Mat4& m) {
+        for (int i = 0; i < 3; ++i)
+            for (int sgn = 0; sgn < 2; ++sgn) {
+                auto& p = planes[static_cast<std::size_t>(i * 2 + sgn)];
+                const float k = sgn ? -1.0f : 1.0f;
+                for (int c = 0; c < 4; ++c) p[static_cast<std::size_t>(c)] = m(3, c) + k * m(i, c);
+                const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                if (len > 1e-12f)
+                    for (float& v : p) v /= len;
+            }
+    }
+    [[nodiscard]] bool sees(Vec3 c, float r) const {
+        for (const auto& p : planes)
+            if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r) return false;
+        return true;
+    }
+};
+
+} // namespace
+
+void SceneRenderer::renderShadowMap(const gl::Mat4& clip) {
+    if (!shadowFbo_) {
+        shadowTexture_ = gl::makeTexture();
+        glBindTexture(GL_TEXTURE_2D, shadowTexture_.id());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        // Filtered comparisons soften the edges by a texel at no extra reads.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+#ifdef __EMSCRIPTEN__
+        // WebGL has no border colour: the map's edge texels stretch on beyond it.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+#else
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        const float border[4] = {1, 1, 1, 1}; // outside the map: in the sun
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+#endif
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        shadowFbo_ = gl::makeFramebuffer();
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_.id());
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_.id(), 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_.id());
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    const GLuint prog = depthProgram_.id();
+    glUseProgram(prog);
+    glUniformMatrix4fv(glGetUniformLocation(prog, "uLightViewProj"), 1, GL_FALSE, clip.m.data());
+    auto upload = [](const gl::VertexArray& vao, const gl::Buffer& instances, const std::vector<float>& data) {
+        glBindVertexArray(vao.id());
+        glBindBuffer(GL_ARRAY_BUFFER, instances.id());
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+        return static_cast<GLsizei>(data.size() / kInstanceFloats);
+    };
+    glVertexAttrib4f(10, 1, 1, 1, 1);
+    for (auto& b : batches_)
+        if (!b.casters.empty()) glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, upload(b.vao, b.instances, b.casters));
+    for (auto& [key, m] : customMeshes_)
+        if (!m.casters.empty())
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, upload(m.vao, m.instances, m.casters));
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthFunc(GL_LEQUAL);
+}
 
 void SceneRenderer::ensureTargets(int w, int h) {
     if (w == targetW_ && h == targetH_ && sceneFbo_) return;
@@ -314,7 +440,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     const Vec3 eye = camObj.position();
     const Quat camRot = camObj.rotation();
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    const float fov = std::clamp(camera->fieldOfView, 1.0f, 170.0f);
+    const float fov = gl::verticalFovFor(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect);
     const float nearClip = std::max(camera->nearClip, 0.01f);
     const float farClip = std::max(camera->farClip, nearClip + 1.0f);
     const gl::Mat4 view = gl::viewFrom(eye, camRot);
@@ -322,9 +448,26 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     const gl::Mat4 viewProj = proj * view;
 
 
+    // The light and the air: the scene's Atmosphere, if any, with the sky controller's colours.
+    const Atmosphere* atmosphere = nullptr;
+    for (Atmosphere* a : engine.findComponents<Atmosphere>())
+        if (a->enabled()) {
+            atmosphere = a;
+            break;
+        }
+    const Air air = resolveAir(atmosphere, engine.service<SkyController>(), camera->clearColour);
+    const bool shadowsOn = air.shadowRange > 0 && air.shadowStrength > 0;
+    const gl::Mat4 sunView = shadowsOn ? sunClip(air, eye, camRot * Vec3{0, 0, 1}) : gl::Mat4{};
+    // Code-made meshes out of sight (a chunk of scenery behind the camera) are not drawn.
+    const Frustum inView(viewProj), inSun(sunView);
+
     // Meshes, batched per shape, opaque first.
     for (auto& b : batches_) b.clearLists();
-    for (auto& [key, m] : customMeshes_) m.clearLists();
+    for (auto& [key, m] : customMeshes_) {
+        m.clearLists();
+        m.nearest = 1e30f;
+        m.receives = false;
+    }
     for (MeshLook* look : engine.findComponents<MeshLook>()) {
         if (!look->enabled() || !look->renderingEnabled) continue;
         GameObject& o = look->gameObject();
@@ -336,9 +479,28 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
             tex = look->material->mainTexture;
         }
         InstanceLists* lists = &batches_[static_cast<std::size_t>(look->shape)];
+        bool casts = look->castShadow && shadowsOn;
         if (look->mesh) {
             if (look->mesh->empty()) continue;
-            lists = &customMesh(look->mesh);
+            CustomMesh& m = customMesh(look->mesh);
+            const Vec3 centre = model.transformPoint(m.centre);
+            const float radius = m.radius * std::max({std::fabs(model.m[0]) + std::fabs(model.m[1]) + std::fabs(model.m[2]),
+                                                       std::fabs(model.m[4]) + std::fabs(model.m[5]) + std::fabs(model.m[6]),
+                                                       std::fabs(model.m[8]) + std::fabs(model.m[9]) + std::fabs(model.m[10])});
+            casts = casts && inSun.sees(centre, radius);
+            // Past where the fog has taken everything, nothing is drawn at all.
+            if ((centre - eye).length() - radius > air.fogDistance * 1.9f) continue;
+            m.nearest = std::min(m.nearest, (centre - eye).length() + static_cast<float>(look->drawOrder) * 1e6f);
+            if (!casts && !inView.sees(centre, radius)) continue;
+            lists = &m;
+            m.receives = m.receives || (shadowsOn && inSun.sees(centre, radius));
+            if (!inView.sees(centre, radius)) { // a shadow from out of sight
+                if (c.a >= 0.999f) {
+                    m.casters.insert(m.casters.end(), model.m.begin(), model.m.end());
+                    m.casters.insert(m.casters.end(), {c.r, c.g, c.b, c.a, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0});
+                }
+                continue;
+            }
         }
         InstanceLists& b = *lists;
         std::vector<float>& out = c.a < 0.999f ? b.transparent : (patternCode(tex) > 0 ? b.patterned : b.opaque);
@@ -350,6 +512,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
         else
             out.insert(out.end(), {1, 1, 1, 0, 0, 0, 0, 0});
         out.insert(out.end(), {look->size.x, look->size.y, look->size.z, 0});
+        if (casts && c.a >= 0.999f) b.casters.insert(b.casters.end(), out.end() - kInstanceFloats, out.end());
         ++stats_.meshes;
     }
 
@@ -363,8 +526,9 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
                 ground += car->wheelPosition(i);
                 ++grounded;
             }
-            // A soft dark patch under a car on its wheels stands in for its shadow.
-            if (grounded == 4 && car->grounded()) {
+            // A soft dark patch under a car on its wheels stands in for its shadow where the
+            // scene has no shadow map.
+            if (!shadowsOn && grounded == 4 && car->grounded()) {
                 const Quat rot = car->gameObject().rotation();
                 const Vec3 at = ground * 0.25f - rot * Vec3{0, r - 0.03f, 0};
                 const Vec3 size{car->wheels.halfTrack * 2 + 0.7f, 0.01f,
@@ -377,19 +541,35 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
         }
     }
 
-    SkyController* sky = engine.service<SkyController>();
-    Colour up = sky ? sky->upper() : camera->clearColour;
-    Colour mid = sky ? sky->middle() : camera->clearColour;
-    Colour low = sky ? sky->lower() : camera->clearColour;
-    for (GLuint prog : {meshProgram_.id(), patternedProgram_.id()}) {
+    gl::Mat4 lightViewProj;
+    if (shadowsOn) {
+        renderShadowMap(sunView);
+        gl::Mat4 toMap; // clip space -1..1 to the map's 0..1
+        for (int r = 0; r < 3; ++r) {
+            toMap(r, r) = 0.5f;
+            toMap(r, 3) = 0.5f;
+        }
+        lightViewProj = toMap * sunView;
+        glBindFramebuffer(GL_FRAMEBUFFER, blurOn ? sceneFbo_.id() : 0);
+        glViewport(0, 0, width, height);
+    }
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, shadowsOn ? shadowTexture_.id() : 0);
+    glActiveTexture(GL_TEXTURE0);
+    for (GLuint prog : {meshProgram_.id(), patternedProgram_.id(), shadowedProgram_.id(), shadowedPatternedProgram_.id()}) {
         glUseProgram(prog);
         glUniformMatrix4fv(glGetUniformLocation(prog, "uViewProj"), 1, GL_FALSE, viewProj.m.data());
+        glUniformMatrix4fv(glGetUniformLocation(prog, "uLightViewProj"), 1, GL_FALSE, lightViewProj.m.data());
         setVec3(prog, "uCamPos", eye);
-        setVec3(prog, "uSunDir", Vec3{0.35f, 0.85f, -0.4f}.normalized());
-        setColour3(prog, "uSkyUp", up);
-        setColour3(prog, "uSkyDown", low);
-        setColour3(prog, "uFog", mid);
-        glUniform1f(glGetUniformLocation(prog, "uFogDensity"), 0.9f / std::max(farClip, 100.0f));
+        setVec3(prog, "uSunDir", air.sunDir);
+        setColour3(prog, "uSunLight", air.sunLight);
+        setColour3(prog, "uAmbientSky", air.ambientSky);
+        setColour3(prog, "uAmbientGround", air.ambientGround);
+        setColour3(prog, "uFog", air.horizon);
+        setColour3(prog, "uSunGlow", air.sunGlow);
+        glUniform1f(glGetUniformLocation(prog, "uFogK"), 1.0f / (air.fogDistance * air.fogDistance));
+        glUniform1i(glGetUniformLocation(prog, "uShadowMap"), 3);
+        glUniform1f(glGetUniformLocation(prog, "uShadowStrength"), air.shadowStrength);
     }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -428,8 +608,13 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
             if (data[i] > 0.5f) return true;
         return false;
     };
-    auto upload = [&](const gl::VertexArray& vao, const gl::Buffer& instances, const std::vector<float>& data) {
-        glUseProgram(hasPattern(data) ? patternedProgram_.id() : meshProgram_.id());
+    // Only what lies in the sun's square looks its shadows up; the rest has none to show.
+    auto upload = [&](const gl::VertexArray& vao, const gl::Buffer& instances, const std::vector<float>& data,
+                      bool receives = true) {
+        const bool patterned = hasPattern(data);
+        const bool shadowed = shadowsOn && receives;
+        glUseProgram(shadowed ? (patterned ? shadowedPatternedProgram_.id() : shadowedProgram_.id())
+                              : (patterned ? patternedProgram_.id() : meshProgram_.id()));
         glBindVertexArray(vao.id());
         glBindBuffer(GL_ARRAY_BUFFER, instances.id());
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
@@ -443,7 +628,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     };
     auto drawCustom = [&](CustomMesh& m, const std::vector<float>& data) {
         if (data.empty()) return;
-        const GLsizei n = upload(m.vao, m.instances, data);
+        const GLsizei n = upload(m.vao, m.instances, data, m.receives);
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, n);
     };
     // The shapes carry no vertex colours: they read the attribute's constant, white.
@@ -452,14 +637,19 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
         drawList(b, b.opaque);
         drawList(b, b.patterned);
     }
-    for (auto& [key, m] : customMeshes_) {
-        drawCustom(m, m.opaque);
-        drawCustom(m, m.patterned);
+    // Code-made meshes nearest first too: a tile of the town hides the tiles behind it.
+    std::vector<CustomMesh*> near;
+    for (auto& [key, m] : customMeshes_)
+        if (!m.opaque.empty() || !m.patterned.empty()) near.push_back(&m);
+    std::sort(near.begin(), near.end(), [](const CustomMesh* a, const CustomMesh* b) { return a->nearest < b->nearest; });
+    for (CustomMesh* m : near) {
+        drawCustom(*m, m->opaque);
+        drawCustom(*m, m->patterned);
     }
     // The sky after the opaque meshes, on the far plane, so only the pixels they left are shaded
     // (filling pixels is what a frame costs on a software renderer).
     const float tanHalf = std::tan(fov * kDeg2Rad * 0.5f);
-    drawSky(engine, gl::trs({}, camRot, {1, 1, 1}), camera->clearColour, tanHalf * aspect, tanHalf);
+    sky_->draw(air, gl::viewFrom({}, camRot), proj, tanHalf * aspect, tanHalf);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -485,6 +675,10 @@ SceneRenderer::CustomMesh& SceneRenderer::customMesh(const std::shared_ptr<const
     if (it != customMeshes_.end()) customMeshes_.erase(it); // a freed mesh's address came back
     CustomMesh& m = customMeshes_[mesh.get()];
     m.source = mesh;
+    Vec3 lo, hi;
+    mesh->bounds(lo, hi);
+    m.centre = (lo + hi) * 0.5f;
+    m.radius = (hi - lo).length() * 0.5f;
     // Position, normal and colour per vertex, interleaved.
     std::vector<float> verts;
     verts.reserve(mesh->positions.size() * 10);
@@ -533,27 +727,6 @@ void SceneRenderer::skip(Engine& engine, float dt) {
     stats_ = {};
     simulateParticles(engine, dt);
     historyValid_ = false;
-}
-
-void SceneRenderer::drawSky(Engine& engine, const gl::Mat4& invViewRot, Colour fallback, float tanX, float tanY) {
-    SkyController* sky = engine.service<SkyController>();
-    Colour up = sky ? sky->upper() : fallback;
-    Colour mid = sky ? sky->middle() : fallback;
-    Colour low = sky ? sky->lower() : fallback;
-    GLuint prog = skyProgram_.id();
-    glUseProgram(prog);
-    glUniformMatrix4fv(glGetUniformLocation(prog, "uInvViewRot"), 1, GL_FALSE, invViewRot.m.data());
-    glUniform2f(glGetUniformLocation(prog, "uTan"), tanX, tanY);
-    setColour3(prog, "uUpper", up);
-    setColour3(prog, "uMiddle", mid);
-    setColour3(prog, "uLower", low);
-    glUniform2i(glGetUniformLocation(prog, "uGrid"), kSkyColumns, kSkyRows);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glBindVertexArray(emptyVao_.id());
-    glDrawArrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
-    glDepthMask(GL_TRUE);
 }
 
 void SceneRenderer::simulateParticles(Engine& engine, float dt) {

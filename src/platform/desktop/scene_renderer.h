@@ -11,6 +11,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/desktop/gl_util.h"
+#include "platform/desktop/sky_pass.h"
 #include "platform/render/render.h"
 
 namespace ht {
@@ -53,10 +54,12 @@ private:
     // This frame's instances of one mesh: opaque plain-coloured, opaque patterned, see-through.
     struct InstanceLists {
         std::vector<float> opaque, patterned, transparent;
+        std::vector<float> casters; // the opaque ones that cast shadows
         void clearLists() {
             opaque.clear();
             patterned.clear();
             transparent.clear();
+            casters.clear();
         }
     };
     struct MeshBatch : InstanceLists {
@@ -70,17 +73,27 @@ private:
         gl::VertexArray vao;
         gl::Buffer vertices, indices, instances;
         GLsizei indexCount = 0;
+        Vec3 centre;      // bounding sphere in the mesh's own units
+        float radius = 0;
+        float nearest = 0; // this frame: distance from the eye to the nearest instance's centre
+        bool receives = false; // this frame: an instance lies where the shadow map reaches
     };
 
     void ensureTargets(int width, int height);
-    void drawSky(Engine& engine, const gl::Mat4& invViewRot, Colour fallback, float tanX, float tanY);
+    // Draws the casters' depth as the sun sees them (`sunClip`: the world to the sun's clip
+    // space). Leaves the shadow map's framebuffer bound.
+    void renderShadowMap(const gl::Mat4& sunClip);
     void simulateParticles(Engine& engine, float dt);
     void drawParticles(const gl::Mat4& viewProj, float pixelsPerUnitAtOne);
     void composeBlur(float amount, int width, int height);
     CustomMesh& customMesh(const std::shared_ptr<const MeshData>& mesh);
     void dropUnusedMeshes();
 
-    gl::Program meshProgram_, patternedProgram_, skyProgram_, particleProgram_, blurProgram_;
+    gl::Program meshProgram_, patternedProgram_, shadowedProgram_, shadowedPatternedProgram_, depthProgram_;
+    gl::Program particleProgram_, blurProgram_;
+    std::unique_ptr<SkyPass> sky_;
+    gl::Framebuffer shadowFbo_;
+    gl::Texture shadowTexture_;
     gl::VertexArray emptyVao_;
     std::array<MeshBatch, 6> batches_;
     std::unordered_map<const MeshData*, CustomMesh> customMeshes_;

@@ -1,5 +1,7 @@
 #include "platform/render/render.h"
 
+#include "platform/core/content.h"
+
 #include <algorithm>
 
 namespace ht {
@@ -20,9 +22,8 @@ Material& Resources::material(const std::string& name) { return named(materials_
 
 Texture& Resources::texture(const std::string& name) { return named(textures_, name); }
 
-Resources& resources() {
-    static Resources r;
-    return r;
+Resources& resources(Engine& engine) {
+    return content(engine).get<Resources>([](Content&) { return Resources{}; });
 }
 
 std::vector<ColourKey>* SkyProfile::group(const std::string& key) {

@@ -28,7 +28,7 @@ struct Material {
     const Texture* mainTexture = nullptr;
 };
 
-// Process-wide registry of named materials and textures.
+// Registry of named materials and textures; the game's lives in its Content (resources()).
 class Resources {
 public:
     Material& material(const std::string& name);
@@ -38,8 +38,8 @@ private:
     std::vector<std::unique_ptr<Material>> materials_;
     std::vector<std::unique_ptr<Texture>> textures_;
 };
-// The one process-wide instance (materials outlive scenes by design).
-Resources& resources();
+// The engine's registry, kept in its Content (materials outlive scenes by design).
+Resources& resources(Engine& engine);
 
 enum class Shape { Box, Cylinder, Sphere, Wedge, Plane, Capsule };
 
@@ -56,6 +56,9 @@ public:
     // its vertex colours tinted by the look's colour). Looks may share one mesh.
     std::shared_ptr<const MeshData> mesh;
     bool castShadow = true;
+    // Opaque looks draw in rising order, nearest first within one order: the land (order 1)
+    // goes after what stands on it, so the pixels they hide are never shaded.
+    int drawOrder = 0;
     // Skinned-mesh rendering switch (characters hanging on the car): off hides the mesh only.
     bool renderingEnabled = true;
 };

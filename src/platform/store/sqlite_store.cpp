@@ -434,8 +434,8 @@ SqliteStore::~SqliteStore() {
         batchDepth_ = 1;
         endBatch();
     }
-    if (!unsaved_.empty() && !flushUnsaved() && !finished_)
-        message("could not save " + std::to_string(unsaved_.size()) + " changed entries to " +
+    if (unsavedCount() > 0 && !flushUnsaved() && !finished_)
+        message("could not save " + std::to_string(unsavedCount()) + " changed entries to " +
                 path_.string() + " before closing: " + lastError_);
 }
 
@@ -445,8 +445,8 @@ std::optional<std::string> SqliteStore::finish() {
         batchDepth_ = 1;
         endBatch();
     }
-    if (unsaved_.empty() || flushUnsaved()) return std::nullopt;
-    return "could not save " + std::to_string(unsaved_.size()) + " changed entries to " + path_.string() + " (" +
+    if (unsavedCount() == 0 || flushUnsaved()) return std::nullopt;
+    return "could not save " + std::to_string(unsavedCount()) + " changed entries to " + path_.string() + " (" +
            lastError_ + "); the progress they hold is lost";
 }
 
@@ -468,7 +468,7 @@ void SqliteStore::persist(std::string_view key) {
         if (staged_.find(key) == staged_.end()) staged_.emplace(key);
         return;
     }
-    if (unsaved_.empty()) {
+    if (unsavedCount() == 0) {
         if (writeRow(key)) return;
         unsaved_.emplace(key);
         message("could not save \"" + std::string(key) + "\" to " + path_.string() + " (" + lastError_ +
@@ -476,7 +476,7 @@ void SqliteStore::persist(std::string_view key) {
         return;
     }
     if (unsaved_.find(key) == unsaved_.end()) unsaved_.emplace(key);
-    const std::size_t pending = unsaved_.size();
+    const std::size_t pending = unsavedCount();
     if (flushUnsaved())
         message("saving to " + path_.string() + " works again; " + std::to_string(pending) +
                 " held-back entries are saved");
@@ -507,11 +507,13 @@ void SqliteStore::beginBatch() {
 
 void SqliteStore::endBatch() {
     if (batchDepth_ == 0 || --batchDepth_ > 0) return;
-    const bool wasFailing = !unsaved_.empty();
+    const bool wasFailing = unsavedCount() > 0;
     const bool hadTransaction = std::exchange(batchTransaction_, false);
     unsaved_.insert(staged_.begin(), staged_.end());
     staged_.clear();
-    const std::size_t pending = unsaved_.size();
+    for (auto& w : batchWrites_) heldWrites_.push_back(std::move(w));
+    batchWrites_.clear();
+    const std::size_t pending = unsavedCount();
     if (!hadTransaction && pending == 0) return;
     const bool ok = hadTransaction ? commitUnsaved() : flushUnsaved();
     if (ok && wasFailing)
@@ -529,10 +531,18 @@ bool SqliteStore::flushUnsaved() {
 
 // Inside an open transaction: writes every held-back entry and commits. On failure the
 // transaction is rolled back and the entries stay held back.
+void SqliteStore::writeWithBatch(std::function<bool(sqlite3*)> write) {
+    beginBatch();
+    batchWrites_.push_back(std::move(write));
+    endBatch();
+}
+
 bool SqliteStore::commitUnsaved() {
     bool ok = true;
     for (auto it = unsaved_.begin(); ok && it != unsaved_.end(); ++it)
         ok = writeRow(*it);
+    for (auto it = heldWrites_.begin(); ok && it != heldWrites_.end(); ++it)
+        if (!(ok = (*it)(db_.get()))) lastError_ = sqlite3_errmsg(db_.get());
     ok = ok && exec("COMMIT");
     if (!ok) {
         // Some errors end the transaction on their own; only roll back one that is still open.
@@ -544,6 +554,7 @@ bool SqliteStore::commitUnsaved() {
         return false;
     }
     unsaved_.clear();
+    heldWrites_.clear();
     return true;
 }
 

@@ -96,6 +96,12 @@ public:
     void beginBatch() override;
     void endBatch() override;
     [[nodiscard]] bool inBatch() const { return batchDepth_ > 0; }
+    // A write of another table in this file (code beside this store) that must land with the
+    // progress entries of the open batch: it runs in the batch's commit, and when the file
+    // refuses that commit it is held back and run again with the held-back entries, in the
+    // commit that saves them, so the two land together or not at all. Outside a batch it is a
+    // batch of its own. `write` returns false when its statement failed.
+    void writeWithBatch(std::function<bool(sqlite3*)> write);
     // The open save, for other tables kept in the same file by code beside this store.
     [[nodiscard]] sqlite3* connection() { return db_.get(); }
 
@@ -107,8 +113,9 @@ public:
     // again; by default the lines go to stderr.
     using MessageHandler = std::function<void(const std::string&)>;
     void setMessageHandler(MessageHandler handler) { onMessage_ = std::move(handler); }
-    // Keys whose latest value has not reached the file yet.
-    [[nodiscard]] std::size_t unsavedCount() const { return unsaved_.size(); }
+    // Entries whose latest value has not reached the file yet (keys, and other tables' rows
+    // held back with them).
+    [[nodiscard]] std::size_t unsavedCount() const { return unsaved_.size() + heldWrites_.size(); }
     // At the end of a run: tries once more to save what the file refused. Returns nothing when
     // everything is in the file, otherwise the line to show (how many entries, the file and
     // the reason). Once called, closing the store no longer complains on its own.
@@ -137,6 +144,9 @@ private:
     detail::SqliteHandle db_;
     detail::Statement upsert_;
     std::set<std::string, std::less<>> unsaved_;
+    // Other tables' writes: those of the open batch, and those held back with unsaved_.
+    std::vector<std::function<bool(sqlite3*)>> batchWrites_;
+    std::vector<std::function<bool(sqlite3*)>> heldWrites_;
     // Keys written inside the open batch, written to the file by the outermost endBatch.
     std::set<std::string, std::less<>> staged_;
     int batchDepth_ = 0;

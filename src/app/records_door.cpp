@@ -1,0 +1,166 @@
+#include "app/records_door.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <ostream>
+
+#include "app/open_save.h"
+#include "gameplay/replay_director.h"
+#include "gameplay/level_file.h"
+#include "gameplay/run_recording.h"
+#include "platform/store/memory_store.h"
+#include "platform/store/record_store.h"
+#include "scenes/game_host.h"
+#include "state/keys.h"
+#include "state/race_runs.h"
+#include "state/scene_names.h"
+
+namespace ht {
+
+namespace {
+
+const char* modeName(int mode) { return mode == kModeRamps ? "Ramps" : "Stunts"; }
+
+std::string levelName(int mode, int level) { return std::string(modeName(mode)) + " level " + std::to_string(level + 1); }
+
+// The content hash of the level as its file reads now; empty when there is no such level.
+std::string currentHash(int mode, int level) {
+    if (level < 0 || level >= kLevelsPerMode) return {};
+    static const LevelSet levels = loadLevelSet(contentDir() / "levels");
+    const auto& slot = levels.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(level)];
+    return slot ? hashText(slot->contentHash) : std::string();
+}
+
+// The save and its records table; both null after one line to `err`.
+struct OpenRecords {
+    std::unique_ptr<SqliteStore> save;
+    std::unique_ptr<SqliteRecordStore> records;
+};
+
+OpenRecords openRecords(const CommandLine& options, std::ostream& err) {
+    OpenRecords o;
+    CommandLine quiet = options;
+    quiet.sets.clear(); // reading the records writes nothing
+    o.save = openSave(quiet, err);
+    if (!o.save) return o;
+    std::string report;
+    o.records = SqliteRecordStore::open(*o.save, report);
+    if (!o.records) {
+        err << "hangtime: " << report << "\n";
+        o.save.reset();
+        return o;
+    }
+    for (const std::string& p : o.records->problems()) err << "hangtime: " << p << "\n";
+    return o;
+}
+
+} // namespace
+
+int printRecords(const CommandLine& options, std::ostream& out, std::ostream& err) {
+    OpenRecords o = openRecords(options, err);
+    if (!o.records) return 1;
+    const std::vector<BestRun> all = o.records->all();
+    if (all.empty()) {
+        out << "no best times yet\n";
+        return 0;
+    }
+    for (const BestRun& r : all) {
+        out << std::left << std::setw(7) << modeName(r.mode) << "level " << std::right << std::setw(2) << r.level + 1
+            << "  " << std::setw(9) << formatRaceTime(r.steps) << "  " << r.setAt;
+        const std::string now = currentHash(r.mode, r.level);
+        if (now.empty()) out << "  (the level is gone)";
+        else if (now != r.levelHash) out << "  (set on an earlier version of the level)";
+        out << "\n";
+    }
+    return 0;
+}
+
+int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& err) {
+    const LevelRef want = *options.replay;
+    const std::string name = levelName(want.mode, want.level);
+    OpenRecords o = openRecords(options, err);
+    if (!o.records) return 1;
+    const std::string hash = currentHash(want.mode, want.level);
+    const std::optional<BestRun> best = hash.empty() ? std::nullopt : o.records->best(want.mode, want.level, hash);
+    if (!best) {
+        const auto all = o.records->all();
+        const bool earlier = std::any_of(all.begin(), all.end(), [&](const BestRun& r) {
+            return r.mode == want.mode && r.level == want.level;
+        });
+        err << "hangtime: " << (earlier ? "the best time of " + name + " was set on an earlier version of the level; it is not replayed"
+                                        : "no best time of " + name + " to replay")
+            << "\n";
+        return 1;
+    }
+    std::vector<std::uint8_t> bytes = o.records->recording(want.mode, want.level, hash);
+    DecodedRun decoded = decodeRun(bytes);
+    if (!decoded.run) {
+        err << "hangtime: the best run of " << name << " cannot be replayed: "
+            << (bytes.empty() ? std::string("it has no recording") : decoded.error) << "\n";
+        return 1;
+    }
+    const RunRecording& run = *decoded.run;
+
+    // The level is picked from a copy of the save, so the save itself is never written.
+    MemoryStore copy;
+    for (const StoredEntry& entry : o.save->entries()) {
+        if (const auto* i = std::get_if<std::int32_t>(&entry.value)) copy.setInt(entry.key, *i);
+        else copy.setFloat(entry.key, std::get<float>(entry.value));
+    }
+    copy.setInt(keys::GameMode, want.mode);
+    copy.setInt(keys::LevelSelected, want.level);
+    copy.setInt(keys::SelectedCar, std::max(run.carIndex, 0));
+
+    HostOptions hostOptions;
+    hostOptions.seed = options.seed;
+    hostOptions.ads = AdsMode::None;
+    hostOptions.records = o.records.get();
+    std::unique_ptr<GameHost> host;
+    try {
+        host = std::make_unique<GameHost>(copy, hostOptions);
+    } catch (const AdsSettingsError& e) {
+        err << "hangtime: " << e.what() << "\n";
+        return 1;
+    }
+    FinishedRun last;
+    last.mode = want.mode;
+    last.level = want.level;
+    last.levelHash = hash;
+    last.outcome = kOutcomeComplete;
+    last.finishSteps = best->steps;
+    last.recording = std::move(bytes);
+    last.settled = true;
+    host->runs().last = std::move(last);
+    host->runs().replayNext = true;
+    host->startAt(scenes::GamePlay);
+
+    Engine& e = host->engine();
+    auto directors = e.findComponents<ReplayDirector>();
+    if (directors.empty()) {
+        err << "hangtime: the best run of " << name << " could not be set up for its replay\n";
+        return 1;
+    }
+    ReplayDirector& director = *directors.front();
+    std::optional<int> reached;
+    director.onFinishReached = [&reached](int frame) { reached = frame; };
+    const long long limit = static_cast<long long>(run.frameCount()) + 600;
+    for (long long f = 0; f < limit && !reached && e.sceneName() == scenes::GamePlay; ++f) {
+        e.frame(Engine::kFixedDeltaTime);
+        if (director.atEnd() && !reached) break;
+    }
+    if (!reached) {
+        err << "hangtime: the replay of " << name << " ended after " << formatRaceTime(static_cast<std::int32_t>(director.cursor()))
+            << " without reaching the finish\n";
+        return 1;
+    }
+    out << name << ": the replay reaches the finish at " << formatRaceTime(*reached) << " (" << *reached
+        << " steps); the stored best time is " << formatRaceTime(best->steps) << " (" << best->steps << " steps), set "
+        << best->setAt << "\n";
+    if (*reached != best->steps) {
+        err << "hangtime: the replay of " << name << " does not match its stored time\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace ht

@@ -1,0 +1,229 @@
+#include "platform/store/record_store.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "platform/store/sqlite_store.h"
+
+namespace ht {
+
+namespace {
+
+constexpr const char* kCreateTable = R"sql(
+CREATE TABLE IF NOT EXISTS records (
+    mode       INTEGER NOT NULL,
+    level      INTEGER NOT NULL,
+    level_hash TEXT NOT NULL,
+    steps      INTEGER NOT NULL,
+    set_at     TEXT NOT NULL,
+    recording  BLOB,
+    PRIMARY KEY (mode, level, level_hash)
+) STRICT
+)sql";
+
+// Only a faster run replaces the stored one; SQLite reports no change otherwise.
+constexpr const char* kOffer =
+    "INSERT INTO records (mode, level, level_hash, steps, set_at, recording) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+    "ON CONFLICT (mode, level, level_hash) DO UPDATE SET steps = excluded.steps, set_at = excluded.set_at, "
+    "recording = excluded.recording WHERE excluded.steps < records.steps";
+
+constexpr const char* kSelectAll = "SELECT mode, level, level_hash, steps, set_at FROM records";
+constexpr const char* kSelectRecording =
+    "SELECT recording FROM records WHERE mode = ?1 AND level = ?2 AND level_hash = ?3";
+
+struct Stmt {
+    sqlite3_stmt* s = nullptr;
+    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
+    ~Stmt() { sqlite3_finalize(s); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    explicit operator bool() const { return s != nullptr; }
+};
+
+std::string columnText(sqlite3_stmt* s, int i) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return t ? std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(s, i))) : std::string();
+}
+
+bool isHash(std::string_view h) {
+    if (h.size() != 16) return false;
+    for (char c : h)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// The checks a record must pass to be believed; empty when it does.
+std::string whatIsWrong(const BestRun& r) {
+    if (r.mode != 0 && r.mode != 1) return "mode " + std::to_string(r.mode) + " is neither Ramps (0) nor Stunts (1)";
+    if (r.level < 0 || r.level > 999) return "level " + std::to_string(r.level) + " is out of range";
+    if (!isHash(r.levelHash)) return "its course mark '" + r.levelHash + "' is not 16 hex digits";
+    if (r.steps <= 0) return "its time of " + std::to_string(r.steps) + " steps is not a time";
+    return {};
+}
+
+bool hasExpectedColumns(sqlite3* db) {
+    Stmt s(db, "SELECT name FROM pragma_table_info('records') ORDER BY cid");
+    if (!s) return false;
+    std::vector<std::string> names;
+    while (sqlite3_step(s.s) == SQLITE_ROW) names.push_back(columnText(s.s, 0));
+    return names == std::vector<std::string>{"mode", "level", "level_hash", "steps", "set_at", "recording"};
+}
+
+} // namespace
+
+std::string recordDate(int year, int month, int day, int hour, int minute, int second) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    return buf;
+}
+
+// ------------------------------------------------------------------ memory
+
+std::vector<BestRun> MemoryRecordStore::all() const {
+    std::vector<BestRun> out;
+    for (const auto& [key, row] : rows_) out.push_back(row.run);
+    return out;
+}
+
+std::optional<BestRun> MemoryRecordStore::best(int mode, int level, std::string_view levelHash) const {
+    auto it = rows_.find(std::make_tuple(mode, level, std::string(levelHash)));
+    if (it == rows_.end()) return std::nullopt;
+    return it->second.run;
+}
+
+std::vector<std::uint8_t> MemoryRecordStore::recording(int mode, int level, std::string_view levelHash) const {
+    auto it = rows_.find(std::make_tuple(mode, level, std::string(levelHash)));
+    return it == rows_.end() ? std::vector<std::uint8_t>{} : it->second.recording;
+}
+
+bool MemoryRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> recording) {
+    if (!whatIsWrong(run).empty()) return false;
+    Key key{run.mode, run.level, run.levelHash};
+    auto it = rows_.find(key);
+    if (it != rows_.end() && it->second.run.steps <= run.steps) return false;
+    rows_[key] = Row{run, {recording.begin(), recording.end()}};
+    return true;
+}
+
+// ------------------------------------------------------------------ save file
+
+SqliteRecordStore::SqliteRecordStore(SqliteStore& save) : save_(save) {}
+
+std::unique_ptr<SqliteRecordStore> SqliteRecordStore::open(SqliteStore& save, std::string& report) {
+    sqlite3* db = save.connection();
+    const std::string where = "the records table of " + save.path().string();
+    if (!db) {
+        report = where + " cannot be used: the save is not open";
+        return nullptr;
+    }
+    {
+        Stmt exists(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'records'");
+        const bool there = exists && sqlite3_step(exists.s) == SQLITE_ROW && sqlite3_column_int(exists.s, 0) > 0;
+        if (there && !hasExpectedColumns(db)) {
+            report = where + " has an unknown layout; it is left as it is and best times are not kept this run";
+            return nullptr;
+        }
+        if (!there && sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            report = where + " cannot be created (" + sqlite3_errmsg(db) + "); best times are not kept this run";
+            return nullptr;
+        }
+    }
+    std::unique_ptr<SqliteRecordStore> store(new SqliteRecordStore(save));
+    Stmt all(db, kSelectAll);
+    if (!all) {
+        report = where + " cannot be read (" + std::string(sqlite3_errmsg(db)) + ")";
+        return nullptr;
+    }
+    int rc;
+    while ((rc = sqlite3_step(all.s)) == SQLITE_ROW) {
+        BestRun r;
+        r.mode = sqlite3_column_int(all.s, 0);
+        r.level = sqlite3_column_int(all.s, 1);
+        r.levelHash = columnText(all.s, 2);
+        const sqlite3_int64 steps = sqlite3_column_int64(all.s, 3);
+        r.steps = steps > 0 && steps <= INT32_MAX ? static_cast<std::int32_t>(steps) : 0;
+        r.setAt = columnText(all.s, 4);
+        if (std::string why = whatIsWrong(r); !why.empty()) {
+            store->problems_.push_back(where + ": a record is skipped: " + why);
+            continue;
+        }
+        store->rows_[Key{r.mode, r.level, r.levelHash}] = std::move(r);
+    }
+    if (rc != SQLITE_DONE) store->problems_.push_back(where + " could not be read to the end: " + sqlite3_errmsg(db));
+    return store;
+}
+
+std::vector<BestRun> SqliteRecordStore::all() const {
+    std::vector<BestRun> out;
+    for (const auto& [key, run] : rows_) out.push_back(run);
+    return out;
+}
+
+std::optional<BestRun> SqliteRecordStore::best(int mode, int level, std::string_view levelHash) const {
+    auto it = rows_.find(std::make_tuple(mode, level, std::string(levelHash)));
+    if (it == rows_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<std::uint8_t> SqliteRecordStore::recording(int mode, int level, std::string_view levelHash) const {
+    if (rows_.find(std::make_tuple(mode, level, std::string(levelHash))) == rows_.end()) return {};
+    Stmt s(save_.connection(), kSelectRecording);
+    if (!s) return {};
+    sqlite3_bind_int(s.s, 1, mode);
+    sqlite3_bind_int(s.s, 2, level);
+    sqlite3_bind_text(s.s, 3, levelHash.data(), static_cast<int>(levelHash.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(s.s) != SQLITE_ROW) return {};
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s.s, 0));
+    const int n = sqlite3_column_bytes(s.s, 0);
+    return p && n > 0 ? std::vector<std::uint8_t>(p, p + n) : std::vector<std::uint8_t>{};
+}
+
+bool SqliteRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> recording) {
+    if (!whatIsWrong(run).empty()) return false;
+    Key key{run.mode, run.level, run.levelHash};
+    if (auto it = rows_.find(key); it != rows_.end() && it->second.steps <= run.steps) return false;
+    rows_[key] = run;
+
+    // Written with the save's open batch (the results payment), and held back with it when the
+    // file refuses the commit. Only a refusal that may pass (a lock, a full disk, an I/O fault)
+    // holds the batch back; any other failure of this row is reported and lets the rest land.
+    std::vector<std::uint8_t> blob(recording.begin(), recording.end());
+    // The write may run after this store has gone (the save retries it on closing): it carries
+    // what it needs.
+    save_.writeWithBatch([run, blob = std::move(blob), where = save_.path().string(),
+                          tell = onMessage_](sqlite3* db) {
+        Stmt s(db, kOffer);
+        int rc = s ? SQLITE_OK : sqlite3_errcode(db);
+        if (s) {
+            sqlite3_bind_int(s.s, 1, run.mode);
+            sqlite3_bind_int(s.s, 2, run.level);
+            sqlite3_bind_text(s.s, 3, run.levelHash.data(), static_cast<int>(run.levelHash.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(s.s, 4, run.steps);
+            sqlite3_bind_text(s.s, 5, run.setAt.data(), static_cast<int>(run.setAt.size()), SQLITE_TRANSIENT);
+            if (blob.empty())
+                sqlite3_bind_null(s.s, 6);
+            else
+                sqlite3_bind_blob(s.s, 6, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_step(s.s);
+        }
+        if (rc == SQLITE_DONE) return true;
+        const int primary = rc & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL || primary == SQLITE_IOERR ||
+            primary == SQLITE_NOMEM)
+            return false;
+        const std::string line = "could not save the best time of " + std::string(run.mode == 0 ? "Ramps" : "Stunts") +
+                                 " level " + std::to_string(run.level + 1) + " to " + where + " (" + sqlite3_errmsg(db) +
+                                 "); it is kept for this run only";
+        if (tell)
+            tell(line);
+        else
+            std::cerr << "hangtime: " << line << "\n";
+        return true;
+    });
+    return true;
+}
+
+
+} // namespace ht

@@ -1,0 +1,90 @@
+#include "gameplay/world/world_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "gameplay/level_file.h"
+#include "gameplay/world/theme.h"
+#include "platform/physics/collider.h"
+#include "platform/render/atmosphere.h"
+#include "platform/render/render.h"
+
+namespace ht::world {
+namespace {
+
+// A straight road with a gap, a checkpoint, a crate and a fall zone under it all.
+LevelData smallLevel(const std::string& theme) {
+    const LevelLoad load = parseLevel(R"({"timer": {"minutes": 1, "seconds": 0},
+        "spawn": {"position": [0, 1, 0]}, "path": [[0, 0, 0], [0, 0, 200]],
+        "pieces": [{"position": [0, -0.5, 40], "size": [14, 1, 90]},
+                   {"position": [7.3, 0.1, 40], "size": [0.6, 1.4, 90]},
+                   {"position": [0, -0.5, 160], "size": [14, 1, 70]},
+                   {"shape": "ramp", "position": [0, 0, 70], "size": [14, 2, 12]}],
+        "volumes": [{"tag": "GameOver", "position": [0, -20, 100], "size": [400, 6, 600]},
+                    {"tag": "SavePoint", "position": [0, 1.5, 30], "size": [14, 4, 3]},
+                    {"tag": "Box", "position": [0, 0.6, 50], "size": [1.2, 1.2, 1.2]},
+                    {"tag": "FinishPlace", "position": [0, 2, 180], "size": [14, 6, 3]}]})",
+                                      "content/levels/ramps_04.json");
+    EXPECT_TRUE(load.level);
+    LevelData l = load.level ? *load.level : LevelData{};
+    l.theme = theme;
+    return l;
+}
+
+void visit(GameObject& o, const std::function<void(GameObject&)>& f) {
+    f(o);
+    for (GameObject* c : o.children()) visit(*c, f);
+}
+
+TEST(WorldBuilder, EveryThemeBuildsFewMeshesWithoutColliders) {
+    for (const char* theme : {"canyon", "desert", "countryside", "seaside", "city", "nightcity", "quarry", "snow"}) {
+        SCOPED_TRACE(theme);
+        const LevelData level = smallLevel(theme);
+        Engine e;
+        GameObject& layout = e.create("Layout");
+        GameObject& crate = e.create("Box0", &layout);
+        crate.setTag("Box");
+        crate.add<BoxCollider>(Vec3{1.2f, 1.2f, 1.2f}).setTrigger(true);
+        buildLevelWorld(e, level, layout);
+        GameObject* world = nullptr;
+        for (GameObject* c : layout.children())
+            if (c->name() == "World") world = c;
+        ASSERT_NE(world, nullptr);
+        int meshes = 0, colliders = 0;
+        std::size_t triangles = 0;
+        visit(*world, [&](GameObject& o) {
+            if (const MeshLook* m = o.get<MeshLook>()) {
+                ++meshes;
+                ASSERT_TRUE(m->mesh);
+                EXPECT_FALSE(m->mesh->empty()) << o.name();
+                triangles += m->mesh->triangleCount();
+            }
+            if (o.get<BoxCollider>() || o.get<MeshCollider>()) ++colliders;
+        });
+        EXPECT_EQ(colliders, 0) << "scenery no car can reach has no colliders";
+        // Merged by tile of the ground, not a mesh per tree or house.
+        EXPECT_GT(triangles / static_cast<std::size_t>(std::max(meshes, 1)), 100u) << meshes << " meshes";
+        EXPECT_GT(triangles, 2000u) << "a place is built around the course";
+        ASSERT_NE(world->get<Atmosphere>(), nullptr);
+        EXPECT_GT(world->get<Atmosphere>()->shadowRange, 0);
+        // The crate's look hangs under its volume, so breaking the box hides it.
+        ASSERT_EQ(crate.children().size(), 1u);
+        EXPECT_NE(crate.children().front()->get<MeshLook>(), nullptr);
+        EXPECT_EQ(crate.get<MeshLook>(), nullptr);
+    }
+}
+
+TEST(WorldBuilder, RoadsBarriersAndPillarsAreDrawnByTheWorldRampsByThemselves) {
+    const LevelData level = smallLevel("city");
+    ASSERT_EQ(level.pieces.size(), 4u);
+    EXPECT_TRUE(drawsPiece(level.pieces[0]));  // road
+    EXPECT_TRUE(drawsPiece(level.pieces[1]));  // barrier
+    EXPECT_FALSE(drawsPiece(level.pieces[3])); // ramp
+    LevelPiece kicker = level.pieces[0];
+    kicker.pose.rotation = {-6, 0, 0}; // a tilted kicker keeps its own look
+    EXPECT_FALSE(drawsPiece(kicker));
+}
+
+} // namespace
+} // namespace ht::world
