@@ -119,7 +119,7 @@ void addParachute(Engine& e, GameObject& car, const PlayCar& c) {
     GameObject* paras[2] = {};
     for (int i = 0; i < 2; ++i) {
         GameObject& p = e.create(i == 0 ? "para1" : "para2", &holder);
-        p.setLocalPosition({xs[i], 1.2f, -2.5f});
+        p.setLocalPosition({xs[i], 0.7f, -2.5f});
         p.add<MeshLook>().mesh = world::parachuteCanopy();
         p.setActive(false);
         paras[i] = &p;

@@ -19,7 +19,7 @@
 #include "platform/physics/physics_world.h"
 
 class btRaycastVehicle;
-class btVehicleRaycaster;
+struct btVehicleRaycaster; // Bullet declares it a struct (clang warns on a mismatch)
 
 namespace ht {
 
