@@ -1,15 +1,25 @@
-// Desktop door: what a drawn frame costs at 1280×720 on SDL's offscreen driver (a real GL
-// context, software-rendered where there is no GPU), in the menus and in a level during the
-// race with the autopilot driving. Each figure covers game logic, physics, the 3D scene, the
-// widgets and a glFinish, so it is the whole frame.
+// Desktop door: the frames a player gets, measured on the loop the game itself runs (the
+// WindowLoop of runDesktop: events, the game frame over the real time since the last one, the
+// swap with at most one frame in the driver). It walks the game as a new player would on a
+// fresh save: the first start with the daily reward, the garage, the driver and settings
+// panels, mode and level selection, the intro, a race driven by the autopilot with the boost
+// held (motion blur and particles), and the results, clicking the buttons with the pointer.
 //
-//   taskset -c 0,1 ./build/bench_desktop [frames]     (default 600 frames per screen)
+//   taskset -c 0,1 ./build/bench_desktop [--seconds S] [--minutes M] [--vsync] [--shots DIR]
 //
-// Prints per screen: mean, median, 95th and 99th percentile frame time and frames per second,
-// the race without drawing (the game's own share of a frame), then the process's
-// peak resident memory. The GL renderer's name is printed first: on llvmpipe the frame is
-// bound by filling pixels in software, and LP_NUM_THREADS=2 under taskset avoids its default
-// of one thread per machine core fighting over the two allowed ones.
+// Runs on whichever video driver SDL picks: under X (DISPLAY set, e.g. xvfb-run) a window,
+// otherwise SDL_VIDEODRIVER=offscreen. --seconds: how long each menu screen is measured
+// (default 3). --minutes: keep playing rounds (garage to results) for that long and print the
+// memory after each (the soak). --vsync: paced as the game is by default (otherwise frames run
+// as fast as they can be drawn, which is what the figures are about). --shots: one picture per
+// screen into DIR.
+//
+// Prints one line per screen: frames, median, 95th and 99th percentile frame time, frames per
+// second over the wall time spent there, and how far game time kept pace with wall time; the
+// race's game share with nothing drawn; the process's peak resident memory; and last the
+// slowest screen.
+#include <SDL.h>
+#include <SDL_scancode.h>
 #include <epoxy/gl.h>
 #include <sys/resource.h>
 
@@ -17,12 +27,22 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/desktop_door.h"
+#include "app/desktop_loop.h"
+#include "menus/button_names.h"
+#include "menus/car_selection_script.h"
+#include "menus/daily_reward.h"
+#include "platform/ads/ad_service.h"
 #include "platform/store/memory_store.h"
+#include "platform/ui/widgets.h"
 #include "scenes/game_host.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
@@ -30,10 +50,15 @@
 namespace ht {
 namespace {
 
-struct Figures {
-    double mean = 0, p50 = 0, p95 = 0, p99 = 0;
-    double cpu = 0; // processor time per frame over all the process's threads (the GL driver's too)
-    int blurred = 0; // frames drawn through the motion blur
+using Clock = std::chrono::steady_clock;
+
+struct Screen {
+    std::vector<double> ms; // frame times
+    double wall = 0, game = 0;
+    double cpu = 0;   // processor seconds over all the process's threads (the GL driver's too)
+    double scale = 0; // sum of the 3D scene's render scale over the frames that drew it
+    int scaled = 0;
+    int order = 0;
 };
 
 double processorSeconds() {
@@ -43,64 +68,259 @@ double processorSeconds() {
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
-Figures measure(DesktopDoor& door, int frames, bool draw = true) {
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> ms;
-    ms.reserve(static_cast<std::size_t>(frames));
-    door.setDrawing(draw);
-    const double cpu0 = processorSeconds();
-    int blurred = 0;
-    for (int i = 0; i < frames; ++i) {
+double peakRssMb() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+double rssMb() {
+    std::ifstream f("/proc/self/statm");
+    long pages = 0, resident = 0;
+    f >> pages >> resident;
+    return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
+}
+
+template <class T>
+T* firstActive(Engine& e) {
+    auto all = e.findComponents<T>();
+    return all.empty() ? nullptr : all.front();
+}
+
+bool shown(const GameObject* o) { return o && o->activeInHierarchy(); }
+
+class Walk {
+public:
+    Walk(GameHost& host, DesktopDoor& door, float seconds, std::string shots)
+        : host_(host), e_(host.engine()), door_(door), loop_(door), seconds_(seconds), shots_(std::move(shots)) {}
+
+    // One frame of the real loop, counted under `label` (empty: not measured).
+    bool frame(const std::string& label) {
+        WindowLoop::Hooks hooks;
+        hooks.beforeSwap = [&] {
+            const std::string l = labelOf(label);
+            if (!shots_.empty() && !l.empty() && !shot_.count(l) && (labelTime_ > 1.0 || (l == kBoost && labelTime_ > 0.3))) {
+                shot_[l] = true;
+                std::string file = l;
+                for (char& c : file)
+                    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                writePng(shots_ + "/" + file + ".png", door_.capture());
+            }
+        };
+        const double cpu0 = processorSeconds();
         const auto t0 = Clock::now();
-        door.frame(1.0f / 60.0f);
-        glFinish();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        if (draw && door.sceneStats().blurred) ++blurred;
-        door.present();
+        if (!loop_.step(hooks)) return false;
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double cpu = processorSeconds() - cpu0;
+        // The game's clock before any time scale (slow motion is the game's own business).
+        const double step = e_.unscaledDeltaTime();
+        gameSeconds_ += step;
+        if (door_.sceneStats().blurred) ++blurred_;
+        if (label.empty()) return true;
+        const std::string l = labelOf(label);
+        Screen& sc = screens_[l];
+        if (sc.ms.empty()) sc.order = static_cast<int>(screens_.size());
+        sc.ms.push_back(s * 1000.0);
+        sc.wall += s;
+        sc.game += step;
+        sc.cpu += cpu;
+        if (door_.sceneStats().hasCamera) {
+            sc.scale += door_.sceneStats().renderScale;
+            ++sc.scaled;
+        }
+        labelTime_ = l == lastLabel_ ? labelTime_ + s : 0.0;
+        lastLabel_ = l;
+        if (l == kBoost) particles_ = std::max(particles_, door_.sceneStats().particles);
+        if (l == kRace) triangles_ = std::max(triangles_, door_.sceneStats().triangles);
+        return true;
     }
-    const double cpu = (processorSeconds() - cpu0) * 1000.0 / frames;
-    door.setDrawing(true);
-    std::vector<double> sorted = ms;
-    std::sort(sorted.begin(), sorted.end());
-    auto pct = [&](double p) { return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))]; };
-    Figures f;
-    for (double v : ms) f.mean += v;
-    f.mean /= static_cast<double>(ms.size());
-    f.p50 = pct(0.5);
-    f.p95 = pct(0.95);
-    f.p99 = pct(0.99);
-    f.cpu = cpu;
-    f.blurred = blurred;
-    return f;
-}
+    // During the race the boost decides the line (a frame through the blur is a boosting one);
+    // an advert on screen is a line of its own.
+    std::string labelOf(const std::string& label) const {
+        if (label.empty()) return label;
+        if (door_.advertShowing()) return "advert (interstitial)";
+        if (label == kRace && door_.sceneStats().blurred) return kBoost;
+        return label;
+    }
+    // Frames under `label` until `done` or `seconds` of wall time.
+    bool until(const std::string& label, const std::function<bool()>& done, double seconds) {
+        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        while (!done()) {
+            if (Clock::now() > end || !frame(label)) return false;
+            closeAdverts();
+        }
+        return true;
+    }
+    void hold(const std::string& label, double seconds) { until(label, [] { return false; }, seconds); }
+    bool scene(std::string_view name, const std::string& label = "", double seconds = 20) {
+        return until(label, [&] { return e_.sceneName() == name && !e_.sceneLoadPending(); }, seconds);
+    }
+    // Clicks with the pointer at the button's centre, as a player does; waits for the button.
+    bool click(std::string_view name, const std::string& label = "", double seconds = 10) {
+        auto ready = [&] {
+            Button* b = findButton(e_, name);
+            return b && b->interactable && b->isActiveAndEnabled() && door_.widgetCentre(name);
+        };
+        if (!until(label, ready, seconds)) {
+            std::fprintf(stderr, "bench_desktop: no button \"%s\" to press in \"%s\"\n", std::string(name).c_str(),
+                         e_.sceneName().c_str());
+            return false;
+        }
+        const Vec2 at = *door_.widgetCentre(name);
+        door_.pointerDown(at.x, at.y);
+        door_.pointerUp(at.x, at.y);
+        return true;
+    }
+    // An interstitial between screens is watched for two seconds, then closed.
+    void closeAdverts() {
+        AdService* ads = e_.service<AdService>();
+        auto shownAd = ads ? ads->shown() : std::nullopt;
+        if (!shownAd) {
+            advertSince_.reset();
+            return;
+        }
+        if (!advertSince_) advertSince_ = Clock::now();
+        if (shownAd->skippable && Clock::now() - *advertSince_ > std::chrono::seconds(2)) ads->closeShown();
+    }
 
-void report(const char* what, const Figures& f) {
-    std::printf("%-38s mean %6.2f ms  p50 %6.2f  p95 %6.2f  p99 %6.2f  %7.1f fps  cpu %6.2f ms/frame\n", what, f.mean,
-                f.p50, f.p95, f.p99, 1000.0 / f.mean, f.cpu);
-}
+    // Garage to results; the first round starts the game on a fresh save.
+    bool round(bool first) {
+        namespace g = buttons::garage;
+        if (first) {
+            host_.start();
+            if (!scene(scenes::CarSelection, "start-up (title card)")) return fail("the garage never came");
+            auto* daily = firstActive<Daily_Reward1>(e_);
+            if (!daily || !until("garage, first start (daily reward)", [&] { return shown(daily->Daily_Rewardscreen); }, 5))
+                return fail("no daily reward on the first start");
+            hold("garage, first start (daily reward)", seconds_);
+            if (!click(g::Claim, "garage, first start (daily reward)")) return false;
+            hold("daily reward paid", seconds_ / 2);
+            click(g::CloseReward, "daily reward paid", 5);
+        } else if (!scene(scenes::CarSelection, "loading")) {
+            return fail("the garage never came back");
+        }
+        auto* garage = firstActive<CarSelectionScript>(e_);
+        until("garage", [&] { return garage && garage->displayselect; }, 10);
+        hold("garage", seconds_);
+        if (click(g::Drivers, "garage")) {
+            hold("driver selection", seconds_);
+            click(g::DriversBack, "driver selection");
+            until("garage", [&] { return !garage || !shown(garage->loading); }, 5);
+        }
+        if (click(buttons::Settings, "garage")) {
+            hold("settings", seconds_ / 2);
+            click(buttons::SettingsClose, "settings");
+        }
+        if (!click(g::Play, "garage") || !scene(scenes::TryRoom, "loading")) return fail("no way to the mode screen");
+        hold("mode selection", seconds_);
+        if (!click(buttons::mode::Ramps, "mode selection") || !scene(scenes::LevelSelection, "loading"))
+            return fail("no way to the level screen");
+        hold("level selection", seconds_);
+        if (!click(buttons::levels::Play, "level selection") || !scene(scenes::GamePlay, "loading"))
+            return fail("no way into the level");
+        // The intro's shots and the countdown, until the driving controls show.
+        if (!until("intro and countdown", [&] { return findButton(e_, "Accelerator") != nullptr; }, 40))
+            return fail("the race never started");
+        hold(kRace, 2.0);
+        // The game's own share of a race frame: logic, physics and audio at 60 steps a second,
+        // nothing drawn.
+        door_.setDrawing(false);
+        for (int i = 0; i < 120; ++i) {
+            const double cpu0 = processorSeconds();
+            const auto t0 = Clock::now();
+            door_.frame(1.0f / 60.0f);
+            Screen& sc = screens_[kNothingDrawn];
+            if (sc.ms.empty()) sc.order = static_cast<int>(screens_.size());
+            const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+            sc.ms.push_back(s * 1000.0);
+            sc.wall += s;
+            sc.game += 1.0 / 60.0;
+            sc.cpu += processorSeconds() - cpu0;
+        }
+        door_.setDrawing(true);
+        // The rest of the race with the boost held (motion blur, particles, speed lines).
+        door_.keyEvent(SDL_SCANCODE_RSHIFT, true);
+        const bool ended = scene(scenes::GameOver, kRace, 120);
+        door_.keyEvent(SDL_SCANCODE_RSHIFT, false);
+        if (!ended) return fail("the race did not end within two minutes");
+        hold("results", seconds_);
+        if (!click(buttons::results::Home, "results", 15)) return false;
+        return true;
+    }
+    bool fail(const char* why) {
+        std::fprintf(stderr, "bench_desktop: %s (in \"%s\")\n", why, e_.sceneName().c_str());
+        return false;
+    }
 
-// Fast-forwards without drawing until `done`, at most `seconds` of game time.
-bool skipUntil(DesktopDoor& door, Engine& e, const std::function<bool()>& done, float seconds) {
-    door.setDrawing(false);
-    const double end = e.time() + seconds;
-    while (!done() && e.time() < end) door.frame(1.0f / 30.0f);
-    door.setDrawing(true);
-    return done();
-}
+    // The time the loop gave the game against the wall clock over the whole walk, the undrawn
+    // race frames (stepped by hand) left out.
+    void reportPace(double wall) const {
+        double game = gameSeconds_;
+        if (screens_.count(kNothingDrawn)) wall -= screens_.at(kNothingDrawn).wall;
+        std::printf("game time %.1f s in %.1f s of wall time (%.1f %%)\n", game, wall, 100.0 * game / std::max(wall, 1e-9));
+    }
+    void report(double wall) const {
+        std::vector<std::pair<std::string, const Screen*>> rows;
+        for (const auto& [name, s] : screens_) rows.emplace_back(name, &s);
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
+        const std::pair<std::string, const Screen*>* slowest = nullptr;
+        double slowestFps = 1e30;
+        for (const auto& row : rows) {
+            const Screen& s = *row.second;
+            std::vector<double> v = s.ms;
+            std::sort(v.begin(), v.end());
+            auto pct = [&](double p) { return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))]; };
+            const double fps = static_cast<double>(v.size()) / std::max(s.wall, 1e-9);
+            char pace[16] = "    -";
+            if (row.first != kNothingDrawn) std::snprintf(pace, sizeof pace, "%5.1f", 100.0 * s.game / std::max(s.wall, 1e-9));
+            char scale[16] = "   -";
+            if (s.scaled > 0) std::snprintf(scale, sizeof scale, "%4.2f", s.scale / s.scaled);
+            std::printf("%-36s %5zu frames  median %6.2f ms  p95 %6.2f  p99 %6.2f  %6.1f fps  game/wall %s %%  cpu %5.2f ms  3D at %s\n",
+                        row.first.c_str(), v.size(), pct(0.5), pct(0.95), pct(0.99), fps, pace,
+                        1000.0 * s.cpu / static_cast<double>(v.size()), scale);
+            if (row.first != kNothingDrawn && row.first != "loading" && fps < slowestFps) {
+                slowestFps = fps;
+                slowest = &row;
+            }
+        }
+        std::printf("blurred frames %d, most particles %d, most triangles in a race frame %lld\n", blurred_, particles_, triangles_);
+        reportPace(wall);
+        std::printf("peak RSS %.1f MB\n", peakRssMb());
+        if (slowest) std::printf("slowest screen: %s %.1f fps\n", slowest->first.c_str(), slowestFps);
+    }
 
-int run(int frames) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    static constexpr const char* kRace = "race";
+    static constexpr const char* kBoost = "race, boosting (blur + particles)";
+    static constexpr const char* kNothingDrawn = "race, nothing drawn";
+
+private:
+    GameHost& host_;
+    Engine& e_;
+    DesktopDoor& door_;
+    WindowLoop loop_;
+    float seconds_;
+    std::string shots_;
+    std::map<std::string, Screen> screens_;
+    std::map<std::string, bool> shot_;
+    std::string lastLabel_;
+    double labelTime_ = 0;
+    std::optional<Clock::time_point> advertSince_;
+    double gameSeconds_ = 0; // given to the game by the loop, over every frame of it
+    int blurred_ = 0, particles_ = 0;
+    long long triangles_ = 0;
+};
+
+int run(float seconds, double minutes, bool vsync, const std::string& shots) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     MemoryStore store;
     HostOptions hostOptions;
     hostOptions.autopilot = true;
     GameHost host(store, hostOptions);
-    Engine& e = host.engine();
     DesktopOptions options;
     options.window.width = 1280;
     options.window.height = 720;
-    options.window.vsync = false;
-    options.window.hidden = true;
+    options.window.vsync = vsync;
     std::unique_ptr<DesktopDoor> door;
     try {
         door = std::make_unique<DesktopDoor>(host, options);
@@ -108,55 +328,48 @@ int run(int frames) {
         std::fprintf(stderr, "bench_desktop: %s\n", err.what());
         return 1;
     }
-    std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::printf("%d frames per screen at %dx%d\n", frames, door->window().pixelWidth(), door->window().pixelHeight());
-
-    const std::pair<std::string_view, const char*> menus[] = {
-        {scenes::CarSelection, "garage (carselection)"},
-        {scenes::TryRoom, "mode selection (Try Room)"},
-        {scenes::LevelSelection, "level selection (LevelSelection)"},
-    };
-    bool started = false;
-    for (auto [scene, label] : menus) {
-        if (!started) {
-            host.startAt(scene);
-            started = true;
-        } else {
-            e.loadScene(std::string(scene));
-        }
-        if (!skipUntil(*door, e, [&] { return e.sceneName() == scene && !e.sceneLoadPending(); }, 10)) {
-            std::fprintf(stderr, "bench_desktop: scene \"%s\" not reached\n", std::string(scene).c_str());
-            return 1;
-        }
-        skipUntil(*door, e, [] { return false; }, 1.0f); // past the loading overlays
-        report(label, measure(*door, frames));
+    std::printf("video driver %s, GL renderer %s, %dx%d, %s\n", SDL_GetCurrentVideoDriver(),
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)), door->window().pixelWidth(),
+                door->window().pixelHeight(), vsync ? "paced to the display" : "unpaced");
+    if (!shots.empty()) std::filesystem::create_directories(shots);
+    Walk walk(host, *door, seconds, shots);
+    const auto start = Clock::now();
+    bool ok = walk.round(true);
+    int rounds = 1;
+    std::printf("round %d: RSS %.1f MB after %.0f s\n", rounds, rssMb(),
+                std::chrono::duration<double>(Clock::now() - start).count());
+    while (ok && std::chrono::duration<double>(Clock::now() - start).count() < minutes * 60.0) {
+        ok = walk.round(false);
+        ++rounds;
+        std::printf("round %d: RSS %.1f MB after %.0f s\n", rounds, rssMb(),
+                    std::chrono::duration<double>(Clock::now() - start).count());
     }
-
-    store.setInt(keys::GameMode, 1);
-    store.setInt(keys::LevelSelected, 0);
-    e.loadScene(std::string(scenes::GamePlay));
-    if (!skipUntil(*door, e, [&] { return e.sceneName() == scenes::GamePlay && e.find("Accelerator"); }, 60)) {
-        std::fprintf(stderr, "bench_desktop: the race never started\n");
-        return 1;
-    }
-    skipUntil(*door, e, [] { return false; }, 2.0f); // under way
-    // The race frames without the drawing first: the game's own share (scripts, physics,
-    // audio sync). The autopilot finishes the level within half a minute, so both stay short.
-    report("level during the race, nothing drawn", measure(*door, 120, false));
-    const Figures race = measure(*door, std::min(frames, 900));
-    report("level during the race (GamePlay)", race);
-    std::printf("  meshes %d, particles %d, blurred %s (%d of the frames), still in \"%s\"\n", door->sceneStats().meshes,
-                door->sceneStats().particles, door->sceneStats().blurred ? "yes" : "no", race.blurred, e.sceneName().c_str());
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    std::printf("peak RSS %.1f MB\n", static_cast<double>(ru.ru_maxrss) / 1024.0);
-    return 0;
+    walk.report(std::chrono::duration<double>(Clock::now() - start).count());
+    return ok ? 0 : 1;
 }
 
 } // namespace
 } // namespace ht
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 600;
-    return ht::run(frames);
+    float seconds = 3;
+    double minutes = 0;
+    bool vsync = false;
+    std::string shots;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--seconds" && i + 1 < argc) {
+            seconds = std::max(0.5f, static_cast<float>(std::atof(argv[++i])));
+        } else if (a == "--minutes" && i + 1 < argc) {
+            minutes = std::max(0.0, std::atof(argv[++i]));
+        } else if (a == "--vsync") {
+            vsync = true;
+        } else if (a == "--shots" && i + 1 < argc) {
+            shots = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: bench_desktop [--seconds S] [--minutes M] [--vsync] [--shots DIR]\n");
+            return 2;
+        }
+    }
+    return ht::run(seconds, minutes, vsync, shots);
 }

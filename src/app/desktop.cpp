@@ -3,13 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <iostream>
 
 #include "app/desktop_door.h"
 #include "app/headless.h"
+#include "app/holds.h"
 #include "app/open_save.h"
+#include "app/desktop_loop.h"
 #include "platform/ui/widgets.h"
 
 namespace ht {
@@ -24,6 +24,7 @@ int runDesktop(const CommandLine& options) {
     HostOptions hostOptions;
     hostOptions.seed = options.seed;
     hostOptions.ads = options.ads;
+    hostOptions.autopilot = options.autopilot;
     std::unique_ptr<GameHost> host;
     try {
         host = std::make_unique<GameHost>(*save, hostOptions);
@@ -73,44 +74,42 @@ int runDesktop(const CommandLine& options) {
     std::vector<PressAt> presses = options.presses;
     std::stable_sort(presses.begin(), presses.end(), [](const PressAt& a, const PressAt& b) { return a.seconds < b.seconds; });
     std::size_t nextPress = 0;
+    std::vector<HoldState> holds = holdStates(options.holds);
     std::vector<ScreenshotAt> shots = options.screenshots;
     std::stable_sort(shots.begin(), shots.end(),
                      [](const ScreenshotAt& a, const ScreenshotAt& b) { return a.seconds < b.seconds; });
     std::size_t nextShot = 0;
     int failedShots = 0;
 
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    long long frames = 0;
-    while (door->pollEvents()) {
-        if (options.frames && frames >= *options.frames) break;
-        if (options.seconds && engine.time() >= *options.seconds) break;
+    WindowLoop loop(*door);
+    WindowLoop::Hooks hooks;
+    hooks.beforeFrame = [&] {
+        if (options.frames && loop.frames() >= *options.frames) return false;
+        if (options.seconds && engine.time() >= *options.seconds) return false;
+        // Pictures only, no time limit given: the last picture ends the run.
+        if (!shots.empty() && nextShot == shots.size() && !options.seconds && !options.frames) return false;
         while (nextPress < presses.size() && presses[nextPress].seconds <= engine.time() + 1e-6) {
             const PressAt& p = presses[nextPress++];
             Button* b = findButton(engine, p.button);
             if (!b || !b->click()) std::cout << "no active button named \"" << p.button << "\" to press\n";
         }
-        auto now = Clock::now();
-        float dt = std::chrono::duration<float>(now - last).count();
-        last = now;
-        // A stall (window dragged, debugger) must not turn into a burst of catch-up steps.
-        door->frame(std::clamp(dt, 0.0f, 0.1f));
-        if (nextShot < shots.size() && shots[nextShot].seconds <= engine.time() + 1e-6) {
-            const Screenshot picture = door->capture();
-            while (nextShot < shots.size() && shots[nextShot].seconds <= engine.time() + 1e-6) {
-                const ScreenshotAt& s = shots[nextShot++];
-                if (writePng(s.path, picture)) {
-                    std::cout << "screenshot at " << engine.time() << " s: " << s.path << "\n";
-                } else {
-                    std::cerr << "hangtime: cannot write the screenshot '" << s.path << "'\n";
-                    ++failedShots;
-                }
+        runHolds(engine, holds, std::cout);
+        return true;
+    };
+    hooks.beforeSwap = [&] {
+        if (nextShot >= shots.size() || shots[nextShot].seconds > engine.time() + 1e-6) return;
+        const Screenshot picture = door->capture();
+        while (nextShot < shots.size() && shots[nextShot].seconds <= engine.time() + 1e-6) {
+            const ScreenshotAt& s = shots[nextShot++];
+            if (writePng(s.path, picture)) {
+                std::cout << "screenshot at " << engine.time() << " s: " << s.path << "\n";
+            } else {
+                std::cerr << "hangtime: cannot write the screenshot '" << s.path << "'\n";
+                ++failedShots;
             }
         }
-        door->present();
-        ++frames;
-        // Pictures only, no time limit given: the last picture ends the run.
-        if (!shots.empty() && nextShot == shots.size() && !options.seconds && !options.frames) break;
+    };
+    while (loop.step(hooks)) {
     }
     if (nextShot < shots.size())
         std::cerr << "hangtime: the game stopped before " << shots.size() - nextShot << " screenshot(s) were due\n";

@@ -5,6 +5,7 @@
 #include "gameplay/tags.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/vehicle/ai_driver.h"
+#include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace ht {
@@ -81,6 +82,9 @@ void CarTriggers::onTriggerExit(GameObject& volume) {
 }
 
 void CarTriggers::parachute(bool open) {
+    // The chase camera backs off so the canopies behind the car do not fill the picture.
+    if (GameObject* cam = engine().findWithTag(tags::MainCamera))
+        if (auto* chase = cam->get<FollowCamera>()) chase->extraDistance = open ? kParachuteCameraPullBack : 0.0f;
     GameObject* o = engine().findWithTag(tags::Parachute);
     auto* chute = o ? o->get<parachutescript>() : nullptr;
     if (!chute) return;

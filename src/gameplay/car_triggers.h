@@ -14,6 +14,7 @@ public:
     static constexpr float kRestartDelay = 0.5f;
     static constexpr float kFrozenDrag = 100.0f;
     static constexpr float kParachuteDrag = 0.5f;
+    static constexpr float kParachuteCameraPullBack = 5.0f; // metres the chase camera backs off
     static constexpr float kNormalDrag = 0.01f;
     static constexpr float kSpeedUpAIPlayer1 = 50.0f;
     static constexpr float kSpeedUpAIPlayer2 = 55.0f;

@@ -282,7 +282,7 @@ CarModelInfo& buildCarModel(Engine& e, GameObject& car, const CarLook& look, con
     auto& info = car.add<CarModelInfo>();
     info.anchors = m.anchors;
     for (Vec3* p : {&info.anchors.seat, &info.anchors.steeringWheel, &info.anchors.handLeft, &info.anchors.handRight,
-                    &info.anchors.pedals})
+                    &info.anchors.pedals, &info.anchors.exhaust})
         *p += down;
     for (Vec3& p : info.anchors.wheelCentre) p += down;
 

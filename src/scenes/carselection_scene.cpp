@@ -31,6 +31,7 @@
 #include "menus/menu_widgets.h"
 #include "platform/render/render.h"
 #include "scenes/scenes.h"
+#include "state/keys.h"
 
 namespace ht {
 
@@ -135,10 +136,16 @@ void buildCarSelectionScene(Engine& e) {
     GameObject& carsgroup = e.create("Cars");
     carsgroup.setLocalRotation(Quat::euler(0, 35, 0));
     std::vector<GameObject*> cars;
+    // The chosen driver sits in every car on the turntable.
+    std::size_t chosenDriver = 0;
+    if (auto* saved = e.service<ProgressStore>()) {
+        const int c = saved->getInt(keys::SelectedChar);
+        if (c > 0 && static_cast<std::size_t>(c) < content.characters.size()) chosenDriver = static_cast<std::size_t>(c);
+    }
     for (std::size_t i = 0; i < content.cars.size(); ++i) {
         GameObject& car = e.create("Car" + std::to_string(i), &carsgroup);
         CarModelOptions model;
-        model.driver = driverFigure(content.characters.front());
+        model.driver = driverFigure(content.characters[chosenDriver]);
         buildCarModel(e, car, content.cars[i].look, model);
         cars.push_back(&car);
     }

@@ -134,6 +134,7 @@ void addCarExtras(Engine& e, GameObject& car, const DriverFigureSpec& figure) {
     seat.handLeft = {-0.54f, 1.0f, 0.55f};
     seat.handRight = {-0.22f, 1.0f, 0.55f};
     seat.pedals = {-0.38f, 0.25f, 1.05f};
+    seat.exhaust = {0, 0.45f, -2.2f};
     if (auto* model = car.get<CarModelInfo>()) seat = model->anchors;
     const Vec3 feet = seat.pedals;
     point(e, "SteeringWheel", &car, seat.steeringWheel).setLocalRotation(Quat::euler(-60, 0, 0));
@@ -167,7 +168,7 @@ void addCarExtras(Engine& e, GameObject& car, const DriverFigureSpec& figure) {
     hanger("HangIdle", extras::HangIdle, {0.6f, 1.4f, -0.8f}, {0.2f, 0.5f, 0.95f, 1});
     hanger("HangFly", extras::HangFly, {0.6f, 1.5f, -1.4f}, {0.95f, 0.3f, 0.6f, 1});
 
-    GameObject& rocket = point(e, std::string(extras::RocketBoomer), &car, {0, 0.45f, -2.2f});
+    GameObject& rocket = point(e, std::string(extras::RocketBoomer), &car, seat.exhaust);
     rocket.setLocalRotation(Quat::euler(0, 180, 0));
     auto& flames = rocket.add<ParticleSystem>();
     flames.colour = {1.0f, 0.45f, 0.1f, 1};

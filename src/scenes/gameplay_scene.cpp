@@ -6,6 +6,7 @@
 #include "gameplay/car_triggers.h"
 #include "gameplay/finish_runout.h"
 #include "gameplay/gameplay_script.h"
+#include "gameplay/kit/kit_pieces.h"
 #include "gameplay/level_file.h"
 #include "gameplay/level_props.h"
 #include "gameplay/race_standings.h"
@@ -118,7 +119,7 @@ void addParachute(Engine& e, GameObject& car, const PlayCar& c) {
     GameObject* paras[2] = {};
     for (int i = 0; i < 2; ++i) {
         GameObject& p = e.create(i == 0 ? "para1" : "para2", &holder);
-        p.setLocalPosition({xs[i], 1.2f, -2.5f});
+        p.setLocalPosition({xs[i], 0.7f, -2.5f});
         p.add<MeshLook>().mesh = world::parachuteCanopy();
         p.setActive(false);
         paras[i] = &p;
@@ -168,7 +169,9 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         GameObject& piece = e.create("Piece" + std::to_string(n++), &layout);
         piece.setLocalPosition(p.pose.position);
         piece.setLocalRotation(rotationOf(p.pose));
-        if (p.kind == LevelPiece::Kind::Ramp) {
+        if (isKitPiece(p.kind)) {
+            addKitPiece(e, piece, p);
+        } else if (p.kind == LevelPiece::Kind::Ramp) {
             RampMesh m = rampMesh(p.size.x, p.size.z, p.size.y);
             piece.add<MeshCollider>(std::move(m.vertices), std::move(m.indices));
             addLook(piece, Shape::Wedge, p.size, p.colour, {0, p.size.y * 0.5f, p.size.z * 0.5f});

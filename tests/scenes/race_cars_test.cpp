@@ -28,6 +28,7 @@ TEST_F(RaceCars, TheWheelObjectsRideOnThePhysicsWheels) {
         GameObject* w = info->wheels[static_cast<std::size_t>(i)];
         ASSERT_NE(w, nullptr);
         EXPECT_NEAR(distance(w->position(), vc->wheelPosition(i)), 0, 1e-3f) << "wheel " << i;
+        EXPECT_LT(angleBetween(w->rotation(), vc->wheelRotation(i)), 0.5f) << "wheel " << i << " spins and steers with it";
         // Close to where the model put it at rest.
         const Vec3 rest = car->transformPoint(info->anchors.wheelCentre[i]);
         EXPECT_LT(distance(w->position(), rest), 0.15f) << "wheel " << i;

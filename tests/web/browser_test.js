@@ -200,6 +200,16 @@ async function visit(browser, url, visitNo, steps, before) {
         await g.shot('4-race');
         await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
         check(top > 10, `gas held while steering drives the car (${top.toFixed(0)} km/h)`);
+        // The keyboard drives too: the brake held, then the gas.
+        await g.page.keyboard.down('ArrowDown');
+        await sleep(1500);
+        await g.page.keyboard.up('ArrowDown');
+        const slow = await g.speed();
+        await g.page.keyboard.down('ArrowUp');
+        let keyTop = 0;
+        for (let i = 0; i < 25; ++i) { await sleep(100); keyTop = Math.max(keyTop, await g.speed()); }
+        await g.page.keyboard.up('ArrowUp');
+        check(keyTop > slow + 5, `the arrow key drives the car (${slow.toFixed(0)} -> ${keyTop.toFixed(0)} km/h)`);
       }
       // Every write is handed to IndexedDB; wait for the last one to land.
       await g.page.waitForFunction('Module.htSyncCount > 0', { timeout: 10000 }).catch(() => {});

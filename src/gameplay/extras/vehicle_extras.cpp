@@ -13,7 +13,9 @@ namespace ht {
 namespace {
 
 void meshRendering(GameObject& o, bool on) {
-    for (MeshLook* m : o.getAll<MeshLook>()) m->renderingEnabled = on;
+    // Walked every frame while no boost runs: no list is made on the way.
+    for (const auto& c : o.components())
+        if (auto* m = dynamic_cast<MeshLook*>(c.get())) m->renderingEnabled = on;
     for (GameObject* ch : o.children()) meshRendering(*ch, on);
 }
 

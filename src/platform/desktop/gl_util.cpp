@@ -14,6 +14,7 @@ void deleteTexture(GLuint id) { glDeleteTextures(1, &id); }
 void deleteFramebuffer(GLuint id) { glDeleteFramebuffers(1, &id); }
 void deleteRenderbuffer(GLuint id) { glDeleteRenderbuffers(1, &id); }
 void deleteProgram(GLuint id) { glDeleteProgram(id); }
+void deleteSampler(GLuint id) { glDeleteSamplers(1, &id); }
 
 Buffer makeBuffer() {
     GLuint id = 0;
@@ -34,6 +35,11 @@ Framebuffer makeFramebuffer() {
     GLuint id = 0;
     glGenFramebuffers(1, &id);
     return Framebuffer(id);
+}
+Sampler makeSampler() {
+    GLuint id = 0;
+    glGenSamplers(1, &id);
+    return Sampler(id);
 }
 Renderbuffer makeRenderbuffer() {
     GLuint id = 0;

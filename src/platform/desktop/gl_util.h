@@ -42,6 +42,7 @@ void deleteTexture(GLuint id);
 void deleteFramebuffer(GLuint id);
 void deleteRenderbuffer(GLuint id);
 void deleteProgram(GLuint id);
+void deleteSampler(GLuint id);
 
 using Buffer = Handle<deleteBuffer>;
 using VertexArray = Handle<deleteVertexArray>;
@@ -49,12 +50,14 @@ using Texture = Handle<deleteTexture>;
 using Framebuffer = Handle<deleteFramebuffer>;
 using Renderbuffer = Handle<deleteRenderbuffer>;
 using Program = Handle<deleteProgram>;
+using Sampler = Handle<deleteSampler>;
 
 Buffer makeBuffer();
 VertexArray makeVertexArray();
 Texture makeTexture();
 Framebuffer makeFramebuffer();
 Renderbuffer makeRenderbuffer();
+Sampler makeSampler();
 // The shaders are written once, for GLSL 3.30 core; this build's GL gets its own first lines:
 // the same on the desktop, GLSL ES 3.00 with high precision in WebGL2 (the browser build).
 #ifdef __EMSCRIPTEN__

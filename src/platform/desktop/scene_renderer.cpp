@@ -1,11 +1,15 @@
 #include "platform/desktop/scene_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/desktop/mesh_shapes.h"
 #include "platform/render/atmosphere.h"
+#include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace ht {
@@ -196,6 +200,7 @@ in vec2 vUv;
 uniform sampler2D uScene;
 uniform sampler2D uHistory;
 uniform float uAmount;
+uniform float uHistoryWeight;
 out vec4 fragColour;
 void main() {
     vec2 toCentre = vec2(0.5) - vUv;
@@ -203,8 +208,15 @@ void main() {
     for (int i = 0; i < 6; ++i) streak += texture(uScene, vUv + toCentre * (float(i) * 0.012 * uAmount)).rgb;
     streak /= 6.0;
     vec3 hist = texture(uHistory, vUv).rgb;
-    fragColour = vec4(mix(streak, hist, uAmount * 0.85), 1.0);
+    fragColour = vec4(mix(streak, hist, uHistoryWeight), 1.0);
 }
+)";
+
+const char* kPresentFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uPicture;
+out vec4 fragColour;
+void main() { fragColour = vec4(texture(uPicture, vUv).rgb, 1.0); }
 )";
 
 int patternCode(const Texture* t) {
@@ -242,6 +254,28 @@ SceneRenderer::SceneRenderer() {
     sky_ = std::make_unique<SkyPass>();
     particleProgram_ = gl::makeProgram(kParticleVs, kParticleFs, "particles");
     blurProgram_ = gl::makeProgram(kFullscreenVs, kBlurFs, "motion blur");
+    presentProgram_ = gl::makeProgram(kFullscreenVs, kPresentFs, "scene to window");
+    auto sampler = [](GLint filter) {
+        gl::Sampler smp = gl::makeSampler();
+        glSamplerParameteri(smp.id(), GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(smp.id(), GL_TEXTURE_MAG_FILTER, filter);
+        glSamplerParameteri(smp.id(), GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(smp.id(), GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return smp;
+    };
+    linearSampler_ = sampler(GL_LINEAR);
+    nearestSampler_ = sampler(GL_NEAREST);
+    if (const char* fixed = std::getenv("HT_RENDER_SCALE")) {
+        // A scale for comparisons: 0.25 to 1, or "auto".
+        char* end = nullptr;
+        const float v = std::strtof(fixed, &end);
+        if (end != fixed && *end == 0 && v >= 0.25f && v <= 1.0f) {
+            scale_.fix(v);
+            blurScale_.fix(v);
+        }
+        else if (std::string(fixed) != "auto")
+            std::fprintf(stderr, "hangtime: HT_RENDER_SCALE=%s is not a number from 0.25 to 1 or \"auto\"; choosing it automatically\n", fixed);
+    }
     emptyVao_ = gl::makeVertexArray();
 
     const Shape shapes[] = {Shape::Box, Shape::Cylinder, Shape::Sphere, Shape::Wedge, Shape::Plane, Shape::Capsule};
@@ -400,26 +434,27 @@ void SceneRenderer::ensureTargets(int w, int h) {
     targetW_ = w;
     targetH_ = h;
     historyValid_ = false;
-    auto colourTarget = [&](gl::Framebuffer& fbo, gl::Texture& tex) {
+    // How they are read is the samplers' business (filtered when scaled, exact when not).
+    auto colourTarget = [&](gl::Framebuffer& fbo, gl::Texture& tex, int tw, int th) {
         fbo = gl::makeFramebuffer();
         tex = gl::makeTexture();
         glBindTexture(GL_TEXTURE_2D, tex.id());
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        // Nearest sampling: the blur reads each pixel of these at its own size, and the streak
-        // averages six reads anyway; filtered reads cost a software renderer dearly.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo.id());
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex.id(), 0);
     };
-    colourTarget(sceneFbo_, sceneColour_);
+    colourTarget(sceneFbo_, sceneColour_, w, h);
     sceneDepth_ = gl::makeRenderbuffer();
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_.id());
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_.id());
-    for (int i = 0; i < 2; ++i) colourTarget(historyFbo_[static_cast<std::size_t>(i)], historyColour_[static_cast<std::size_t>(i)]);
+    // The blur works at half the scene's resolution: a blurred picture loses nothing by it,
+    // and it is a quarter of the pixels.
+    historyW_ = std::max(1, w / 2);
+    historyH_ = std::max(1, h / 2);
+    for (std::size_t i = 0; i < 2; ++i) colourTarget(historyFbo_[i], historyColour_[i], historyW_, historyH_);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -433,6 +468,9 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     for (Camera* c : engine.findComponents<Camera>())
         if (c->enabled() && (!camera || c->depth > camera->depth)) camera = c;
     if (!camera) {
+        timing_ = false;
+        scale_.restart();
+        blurScale_.restart();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
         glClearColor(0.08f, 0.09f, 0.12f, 1);
@@ -444,13 +482,37 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
 
     MotionBlur* blur = camera->gameObject().get<MotionBlur>();
     const bool blurOn = blur && blur->enabled() && blur->amount > 0;
+    // The scene's resolution follows how long the frames take (see RenderScale); frames through
+    // the blur cost more and come in bursts (a boost), so they keep a scale of their own.
+    const auto now = std::chrono::steady_clock::now();
+    if (timing_) (lastBlurred_ ? blurScale_ : scale_).frameTook(std::chrono::duration<double>(now - lastDraw_).count());
+    lastDraw_ = now;
+    timing_ = true;
+    lastBlurred_ = blurOn;
+    const float scale = std::clamp((blurOn ? blurScale_ : scale_).value(), 0.25f, 1.0f);
+    const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+    const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+    stats_.renderScale = static_cast<float>(sh) / static_cast<float>(height);
+    // Drawn into a target of its own when it is to be blurred or scaled up; straight into the
+    // window otherwise.
+    const bool offscreen = blurOn || sw != width || sh != height;
+    if (offscreen) ensureTargets(sw, sh);
+    worldTarget_ = offscreen ? sceneFbo_.id() : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, worldTarget_);
+    if (!blurOn) historyValid_ = false;
+    drawWorld(engine, *camera, sw, sh);
     if (blurOn) {
-        ensureTargets(width, height);
-        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_.id());
-    } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        historyValid_ = false;
+        composeBlur(std::clamp(blur->amount, 0.0f, 0.95f));
+        stats_.blurred = true;
+        present(historyColour_[static_cast<std::size_t>(historyIndex_)], width, height);
+    } else if (offscreen) {
+        present(sceneColour_, width, height);
     }
+    dropUnusedMeshes();
+}
+
+void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height) {
+    Camera* camera = &cam;
     glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
     // Depth and stencil share one buffer: clearing both at once is a plain fill, clearing the
@@ -462,6 +524,8 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     const Vec3 eye = camObj.position();
     const Quat camRot = camObj.rotation();
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    // The chase camera frames the car for the picture's real shape.
+    if (auto* chase = camObj.get<FollowCamera>()) chase->aspect = aspect;
     const float fov = gl::verticalFovFor(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect);
     const float nearClip = std::max(camera->nearClip, 0.01f);
     const float farClip = std::max(camera->farClip, nearClip + 1.0f);
@@ -572,7 +636,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
             toMap(r, 3) = 0.5f;
         }
         lightViewProj = toMap * sunView;
-        glBindFramebuffer(GL_FRAMEBUFFER, blurOn ? sceneFbo_.id() : 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, worldTarget_);
         glViewport(0, 0, width, height);
     }
     glActiveTexture(GL_TEXTURE3);
@@ -647,11 +711,15 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
         if (data.empty()) return;
         const GLsizei n = upload(b.vao, b.instances, data);
         glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, n);
+        stats_.triangles += static_cast<long long>(b.vertexCount / 3) * n;
+        ++stats_.drawCalls;
     };
     auto drawCustom = [&](CustomMesh& m, const std::vector<float>& data) {
         if (data.empty()) return;
         const GLsizei n = upload(m.vao, m.instances, data, m.receives);
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, n);
+        stats_.triangles += static_cast<long long>(m.indexCount / 3) * n;
+        ++stats_.drawCalls;
     };
     // The shapes carry no vertex colours: they read the attribute's constant, white.
     glVertexAttrib4f(10, 1, 1, 1, 1);
@@ -683,12 +751,6 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
-
-    if (blurOn) {
-        composeBlur(std::clamp(blur->amount, 0.0f, 0.95f), width, height);
-        stats_.blurred = true;
-    }
-    dropUnusedMeshes();
 }
 
 SceneRenderer::CustomMesh& SceneRenderer::customMesh(const std::shared_ptr<const MeshData>& mesh) {
@@ -747,6 +809,9 @@ void SceneRenderer::dropUnusedMeshes() {
 
 void SceneRenderer::skip(Engine& engine, float dt) {
     stats_ = {};
+    timing_ = false;
+    scale_.restart();
+    blurScale_.restart();
     simulateParticles(engine, dt);
     historyValid_ = false;
 }
@@ -848,35 +913,49 @@ void SceneRenderer::drawParticles(const gl::Mat4& viewProj, float pixelScale) {
     glDrawArrays(GL_POINTS, 0, stats_.particles);
 }
 
-void SceneRenderer::composeBlur(float amount, int width, int height) {
+void SceneRenderer::composeBlur(float amount) {
     const std::size_t prev = static_cast<std::size_t>(historyIndex_);
     const std::size_t next = 1 - prev;
-    if (!historyValid_) {
-        // First blurred frame: the history starts as this frame.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_.id());
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, historyFbo_[prev].id());
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        historyValid_ = true;
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, historyFbo_[next].id());
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, historyW_, historyH_);
     GLuint prog = blurProgram_.id();
     glUseProgram(prog);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneColour_.id());
+    glBindSampler(0, linearSampler_.id()); // each half-size pixel averages the four under it
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, historyColour_[prev].id());
+    glBindSampler(1, nearestSampler_.id());
     glUniform1i(glGetUniformLocation(prog, "uScene"), 0);
     glUniform1i(glGetUniformLocation(prog, "uHistory"), 1);
     glUniform1f(glGetUniformLocation(prog, "uAmount"), amount);
+    // The first blurred frame has no history yet: it starts as this frame.
+    glUniform1f(glGetUniformLocation(prog, "uHistoryWeight"), historyValid_ ? amount * 0.85f : 0.0f);
     glBindVertexArray(emptyVao_.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindSampler(1, 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, historyFbo_[next].id());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindSampler(0, 0);
     historyIndex_ = static_cast<int>(next);
+    historyValid_ = true;
+}
+
+void SceneRenderer::present(const gl::Texture& picture, int width, int height) {
+    // A textured triangle over the window, filtered: a blit would cost a software renderer
+    // more than drawing it.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(presentProgram_.id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, picture.id());
+    glBindSampler(0, linearSampler_.id());
+    glUniform1i(glGetUniformLocation(presentProgram_.id(), "uPicture"), 0);
+    glBindVertexArray(emptyVao_.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindSampler(0, 0);
+    glBindVertexArray(0);
 }
 
 } // namespace ht

@@ -3,6 +3,7 @@
 // the highest-depth camera, particle systems, and the motion blur when the camera's object has
 // an enabled MotionBlur. Needs a current GL 3.3 core context.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/desktop/gl_util.h"
+#include "platform/desktop/render_scale.h"
 #include "platform/desktop/sky_pass.h"
 #include "platform/render/render.h"
 
@@ -19,8 +21,11 @@ namespace ht {
 struct SceneStats {
     int meshes = 0;
     int particles = 0;
+    long long triangles = 0; // drawn this frame, every instance counted
+    int drawCalls = 0;       // of meshes
     bool blurred = false;
     bool hasCamera = false;
+    float renderScale = 1; // the 3D scene's resolution as a share of the window's
 };
 
 class SceneRenderer {
@@ -37,6 +42,12 @@ public:
     // particles still move, and the blur starts afresh next time.
     void skip(Engine& engine, float dt);
     [[nodiscard]] const SceneStats& stats() const { return stats_; }
+    // The automatic resolution of the scene, its budget a frame's time on the display; the
+    // HT_RENDER_SCALE variable fixes it (tests, comparisons).
+    void setFrameBudget(double seconds) {
+        scale_.setBudget(seconds);
+        blurScale_.setBudget(seconds);
+    }
 
 private:
     struct Particle {
@@ -80,17 +91,22 @@ private:
     };
 
     void ensureTargets(int width, int height);
+    // The passes of a drawn frame: the world into the bound target at its size (after the
+    // sun's shadow map), the motion blur, and the picture scaled to the window.
+    void drawWorld(Engine& engine, Camera& camera, int width, int height);
+    void present(const gl::Texture& picture, int width, int height);
     // Draws the casters' depth as the sun sees them (`sunClip`: the world to the sun's clip
     // space). Leaves the shadow map's framebuffer bound.
     void renderShadowMap(const gl::Mat4& sunClip);
     void simulateParticles(Engine& engine, float dt);
     void drawParticles(const gl::Mat4& viewProj, float pixelsPerUnitAtOne);
-    void composeBlur(float amount, int width, int height);
+    void composeBlur(float amount);
     CustomMesh& customMesh(const std::shared_ptr<const MeshData>& mesh);
     void dropUnusedMeshes();
 
     gl::Program meshProgram_, patternedProgram_, shadowedProgram_, shadowedPatternedProgram_, depthProgram_;
-    gl::Program particleProgram_, blurProgram_;
+    gl::Program particleProgram_, blurProgram_, presentProgram_;
+    gl::Sampler linearSampler_, nearestSampler_;
     std::unique_ptr<SkyPass> sky_;
     gl::Framebuffer shadowFbo_;
     gl::Texture shadowTexture_;
@@ -103,8 +119,11 @@ private:
     std::unordered_map<const ParticleSystem*, Emitter> emitters_;
     Random rng_{12345};
 
-    // Off-screen targets for the blur: the scene, and two accumulation images.
+    // Off-screen targets: the scene (when blurred or scaled), and the blur's two accumulation
+    // images at half its size.
     int targetW_ = 0, targetH_ = 0;
+    int historyW_ = 0, historyH_ = 0;
+    GLuint worldTarget_ = 0; // where this frame's world pass draws
     gl::Framebuffer sceneFbo_;
     gl::Texture sceneColour_;
     gl::Renderbuffer sceneDepth_;
@@ -112,6 +131,11 @@ private:
     std::array<gl::Texture, 2> historyColour_;
     int historyIndex_ = 0;
     bool historyValid_ = false;
+
+    RenderScale scale_, blurScale_;
+    std::chrono::steady_clock::time_point lastDraw_{};
+    bool timing_ = false; // the last frame was drawn, so the time since says what a frame costs
+    bool lastBlurred_ = false;
 
     SceneStats stats_;
 };

@@ -1,7 +1,6 @@
 #include "platform/desktop/widget_renderer.h"
 
 #include <SDL.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
@@ -9,9 +8,9 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
-
-#include "platform/desktop/gl_util.h"
 
 namespace ht {
 
@@ -373,17 +372,75 @@ WidgetRenderer::WidgetRenderer(SDL_Window* window, void* glContext, const std::s
     fontLoaded_ = font_ != nullptr;
     if (!font_) font_ = io.Fonts->AddFontDefault();
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);
-    ImGui_ImplOpenGL3_Init(gl::kGlslVersion);
+    io.BackendRendererName = "hangtime";
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+
+    // The atlas holds white letters: their coverage alone, one byte a texel.
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+    fontTexture_ = gl::makeTexture();
+    glBindTexture(GL_TEXTURE_2D, fontTexture_.id());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(fontTexture_.id())));
+
+    const char* vs = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColour;
+uniform vec2 uScale;
+uniform vec2 uOffset;
+out vec2 vUv;
+out vec4 vColour;
+void main() {
+    vUv = aUv;
+    vColour = aColour;
+    gl_Position = vec4(aPos * uScale + uOffset, 0.0, 1.0);
+}
+)";
+    plainProgram_ = gl::makeProgram(vs, R"(#version 330 core
+in vec2 vUv;
+in vec4 vColour;
+out vec4 fragColour;
+void main() { fragColour = vColour; }
+)",
+                                    "widgets");
+    letterProgram_ = gl::makeProgram(vs, R"(#version 330 core
+in vec2 vUv;
+in vec4 vColour;
+uniform sampler2D uFont;
+out vec4 fragColour;
+void main() { fragColour = vec4(vColour.rgb, vColour.a * texture(uFont, vUv).r); }
+)",
+                                     "letters");
+    vao_ = gl::makeVertexArray();
+    vertices_ = gl::makeBuffer();
+    indices_ = gl::makeBuffer();
+    glBindVertexArray(vao_.id());
+    glBindBuffer(GL_ARRAY_BUFFER, vertices_.id());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.id());
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<const void*>(offsetof(ImDrawVert, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<const void*>(offsetof(ImDrawVert, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
+                          reinterpret_cast<const void*>(offsetof(ImDrawVert, col)));
+    glBindVertexArray(0);
 }
 
 WidgetRenderer::~WidgetRenderer() {
-    ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
 }
 
 void WidgetRenderer::beginFrame() {
-    ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     ImGuiIO& io = ImGui::GetIO();
@@ -448,7 +505,108 @@ void WidgetRenderer::drawBox(ImDrawList* dl, const WidgetBox& box) {
 
 void WidgetRenderer::render() {
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    renderDrawData(*ImGui::GetDrawData());
+}
+
+void WidgetRenderer::renderDrawData(const ImDrawData& data) {
+    drawCalls_ = 0;
+    const int fbW = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
+    const int fbH = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
+    if (fbW <= 0 || fbH <= 0 || data.TotalVtxCount == 0) return;
+
+    // Every list into one vertex and one index buffer; the indices are made to count from the
+    // start of the one buffer (32 bits: no list's offset needs a base vertex from the GL).
+    vertexData_.resize(static_cast<std::size_t>(data.TotalVtxCount) * sizeof(ImDrawVert));
+    indexData_.resize(static_cast<std::size_t>(data.TotalIdxCount));
+    std::size_t vtx = 0, idx = 0;
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList* list = data.CmdLists[n];
+        std::memcpy(vertexData_.data() + vtx * sizeof(ImDrawVert), list->VtxBuffer.Data,
+                    static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+        for (const ImDrawCmd& cmd : list->CmdBuffer)
+            for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i)
+                indexData_[idx + i] = static_cast<std::uint32_t>(vtx + cmd.VtxOffset + list->IdxBuffer.Data[i]);
+        vtx += static_cast<std::size_t>(list->VtxBuffer.Size);
+        idx += static_cast<std::size_t>(list->IdxBuffer.Size);
+    }
+    glBindVertexArray(vao_.id());
+    glBindBuffer(GL_ARRAY_BUFFER, vertices_.id());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexData_.size()), vertexData_.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexData_.size() * sizeof(std::uint32_t)),
+                 indexData_.data(), GL_STREAM_DRAW);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, fbW, fbH);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    // Display coordinates (y down) to clip space.
+    const float sx = 2.0f / data.DisplaySize.x, sy = -2.0f / data.DisplaySize.y;
+    const float ox = -1.0f - data.DisplayPos.x * sx, oy = 1.0f - data.DisplayPos.y * sy;
+    for (GLuint prog : {plainProgram_.id(), letterProgram_.id()}) {
+        glUseProgram(prog);
+        glUniform2f(glGetUniformLocation(prog, "uScale"), sx, sy);
+        glUniform2f(glGetUniformLocation(prog, "uOffset"), ox, oy);
+    }
+    glUniform1i(glGetUniformLocation(letterProgram_.id(), "uFont"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    GLuint program = 0, texture = 0;
+
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    auto plain = [&](const ImDrawVert& v) { return v.uv.x == white.x && v.uv.y == white.y; };
+    std::size_t baseIndex = 0;
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList* list = data.CmdLists[n];
+        const ImDrawVert* verts = list->VtxBuffer.Data;
+        const ImDrawIdx* ids = list->IdxBuffer.Data;
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback) {
+                if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(list, &cmd);
+                continue;
+            }
+            const float fx = data.FramebufferScale.x, fy = data.FramebufferScale.y;
+            const ImVec4 clip((cmd.ClipRect.x - data.DisplayPos.x) * fx, (cmd.ClipRect.y - data.DisplayPos.y) * fy,
+                              (cmd.ClipRect.z - data.DisplayPos.x) * fx, (cmd.ClipRect.w - data.DisplayPos.y) * fy);
+            if (clip.z <= clip.x || clip.w <= clip.y) continue;
+            glScissor(static_cast<int>(clip.x), static_cast<int>(static_cast<float>(fbH) - clip.w),
+                      static_cast<int>(clip.z - clip.x), static_cast<int>(clip.w - clip.y));
+            const auto tex = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd.GetTexID()));
+            const bool atlas = tex == fontTexture_.id();
+            // Runs of triangles that are all plain or all lettered, in drawing order.
+            const unsigned first = cmd.IdxOffset, end = cmd.IdxOffset + cmd.ElemCount;
+            unsigned runStart = first;
+            auto flush = [&](unsigned upTo, bool runPlain) {
+                if (upTo <= runStart) return;
+                const GLuint want = runPlain ? plainProgram_.id() : letterProgram_.id();
+                if (want != program) glUseProgram(program = want);
+                if (!runPlain && tex != texture) glBindTexture(GL_TEXTURE_2D, texture = tex);
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(upTo - runStart), GL_UNSIGNED_INT,
+                               reinterpret_cast<const void*>((baseIndex + runStart) * sizeof(std::uint32_t)));
+                ++drawCalls_;
+                runStart = upTo;
+            };
+            bool runPlain = true;
+            for (unsigned i = first; i + 2 < end; i += 3) {
+                const ImDrawVert* base = verts + cmd.VtxOffset;
+                const bool p = atlas && plain(base[ids[i]]) && plain(base[ids[i + 1]]) && plain(base[ids[i + 2]]);
+                if (i == first)
+                    runPlain = p;
+                else if (p != runPlain) {
+                    flush(i, runPlain);
+                    runPlain = p;
+                }
+            }
+            flush(end, runPlain);
+        }
+        baseIndex += static_cast<std::size_t>(list->IdxBuffer.Size);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
 }
 
 } // namespace ht

@@ -1,13 +1,16 @@
 #pragma once
 // Widgets and text through Dear ImGui draw lists: every active RectTransform-bearing object is
 // drawn in hierarchy order, in its own rotated and scaled space, then mapped to the window.
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/desktop/gl_util.h"
 #include "platform/desktop/widget_layout.h"
 
 struct SDL_Window;
 struct ImDrawList;
+struct ImDrawData;
 struct ImFont;
 
 namespace ht {
@@ -39,8 +42,23 @@ public:
     // The widget under the pointer (index into boxes()), for the hover tint.
     void setHovered(const GameObject* o) { hovered_ = o; }
 
+    // Draw calls of the last frame (one per run of plain or lettered triangles).
+    [[nodiscard]] int drawCalls() const { return drawCalls_; }
+
 private:
     void drawBox(ImDrawList* dl, const WidgetBox& box);
+    void renderDrawData(const ImDrawData& data);
+
+    // The widgets go to GL in one upload per frame. Plain shapes (the font atlas's white
+    // texel) are filled by a shader that reads no texture, letters by one that does: a
+    // software renderer pays for every filtered texture read of every pixel.
+    gl::Program plainProgram_, letterProgram_;
+    gl::VertexArray vao_;
+    gl::Buffer vertices_, indices_;
+    gl::Texture fontTexture_;
+    std::vector<unsigned char> vertexData_;
+    std::vector<std::uint32_t> indexData_;
+    int drawCalls_ = 0;
 
     CanvasFrame frame_;
     std::vector<WidgetBox> boxes_;

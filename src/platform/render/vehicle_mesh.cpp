@@ -42,7 +42,7 @@ void stripOnTop(MeshBuilder& b, Vec3 l0, Vec3 r0, Vec3 l1, Vec3 r1, float x0, fl
 
 } // namespace
 
-void appendBar(MeshBuilder& b, Vec3 a, Vec3 c, float thickness, Colour colour) {
+void appendBar(MeshBuilder& b, Vec3 a, Vec3 c, float thickness, Colour colour, bool caps) {
     const Vec3 d = (c - a).normalized();
     if (d.lengthSq() < 1e-8f) return;
     Vec3 u = cross(d, Vec3::up());
@@ -55,6 +55,7 @@ void appendBar(MeshBuilder& b, Vec3 a, Vec3 c, float thickness, Colour colour) {
         const int j = (i + 1) % 4;
         b.quad(p[i], p[j], q[j], q[i], colour);
     }
+    if (!caps) return;
     b.quad(p[3], p[2], p[1], p[0], colour);
     b.quad(q[0], q[1], q[2], q[3], colour);
 }
@@ -62,7 +63,7 @@ void appendBar(MeshBuilder& b, Vec3 a, Vec3 c, float thickness, Colour colour) {
 MeshData buildWheelMesh(float radius, float width, Colour tyre, Colour rim) {
     MeshData m;
     MeshBuilder b(m);
-    constexpr int n = 10;
+    constexpr int n = 9;
     const float hx = width * 0.5f;
     const float inner = radius * 0.66f;
     auto pt = [](float x, float r, int i) {
@@ -105,8 +106,8 @@ MeshData buildSeatedDriver(const DriverFigureSpec& s, Vec3 handLeft, Vec3 handRi
     // Legs forward into the footwell.
     for (float x : {-0.1f, 0.1f}) {
         const Vec3 knee{x, 0.12f, 0.42f};
-        appendBar(b, {x, 0.04f, -0.02f}, knee, 0.15f, s.suit);
-        appendBar(b, knee, {x + feet.x * 0.2f, feet.y, feet.z}, 0.12f, shade(s.suit, 0.85f));
+        appendBar(b, {x, 0.04f, -0.02f}, knee, 0.15f, s.suit, false);
+        appendBar(b, knee, {x + feet.x * 0.2f, feet.y, feet.z}, 0.12f, shade(s.suit, 0.85f), false);
     }
     // Torso, leaning back a little.
     b.setTransform({0, 0, -0.04f}, Quat::euler(-10, 0, 0));
@@ -120,8 +121,8 @@ MeshData buildSeatedDriver(const DriverFigureSpec& s, Vec3 handLeft, Vec3 handRi
         Vec3 elbow = (sh + h) * 0.5f;
         elbow.y -= 0.08f;
         elbow.x += (i == 0 ? -0.06f : 0.06f);
-        appendBar(b, sh, elbow, 0.11f, s.suit);
-        appendBar(b, elbow, h, 0.09f, s.suit);
+        appendBar(b, sh, elbow, 0.11f, s.suit, false);
+        appendBar(b, elbow, h, 0.09f, s.suit, false);
         b.box(h, {0.08f, 0.08f, 0.08f}, glove);
     }
     // Neck, face and helmet with its visor.
@@ -340,6 +341,10 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
         const float ly = tail.yb + h * 0.72f, lh = std::min(0.1f, h * 0.25f);
         const float lw = std::min(0.28f, tail.hw * 0.35f);
         const float z = zB - 0.004f;
+        // A dark band across the back carries the lights, so they read on any paint.
+        const float bw = tail.hw - 0.03f, bh = lh * 0.9f;
+        b.quad({bw, ly - bh, zB - 0.002f}, {-bw, ly - bh, zB - 0.002f}, {-bw, ly + bh, zB - 0.002f}, {bw, ly + bh, zB - 0.002f},
+               col.trim);
         for (float s : {-1.0f, 1.0f}) {
             const float x0 = s * (tail.hw - 0.05f), x1 = s * (tail.hw - 0.05f - lw);
             b.quad({std::max(x0, x1), ly - lh * 0.5f, z}, {std::min(x0, x1), ly - lh * 0.5f, z},
@@ -459,18 +464,19 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
     an.handLeft = wheelAt + Vec3{-0.15f * s, 0.02f, -0.02f};
     an.handRight = wheelAt + Vec3{0.15f * s, 0.02f, -0.02f};
     an.pedals = an.seat + Vec3{0, 0.0f, 0.8f * s};
+    an.exhaust = {0, floorY + 0.1f, zB - 0.1f};
     {
         // The wheel rim faces the driver: its plane leans back at about 60 degrees.
         const Vec3 u{1, 0, 0}, v = Vec3{0, 0.87f, -0.5f}.normalized();
         const float rr = 0.16f * s;
         Vec3 prev = wheelAt + u * rr;
-        for (int k = 1; k <= 8; ++k) {
-            const float a = 2.0f * kPi * static_cast<float>(k) / 8.0f;
+        for (int k = 1; k <= 6; ++k) {
+            const float a = 2.0f * kPi * static_cast<float>(k) / 6.0f;
             const Vec3 p = wheelAt + u * (std::cos(a) * rr) + v * (std::sin(a) * rr);
-            appendBar(b, prev, p, 0.035f, col.trim);
+            appendBar(b, prev, p, 0.035f, col.trim, false);
             prev = p;
         }
-        appendBar(b, wheelAt, wheelAt + Vec3{0, -0.12f, 0.3f}, 0.04f, col.trim);
+        appendBar(b, wheelAt, wheelAt + Vec3{0, -0.12f, 0.3f}, 0.04f, col.trim, false);
         if (hasCabin) {
             b.box({0, beltY - 0.04f, zW - 0.12f}, {hb * 2 - 0.08f, 0.12f, 0.26f}, col.interior);
             b.box({seatX, seatY + 0.32f * s, seatZ - 0.2f * s}, {0.44f * s, 0.6f * s, 0.1f}, shade(col.interior, 1.4f));

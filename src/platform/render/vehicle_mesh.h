@@ -20,7 +20,7 @@ struct VehicleColours {
     Colour trim{0.12f, 0.12f, 0.14f, 1}; // bumpers, grille, underbody, arches on rugged styles
     Colour glass{0.15f, 0.22f, 0.30f, 1};
     Colour headlight{1.0f, 0.96f, 0.78f, 1};
-    Colour taillight{0.85f, 0.08f, 0.08f, 1};
+    Colour taillight{1.0f, 0.16f, 0.1f, 1};
     Colour rim{0.78f, 0.79f, 0.82f, 1};
     Colour tyre{0.09f, 0.09f, 0.10f, 1};
     Colour interior{0.18f, 0.18f, 0.2f, 1};
@@ -80,6 +80,7 @@ struct VehicleAnchors {
     Vec3 steeringWheel; // centre of the wheel rim
     Vec3 handLeft, handRight;
     Vec3 pedals;
+    Vec3 exhaust;       // the middle of the back, low (where flames come out)
     float driverScale = 1.0f; // the seated driver is scaled to fit under the roof
     Vec3 wheelCentre[4];      // 0 FL, 1 FR, 2 RL, 3 RR, at rest
 };
@@ -108,7 +109,8 @@ struct DriverFigureSpec {
 // of the helmet at scale 1.
 [[nodiscard]] MeshData buildSeatedDriver(const DriverFigureSpec& spec, Vec3 handLeft, Vec3 handRight, Vec3 feet);
 
-// Appends a square bar of the given thickness from a to b (tubes, pillars, limbs).
-void appendBar(MeshBuilder& b, Vec3 a, Vec3 c, float thickness, Colour colour);
+// Appends a square bar of the given thickness from a to b (tubes, pillars, limbs); without
+// caps its ends are left open (where they are hidden inside something else).
+void appendBar(MeshBuilder& b, Vec3 a, Vec3 c, float thickness, Colour colour, bool caps = true);
 
 } // namespace ht

@@ -41,9 +41,10 @@ void FollowCamera::fitToScreen(const VehicleController& car) {
     if (screenShare <= 0) return;
     const Camera* cam = gameObject().get<Camera>();
     const float fov = std::clamp(cam ? cam->fieldOfView : 70.0f, 10.0f, 150.0f);
-    const float halfWidthTan = std::tan(fov * 0.5f * kDeg2Rad) * std::max(aspect, 0.1f);
+    // A screen narrower than 4:3 is drawn with the 4:3 view's width (and more height).
+    const float halfWidthTan = std::tan(fov * 0.5f * kDeg2Rad) * std::max(aspect, 4.0f / 3.0f);
     const WheelLayout& w = car.wheels;
-    const float carWidth = 2.0f * w.halfTrack + 0.45f;
+    const float carWidth = 2.0f * w.halfTrack + 0.3f; // the body, about 0.1 m wider than the track each side
     const float halfLength = std::max(w.frontAxleZ, -w.rearAxleZ) + 0.75f;
     // The car's back, carWidth wide, spans screenShare of the picture at this range.
     const float range = std::max(carWidth / (screenShare * 2.0f * halfWidthTan), kNearest);
@@ -58,7 +59,7 @@ Vec3 FollowCamera::wantedOffset(const GameObject& car) {
     Vec3 f = car.forward();
     f.y = 0;
     if (f.lengthSq() > 0.04f) heading_ = f.normalized();
-    return heading_ * -distance + Vec3{0, height, 0};
+    return heading_ * -(distance + pullBack_) + Vec3{0, height + pullBack_ * 0.5f, 0};
 }
 
 Vec3 FollowCamera::lookPoint(const VehicleController& car, Vec3 pivot) const {
@@ -118,6 +119,9 @@ void FollowCamera::onLateUpdate() {
     const float kr = 1.0f - std::exp(-rotationSharpness * dt);
     const float ky = 1.0f - std::exp(-10.0f * dt);
     fitToScreen(*vc);
+    // Quick to back off (the canopies open at once), slow to close in again.
+    const float wantBack = std::max(extraDistance, 0.0f);
+    pullBack_ = lerp(pullBack_, wantBack, 1.0f - std::exp(-(wantBack > pullBack_ ? 9.0f : 2.0f) * dt));
     trackY_ = lerp(trackY_, car.position().y, ky);
     const Vec3 tracked{car.position().x, trackY_, car.position().z};
     const Vec3 pivot = tracked + Vec3{0, lookHeight, 0};
@@ -130,7 +134,7 @@ void FollowCamera::onLateUpdate() {
         flat = turn * flat;
         const float range = lerp(flat.length(), distance * 1.1f, kp);
         offset_ = flat.normalized() * range + Vec3{0, lerp(offset_.y, height * 1.25f, kp), 0};
-        wantLook = pivot;
+        wantLook = pivot + Vec3{0, 0.8f, 0}; // the car a little below the middle, clear of banners
     } else {
         // Trail the heading, not the position: the gap does not grow with speed.
         offset_ = lerp(offset_, wantedOffset(car), kp);

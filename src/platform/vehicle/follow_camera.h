@@ -28,7 +28,8 @@ public:
 
     // Share of the screen's width the car fills; 0 leaves `distance` and `height` as set.
     float screenShare = 0.2f;
-    // Width over height of the picture (the field of view is the vertical one).
+    // Width over height of the picture (the field of view is the vertical one; the renderer
+    // keeps a 4:3 width on narrower screens).
     float aspect = 16.0f / 9.0f;
     // How far above the car's rear the camera sits, as an angle seen from there.
     float elevationDeg = 13.0f;
@@ -44,6 +45,9 @@ public:
     // angle shrinks to exp(-positionSharpness) of itself.
     float positionSharpness = 5.5f;
     float rotationSharpness = 8.0f;
+    // Metres farther back (and half of it higher) than the resting place, eased in and out:
+    // room for what trails behind the car (its parachutes).
+    float extraDistance = 0;
     // Kept at least this far off the course's solid pieces.
     float clearance = 0.35f;
 
@@ -71,7 +75,8 @@ private:
     Vec3 lastCarPos_{};
     Vec3 offset_{};       // camera minus car, trailing the wanted offset
     Vec3 heading_{0, 0, 1};
-    float trackY_ = 0;    // the car's height, eased so bumps and landings do not jolt the view
+    float trackY_ = 0;
+    float pullBack_ = 0;  // extraDistance, eased    // the car's height, eased so bumps and landings do not jolt the view
     Vec3 look_{};
     float orbitSpeed_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "desktop_fixture.h"
+#include "platform/render/mesh_data.h"
 #include "platform/render/render.h"
 #include "platform/ui/widgets.h"
 
@@ -73,6 +74,26 @@ TEST_F(OffscreenRender, ACodeMadeMeshDrawsInItsVertexColoursTintedByTheLook) {
     look->mesh = std::make_shared<MeshData>();
     auto sky = drawFrame().at(160, 90);
     EXPECT_GT(sky[2], sky[0]) << "the sky shows where the empty mesh is";
+}
+
+TEST_F(OffscreenRender, AScaledSceneKeepsTheWidgetsAtTheWindowsResolution) {
+    openDoor(640, 360, "desktop-render", buildScene);
+    if (!door) return;
+    const Screenshot full = drawFrame();
+    door.reset();
+    setenv("HT_RENDER_SCALE", "0.5", 1);
+    openDoor(640, 360, "desktop-render-half", buildScene);
+    unsetenv("HT_RENDER_SCALE");
+    if (!door) return;
+    const Screenshot half = drawFrame();
+    save(half, "render_half_scale.png");
+    EXPECT_FLOAT_EQ(door->sceneStats().renderScale, 0.5f);
+    auto centre = half.at(320, 180);
+    EXPECT_GT(centre[0], 100) << "the red box, scaled up to the window";
+    EXPECT_LT(centre[1], 60);
+    // The button (canvas 20..220 × 20..100 at half size) and its edges are the same pixels.
+    for (int y = 10; y < 50; ++y)
+        for (int x = 10; x < 110; ++x) ASSERT_EQ(full.at(x, y), half.at(x, y)) << "button pixel " << x << "," << y;
 }
 
 TEST_F(OffscreenRender, FieldOfViewChangesTheSizeOnScreen) {

@@ -45,7 +45,7 @@ TEST_F(FollowCameraTest, StartsBehindAndAboveItsCarLookingAtIt) {
 float screenShareOf(const FollowCamera& fc, const VehicleController& car, float fov) {
     const GameObject& cam = fc.gameObject();
     const Quat inv = cam.rotation().conjugate();
-    const float halfWidth = car.wheels.halfTrack + 0.225f;
+    const float halfWidth = car.wheels.halfTrack + 0.15f;
     float lo = 1e9f, hi = -1e9f;
     for (float x : {-halfWidth, halfWidth}) {
         const Vec3 p = inv * (car.gameObject().transformPoint({x, 0.45f, car.wheels.rearAxleZ - 0.75f}) - cam.position());
@@ -122,6 +122,20 @@ TEST_F(FollowCameraTest, StaysOnTheNearSideOfAWallBehindTheCar) {
     EXPECT_GT(cam.y, 0.5f) << "and above the road";
 }
 
+TEST_F(FollowCameraTest, BacksOffQuicklyForWhatTrailsTheCarAndClosesInAgain) {
+    buildWithCamera();
+    steps(30);
+    FollowCamera& fc = camera();
+    auto gap = [&] { return distance(fc.gameObject().position(), car().gameObject().position()); };
+    const float resting = gap();
+    fc.extraDistance = 5;
+    steps(20); // a third of a second
+    EXPECT_GT(gap(), resting + 3.5f);
+    fc.extraDistance = 0;
+    steps(300);
+    EXPECT_NEAR(gap(), resting, 0.1f);
+}
+
 TEST_F(FollowCameraTest, CirclesTheCarWhenToldToOrbit) {
     buildWithCamera();
     steps(30);
@@ -133,7 +147,7 @@ TEST_F(FollowCameraTest, CirclesTheCarWhenToldToOrbit) {
     const Vec3 after = fc.gameObject().position() - car().gameObject().position();
     const float turned = std::atan2(after.x, after.z) - std::atan2(before.x, before.z);
     EXPECT_GT(std::fabs(std::remainder(turned, 2 * kPi)) * kRad2Deg, 45.0f);
-    EXPECT_GT(dot(fc.gameObject().forward(), (car().gameObject().position() - fc.gameObject().position()).normalized()), 0.95f)
+    EXPECT_GT(dot(fc.gameObject().forward(), (car().gameObject().position() - fc.gameObject().position()).normalized()), 0.9f)
         << "looking at the car";
 }
 

@@ -1,0 +1,88 @@
+// The automatic scale of the 3D scene, fed the frame times of a modelled scene: a part that
+// costs the same at any scale (logic, geometry, widgets) and a part that grows with the pixels.
+#include "platform/desktop/render_scale.h"
+
+#include <gtest/gtest.h>
+
+namespace ht {
+namespace {
+
+struct Scene {
+    double fixedMs, pixelMs; // at full scale
+    [[nodiscard]] double frame(float scale) const { return (fixedMs + pixelMs * scale * scale) / 1000.0; }
+};
+
+void play(RenderScale& s, const Scene& scene, int windows) {
+    for (int i = 0; i < windows * RenderScale::kWindow; ++i) s.frameTook(scene.frame(s.value()));
+}
+
+TEST(RenderScale, FollowsWhatTheFramesCost) {
+    struct Case {
+        Scene scene;
+        int windows;
+        float want;
+        const char* what;
+    };
+    // Each row continues from the one before.
+    const Case steps[] = {
+        {{6, 8}, 20, 1.0f, "frames within their budget"},
+        {{4, 20}, 2, 0.85f, "pixel-bound and long: one step down is enough"},
+        {{2, 40}, 6, 0.6f, "heavier still: down to the lowest step, which holds"},
+        {{2, 30}, 3, 0.6f, "room, but not enough to grow"},
+        {{2, 6}, 6, 1.0f, "light again: back up step by step"},
+    };
+    RenderScale s;
+    for (const Case& c : steps) {
+        play(s, c.scene, c.windows);
+        EXPECT_EQ(s.value(), c.want) << c.what;
+    }
+}
+
+TEST(RenderScale, AStepThatDoesNotHelpIsUndone) {
+    // Bound by its geometry: fewer pixels change almost nothing.
+    const Scene heavy{22, 3};
+    RenderScale s;
+    s.frameTook(0); // windows below are counted from here
+    play(s, heavy, 1);
+    EXPECT_EQ(s.value(), 0.85f) << "frames ran long: a lower step is tried";
+    play(s, heavy, 1);
+    EXPECT_EQ(s.value(), 1.0f) << "it did not help: back to the full picture";
+    play(s, heavy, 9);
+    EXPECT_EQ(s.value(), 1.0f) << "and no new try for a while";
+    int lowered = 0;
+    for (int w = 0; w < 200; ++w) {
+        play(s, heavy, 1);
+        lowered += s.value() < 1.0f ? 1 : 0;
+    }
+    EXPECT_LE(lowered, 5) << "the tries grow rarer";
+}
+
+TEST(RenderScale, HitchesABudgetOfTheDisplayAndAFixedScale) {
+    RenderScale s;
+    // One hitch in each window of frames (a shader built) is no reason.
+    for (int i = 0; i < 10; ++i) {
+        for (int k = 0; k < RenderScale::kWindow - 1; ++k) s.frameTook(0.010);
+        s.frameTook(0.200);
+    }
+    EXPECT_EQ(s.value(), 1.0f);
+
+    RenderScale slowDisplay(1.0 / 30.0); // 30 ms frames are on time there
+    play(slowDisplay, {6, 24}, 10);
+    EXPECT_EQ(slowDisplay.value(), 1.0f);
+    slowDisplay.fix(0.5f);
+    EXPECT_EQ(slowDisplay.value(), 0.5f);
+    slowDisplay.fix(std::nullopt);
+    EXPECT_EQ(slowDisplay.value(), 1.0f);
+
+    // Frames before a restart do not count towards the next decision.
+    RenderScale r;
+    for (int k = 0; k < RenderScale::kWindow - 1; ++k) r.frameTook(0.050);
+    r.restart();
+    for (int k = 0; k < RenderScale::kWindow - 1; ++k) r.frameTook(0.050);
+    EXPECT_EQ(r.value(), 1.0f);
+    r.frameTook(0.050);
+    EXPECT_EQ(r.value(), 0.85f);
+}
+
+} // namespace
+} // namespace ht
