@@ -122,6 +122,29 @@ TEST_F(GamePlayScene, HoldsEveryLevelAndShowsOnlyTheChosenOne) {
     }
 }
 
+// The player starts on the pole of every grid; the cars settle there during the intro, which
+// must not shuffle the place shown before GO (the finish may lie anywhere relative to the grid).
+TEST_F(GamePlayScene, BeforeGoThePlaceIsTheGrid) {
+    const struct {
+        int mode, level;
+    } cases[] = {{0, 0}, {0, 9}, {1, 2}, {1, 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " level " + std::to_string(c.level));
+        startGamePlay(c.mode, c.level, 0);
+        frames(1);
+        GamePlayScript* gp = GamePlayScript::gps.get();
+        ASSERT_NE(gp, nullptr);
+        auto* pd = engine().findWithTag(tags::PD)->get<positiondisplay>();
+        int wrong = 0, steps = 0;
+        for (; steps < 60 * 20 && !pd->raceStarted(); ++steps) {
+            if (pd->pos_text->text != "1st") ++wrong;
+            frames(1);
+        }
+        EXPECT_TRUE(pd->raceStarted()) << "the countdown ends";
+        EXPECT_EQ(wrong, 0) << "of " << steps << " frames before GO";
+    }
+}
+
 // The headless door's path: the autopilot drives the player's car; the outcome is stored and
 // "Game Over" follows.
 TEST_F(GamePlayScene, AutopilotDrivesTheLevelToAStoredOutcome) {
