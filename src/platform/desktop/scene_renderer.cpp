@@ -47,6 +47,12 @@ uniform vec3 uAmbientGround;
 uniform vec3 uFog;
 uniform vec3 uSunGlow;
 uniform float uFogK; // 1 / fog distance squared
+#if !defined(SHADOWS) && !defined(PATTERNS) && !defined(DEPTH_ONLY)
+#define PLAIN 1
+// Plain pieces are finished by the vertex: light and fog together in one colour, so the pixel
+// shader only copies it (a face's vertices share its colour and normal, so it stays flat).
+out vec4 vLit;
+#else
 out vec3 vLocal;
 out vec3 vShadow;
 out vec4 vFog; // the fog's colour, and how much of it
@@ -54,6 +60,7 @@ flat out vec4 vColour;
 flat out vec3 vSun;
 flat out vec4 vBase;
 flat out vec4 vAccent;
+#endif
 void main() {
     vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
 #ifdef DEPTH_ONLY
@@ -71,29 +78,43 @@ void main() {
     // Light from the sky above and the ground below, and the sun, which shadows may take away.
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 albedo = iColour.rgb * aColour.rgb;
-    vLocal = aPos * iSize.xyz;
+    vec4 colour;
+    vec3 sunPart;
     if (aColour.a < 0.004) { // a glowing face: its own colour whatever the light
-        vColour = vec4(albedo, iColour.a);
-        vSun = vec3(0.0);
+        colour = vec4(albedo, iColour.a);
+        sunPart = vec3(0.0);
     } else {
-        vColour = vec4(albedo * ambient, iColour.a * aColour.a);
-        vSun = albedo * uSunLight * sun;
+        colour = vec4(albedo * ambient, iColour.a * aColour.a);
+        sunPart = albedo * uSunLight * sun;
     }
-    vShadow = (uLightViewProj * w).xyz;
     // The fog takes the colour of the sky's horizon behind it, sun glow and all.
     // (powers by squaring: a software renderer runs this for every vertex)
     float s = max(dot(-vToEye, uSunDir), 0.0) * inversesqrt(max(dot(vToEye, vToEye), 1e-6));
     float s2 = s * s, s6 = s2 * s2 * s2, s12 = s6 * s6, s24 = s12 * s12;
     // Fog by the vertex: the faces are small beside the fog's distance, and every
     // instruction per pixel costs a software renderer dearly.
-    vFog = vec4(uFog + uSunGlow * (s6 * 0.6 + s24 * s24 * 0.5), 1.0 - exp(-dot(vToEye, vToEye) * uFogK));
+    vec4 fog = vec4(uFog + uSunGlow * (s6 * 0.6 + s24 * s24 * 0.5), 1.0 - exp(-dot(vToEye, vToEye) * uFogK));
+#ifdef PLAIN
+    vLit = vec4(mix(colour.rgb + sunPart, fog.rgb, fog.a), colour.a);
+#else
+    vLocal = aPos * iSize.xyz;
+    vShadow = (uLightViewProj * w).xyz;
+    vColour = colour;
+    vSun = sunPart;
+    vFog = fog;
     vBase = iBase;
     vAccent = iAccent;
+#endif
     gl_Position = uViewProj * w;
 }
 )";
 
 const char* kMeshFs = R"(#version 330 core
+#if !defined(SHADOWS) && !defined(PATTERNS) && !defined(DEPTH_ONLY)
+in vec4 vLit;
+out vec4 fragColour;
+void main() { fragColour = vLit; }
+#else
 in vec3 vLocal;
 in vec3 vShadow;
 in vec4 vFog;
@@ -136,6 +157,7 @@ void main() {
 #endif
     fragColour = vec4(mix(lit, vFog.rgb, vFog.a), vColour.a);
 }
+#endif
 )";
 
 const char* kFullscreenVs = R"(#version 330 core
