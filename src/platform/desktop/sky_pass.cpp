@@ -70,7 +70,7 @@ Colour mixC(Colour a, Colour b, float t) {
 }
 Colour scaleC(Colour c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
-void setColour3(GLuint prog, const char* name, Colour c) { glUniform3f(glGetUniformLocation(prog, name), c.r, c.g, c.b); }
+void setColour3(const gl::Program& prog, const char* name, Colour c) { glUniform3f(prog.uniform(name), c.r, c.g, c.b); }
 
 struct Rand {
     std::uint32_t s;
@@ -225,18 +225,18 @@ void SkyPass::draw(const Air& air, const gl::Mat4& viewRot, const gl::Mat4& proj
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    GLuint prog = gradient_.id();
-    glUseProgram(prog);
-    glUniformMatrix4fv(glGetUniformLocation(prog, "uInvViewRot"), 1, GL_FALSE, inv.m.data());
-    glUniform2f(glGetUniformLocation(prog, "uTan"), tanX, tanY);
+    const gl::Program& prog = gradient_;
+    glUseProgram(prog.id());
+    glUniformMatrix4fv(prog.uniform("uInvViewRot"), 1, GL_FALSE, inv.m.data());
+    glUniform2f(prog.uniform("uTan"), tanX, tanY);
     setColour3(prog, "uHorizon", air.horizon);
     setColour3(prog, "uMiddle", air.middle);
     setColour3(prog, "uUpper", air.upper);
     setColour3(prog, "uLower", air.lower);
     setColour3(prog, "uSunGlow", air.sunGlow);
-    glUniform3f(glGetUniformLocation(prog, "uSunDir"), air.sunDir.x, air.sunDir.y, air.sunDir.z);
-    glUniform2i(glGetUniformLocation(prog, "uGrid"), kColumns, kRows);
-    glUniform2f(glGetUniformLocation(prog, "uBands"), air.horizonBand, air.upperBand);
+    glUniform3f(prog.uniform("uSunDir"), air.sunDir.x, air.sunDir.y, air.sunDir.z);
+    glUniform2i(prog.uniform("uGrid"), kColumns, kRows);
+    glUniform2f(prog.uniform("uBands"), air.horizonBand, air.upperBand);
     glBindVertexArray(emptyVao_.id());
     glDrawArrays(GL_TRIANGLES, 0, kColumns * kRows * 6);
 
@@ -245,11 +245,10 @@ void SkyPass::draw(const Air& air, const gl::Mat4& viewRot, const gl::Mat4& proj
             (builtSunDir_ - air.sunDir).lengthSq() > 1e-8f || !(builtCloud_ == air.cloudColour))
             rebuildShapes(air);
         if (shapeVertices_ > 0) {
-            prog = shapes_.id();
-            glUseProgram(prog);
-            glUniformMatrix4fv(glGetUniformLocation(prog, "uViewRot"), 1, GL_FALSE, viewRot.m.data());
-            glUniformMatrix4fv(glGetUniformLocation(prog, "uProj"), 1, GL_FALSE, proj.m.data());
-            setColour3(prog, "uHorizon", air.horizon);
+            glUseProgram(shapes_.id());
+            glUniformMatrix4fv(shapes_.uniform("uViewRot"), 1, GL_FALSE, viewRot.m.data());
+            glUniformMatrix4fv(shapes_.uniform("uProj"), 1, GL_FALSE, proj.m.data());
+            setColour3(shapes_, "uHorizon", air.horizon);
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glBindVertexArray(shapeVao_.id());
