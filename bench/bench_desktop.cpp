@@ -107,12 +107,14 @@ public:
                 writePng(shots_ + "/" + file + ".png", door_.capture());
             }
         };
-        const double game0 = e_.time();
         const double cpu0 = processorSeconds();
         const auto t0 = Clock::now();
         if (!loop_.step(hooks)) return false;
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         const double cpu = processorSeconds() - cpu0;
+        // The game's clock before any time scale (slow motion is the game's own business).
+        const double step = e_.unscaledDeltaTime();
+        gameSeconds_ += step;
         if (door_.sceneStats().blurred) ++blurred_;
         if (label.empty()) return true;
         const std::string l = labelOf(label);
@@ -120,7 +122,7 @@ public:
         if (sc.ms.empty()) sc.order = static_cast<int>(screens_.size());
         sc.ms.push_back(s * 1000.0);
         sc.wall += s;
-        sc.game += e_.time() - game0;
+        sc.game += step;
         sc.cpu += cpu;
         if (door_.sceneStats().hasCamera) {
             sc.scale += door_.sceneStats().renderScale;
@@ -250,16 +252,14 @@ public:
         return false;
     }
 
-    // Game time against the wall clock over the whole walk, the undrawn race frames (stepped
-    // by hand) left out.
-    void reportPace(double game, double wall) const {
-        if (screens_.count(kNothingDrawn)) {
-            game -= screens_.at(kNothingDrawn).game;
-            wall -= screens_.at(kNothingDrawn).wall;
-        }
+    // The time the loop gave the game against the wall clock over the whole walk, the undrawn
+    // race frames (stepped by hand) left out.
+    void reportPace(double wall) const {
+        double game = gameSeconds_;
+        if (screens_.count(kNothingDrawn)) wall -= screens_.at(kNothingDrawn).wall;
         std::printf("game time %.1f s in %.1f s of wall time (%.1f %%)\n", game, wall, 100.0 * game / std::max(wall, 1e-9));
     }
-    void report(double game, double wall) const {
+    void report(double wall) const {
         std::vector<std::pair<std::string, const Screen*>> rows;
         for (const auto& [name, s] : screens_) rows.emplace_back(name, &s);
         std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
@@ -284,7 +284,7 @@ public:
             }
         }
         std::printf("blurred frames %d, most particles %d, most triangles in a race frame %lld\n", blurred_, particles_, triangles_);
-        reportPace(game, wall);
+        reportPace(wall);
         std::printf("peak RSS %.1f MB\n", peakRssMb());
         if (slowest) std::printf("slowest screen: %s %.1f fps\n", slowest->first.c_str(), slowestFps);
     }
@@ -305,6 +305,7 @@ private:
     std::string lastLabel_;
     double labelTime_ = 0;
     std::optional<Clock::time_point> advertSince_;
+    double gameSeconds_ = 0; // given to the game by the loop, over every frame of it
     int blurred_ = 0, particles_ = 0;
     long long triangles_ = 0;
 };
@@ -333,7 +334,6 @@ int run(float seconds, double minutes, bool vsync, const std::string& shots) {
     if (!shots.empty()) std::filesystem::create_directories(shots);
     Walk walk(host, *door, seconds, shots);
     const auto start = Clock::now();
-    const double game0 = host.engine().time();
     bool ok = walk.round(true);
     int rounds = 1;
     std::printf("round %d: RSS %.1f MB after %.0f s\n", rounds, rssMb(),
@@ -344,7 +344,7 @@ int run(float seconds, double minutes, bool vsync, const std::string& shots) {
         std::printf("round %d: RSS %.1f MB after %.0f s\n", rounds, rssMb(),
                     std::chrono::duration<double>(Clock::now() - start).count());
     }
-    walk.report(host.engine().time() - game0, std::chrono::duration<double>(Clock::now() - start).count());
+    walk.report(std::chrono::duration<double>(Clock::now() - start).count());
     return ok ? 0 : 1;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gameplay/kit/kit_pieces.h"
 #include "gameplay/level_file.h"
 #include "menus/garage_content.h"
 #include "platform/ads/ad_settings.h"
@@ -64,6 +65,20 @@ void checkAccepted(const ht::LevelData& level) {
         vec(p.pose.position, "piece position");
         vec(p.pose.rotation, "piece rotation");
         size(p.size, "piece size");
+        for (float v : {p.angle, p.bank, p.offset, p.phase, p.travel}) number(v, "piece number");
+        if (!(p.period > 0)) finding("accepted moving piece with a period that is not above 0");
+        // A kit piece the level builds: its look and collider are finite, and so is where a
+        // moving one stands at any time.
+        if (ht::isKitPiece(p.kind)) {
+            const ht::KitShape shape = ht::kitShape(p);
+            for (const auto& q : shape.look->positions) vec(q, "kit piece corner");
+            for (const auto& b : shape.boxes) size(b.size, "kit piece block");
+            for (float t : {0.0f, 1.3f, 1.0e4f}) {
+                const ht::KitPose pose = ht::kitMotion(p, t);
+                vec(pose.position, "moving piece position");
+                if (!std::isfinite(pose.rotation.w)) finding("accepted moving piece turns to no angle");
+            }
+        }
     }
     for (const auto& v : level.volumes) {
         vec(v.pose.position, "volume position");

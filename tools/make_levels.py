@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes the Ramps and Stunts levels content/levels/ramps_NN.json and stunts_NN.json.
 
-Every level is laid out by a small course builder (a turtle that lays road, ramps, gaps,
-corners and trigger volumes as it goes) from a short list of parameters per level, so tuning a
-level means changing its numbers here and running this script again:
+Every level is laid out by a small course builder (a turtle that lays road, the stunt kit's
+pieces, gaps, corners and trigger volumes as it goes) from a plan per level: the build-up, its
+signature set-piece (a loop, a half-pipe, banked curves, moving obstacles, a drawbridge, a lift
+to land on, planks, a split road, a big launch) and the recovery. Tuning a level means changing
+its plan or numbers here and running this script again:
 
     python3 tools/make_levels.py            # writes levels 02..19 of both modes
     python3 tools/make_levels.py --check    # fails if a written file differs from the output
@@ -11,17 +13,17 @@ level means changing its numbers here and running this script again:
 The output is deterministic (no clock, a fixed seed per level). Levels 00 and 01 of each mode
 are kept by hand and are not written here.
 
-How the cars drive these courses shapes the numbers below: the player's autopilot runs at
-its car's top speed (about 145 km/h for the first car) and slows only inside speed-breaker
-zones, so corners are wide or preceded by a speed breaker; the opponents hold the speed
-limit that the speed zones give them and must clear every gap at that speed, so each jump is
-preceded by a SpeedDown zone that sets a take-off speed they can land from. Ramps are
-inclined slabs (boxes) rather than wedge meshes, and crates stand on the centre line, clear of
-the opponents' lanes: both were found to throw the opponents off the course (a chassis that
-brushes a wedge mesh at its foot is kicked sideways; splinters of a broken crate trip a car).
+How the cars drive these courses shapes the numbers below: the player's autopilot runs at its
+car's top speed, slows for corners and takes a loop at about 115 km/h; the opponents hold the
+speed limit that the speed zones give them and must clear every gap at that speed, so each
+jump is preceded by a SpeedDown zone that sets a take-off speed they can land from. Where the
+course narrows (planks, a loop) the opponents go single file, the quicker one ahead. Speed
+breakers stand beside the racing line: a clean run spends almost no time under the parachutes.
 
 The countdown and the opponents' cruising speed come from a small model of the cars along the
-line (see "pace"); `--verbose` prints what it predicts for each level.
+line (see "pace"), corrected per level by what the drivable test measures (CALIBRATION);
+`--verbose` prints what the model predicts for each level. Where a car leaves the course, the
+drivable test shows it: TRACE_LEVEL=10 ./build/test_content --gtest_filter='Levels/Drivable*/stunts_08_cheapest'
 """
 
 import argparse
@@ -77,6 +79,8 @@ class Course:
         self.breaker_spans = []  # (from, to) metres along the line: the player's speed breakers
         self.limits = []  # (metres along the line, km/h, Speed or "up"): the opponents' speed zones
         self.finish_at = 0.0
+        self.lane_scale = 1.0  # the opponents' lanes, 0 on a narrow stretch
+        self.kinds = set()  # piece kinds used
 
     # ---- geometry helpers
     def fwd(self, yaw=None):
@@ -101,7 +105,7 @@ class Course:
 
     def volume(self, tag, ahead=0.0, length=3.0, width=None, height=4.0, side=0.0, **extra):
         speed = extra.get("speedValue")
-        if isinstance(speed, Speed) and speed.who is None:
+        if isinstance(speed, Speed) and speed.who is None and self.lane_scale > 0:
             # One zone per opponent's lane, so that each can be given its own pace.
             for who, lane in sorted(self.lanes.items()):
                 self.volume(tag, ahead, length, 3.0, height, lane, speedValue=Speed(speed.at_least, who))
@@ -120,8 +124,11 @@ class Course:
         elif tag == "SpeedUp":
             self.limits.append((at, "up"))
 
-    def point(self):
-        self.points.append((self.x, self.y, self.z, self.yaw))
+    def point(self, lanes=1.0, player=0.0, override=None):
+        """A waypoint on the centre line. `lanes` scales the opponents' lane offsets (0: single
+        file, for narrow pieces); `player`: the autopilot's offset; `override`: absolute
+        positions for some racers (a split road's other route)."""
+        self.points.append((self.x, self.y, self.z, self.yaw, lanes * self.lane_scale, player, override or {}))
 
     def advance(self, length):
         fx, fz = self.fwd()
@@ -136,10 +143,12 @@ class Course:
         self.box(-length, 0, self.y + 1.0, (self.width, 2.0, 1.0), self.palette["rail"])
         self.point()
 
-    def road(self, length, width=None, rails=None, col=None, step=24.0):
+    def road(self, length, width=None, rails=None, col=None, step=24.0, shape="box"):
         """Flat road ahead; waypoints every `step` metres."""
         w = width or self.width
-        self.box(length / 2, 0, self.y, (w, 1.0, length + 0.2), col or self.palette["road"])
+        self.box(length / 2, 0, self.y, (w, 1.0, length + 0.2), col or self.palette["road"], shape=shape)
+        if shape != "box":
+            self.kinds.add(shape)
         if self.rails if rails is None else rails:
             for s in (-1, 1):
                 self.box(length / 2, s * (w / 2 + 0.3), self.y + 0.8, (0.6, 1.4, length + 0.2), self.palette["rail"])
@@ -253,13 +262,242 @@ class Course:
         """A block standing on the road."""
         self.box(ahead, side, self.y + size[1], size, self.palette["block"], shape=shape)
 
+    # ---- the stunt kit (content/README.md describes each piece's frame and numbers)
+    def kit(self, shape, ahead, side, y, size, col, yaw=None, **extra):
+        x, z = self.at(ahead, side, yaw)
+        p = {"shape": shape, "position": [r1(x), r1(y), r1(z)], "yaw": r1(self.yaw if yaw is None else yaw),
+             "size": [r1(v) for v in size], "colour": colour(col)}
+        p.update({k: r1(v) for k, v in extra.items()})
+        self.pieces.append(p)
+        self.kinds.add(shape)
+
+    def deck_under(self, length, width=None):
+        """On a raised course, the deck slab under a piece that brings its own surface."""
+        if self.supports:
+            # A little below the piece's base, so the two never fight for the same pixels.
+            self.box(length / 2, 0, self.y - 0.35, ((width or self.width) - 0.4, 1.0, length), self.palette["deck"])
+
+    def points_along(self, length, step=24.0, lanes=1.0):
+        n = max(1, int(math.ceil(length / step)))
+        for i in range(n):
+            self.advance(length / n)
+            self.point(lanes)
+
+    def kit_jump(self, profile, height, length, gap, drop=0.0, ring=False, lanes=1.0):
+        """A wedge of the kit ("kicker": a curved lip, "launch": one long slope) ending at the
+        gap's lip, the gap, then the landing `drop` metres lower. Returns the lip's slope."""
+        slope = (2.0 if profile == "kicker" else 1.0) * height / length
+        self.deck_under(length)
+        self.kit(profile, 0, 0, self.y, (self.width, height, length), self.palette["ramp"])
+        self.advance(length / 2)
+        self.point(lanes)
+        self.advance(length / 2)
+        self.point(lanes)
+        if ring:  # a ring on the flight path, just past the lip
+            d = min(self.width + 2.0, 14.0)
+            self.kit("ring", 6.0, 0, self.y + height + 3.5, (d, d, 0.6), self.palette["block"])
+        self.advance(gap / 2)
+        self.point(lanes)
+        self.advance(gap / 2)
+        self.y -= drop
+        return slope
+
+    def tabletop(self, height, length):
+        """A table-top on the road: up, a flat table, down; the road runs on under it."""
+        self.kit("tabletop", 0, 0, self.y, (self.width, height, length), self.palette["ramp"])
+        self.road(length + 150)
+
+    def step_up(self, height, length):
+        """A short rise onto a higher road."""
+        self.deck_under(length)
+        self.kit("stepup", 0, 0, self.y, (self.width, height, length), self.palette["ramp"])
+        self.points_along(length)
+        self.y += height
+
+    def bank(self, angle, radius, tilt):
+        """A banked curve of the kit: `angle` degrees (positive: right) on `radius`, its road
+        tilted `tilt` degrees into the turn."""
+        length = abs(angle) * math.pi / 180 * radius
+        self.kit("bank", 0, 0, self.y, (self.width, 1.0, length), self.palette["road"], angle=angle, bank=tilt)
+        n = max(1, int(math.ceil(abs(angle) / 10.0)))
+        d = angle / n
+        chord = 2 * radius * math.sin(math.radians(abs(d)) / 2)
+        self.corners.append((self.distance, self.distance + n * chord, radius))
+        for i in range(n):
+            self.yaw += d / 2
+            self.advance(chord)
+            self.yaw += d / 2
+            self.point()
+
+    def half_pipe(self, length, height=3.0):
+        """A stretch of road down a half-pipe (a U of the kit); the cars keep to its floor."""
+        w = self.width + 2 * height
+        self.deck_under(length, w + 2)
+        self.kit("halfpipe", 0, 0, self.y, (w, height, length), self.palette["deck"])
+        self.points_along(length)
+
+    def tunnel(self, length):
+        x, z, yaw = self.x, self.z, self.yaw
+        self.road(length, rails=False)
+        x2, z2 = self.x, self.z
+        self.x, self.z = x, z
+        self.kit("tunnel", 0, 0, self.y, (self.width + 0.4, 6.0, length), self.palette["rail"], yaw=yaw)
+        self.x, self.z = x2, z2
+
+    def loop(self, diameter=18.0, width=8.0):
+        """A vertical loop. The road narrows to the loop's width in single file, swings
+        right by the loop's helix so that a car needs no steering in it, goes round, and comes
+        out `offset` metres to the right, then turns back to the course's heading."""
+        offset = width + 2.0
+        yaw_in = math.degrees(math.atan2(offset, math.pi * diameter))
+        self.lane_scale = 0.0
+        full = self.width
+        self.road(60)  # single file before the road narrows
+        self.road(40, width=width, rails=False)
+        self.width = width
+        self.arc(yaw_in, 120, step_deg=yaw_in / 2, rails=False)
+        self.road(30, rails=False)
+        own = self.yaw - yaw_in  # the loop's own heading
+        # The road runs on a little under the loop's foot: the loop meets it square while the
+        # road comes in at the helix's angle, and a seam between them would catch a wheel.
+        self.box(0, 0, self.y, (width, 1.0, 5.0), self.palette["road"])
+        self.kit("loop", 0, 0, self.y, (width, diameter, diameter), self.palette["ramp"], yaw=own, offset=offset)
+        # A waypoint at the loop's top (the drivers go straight for a waypoint high above
+        # them), then out along the way out.
+        fx, fz = self.fwd(own)
+        rx, rz = self.right(own)
+        top = (self.x + rx * offset / 2, self.y + diameter - 1.5, self.z + fz * 0.0)
+        self.points.append((top[0], top[1], top[2], self.yaw, 0.0, 0.0, {}))
+        self.x += rx * offset
+        self.z += rz * offset
+        self.distance += 2 * math.pi * diameter / 2
+        self.box(0, 0, self.y, (width, 1.0, 5.0), self.palette["road"])
+        self.road(40, rails=False)
+        self.arc(-yaw_in, 120, step_deg=yaw_in / 2, rails=False)
+        self.road(40, rails=False)
+        self.width = full
+        self.lane_scale = 1.0
+        self.road(30)
+
+    def plank(self, length, width):
+        """A narrow plank over a drop: single file."""
+        self.lane_scale = 0.0
+        self.road(70, rails=False)  # time to fall into single file
+        self.road(length, width=width, rails=False, col=self.palette["plank"], shape="plank")
+        self.road(30, rails=False)
+        self.lane_scale = 1.0
+        self.road(60)  # the lanes open again before anything asks for a speed
+
+    def split(self, length, side=-1):
+        """A split road: straight on, a narrow plank (the fast, risky way, which the autopilot
+        takes); to one side a wide road that swings out and back (the safe way, which the
+        opponents take, side by side)."""
+        jog, out = 30.0, 13.0
+        self.road(30)
+        x0, z0, yaw, y = self.x, self.z, self.yaw, self.y
+        # The safe way: out on a slant, along, and back, each stretch overlapping the next.
+        slant = math.degrees(math.atan2(out, jog)) * side
+        run = math.hypot(out, jog)
+        safe_w = 9.0
+        safe = []
+        for ahead, across, turn, ln in ((jog / 2, side * out / 2, slant, run + 3),
+                                        (length / 2, side * out, 0.0, length - 2 * jog + 3),
+                                        (length - jog / 2, side * out / 2, -slant, run + 3)):
+            x, z = self.at(ahead, across)
+            self.pieces.append({"shape": "box", "position": [r1(x), r1(y - 0.5), r1(z)], "yaw": r1(yaw + turn),
+                                "size": [safe_w, 1, r1(ln)], "colour": colour(self.palette["deck"])})
+        for ahead, across in ((jog, side * out), (length / 2, side * out), (length - jog, side * out), (length, 0.0)):
+            safe.append((ahead, across))
+        # The fast way: the plank straight on.
+        self.box(length / 2, 0, y, (4.5, 1.0, length), self.palette["plank"], shape="plank")
+        self.kinds.add("plank")
+        # Waypoints: the player on the plank; the opponents on the safe way, each in a lane.
+        step = length / 4
+        for i in range(1, 5):
+            ahead = step * i
+            over = {}
+            across = side * out if jog <= ahead <= length - jog else side * out * min(ahead, length - ahead) / jog
+            for who, lane in self.lanes.items():
+                x, z = self.at(ahead, across + (lane if 0 < ahead < length else lane))
+                over[who] = (x, y, z)
+            self.x, self.z = x0, z0
+            self.advance(ahead)
+            self.distance -= ahead
+            self.point(override=over)
+            self.x, self.z = x0, z0
+        self.advance(length)
+        self.road(20)
+
+    def hazards(self, kind, length, n, period):
+        """A widened stretch with moving obstacles beside the racing lines: they sweep the
+        outer parts of the road, so a good line passes them and a wide one is hit."""
+        lanes = [abs(v) for v in self.lanes.values()] or [0.0]
+        clear = max(lanes) + 1.6  # the lines of every racer stay within this
+        wide = self.width + 8.0
+        edge = wide / 2
+        self.road(length, width=wide, rails=False)
+        for i in range(n):
+            ahead = -length + length * (i + 0.5) / n
+            side = 1 if i % 2 == 0 else -1
+            ph = r1(period * ((i * 0.37) % 1.0))
+            if kind == "hammer":
+                arm = 5.0
+                pivot = clear + 1.2 + arm * math.sin(math.radians(35))
+                self.kit("hammer", ahead, side * pivot, self.y + arm + 1.1, (2.0, arm, 1.6), self.palette["block"],
+                         period=period, phase=ph, travel=35)
+                # The gantry it hangs from: two posts before and behind its swing and a beam.
+                top = arm + 1.1
+                for dz in (-1.6, 1.6):
+                    self.box(ahead + dz, side * pivot, self.y + top + 0.4, (0.5, top + 0.4, 0.5), self.palette["rail"])
+                self.box(ahead, side * pivot, self.y + top + 0.7, (0.6, 0.3, 3.7), self.palette["rail"])
+            elif kind == "slider":
+                travel = edge - clear - 1.0
+                span = 3.0
+                centre = clear + 0.3 + span / 2 + travel / 2
+                self.kit("slider", ahead, side * centre, self.y, (span, 2.0, 1.2), self.palette["block"],
+                         period=period, phase=ph, travel=r1(travel))
+            elif kind == "spinner":
+                bar = min(edge - clear - 0.4, 6.0)
+                self.kit("spinner", ahead, side * (clear + 0.3 + bar / 2), self.y, (bar, 1.2, 0.6),
+                         self.palette["block"], period=period, phase=ph)
+
+    def lift_landing(self, period, length=40.0):
+        """A jump onto a platform that rises and falls (between the road's height and a metre
+        below), then up a short launch ramp back onto the road."""
+        self.kit("lift", length / 2, 0, self.y - 0.5, (self.width, 1.0, length), self.palette["deck"],
+                 period=period, phase=0, travel=1.0)
+        self.points_along(length)
+        self.kit("launch", 0, 0, self.y - 1.0, (self.width, 1.0, 10.0), self.palette["ramp"])
+        self.deck_under(10)
+        self.points_along(10)
+
+    def drawbridge(self, period, gap, lanes=1.0):
+        """A deck over a gap whose far end rises and falls (0 to 12 degrees): flat, the cars
+        roll off it over the gap; raised, it throws them. The landing is a metre lower."""
+        deck = 16.0
+        self.kit("drawbridge", 0, 0, self.y, (self.width, 1.0, deck), self.palette["ramp"], period=period, phase=0,
+                 travel=12)
+        self.advance(deck)
+        self.point(lanes)
+        self.advance(gap / 2)
+        self.point(lanes)
+        self.advance(gap / 2)
+        self.y -= 1.0
+        return math.tan(math.radians(6.0))
+
     # ---- output
-    def line(self, offset=0.0):
-        """The waypoints, `offset` metres to the right of the centre line."""
+    def line(self, offset=0.0, who=None):
+        """The waypoints of racer `who`, `offset` metres to the right of the centre line (scaled
+        by each point's lane factor); the player (who None) follows its own offsets."""
         pts = []
-        for x, y, z, yaw in self.points:
+        for x, y, z, yaw, lanes, player, override in self.points:
+            key = who or "player"
+            if key in override:
+                pts.append([r1(v) for v in override[key]])
+                continue
+            off = player if who is None else offset * lanes
             rx, rz = self.right(yaw)
-            pts.append([r1(x + rx * offset), r1(y), r1(z + rz * offset)])
+            pts.append([r1(x + rx * off), r1(y), r1(z + rz * off)])
         return pts
 
     def bounds(self):
@@ -282,6 +520,7 @@ def palette(rng, hue, mode):
         "ramp": hsv(hue + 0.08 + rng.random() * 0.1, 0.85, 0.95),
         "deck": hsv(hue + 0.25, 0.45, 0.55),
         "block": hsv(hue + 0.6, 0.8, 0.85),
+        "plank": hsv(0.08, 0.55, 0.55 + rng.random() * 0.1),
     }
 
 
@@ -392,7 +631,7 @@ class Speed:
         self.who = who
 
     def value(self, cruises):
-        return max(cruises[self.who] if self.who else min(cruises.values()), self.at_least)
+        return max(cruises[self.who] if self.who in cruises else min(cruises.values()), self.at_least)
 
 
 # ------------------------------------------------------------------ Ramps levels
@@ -408,61 +647,137 @@ RAMPS_NAMES = [None, None, "Long Jump", "Crate Run", "Parachute Drop", "Double T
                "Grand Leap"]
 
 
+# Each level is a plan: the build-up, its signature set-piece (marked "*"), the recovery. The
+# numbers are heights, gaps and lengths in metres, angles in degrees, periods in seconds.
+RAMPS_PLANS = {
+    2: [("crates", 2), ("launch", 3.0, 16), "*", ("launch", 4.5, 24, 0, True)],
+    3: [("crates", 3), ("kicker", 2.5, 14), "*", ("table", 3.0), ("crates", 3), ("kicker", 3.0, 16)],
+    4: [("kicker", 2.5, 14), ("breaker",), "*", ("kicker", 3.0, 18, 4.0)],
+    5: [("kicker", 3.0, 16), "*", ("kicker", 3.0, 18), ("kicker", 3.5, 18)],
+    6: [("bank", 35, 12), ("bank", -35, 12), "*", ("kicker", 3.5, 20, 0, True)],
+    7: [("step", 2.5), ("kicker", 3.0, 16), "*", ("kicker", 3.5, 18, 5.0)],
+    8: [("crates", 3), ("tunnel", 70), "*", ("table", 3.5), ("crates", 4), ("kicker", 3.0, 18)],
+    9: [("kicker", 3.0, 16), "*", ("launch", 5.0, 28)],
+    10: [("step", 2.0), ("step", 2.0), ("step", 2.0), "*", ("launch", 4.0, 22, 6.0)],
+    11: [("bank", 40, 15), ("bank", -40, 15), "*", ("kicker", 4.0, 22)],
+    12: ["*", ("bridge", 8), ("kicker", 3.5, 20)],
+    13: [("breaker",), "*", ("hazard", "slider", 4, 3.0), ("kicker", 4.0, 22)],
+    14: [("kicker", 3.5, 20), ("table", 3.5), "*", ("launch", 5.0, 28)],
+    15: [("tunnel", 60), "*", ("kicker", 3.5, 18, 0, False, "lift"), ("bank", 45, 15)],
+    16: [("crates", 4), "*", ("hazard", "hammer", 4, 3.2), ("kicker", 4.0, 24)],
+    17: [("bank", 50, 15), ("halfpipe", 90), ("bank", -50, 15), "*", ("launch", 5.0, 28)],
+    18: [("bridge", 8), "*", ("kicker", 4.5, 22, 0, False, "lift"), ("hazard", "spinner", 3, 4.0)],
+    19: [("kicker", 4.0, 22), "*", ("loop",), ("launch", 5.5, 30, 0, True)],
+}
+
+
+def jump_feature(c, profile, h, gap, drop=0.0, ring=False, landing="road", boost=False):
+    """A jump the opponents can make: they are slowed to a take-off speed that clears the gap,
+    then back to their cruise on the landing."""
+    slope = (0.2 if profile == "kicker" else 0.12)
+    length = (2.0 if profile == "kicker" else 1.0) * h / slope
+    need = take_off_speed(gap, h, slope, drop)
+    c.volume("SpeedDown", ahead=-70, speedValue=Speed(need))
+    c.kit_jump(profile, h, length, gap, drop, ring)
+    if landing == "lift":
+        c.lift_landing(period=4.5)
+    c.road(140)
+    c.volume("SavePoint", ahead=-100)
+    c.volume("SpeedDown", ahead=-80, speedValue=Speed())
+    if boost:
+        c.volume("AINOS", ahead=-60)
+    c.take_offs.append(need)
+
+
+def feature(c, f, rng, k, boost=False):
+    kind = f[0]
+    if kind in ("kicker", "launch"):
+        jump_feature(c, kind, *f[1:], boost=boost)
+    elif kind == "crates":
+        for b in range(f[1]):
+            c.volume("Box", ahead=10 + b * 9, side=0.0, length=1.2, width=1.2, height=1.2)
+        c.road(100 + f[1] * 9)
+    elif kind == "breaker":
+        # Speed breakers beside the line: a car that swings wide opens its parachutes.
+        for side in (-1, 1):
+            c.volume("speedbraker", ahead=30, length=50, width=3.0, side=side * (c.width / 2 - 1.5))
+        c.road(70)
+    elif kind == "table":
+        c.tabletop(f[1], f[1] * 14)
+        c.volume("SavePoint", ahead=-20)
+    elif kind == "step":
+        c.road(30)
+        c.step_up(f[1], f[1] * 20)
+        c.road(80)
+        c.volume("SavePoint", ahead=-40)
+    elif kind == "bank":
+        radius = 110 if c.width > 12 else 90
+        # The opponents take the curve at a speed its grip holds, then go back to their pace.
+        c.volume("SpeedDown", ahead=-30, speedValue=int(math.sqrt(12.0 * radius) * 3.6))
+        c.road(30)
+        c.bank(f[1], radius, f[2])
+        c.volume("SpeedDown", ahead=10, speedValue=Speed())
+        c.road(50)
+    elif kind == "tunnel":
+        c.road(20)
+        c.tunnel(f[1])
+        c.road(30)
+    elif kind == "halfpipe":
+        c.road(20)
+        c.half_pipe(f[1])
+        c.road(30)
+    elif kind == "hazard":
+        c.road(30)
+        c.volume("SavePoint", ahead=-20)
+        c.hazards(f[1], 28 * f[2], f[2], f[3])
+        c.road(40)
+    elif kind == "bridge":
+        need = max(95, take_off_speed(f[1], 0.0, math.tan(math.radians(2)), 1.0))
+        c.volume("SpeedDown", ahead=-70, speedValue=Speed(need))
+        c.road(20)
+        c.drawbridge(period=5.0, gap=f[1])
+        c.road(140)
+        c.volume("SavePoint", ahead=-100)
+        c.volume("SpeedDown", ahead=-80, speedValue=Speed())
+        c.take_offs.append(need)
+    elif kind == "loop":
+        c.volume("SpeedDown", ahead=-40, speedValue=Speed(105, "both"))
+        c.road(60)
+        c.volume("SavePoint", ahead=-20)
+        c.loop()
+        c.volume("SpeedDown", ahead=-10, speedValue=Speed())
+        c.road(60)
+    elif kind == "split":
+        c.volume("SavePoint", ahead=10)
+        c.split(f[1])
+        c.road(110)  # room to settle back into the lanes
+    elif kind == "plank":
+        c.volume("SavePoint", ahead=10)
+        c.plank(f[1], f[2])
+    elif kind == "gap":
+        jump_feature(c, "kicker", 1.8 + 1.0 * (k - 2) / 17.0, f[1])
+    elif kind == "drop":
+        c.volume("SavePoint")
+        c.descent(f[1], 60)
+        c.road(120)
+    else:
+        raise ValueError(kind)
+
+
 def ramps_level(k):
     rng = random.Random(1000 + k)
     d = (k - 2) / 17.0  # difficulty 0 .. 1 over levels 2 .. 19
     hue = (k * 0.137 + 0.05) % 1.0
     pal = palette(rng, hue, 0)
     c = Course(14.0, 0.0, pal, {"AIPlayer1": -4.0, "AIPlayer2": 4.0})
-    c.grid()
+    c.grid(36)
     c.road(120)
     c.volume("SavePoint")
-
-    jumps = 1 + int(round(d * 3))  # 1 .. 4 jumps
-    features = []
-    for j in range(jumps):
-        features.append("jump")
-        if j == 0 or rng.random() < 0.6:
-            features.append("boxes")
-        if k % 3 == 1 or (j == jumps - 1 and k % 2 == 0):
-            features.append("breaker")
-        if k >= 6 and rng.random() < 0.5 + d * 0.4:
-            features.append("bend")
-    for f in features:
-        if f == "jump":
-            h = 2.5 + d * 2.0 + rng.random() * 0.8
-            slope = 0.10 + rng.random() * 0.03  # 6 to 7.5 degrees
-            drop = rng.choice([0.0, 0.0, 2.0, 4.0]) if k >= 7 else 0.0
-            gap = 14 + d * 12 + rng.random() * 4
-            c.volume("SpeedDown", ahead=-70, speedValue=Speed(take_off_speed(gap, h, slope, drop)))
-            c.jump(h, slope, gap, drop)
-            # A long landing deck: fast cars fly far.
-            c.road(140)
-            c.volume("SavePoint", ahead=-100)
-            c.volume("SpeedDown", ahead=-80, speedValue=Speed())
-            if k in BOOST_LEVELS:
-                c.volume("AINOS", ahead=-60)
-            c.take_offs.append(take_off_speed(gap, h, slope, drop))
-        elif f == "boxes":
-            # Broken crates scatter splinters for a few seconds: keep the next ramp well away.
-            n = 2 + rng.randrange(2) + int(d * 3)
-            for b in range(n):
-                # On the centre line, as far from the opponents' lanes as the road allows; the
-                # draw is kept so that the rest of the level stays as tuned.
-                rng.random()
-                c.volume("Box", ahead=10 + b * 9, side=0.0, length=1.2, width=1.2,
-                         height=1.2)
-            c.road(100 + n * 9)
-        elif f == "breaker":
-            ln = 24 + d * 16
-            c.volume("speedbraker", ahead=ln / 2, length=ln)
-            c.road(ln + 60)
-        elif f == "bend":
-            ang = rng.choice([-1, 1]) * (20 + d * 25)
-            c.arc(ang, 180 - d * 60)
-            c.road(60)
-            c.arc(-ang, 180 - d * 60)
-            c.road(60)
+    for f in RAMPS_PLANS[k]:
+        if f == "*":
+            c.road(20)  # a breath before the set-piece
+            continue
+        feature(c, f, rng, k, boost=k in BOOST_LEVELS)
     c.road(80)
     if k % 2 == 0:
         # the last stretch: the opponents fall back to their speed-up pace
@@ -480,6 +795,28 @@ STUNTS_NAMES = [None, None, "High Wire", "Sky Bridge", "Zig Zag", "Girder Gap", 
                 "Needle", "Rooftops", "Gauntlet", "Thin Air", "Razor Ridge", "Final Ascent"]
 
 
+STUNTS_PLANS = {
+    2: [("gap", 9), "*", ("plank", 60, 5.0), ("gap", 10)],
+    3: [("gap", 9), "*", ("bank", 90, 18), ("gap", 10)],
+    4: [("bank", 60, 15), ("bank", -60, 15), "*", ("tunnel", 60), ("gap", 11)],
+    5: [("gap", 10), "*", ("hazard", "hammer", 3, 3.0), ("gap", 11)],
+    6: [("plank", 50, 4.5), "*", ("hazard", "slider", 3, 3.0), ("gap", 11)],
+    7: [("gap", 10), "*", ("halfpipe", 100), ("hazard", "spinner", 2, 4.0)],
+    8: [("bank", 90, 18), "*", ("loop",), ("bank", -90, 18)],
+    9: [("drop", 4), "*", ("bridge", 8), ("drop", 4)],
+    10: [("plank", 60, 4.0), "*", ("hazard", "hammer", 4, 2.8), ("gap", 12)],
+    11: [("bridge", 8), "*", ("kicker", 2.5, 12, 0, False, "lift"), ("gap", 12)],
+    12: [("bank", 120, 18), "*", ("halfpipe", 80), ("bank", -120, 18)],
+    13: [("bank", 90, 18), "*", ("loop",), ("bank", 90, 18)],
+    14: [("plank", 60, 4.0), "*", ("hazard", "spinner", 3, 3.5), ("gap", 13)],
+    15: [("gap", 12), "*", ("hazard", "hammer", 3, 2.6), ("split", 110), ("gap", 13)],
+    16: ["*", ("hazard", "hammer", 3, 2.6), ("hazard", "slider", 3, 2.8), ("hazard", "spinner", 2, 3.2), ("gap", 13)],
+    17: [("plank", 60, 4.0), "*", ("loop",), ("gap", 14)],
+    18: [("halfpipe", 60), "*", ("bridge", 9), ("kicker", 2.8, 14, 0, False, "lift")],
+    19: [("bank", 90, 18), ("halfpipe", 60), "*", ("loop",), ("hazard", "hammer", 3, 2.5), ("gap", 14)],
+}
+
+
 def stunts_level(k):
     rng = random.Random(2000 + k)
     d = (k - 2) / 17.0
@@ -489,50 +826,16 @@ def stunts_level(k):
     lane = width * 0.22
     height = 8 + k * 1.2
     c = Course(width, height, pal, {"AIPlayer1": -lane, "AIPlayer2": lane})
-    c.grid(32)
+    c.grid(48)
     c.rails = False
     c.supports = 24.0
     c.road(100)
     c.volume("SavePoint")
-    sections = 3 + int(d * 6)
-    kinds = ["gap"] + [rng.choice(["gap", "turn", "turn", "blocks", "drop", "rise"]) for _ in range(sections - 1)]
-    for kind in kinds:
-        if kind == "gap":
-            gap = 8 + d * 8 + rng.random() * 3
-            h = 1.8 + d
-            c.volume("SpeedDown", ahead=-70, speedValue=Speed(take_off_speed(gap, h, 0.11, 0)))
-            c.jump(h, 0.11, gap)
-            c.road(120)
-            c.volume("SavePoint", ahead=-95)
-            c.volume("SpeedDown", ahead=-80, speedValue=Speed())
-        elif kind == "turn":
-            ang = rng.choice([-1, 1]) * (45 + d * 45)
-            radius = 60 - d * 15
-            c.volume("SavePoint", ahead=-20)
-            c.volume("speedbraker", ahead=25, length=50)
-            c.volume("SpeedDown", ahead=0, speedValue=72)
-            c.road(50, rails=True)
-            c.arc(ang, radius, rails=True, breaker=True)
-            c.volume("SpeedUp")
-            c.road(60)
-            c.volume("SpeedDown", ahead=-10, speedValue=Speed())
-        elif kind == "blocks":
-            n = 3 + int(d * 3)
-            wide = c.width + 4
-            c.road(20 + n * 16, width=wide)
-            for b in range(n):
-                side = (1 if b % 2 else -1) * (wide / 2 - 0.9)
-                c.obstacle(-(20 + n * 16) + 14 + b * 16, side, size=(1.4, 1.2 + rng.random(), 1.4), shape="cylinder")
-        elif kind == "drop":
-            c.volume("SavePoint")
-            # A car at full speed leaves the crest and lands well down the road: keep the
-            # slope gentle and the road after it long and straight.
-            c.descent(3 + d * 3, 60)
-            c.road(120)
-        elif kind == "rise":
-            c.volume("SavePoint")
-            c.climb(3 + d * 2, 40)
-            c.road(80)
+    for f in STUNTS_PLANS[k]:
+        if f == "*":
+            c.road(20)
+            continue
+        feature(c, f, rng, k)
     c.road(80)
     c.finish_line()
     opp = k not in (7, 14)
@@ -540,6 +843,32 @@ def stunts_level(k):
 
 
 # ------------------------------------------------------------------ common end
+
+# The lead the autopilot in the first (cheapest) car of the garage has over the first opponent:
+# a few seconds on the first generated level, then about two, so that the cars bought on the
+# way win by a few seconds more and a fall or two loses the race.
+LEAD_FIRST_CAR = {k: (3.0 if k == 2 else 1.1) for k in range(2, 20)}
+# Where the course goes single file (a loop), an opponent close behind would meet the
+# autopilot there: a little more room.
+LEAD_SINGLE_FILE = 1.5
+
+# What the pace model misses, level by level: its predicted lead of the autopilot (first car)
+# over the first opponent minus the lead the drivable test measures on real physics (jumps,
+# loops and corners cost the cars differently from the model). Re-measure after changing a
+# level: `./build/test_content --gtest_filter='Levels/Drivable*'` prints the arrivals.
+# The fastest the opponents cruise (km/h), where faster throws them off a narrow course.
+CRUISE_CAP = {"stunts_15": 140.0, "stunts_17": 140.0}
+
+CALIBRATION = {'ramps_02': -0.03, 'stunts_02': -0.38, 'ramps_03': 0.3, 'stunts_03': -0.68, 'ramps_04': -1.45, 'stunts_04': -6.92, 'stunts_05': 0.02, 'ramps_06': -0.4, 'stunts_06': -0.37, 'ramps_07': 0.18, 'ramps_08': 0.24, 'stunts_08': -11.8, 'ramps_09': 0.01, 'stunts_09': 0.07, 'ramps_10': 0.27, 'stunts_10': -0.29, 'ramps_11': -0.47, 'stunts_11': 0.21, 'stunts_12': -14.86, 'ramps_13': -1.65, 'stunts_13': -12.68, 'ramps_14': 0.42, 'ramps_15': -0.81, 'stunts_15': -11.49, 'ramps_16': -0.01, 'stunts_16': -0.11, 'ramps_17': -0.78, 'stunts_17': -3.92, 'ramps_18': -0.15, 'stunts_18': 0.23, 'ramps_19': -1.8, 'stunts_19': -4.64}
+
+# The setting of each level (the ground and scenery are built for it), by its name.
+THEMES = [
+    [None, None, "desert", "countryside", "canyon", "quarry", "countryside", "quarry", "city", "desert", "quarry",
+     "snow", "canyon", "seaside", "desert", "city", "canyon", "countryside", "canyon", "snow"],
+    [None, None, "canyon", "city", "city", "city", "canyon", "quarry", "snow", "canyon", "city", "seaside", "snow",
+     "nightcity", "desert", "city", "nightcity", "snow", "canyon", "nightcity"],
+]
+FLASHING = {(1, 16): 0.12}  # Gauntlet: the sky flashes through its colours
 
 
 def finish(c, k, mode, name, d, with_opponents):
@@ -552,14 +881,15 @@ def finish(c, k, mode, name, d, with_opponents):
     slack = 40 - d * 30
     total = int(math.ceil(INTRO_SECONDS + race + slack))
     # The opponents cruise at the pace that brings the first of them in `margin` seconds after
-    # the autopilot: about 9.5 s behind on level 2, about 5 s on level 19. The first car in
-    # decides the level, so the margin is what the first car of the garage wins by; a few
-    # seconds of it absorb what the model misses (corners, landings, the lanes' lengths).
-    margin = 9.5 - d * 4.5
+    # the autopilot in the first car (LEAD_FIRST_CAR), corrected by what the model is known to
+    # miss on this level (CALIBRATION).
+    stem = "%s_%02d" % ("ramps" if mode == 0 else "stunts", k)
+    margin = (LEAD_SINGLE_FILE if "loop" in c.kinds else LEAD_FIRST_CAR[k]) + CALIBRATION.get(stem, 0.0)
 
-    # The second opponent is the quicker of the two, by a few km/h.
+    # The first opponent is the quicker of the two, by a few km/h, and starts ahead: where the
+    # course narrows to single file (planks, the loop) the second never catches it up.
     def paces(cruise):
-        return {"AIPlayer1": cruise - 4, "AIPlayer2": cruise}
+        return {"AIPlayer1": cruise, "AIPlayer2": cruise - 4}
 
     def gap(cruise):
         p = paces(cruise)
@@ -568,8 +898,8 @@ def finish(c, k, mode, name, d, with_opponents):
 
     # On the narrow Stunts decks the opponents start further back and cruise slower: a slow
     # car of the player's is still gathering speed when they reach the first jump.
-    grid = (8, 12) if mode == 0 else (18, 24)
-    lo, hi = 60.0, 150.0 if mode == 0 else 132.0
+    grid = (8, 26) if mode == 0 else (18, 40)
+    lo, hi = 60.0, CRUISE_CAP.get(stem, 150.0)
     for _ in range(30):
         mid = (lo + hi) / 2
         if gap(mid) > margin:
@@ -586,10 +916,12 @@ def finish(c, k, mode, name, d, with_opponents):
             "ramps" if mode == 0 else "stunts", k, c.finish_at, race, cruise, gap(cruise)), file=sys.stderr)
     level = {
         "name": name,
+        "theme": THEMES[mode][k],
         "timer": {"minutes": total // 60, "seconds": total % 60},
     }
-    if k % 4 != (3 if mode == 0 else 1):  # a still sky now and then
-        level["sky"] = {"speed": r1(0.04 + ((k * 37 + mode * 5) % 11) * 0.02)}
+    # A slow drift of the sky's hue, a cycle every one to three minutes; the night city's
+    # gauntlet flashes.
+    level["sky"] = {"speed": FLASHING.get((mode, k), round(0.006 + ((k * 37 + mode * 5) % 11) * 0.001, 3))}
     y0 = c.points[0][1]
     level["spawn"] = {"position": [0, r1(y0 + 1), 0], "yaw": 0}
     level["path"] = c.line()
@@ -601,7 +933,7 @@ def finish(c, k, mode, name, d, with_opponents):
         for i, tag in enumerate(["AIPlayer1", "AIPlayer2"]):
             lane = c.lanes[tag]
             opps.append({"tag": tag, "start": {"position": [r1(lane), r1(y0 + 1), -grid[i]], "yaw": 0},
-                         "maxSpeed": int(round(pace[tag])), "colour": cols[i], "path": c.line(lane)})
+                         "maxSpeed": int(round(pace[tag])), "colour": cols[i], "path": c.line(lane, tag)})
         level["opponents"] = opps
     if mode == 0 and k in BOOST_LEVELS:
         lane = -4.0 if not with_opponents else 0.0
@@ -609,7 +941,7 @@ def finish(c, k, mode, name, d, with_opponents):
         level.setdefault("opponents", []).append({
             "tag": "AIPlayer", "start": {"position": [r1(lane), r1(y0 + 1), -behind], "yaw": 0},
             "maxSpeed": int(max(c.take_offs) + 10), "boost": True, "colour": [0.6, 0.6, 0.65],
-            "path": c.line(lane)})
+            "path": c.line(lane, "AIPlayer")})
     return level
 
 

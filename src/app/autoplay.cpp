@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "gameplay/level_file.h"
+#include "gameplay/level_props.h"
 #include "gameplay/tags.h"
 #include "gameplay/timer_script.h"
 #include "menus/button_names.h"
@@ -18,6 +19,7 @@
 #include "platform/device/device.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/ai_driver.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
 
@@ -306,6 +308,53 @@ void Autoplay::sampleTimer() {
         lastTimeLeft_ = std::max(0.0f, t->Minutes * 60.0f + t->Sec_ - t->Milli_ / Timer_Script::kStepsPerSecond);
 }
 
+void Autoplay::watchRace(AutoplayRecord& rec, float t) {
+    const LevelData* level = gameLevels(engine_).playable(rec.mode == kModeRamps ? kModeRamps : kModeStunts, rec.level);
+    const LevelVolume* finish = level ? level->finish() : nullptr;
+    if (!race_.seen) {
+        race_.seen = true;
+        race_.player = engine_.findWithTag(tags::Player);
+        for (auto tag : {tags::AIPlayer1, tags::AIPlayer2})
+            for (GameObject* car : engine_.findAllWithTag(tag)) race_.opponents.emplace_back(car);
+        for (parachutescript* c : engine_.findComponents<parachutescript>())
+            if (race_.player && c->gameObject().parent() == race_.player.get()) race_.chute = c;
+        if (GameObject* p = race_.player.get()) race_.lastPlayer = p->position();
+    }
+    // In the finish volume (its own frame, a metre of slack for a fast car between frames).
+    auto atFinish = [&](const GameObject& car) {
+        if (!finish) return false;
+        const Vec3 local = Quat::euler(finish->pose.rotation).conjugate() * (car.position() - finish->pose.position);
+        return std::fabs(local.x) <= finish->size.x / 2 + 1 && std::fabs(local.y) <= finish->size.y / 2 + 1 &&
+               std::fabs(local.z) <= finish->size.z / 2 + 1;
+    };
+    if (GameObject* p = race_.player.get()) {
+        if (rec.finishSeconds < 0 && atFinish(*p)) rec.finishSeconds = t;
+        // Put back: the car moved farther in one frame than any car drives.
+        if (distance(p->position(), race_.lastPlayer) > 8.0f) ++rec.falls;
+        race_.lastPlayer = p->position();
+    }
+    // The first opponent in; one still on its way when the level closes (3 s after the
+    // player's finish) is given the time it would take at its speed from where it is.
+    float estimate = -1;
+    for (const auto& o : race_.opponents) {
+        GameObject* car = o.get();
+        if (!car || rec.opponentSeconds >= 0) continue;
+        if (atFinish(*car)) {
+            rec.opponentSeconds = t;
+            continue;
+        }
+        if (!finish) continue;
+        const auto* vc = car->get<VehicleController>();
+        const Vec3 to = finish->pose.position - car->position();
+        const float metres = std::sqrt(to.x * to.x + to.z * to.z);
+        const float e = t + metres / std::max(vc ? vc->speed() / 3.6f : 0.0f, 5.0f);
+        estimate = estimate < 0 ? e : std::min(estimate, e);
+    }
+    if (rec.opponentSeconds < 0) rec.opponentEstimate = estimate;
+    if (parachutescript* c = race_.chute.get(); c && c->para1 && c->para1->activeSelf() && rec.finishSeconds < 0)
+        rec.parachuteSeconds += Engine::kFixedDeltaTime;
+}
+
 bool Autoplay::drive(AutoplayRecord& rec) {
     const bool watchIntro = options_.watchIntroEvery > 0 && (rec.run - 1) % options_.watchIntroEvery == 0;
     if (!watchIntro) clickWhenReady({kSkipIntro}, 3.0f);
@@ -313,12 +362,17 @@ bool Autoplay::drive(AutoplayRecord& rec) {
     lastTimeLeft_ = -1;
     timer_ = nullptr;
     long long framesInLevel = 0, framesAtZero = 0;
+    double raceStart = 0;
+    race_ = {};
     bool stalled = false;
     const bool ended = stepUntil(
         [&] {
             if (engine_.sceneName() != scenes::GamePlay) return true;
-            if (!autopilotOn_ && (raceStarted() || framesInLevel * Engine::kFixedDeltaTime > kRaceStartLimit))
+            if (!autopilotOn_ && (raceStarted() || framesInLevel * Engine::kFixedDeltaTime > kRaceStartLimit)) {
                 engageAutopilot(rec);
+                raceStart = engine_.time();
+            }
+            if (autopilotOn_) watchRace(rec, static_cast<float>(engine_.time() - raceStart));
             sampleTimer();
             ++framesInLevel;
             framesAtZero = lastTimeLeft_ == 0.0f ? framesAtZero + 1 : 0;
@@ -410,6 +464,21 @@ void Autoplay::printRecord(const AutoplayRecord& r) {
     out_ << ", " << r.coins << " coins";
     if (!r.bought.empty()) out_ << "; bought " << r.bought;
     if (r.outcome >= 0) out_ << "; car " << r.car;
+    if (r.outcome >= 0) {
+        out_ << std::fixed << std::setprecision(1) << "; finish ";
+        if (r.finishSeconds >= 0) out_ << r.finishSeconds << " s"; else out_ << "-";
+        out_ << ", lead ";
+        const float lead = r.lead();
+        if (r.finishSeconds >= 0 && r.opponentSeconds >= 0)
+            out_ << (lead >= 0 ? "+" : "") << lead << " s";
+        else if (r.finishSeconds >= 0 && r.opponentEstimate >= 0)
+            out_ << "~+" << lead << " s";
+        else if (r.finishSeconds >= 0)
+            out_ << "(no opponent in)";
+        else
+            out_ << "-";
+        out_ << ", parachute " << r.parachuteSeconds << " s, falls " << r.falls << std::defaultfloat;
+    }
     if (!r.video.empty()) out_ << "; watched " << r.video;
     if (!r.stopped.empty()) out_ << " (" << r.stopped << ")";
     out_ << "\n";

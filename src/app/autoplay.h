@@ -22,6 +22,7 @@ namespace ht {
 class Button;
 class Timer_Script;
 class CarSelectionScript;
+class parachutescript;
 
 // One level played (or a run that could not go on).
 struct AutoplayRecord {
@@ -36,6 +37,21 @@ struct AutoplayRecord {
     std::string bought;    // bought in the garage ("car 3 for 13500 coins"), if anything
     std::string video;     // the video watched on the results screen, if any
     std::string stopped;   // why the run stopped; empty when it went through
+    // How the race went, from the start of the race (the countdown's "go"): the player's finish
+    // time and the first opponent's (-1: did not finish while the level was on), seconds with
+    // the parachutes open, and the times the car was put back (a fall, a reset).
+    float finishSeconds = -1;
+    float opponentSeconds = -1;
+    float opponentEstimate = -1; // not in when the level closed: when it would have been
+    // Seconds the first opponent came in after the player (negative: before); estimated when it
+    // was still on its way; 0 when unknown.
+    [[nodiscard]] float lead() const {
+        if (finishSeconds < 0) return 0;
+        if (opponentSeconds >= 0) return opponentSeconds - finishSeconds;
+        return opponentEstimate >= 0 ? opponentEstimate - finishSeconds : 0;
+    }
+    float parachuteSeconds = 0;
+    int falls = 0;
 };
 
 struct AutoplayOptions {
@@ -92,6 +108,8 @@ private:
     bool raceStarted();
     void engageAutopilot(const AutoplayRecord& rec);
     void sampleTimer();
+    // Per frame of the race: arrivals at the finish, the parachutes, falls.
+    void watchRace(AutoplayRecord& rec, float raceSeconds);
     bool takeOffer(const AutoplayRecord& rec);
     bool watchVideo(Button* offer);
 
@@ -121,6 +139,13 @@ private:
     float lastTimeLeft_ = -1;
     Weak<Timer_Script> timer_;
     bool autopilotOn_ = false;
+    struct RaceWatch {
+        Weak<GameObject> player;
+        std::vector<Weak<GameObject>> opponents;
+        Weak<parachutescript> chute;
+        Vec3 lastPlayer{};
+        bool seen = false;
+    } race_;
     // Losses per (mode, level) since its last clear, and the mode of the last loss: a player
     // who loses tries the other mode next, and when stuck on a level takes the video that
     // opens the next one.

@@ -56,6 +56,10 @@ Without --headless the game opens in a window (where a display exists).
   --scene NAME          start in scene NAME (after the start-up scene); one of
                         carselection, "Try Room", LevelSelection, GamePlay, "Game Over"
   --press NAME@SECONDS  press the button on the object NAME at that game time (repeatable)
+  --hold NAME@START-END hold the press-and-release button NAME (Accelerator, Brake, Left,
+                        Right, Boost) down from START to END seconds of game time (repeatable)
+  --autopilot           in the window: the autopilot drives the player's car (screenshots of
+                        a race, demos); the headless door always has it unless --hold is given
   --set KEY=VALUE       write VALUE under KEY before start-up; an integer, or a float when
                         VALUE has a decimal point (repeatable)
   --dump                print every stored key with its type and value at exit
@@ -115,6 +119,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             o.log = true;
         } else if (a == "--dump") {
             o.dump = true;
+        } else if (a == "--autopilot") {
+            o.autopilot = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--seconds") {
@@ -147,6 +153,19 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             PressAt p;
             if (std::string why = timed("NAME@SECONDS", p.button, p.seconds); !why.empty()) return fail(why);
             o.presses.push_back(std::move(p));
+        } else if (a == "--hold") {
+            if (!value(v)) return fail("--hold needs NAME@START-END");
+            HoldAt h;
+            const auto at = v.rfind('@');
+            const auto dash = at == std::string::npos ? std::string::npos : v.find('-', at + 1);
+            if (at == std::string::npos || at == 0 || dash == std::string::npos)
+                return fail("--hold: '" + v + "' is not NAME@START-END");
+            if (!parseFloat(v.substr(at + 1, dash - at - 1), h.start) || !parseFloat(v.substr(dash + 1), h.end) ||
+                h.start < 0 || h.end < 0)
+                return fail("--hold: '" + v.substr(at + 1) + "' in '" + v + "' is not START-END in seconds");
+            if (h.end <= h.start) return fail("--hold: '" + v + "' ends before it starts");
+            h.button = v.substr(0, at);
+            o.holds.push_back(std::move(h));
         } else if (a == "--set") {
             if (!value(v)) return fail("--set needs KEY=VALUE");
             auto eq = v.find('=');

@@ -17,6 +17,13 @@ struct PressAt {
     float seconds = 0;  // game time
 };
 
+// A press-and-release button (gas, brake, steering, boost) held down from `start` to `end`
+// seconds of game time.
+struct HoldAt {
+    std::string button; // object name
+    float start = 0, end = 0;
+};
+
 // A picture of the window saved as PNG once the game time reaches `seconds`.
 struct ScreenshotAt {
     std::string path;
@@ -45,6 +52,8 @@ struct CommandLine {
     bool log = false;
     std::optional<std::string> scene;
     std::vector<PressAt> presses;
+    std::vector<HoldAt> holds;
+    bool autopilot = false; // in the window: the autopilot drives the player's car
     std::vector<SetValue> sets;
     bool dump = false;
     AdsMode ads = AdsMode::Default;

@@ -7,6 +7,7 @@
 
 #include "app/desktop_door.h"
 #include "app/headless.h"
+#include "app/holds.h"
 #include "app/open_save.h"
 #include "app/desktop_loop.h"
 #include "platform/ui/widgets.h"
@@ -23,6 +24,7 @@ int runDesktop(const CommandLine& options) {
     HostOptions hostOptions;
     hostOptions.seed = options.seed;
     hostOptions.ads = options.ads;
+    hostOptions.autopilot = options.autopilot;
     std::unique_ptr<GameHost> host;
     try {
         host = std::make_unique<GameHost>(*save, hostOptions);
@@ -72,6 +74,7 @@ int runDesktop(const CommandLine& options) {
     std::vector<PressAt> presses = options.presses;
     std::stable_sort(presses.begin(), presses.end(), [](const PressAt& a, const PressAt& b) { return a.seconds < b.seconds; });
     std::size_t nextPress = 0;
+    std::vector<HoldState> holds = holdStates(options.holds);
     std::vector<ScreenshotAt> shots = options.screenshots;
     std::stable_sort(shots.begin(), shots.end(),
                      [](const ScreenshotAt& a, const ScreenshotAt& b) { return a.seconds < b.seconds; });
@@ -90,6 +93,7 @@ int runDesktop(const CommandLine& options) {
             Button* b = findButton(engine, p.button);
             if (!b || !b->click()) std::cout << "no active button named \"" << p.button << "\" to press\n";
         }
+        runHolds(engine, holds, std::cout);
         return true;
     };
     hooks.beforeSwap = [&] {

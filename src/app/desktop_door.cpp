@@ -32,7 +32,7 @@ DesktopDoor::DesktopDoor(GameHost& host, DesktopOptions options) : host_(host), 
     window_ = std::make_unique<GlWindow>(options_.window);
     scene_ = std::make_unique<SceneRenderer>();
     // Paced to a display slower than 60 Hz, its period is what a frame may take.
-    if (options_.window.vsync) scene_->renderScale().setBudget(1.0 / std::clamp(window_->refreshRate(), 30.0, 60.0));
+    if (options_.window.vsync) scene_->setFrameBudget(1.0 / std::clamp(window_->refreshRate(), 30.0, 60.0));
     widgets_ = std::make_unique<WidgetRenderer>(window_->sdl(), window_->context(), options_.fontPath);
     mixer_ = std::make_unique<AudioMixer>(options_.audio);
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)

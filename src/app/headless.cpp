@@ -1,12 +1,14 @@
 #include "app/headless.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
 
 #include "app/autoplay.h"
+#include "app/holds.h"
 #include "app/open_save.h"
 #include "app/records_door.h"
 #include "gameplay/intro_watch.h"
@@ -60,7 +62,8 @@ int runHeadless(const CommandLine& givenOptions, std::ostream& out, std::ostream
     HostOptions hostOptions;
     hostOptions.seed = options.seed;
     hostOptions.ads = options.ads;
-    hostOptions.autopilot = true;
+    // The autopilot drives the player's car, unless the run holds the pedals itself.
+    hostOptions.autopilot = options.holds.empty();
     std::unique_ptr<GameHost> hostPtr;
     try {
         hostPtr = std::make_unique<GameHost>(*save, hostOptions);
@@ -86,6 +89,7 @@ int runHeadless(const CommandLine& givenOptions, std::ostream& out, std::ostream
         std::stable_sort(presses.begin(), presses.end(),
                          [](const PressAt& a, const PressAt& b) { return a.seconds < b.seconds; });
         std::size_t nextPress = 0;
+        std::vector<HoldState> holds = holdStates(options.holds);
         IntroWatch intro;
         const float dt = Engine::kFixedDeltaTime;
         // The command line refuses a --seconds whose frame count does not fit.
@@ -95,17 +99,23 @@ int runHeadless(const CommandLine& givenOptions, std::ostream& out, std::ostream
             while (nextPress < presses.size() && presses[nextPress].seconds <= engine.time() + 1e-6) {
                 const PressAt& p = presses[nextPress++];
                 Button* b = findButton(engine, p.button);
-                if (b && b->click())
-                    out << "[" << formatTime(engine.time()) << " s] pressed \"" << p.button << "\"\n";
+                const std::string at = "[" + formatTime(engine.time()) + " s] ";
+                if (b && !b->onClick && b->interactable)
+                    // Pedals and boost act while held; a click would do nothing.
+                    out << at << "\"" << p.button << "\" has no click; hold it with --hold " << p.button
+                        << "@START-END\n";
+                else if (b && b->click())
+                    out << at << "pressed \"" << p.button << "\"\n";
                 else
-                    out << "[" << formatTime(engine.time()) << " s] no active button named \"" << p.button
-                        << "\" to press\n";
+                    out << at << "no active button named \"" << p.button << "\" to press\n";
             }
+            runHolds(engine, holds, out);
             // Steps reached by the last frame or by a press just now.
             intro.afterFrame(
                 [&](const std::string& step) { out << "[" << formatTime(engine.time()) << " s] " << step << "\n"; });
             engine.frame(dt);
         }
+        reportUnfinishedHolds(engine, holds, out);
         for (; nextPress < presses.size(); ++nextPress)
             out << "press of \"" << presses[nextPress].button << "\" at " << formatTime(presses[nextPress].seconds)
                 << " s not reached (the run ended at " << formatTime(engine.time()) << " s)\n";

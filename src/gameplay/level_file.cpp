@@ -230,6 +230,88 @@ void readTimer(Checker& c, const json& v, LevelData& out) {
     }
 }
 
+constexpr const char* kPieceNames[kPieceKindCount] = {
+    "box",  "ramp", "cylinder", "kicker", "launch", "tabletop", "stepup", "quarterpipe", "halfpipe", "loop",
+    "bank", "tunnel", "ring", "plank", "hammer", "slider", "spinner", "lift", "drawbridge"};
+
+std::optional<LevelPiece::Kind> pieceKind(const std::string& name) {
+    for (int i = 0; i < kPieceKindCount; ++i)
+        if (name == kPieceNames[i]) return static_cast<LevelPiece::Kind>(i);
+    return std::nullopt;
+}
+
+std::string pieceNameList() {
+    std::string all;
+    for (int i = 0; i < kPieceKindCount; ++i) all += std::string(i ? ", " : "") + kPieceNames[i];
+    return all;
+}
+
+// One optional number of a piece within [lo, hi]; `allowed` says whether this kind takes it.
+bool pieceNumber(Checker& c, const json& p, const std::string& place, const char* key, bool allowed, float lo,
+                 float hi, float& out, const char* what) {
+    const json* j = c.member(p, place, key, false);
+    if (!j) return true;
+    if (!allowed) {
+        c.error(place + "/" + key, std::string("this shape takes no ") + key);
+        return false;
+    }
+    auto n = c.number(*j, place + "/" + key);
+    if (!n) return false;
+    if (*n < lo || *n > hi) {
+        c.error(place + "/" + key, std::string("must be ") + what);
+        return false;
+    }
+    out = *n;
+    return true;
+}
+
+// The numbers each kind needs, and the shapes that cannot be built.
+bool checkPieceShape(Checker& c, const json& p, const std::string& place, LevelPiece& piece) {
+    using K = LevelPiece::Kind;
+    const K k = piece.kind;
+    bool ok = true;
+    ok &= pieceNumber(c, p, place, "angle", k == K::Bank, -180, 180, piece.angle, "from -180 to 180 degrees");
+    ok &= pieceNumber(c, p, place, "bank", k == K::Bank, -60, 60, piece.bank, "from -60 to 60 degrees");
+    ok &= pieceNumber(c, p, place, "offset", k == K::Loop, 0, 1000, piece.offset, "from 0 to 1000 metres");
+    ok &= pieceNumber(c, p, place, "period", piece.moving(), 0.5f, 600, piece.period, "from 0.5 to 600 seconds");
+    ok &= pieceNumber(c, p, place, "phase", piece.moving(), -600, 600, piece.phase, "from -600 to 600 seconds");
+    const bool degrees = k == K::Hammer || k == K::Drawbridge;
+    ok &= pieceNumber(c, p, place, "travel", piece.moving() && k != K::Spinner, 0, degrees ? 170.0f : 1000.0f,
+                      piece.travel, degrees ? "from 0 to 170 degrees" : "from 0 to 1000 metres");
+    if (!ok) return false;
+    const Vec3 s = piece.size;
+    if (k == K::Bank) {
+        if (!c.member(p, place, "angle", false) || piece.angle == 0) {
+            c.error(place + "/angle", "a bank turns: give the degrees it turns, not 0");
+            return false;
+        }
+        if (s.z / (std::fabs(piece.angle) * kDeg2Rad) < s.x) {
+            c.error(place + "/size", "the bank turns tighter than its own width (radius = length / angle)");
+            return false;
+        }
+    }
+    if (k == K::Loop) {
+        if (s.y < 6) {
+            c.error(place + "/size", "a loop needs a diameter (the height) of 6 m or more");
+            return false;
+        }
+        if (!c.member(p, place, "offset", false)) piece.offset = s.x + 2;
+        if (piece.offset < s.x + 1) {
+            c.error(place + "/offset", "the way out must clear the way in: at least the width + 1 m");
+            return false;
+        }
+    }
+    if (k == K::HalfPipe && s.x < 2 * s.y + 2) {
+        c.error(place + "/size", "a half-pipe needs a flat floor: its width must be at least twice its height + 2 m");
+        return false;
+    }
+    if ((k == K::QuarterPipe) && s.y > s.z) {
+        c.error(place + "/size", "a quarter-pipe rises no higher than its length (its radius)");
+        return false;
+    }
+    return true;
+}
+
 void readPieces(Checker& c, const json& v, LevelData& out) {
     if (!v.is_array() || v.empty()) {
         c.error("/pieces", "expected a list of at least one course piece");
@@ -244,19 +326,16 @@ void readPieces(Checker& c, const json& v, LevelData& out) {
         const std::string place = "/pieces/" + std::to_string(i);
         const json& p = v[i];
         if (!c.object(p, place)) continue;
-        c.onlyKeys(p, place, {"shape", "position", "yaw", "rotation", "size", "colour"});
+        c.onlyKeys(p, place, {"shape", "position", "yaw", "rotation", "size", "colour", "angle", "bank", "offset",
+                              "period", "phase", "travel"});
         LevelPiece piece;
         bool ok = true;
         if (const json* s = c.member(p, place, "shape", false)) {
             const std::string shape = s->is_string() ? s->get<std::string>() : "";
-            if (shape == "box")
-                piece.kind = LevelPiece::Kind::Box;
-            else if (shape == "ramp")
-                piece.kind = LevelPiece::Kind::Ramp;
-            else if (shape == "cylinder")
-                piece.kind = LevelPiece::Kind::Cylinder;
+            if (auto kind = pieceKind(shape))
+                piece.kind = *kind;
             else {
-                c.error(place + "/shape", "expected \"box\", \"ramp\" or \"cylinder\"");
+                c.error(place + "/shape", "expected one of " + pieceNameList());
                 ok = false;
             }
         }
@@ -275,6 +354,7 @@ void readPieces(Checker& c, const json& v, LevelData& out) {
             ok = ok && cc.has_value();
             if (cc) piece.colour = *cc;
         }
+        if (ok) ok = checkPieceShape(c, p, place, piece);
         if (ok) out.pieces.push_back(piece);
     }
 }
@@ -430,6 +510,11 @@ bool modeAndIndexFromName(const std::string& file, int& mode, int& index) {
 }
 
 } // namespace
+
+const char* pieceKindName(LevelPiece::Kind kind) {
+    const int i = static_cast<int>(kind);
+    return i >= 0 && i < kPieceKindCount ? kPieceNames[i] : "?";
+}
 
 const LevelVolume* LevelData::finish() const {
     for (const auto& v : volumes)

@@ -32,13 +32,41 @@ struct LevelPose {
     Vec3 rotation; // Euler degrees (pitch, yaw, roll)
 };
 
+// A course piece. Box, Ramp and Cylinder are plain solids; the others are the stunt kit
+// (content/README.md describes each one's shape, frame and numbers; src/gameplay/kit/ builds
+// its look and collider).
 struct LevelPiece {
-    enum class Kind { Box, Ramp, Cylinder };
+    enum class Kind {
+        Box, Ramp, Cylinder,
+        // wedge ramps: width x height x length, rising along +Z from the piece's origin
+        Kicker, Launch, TableTop, StepUp,
+        QuarterPipe, HalfPipe, Loop, Bank,
+        Tunnel, Ring, Plank,
+        // moving obstacles, driven by the time since the level was loaded
+        Hammer, Slider, Spinner, Lift, Drawbridge,
+    };
     Kind kind = Kind::Box;
     LevelPose pose;
     Vec3 size{1, 1, 1}; // width (x), height (y), length (z)
     Colour colour{0.6f, 0.6f, 0.6f, 1};
+    // Bank: degrees turned over its length (positive: to the right) and the tilt across it.
+    float angle = 0;
+    float bank = 0;
+    // Loop: how far the way out lies to the right of the way in, metres.
+    float offset = 0;
+    // Moving pieces: seconds per cycle, seconds into the cycle at the level's start, and how
+    // far it moves (metres for Slider and Lift, degrees for Hammer and Drawbridge; Spinner
+    // turns a full circle each cycle).
+    float period = 4;
+    float phase = 0;
+    float travel = 0;
+
+    [[nodiscard]] bool moving() const { return kind >= Kind::Hammer; }
 };
+
+// The piece kinds as level files name them ("box", "kicker", "loop", ...).
+[[nodiscard]] const char* pieceKindName(LevelPiece::Kind kind);
+inline constexpr int kPieceKindCount = static_cast<int>(LevelPiece::Kind::Drawbridge) + 1;
 
 struct LevelVolume {
     std::string tag; // "GameOver", "FinishPlace", "SpeedDown", "SpeedUp", "SavePoint", "Box", "speedbraker", "AINOS"

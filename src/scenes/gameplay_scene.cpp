@@ -8,6 +8,7 @@
 #include "gameplay/car_triggers.h"
 #include "gameplay/finish_runout.h"
 #include "gameplay/gameplay_script.h"
+#include "gameplay/kit/kit_pieces.h"
 #include "gameplay/level_file.h"
 #include "gameplay/level_props.h"
 #include "gameplay/race_standings.h"
@@ -170,7 +171,9 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         GameObject& piece = e.create("Piece" + std::to_string(n++), &layout);
         piece.setLocalPosition(p.pose.position);
         piece.setLocalRotation(rotationOf(p.pose));
-        if (p.kind == LevelPiece::Kind::Ramp) {
+        if (isKitPiece(p.kind)) {
+            addKitPiece(e, piece, p);
+        } else if (p.kind == LevelPiece::Kind::Ramp) {
             RampMesh m = rampMesh(p.size.x, p.size.z, p.size.y);
             piece.add<MeshCollider>(std::move(m.vertices), std::move(m.indices));
             addLook(piece, Shape::Wedge, p.size, p.colour, {0, p.size.y * 0.5f, p.size.z * 0.5f});

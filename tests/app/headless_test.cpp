@@ -62,6 +62,36 @@ TEST_F(HeadlessDoor, PressOfAMissingButtonIsReportedNotFatal) {
     EXPECT_NE(out.str().find("\"Late\" at 5.000 s not reached"), std::string::npos) << out.str();
 }
 
+// A level's driving door: the gas held from the start of the race moves the car; a click on a
+// button that only acts while held says so instead of claiming a press.
+TEST_F(HeadlessDoor, HoldingTheGasDrivesTheCarAndAPressOfAHeldButtonIsRefused) {
+    EXPECT_EQ(run({"--scene", "GamePlay", "--set", "GameMode=0", "--set", "LevelSelected=2", "--press", "skip_button@1",
+                   "--hold", "Accelerator@5.2-8", "--hold", "Brake@9-9.5", "--press", "Boost@6", "--hold",
+                   "PlayButton@5.5-6", "--seconds", "10"}),
+              0);
+    const std::string s = out.str();
+    EXPECT_NE(s.find("holding \"Accelerator\""), std::string::npos) << s;
+    const auto released = s.find("released \"Accelerator\" (player car at ");
+    ASSERT_NE(released, std::string::npos) << s;
+    EXPECT_GT(std::stoi(s.substr(released + 38)), 40) << "three seconds of gas: km/h";
+    // The brake slows it again: nobody else drives (the autopilot is off when a run holds the
+    // pedals).
+    const auto braked = s.find("released \"Brake\" (player car at ");
+    ASSERT_NE(braked, std::string::npos) << s;
+    EXPECT_LT(std::stoi(s.substr(braked + 32)), std::stoi(s.substr(released + 38)) - 10);
+    EXPECT_NE(s.find("\"Boost\" has no click; hold it with --hold Boost@START-END"), std::string::npos) << s;
+    EXPECT_EQ(s.find("pressed \"Boost\""), std::string::npos) << s;
+    EXPECT_NE(s.find("no active button named \"PlayButton\" to hold"), std::string::npos) << s;
+}
+
+TEST_F(HeadlessDoor, AHoldThatStandsStillIsRefusedOnTheCommandLine) {
+    for (const char* bad : {"Accelerator", "Accelerator@3", "Accelerator@5-2", "Accelerator@a-b", "@1-2", "Accelerator@-1-2"}) {
+        const auto parsed = parseCommandLine({"--headless", "--hold", bad});
+        ASSERT_TRUE(parsed.error) << bad;
+        EXPECT_NE(parsed.error->find("--hold"), std::string::npos) << *parsed.error;
+    }
+}
+
 TEST_F(HeadlessDoor, ACorruptSaveIsMovedAsideAndReported) {
     {
         std::ofstream f(dir / "save.db", std::ios::binary);

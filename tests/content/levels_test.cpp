@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -76,6 +77,33 @@ TEST(ContentChecks, LevelsAreDistinctAndMostHaveOpponents) {
         }
     EXPECT_GT(withOpponents, 30);
     EXPECT_GE(without, 2);
+}
+
+// The stunt kit is in use: a set of different pieces across the game, a theme for the scenery
+// of every level, and from the fifth Stunts level on a loop, a pipe or a moving obstacle in
+// each (the mode's card promises them).
+TEST(ContentChecks, LevelsUseTheStuntKitAndNameTheirTheme) {
+    const LevelSet set = loadLevelSet(levelsDir());
+    std::set<std::string> kinds;
+    for (int mode = 0; mode < 2; ++mode)
+        for (int k = 0; k < kLevelsPerMode; ++k) {
+            const auto& level = set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)];
+            if (!level) continue;
+            EXPECT_FALSE(level->theme.empty()) << level->file << " names no theme";
+            bool showpiece = false;
+            for (const auto& p : level->pieces) {
+                kinds.insert(pieceKindName(p.kind));
+                using K = LevelPiece::Kind;
+                showpiece = showpiece || p.kind == K::Loop || p.kind == K::HalfPipe || p.kind == K::QuarterPipe ||
+                            p.moving();
+            }
+            if (mode == 1 && k >= 5) {
+                EXPECT_TRUE(showpiece) << level->file << " has no loop, pipe or moving obstacle";
+            }
+        }
+    std::string list;
+    for (const auto& k : kinds) list += k + " ";
+    EXPECT_GE(kinds.size(), 8u) << list;
 }
 
 TEST(ContentChecks, HostileLevelFilesAreRefusedWithFileAndPlace) {
@@ -174,20 +202,34 @@ private:
     }
 };
 
+// A level driven in the garage's cheapest or dearest car.
 struct LevelCase {
     int mode;
     int index;
+    bool dearest;
 };
 
 std::string caseName(const ::testing::TestParamInfo<LevelCase>& info) {
     return std::string(modeWord(info.param.mode)) + "_" + (info.param.index < 10 ? "0" : "") +
-           std::to_string(info.param.index);
+           std::to_string(info.param.index) + (info.param.dearest ? "_dearest" : "_cheapest");
+}
+
+// The garage's cheapest and dearest car, by price.
+int carByPrice(bool dearest) {
+    const auto& cars = test::shippedGarage().cars;
+    int best = 0;
+    for (std::size_t i = 1; i < cars.size(); ++i) {
+        const bool better = dearest ? cars[i].price > cars[static_cast<std::size_t>(best)].price
+                                    : cars[i].price < cars[static_cast<std::size_t>(best)].price;
+        if (better) best = static_cast<int>(i);
+    }
+    return best;
 }
 
 class Drivable : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(Drivable, AutopilotAndOpponentsReachTheFinishInTime) {
-    const auto [mode, index] = GetParam();
+    const auto [mode, index, dearest] = GetParam();
     const LevelData* level = test::shippedLevels().playable(mode, index);
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(level->index, index) << levelFileName(mode, index) << " is missing";
@@ -196,7 +238,7 @@ TEST_P(Drivable, AutopilotAndOpponentsReachTheFinishInTime) {
     MemoryStore store;
     store.setInt(keys::GameMode, mode);
     store.setInt(keys::LevelSelected, index);
-    store.setInt(keys::SelectedCar, 0);
+    store.setInt(keys::SelectedCar, carByPrice(dearest));
     HostOptions options;
     options.autopilot = true;
     GameHost host(store, options);
@@ -224,25 +266,37 @@ TEST_P(Drivable, AutopilotAndOpponentsReachTheFinishInTime) {
     for (int f = 0; f < maxFrames && !allArrived() && e.sceneName() == scenes::GamePlay; ++f) {
         if (GamePlayScript* gp = GamePlayScript::gps.get()) gp->cancelInvoke("Gameoverscene");
         e.frame(Engine::kFixedDeltaTime);
+        // TRACE_LEVEL=N prints every racer's position each N frames (a designer's view of where a
+        // car leaves the course).
+        if (const char* trace = std::getenv("TRACE_LEVEL"); trace && std::atoi(trace) > 0 && f % std::atoi(trace) == 0) {
+            std::printf("t %.1f", f / 60.0);
+            for (auto& r : racers) {
+                const Vec3 p = r.second->position();
+                std::printf(" | %s %.0f %.0f %.0f", r.first.c_str(), p.x, p.y, p.z);
+            }
+            std::printf("\n");
+        }
     }
 
     std::ostringstream times;
     for (std::size_t i = 0; i < racers.size(); ++i) times << racers[i].first << " " << arrived[i] << " s; ";
     times << "outcome " << store.getInt(keys::GameStatus);
-    SCOPED_TRACE(level->file + ": countdown " + std::to_string(countdown) + " s; " + times.str());
+    SCOPED_TRACE(level->file + (dearest ? " (dearest car)" : " (cheapest car)") + ": countdown " + std::to_string(countdown) + " s; " + times.str());
     EXPECT_GT(arrived[0], 0) << "the autopilot never reached the finish";
     EXPECT_LT(arrived[0], countdown) << "the autopilot reached the finish after the countdown";
     for (std::size_t i = 1; i < racers.size(); ++i) EXPECT_GT(arrived[i], 0) << racers[i].first << " never reached the finish";
     // A level an untroubled autopilot cannot win would stop a player's progress for good.
     EXPECT_EQ(store.getInt(keys::GameStatus), kOutcomeComplete) << "the autopilot did not win the level";
     RecordProperty("arrivals", times.str());
-    std::printf("%s: countdown %.0f s; %s\n", level->file.c_str(), countdown, times.str().c_str());
+    std::printf("%s %s: countdown %.0f s; %s\n", level->file.c_str(), dearest ? "dearest" : "cheapest", countdown,
+                times.str().c_str());
 }
 
 std::vector<LevelCase> everyLevel() {
     std::vector<LevelCase> all;
     for (int mode = 0; mode < 2; ++mode)
-        for (int k = 0; k < kLevelsPerMode; ++k) all.push_back({mode, k});
+        for (int k = 0; k < kLevelsPerMode; ++k)
+            for (bool dearest : {false, true}) all.push_back({mode, k, dearest});
     return all;
 }
 

@@ -139,7 +139,7 @@ std::array<Palette, 8> makePalettes() {
     city.horizon = rgb(0.84f, 0.87f, 0.92f);
     city.zenith = rgb(0.32f, 0.52f, 0.85f);
     city.ambientGround = rgb(0.5f, 0.5f, 0.52f);
-    city.fogDistance = 520;
+    city.fogDistance = 440;
     city.clouds = 12;
 
     Palette& night = all[static_cast<std::size_t>(Theme::NightCity)];

@@ -576,7 +576,7 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
     Rng rng(land.seed + 101);
     const bool city = pal.cityGrid;
     const float cell = city ? 56.0f : 26.0f;
-    const float reach = city ? 340.0f : 320.0f;
+    const float reach = city ? 280.0f : 260.0f;
     const float x0 = std::floor((c.loX - reach) / cell) * cell, x1 = c.hiX + reach;
     const float z0 = std::floor((c.loZ - reach) / cell) * cell, z1 = c.hiZ + reach;
     for (float z = z0; z <= z1; z += cell)
@@ -596,7 +596,7 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
                 else if (d < 60) h = std::min(h, std::max(above - 3.0f, 10.0f));
                 const Colour wall = hsvToRgb(rng.range(0.05f, 0.6f), rng.range(0.05f, 0.25f),
                                              pal.night ? rng.range(0.22f, 0.36f) : rng.range(0.6f, 0.88f));
-                building(b, {px, gy, pz}, w, dd, h, rng, wall, rgb(0.42f, 0.58f, 0.72f), pal.night, d < 240);
+                building(b, {px, gy, pz}, w, dd, h, rng, wall, rgb(0.42f, 0.58f, 0.72f), pal.night, d < 160);
                 if (rng.unit() < 0.06f) crane(b, {px + w * 0.5f + 4, gy, pz}, h + rng.range(10, 25), rng.range(0, 360));
                 continue;
             }

@@ -47,6 +47,12 @@ uniform vec3 uAmbientGround;
 uniform vec3 uFog;
 uniform vec3 uSunGlow;
 uniform float uFogK; // 1 / fog distance squared
+#if !defined(SHADOWS) && !defined(PATTERNS) && !defined(DEPTH_ONLY)
+#define PLAIN 1
+// Plain pieces are finished by the vertex: light and fog together in one colour, so the pixel
+// shader only copies it (a face's vertices share its colour and normal, so it stays flat).
+out vec4 vLit;
+#else
 out vec3 vLocal;
 out vec3 vShadow;
 out vec4 vFog; // the fog's colour, and how much of it
@@ -54,6 +60,7 @@ flat out vec4 vColour;
 flat out vec3 vSun;
 flat out vec4 vBase;
 flat out vec4 vAccent;
+#endif
 void main() {
     vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
 #ifdef DEPTH_ONLY
@@ -71,29 +78,43 @@ void main() {
     // Light from the sky above and the ground below, and the sun, which shadows may take away.
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 albedo = iColour.rgb * aColour.rgb;
-    vLocal = aPos * iSize.xyz;
+    vec4 colour;
+    vec3 sunPart;
     if (aColour.a < 0.004) { // a glowing face: its own colour whatever the light
-        vColour = vec4(albedo, iColour.a);
-        vSun = vec3(0.0);
+        colour = vec4(albedo, iColour.a);
+        sunPart = vec3(0.0);
     } else {
-        vColour = vec4(albedo * ambient, iColour.a * aColour.a);
-        vSun = albedo * uSunLight * sun;
+        colour = vec4(albedo * ambient, iColour.a * aColour.a);
+        sunPart = albedo * uSunLight * sun;
     }
-    vShadow = (uLightViewProj * w).xyz;
     // The fog takes the colour of the sky's horizon behind it, sun glow and all.
     // (powers by squaring: a software renderer runs this for every vertex)
     float s = max(dot(-vToEye, uSunDir), 0.0) * inversesqrt(max(dot(vToEye, vToEye), 1e-6));
     float s2 = s * s, s6 = s2 * s2 * s2, s12 = s6 * s6, s24 = s12 * s12;
     // Fog by the vertex: the faces are small beside the fog's distance, and every
     // instruction per pixel costs a software renderer dearly.
-    vFog = vec4(uFog + uSunGlow * (s6 * 0.6 + s24 * s24 * 0.5), 1.0 - exp(-dot(vToEye, vToEye) * uFogK));
+    vec4 fog = vec4(uFog + uSunGlow * (s6 * 0.6 + s24 * s24 * 0.5), 1.0 - exp(-dot(vToEye, vToEye) * uFogK));
+#ifdef PLAIN
+    vLit = vec4(mix(colour.rgb + sunPart, fog.rgb, fog.a), colour.a);
+#else
+    vLocal = aPos * iSize.xyz;
+    vShadow = (uLightViewProj * w).xyz;
+    vColour = colour;
+    vSun = sunPart;
+    vFog = fog;
     vBase = iBase;
     vAccent = iAccent;
+#endif
     gl_Position = uViewProj * w;
 }
 )";
 
 const char* kMeshFs = R"(#version 330 core
+#if !defined(SHADOWS) && !defined(PATTERNS) && !defined(DEPTH_ONLY)
+in vec4 vLit;
+out vec4 fragColour;
+void main() { fragColour = vLit; }
+#else
 in vec3 vLocal;
 in vec3 vShadow;
 in vec4 vFog;
@@ -136,6 +157,7 @@ void main() {
 #endif
     fragColour = vec4(mix(lit, vFog.rgb, vFog.a), vColour.a);
 }
+#endif
 )";
 
 const char* kFullscreenVs = R"(#version 330 core
@@ -247,8 +269,10 @@ SceneRenderer::SceneRenderer() {
         // A scale for comparisons: 0.25 to 1, or "auto".
         char* end = nullptr;
         const float v = std::strtof(fixed, &end);
-        if (end != fixed && *end == 0 && v >= 0.25f && v <= 1.0f)
+        if (end != fixed && *end == 0 && v >= 0.25f && v <= 1.0f) {
             scale_.fix(v);
+            blurScale_.fix(v);
+        }
         else if (std::string(fixed) != "auto")
             std::fprintf(stderr, "hangtime: HT_RENDER_SCALE=%s is not a number from 0.25 to 1 or \"auto\"; choosing it automatically\n", fixed);
     }
@@ -446,6 +470,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     if (!camera) {
         timing_ = false;
         scale_.restart();
+        blurScale_.restart();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
         glClearColor(0.08f, 0.09f, 0.12f, 1);
@@ -455,18 +480,19 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     }
     stats_.hasCamera = true;
 
-    // The scene's resolution follows how long the frames take (see RenderScale).
+    MotionBlur* blur = camera->gameObject().get<MotionBlur>();
+    const bool blurOn = blur && blur->enabled() && blur->amount > 0;
+    // The scene's resolution follows how long the frames take (see RenderScale); frames through
+    // the blur cost more and come in bursts (a boost), so they keep a scale of their own.
     const auto now = std::chrono::steady_clock::now();
-    if (timing_) scale_.frameTook(std::chrono::duration<double>(now - lastDraw_).count());
+    if (timing_) (lastBlurred_ ? blurScale_ : scale_).frameTook(std::chrono::duration<double>(now - lastDraw_).count());
     lastDraw_ = now;
     timing_ = true;
-    const float scale = std::clamp(scale_.value(), 0.25f, 1.0f);
+    lastBlurred_ = blurOn;
+    const float scale = std::clamp((blurOn ? blurScale_ : scale_).value(), 0.25f, 1.0f);
     const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
     const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
     stats_.renderScale = static_cast<float>(sh) / static_cast<float>(height);
-
-    MotionBlur* blur = camera->gameObject().get<MotionBlur>();
-    const bool blurOn = blur && blur->enabled() && blur->amount > 0;
     // Drawn into a target of its own when it is to be blurred or scaled up; straight into the
     // window otherwise.
     const bool offscreen = blurOn || sw != width || sh != height;
@@ -785,6 +811,7 @@ void SceneRenderer::skip(Engine& engine, float dt) {
     stats_ = {};
     timing_ = false;
     scale_.restart();
+    blurScale_.restart();
     simulateParticles(engine, dt);
     historyValid_ = false;
 }

@@ -42,9 +42,12 @@ public:
     // particles still move, and the blur starts afresh next time.
     void skip(Engine& engine, float dt);
     [[nodiscard]] const SceneStats& stats() const { return stats_; }
-    // The automatic resolution of the scene; fix() it for tests and comparisons (the
-    // HT_RENDER_SCALE variable does that too).
-    [[nodiscard]] RenderScale& renderScale() { return scale_; }
+    // The automatic resolution of the scene, its budget a frame's time on the display; the
+    // HT_RENDER_SCALE variable fixes it (tests, comparisons).
+    void setFrameBudget(double seconds) {
+        scale_.setBudget(seconds);
+        blurScale_.setBudget(seconds);
+    }
 
 private:
     struct Particle {
@@ -129,9 +132,10 @@ private:
     int historyIndex_ = 0;
     bool historyValid_ = false;
 
-    RenderScale scale_;
+    RenderScale scale_, blurScale_;
     std::chrono::steady_clock::time_point lastDraw_{};
     bool timing_ = false; // the last frame was drawn, so the time since says what a frame costs
+    bool lastBlurred_ = false;
 
     SceneStats stats_;
 };

@@ -29,7 +29,16 @@ constexpr float kSteerLeadSeconds = 0.15f;
 // (the brakes give about 10), looking ahead as far as that braking takes.
 constexpr float kCornerGripShare = 0.45f;
 constexpr float kPlanBrake = 5.0f;
-constexpr float kSharpTurn = 0.6f; // radians, about 35 degrees
+constexpr float kSharpTurn = 0.6f;
+// Pointing up or down more steeply than this (sine of the pitch, 30 degrees): a loop or a pipe.
+constexpr float kSteepPitch = 0.5f;
+// A waypoint this far above the car marks the top of a loop: the driver goes straight for it
+// (the loop's road carries the car round), reaches it in three dimensions, and does not brake
+// for the turn the path seems to take there seen from above.
+constexpr float kLoopRise = 6.0f;
+// The speed it takes a loop at, m/s (about 115 km/h): faster, the springs bottom out so hard
+// that the car comes out slow and crooked.
+constexpr float kLoopEntry = 32.0f; // radians, about 35 degrees
 constexpr float kGravity = 9.81f;
 constexpr float kKmh = 3.6f;
 // Moved farther than this in one step: put somewhere else (a checkpoint after a fall).
@@ -120,6 +129,10 @@ void AIDriver::onPhysicsStep() {
     float yawRateDeg = 0;
     if (RigidBody* b = c->body()) yawRateDeg = b->angularVelocity().y * kRad2Deg;
     c->steerInput = std::clamp((angleDeg - yawRateDeg * kSteerLeadSeconds) / kFullLockDeg, -1.0f, 1.0f);
+    // Climbing a wall or upside down with the wheels on it (a loop, a pipe): the waypoints lie
+    // on the ground and say nothing about the way up there, so the wheel is held straight.
+    if ((std::fabs(fwd.y) > kSteepPitch || me.up().y < 0.5f) && c->wheelsOnGround() >= 2) c->steerInput = 0;
+    if (waypoint(static_cast<std::size_t>(target_)).y - pos.y > kLoopRise) c->steerInput = 0;
 
     // Slow for the turn ahead: the sharper the heading change, the lower the speed.
     const float turn = std::min(1.0f, std::fabs(angleDeg) / 60.0f);
@@ -149,7 +162,7 @@ bool AIDriver::reached(Vec3 pos) const {
     // Within reach, or gone by it: across the line through the waypoint square to the leg
     // that leads there. A car that swings wide of a waypoint would otherwise circle round it.
     const Vec3 wp = waypoint(static_cast<std::size_t>(target_));
-    const float d = flat(wp - pos).length();
+    const float d = std::fabs(wp.y - pos.y) > kLoopRise ? (wp - pos).length() : flat(wp - pos).length();
     if (d < reachRadius) return true;
     const int prev = before(target_);
     if (prev < 0 || d > 4.0f * reachRadius) return false;
@@ -199,6 +212,7 @@ float AIDriver::cornerSpeed(const VehicleController& c, Vec3 pos, float kmh) con
     const float reach = v * v / (2.0f * kPlanBrake) + 10.0f;
     float best = kmh;
     auto cornerAt = [&](Vec3 a, Vec3 corner, Vec3 b, float along, float minTurn) {
+        if (std::fabs(corner.y - a.y) > kLoopRise || std::fabs(b.y - corner.y) > kLoopRise) return;
         const Vec3 in = flat(corner - a), out = flat(b - corner);
         const float inLen = in.length(), outLen = out.length();
         if (inLen < 0.5f || outLen < 0.5f) return;
@@ -221,6 +235,8 @@ float AIDriver::cornerSpeed(const VehicleController& c, Vec3 pos, float kmh) con
     for (int k = 0; k < n && along < reach; ++k) {
         const Vec3 corner = waypoint(static_cast<std::size_t>(i));
         along += flat(corner - from).length();
+        if (corner.y - pos.y > kLoopRise)
+            best = std::min(best, std::sqrt(kLoopEntry * kLoopEntry + 2.0f * kPlanBrake * along) * kKmh);
         const int j = i + 1 < n ? i + 1 : (loop ? 0 : -1);
         if (j < 0) break;
         cornerAt(from, corner, waypoint(static_cast<std::size_t>(j)), along, 0.05f);

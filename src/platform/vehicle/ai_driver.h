@@ -13,7 +13,11 @@
 // there; the speed it holds is the limit, lowered for the angle it still has to turn and for
 // the corners ahead, braking for each in time (corner speed from the bend of the path and
 // the car's front grip). Put back somewhere else by the level (a fall and its checkpoint), it
-// drives on from the nearest waypoint of the road already driven.
+// drives on from the nearest waypoint of the road already driven. On a wall or upside down
+// (a loop), it holds the wheel straight: the loop's road carries the car round. A waypoint
+// more than 6 m above the car marks a loop's top: it drives straight for it and reaches it in
+// three dimensions, does not brake for the turn the path seems to take there from above, and
+// takes the loop at no more than about 115 km/h.
 #include <optional>
 #include <vector>
 

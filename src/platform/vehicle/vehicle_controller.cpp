@@ -45,6 +45,11 @@ constexpr float kCornerGripShare = 2.0f;
 constexpr float kYawGripShare = 0.9f;
 constexpr float kYawDamping = 10.0f; // per second, on yaw rate beyond that
 constexpr float kParkedSpeed = 0.5f; // m/s: slower than this on the handbrake, the car is parked
+// Surface hold (loops, pipes, banked curves): with all four wheels down, the car is pressed
+// along the surface's normal by the part of gravity that would pull it off (on a wall or a
+// ceiling), plus kSurfaceHoldG x g for each unit the surface is steeper than flat (1 - n.y,
+// so 0 on flat road, 1 on a wall, up to 1 upside down).
+constexpr float kSurfaceHoldG = 0.6f;
 
 constexpr std::uint16_t bits(CollisionGroup g) { return static_cast<std::uint16_t>(g); }
 
@@ -475,14 +480,34 @@ void VehicleController::assists(float dt) {
         }
     }
 
+    // The surface under the wheels: the mean of their contact normals (the world's up in the
+    // air).
+    btVector3 surface(0, 1, 0);
+    if (onGround > 0) {
+        btVector3 n(0, 0, 0);
+        for (int i = 0; i < bt_->vehicle->getNumWheels(); ++i)
+            if (bt_->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact)
+                n += bt_->vehicle->getWheelInfo(i).m_raycastInfo.m_contactNormalWS;
+        if (n.length2() > 1e-6f) surface = n.normalized();
+    }
+    if (onGround == 4 && surface.y() < 0.99f) {
+        const btVector3 g = b.getGravity();
+        const float pullOff = std::max(0.0f, static_cast<float>(g.dot(surface)));
+        const float steep = clamp01(1.0f - static_cast<float>(surface.y()));
+        b.applyCentralForce(-surface * (tuning.massKg * (pullOff + kSurfaceHoldG * kGravity * steep)));
+    }
+
     btVector3 w = b.getAngularVelocity();
     if (onGround > 0) {
         // Downforce presses the car onto the road in proportion to its speed squared.
         const float down = std::min(tuning.downforcePerSpeedSq * fwdSpeed * fwdSpeed, kMaxDownforceG * weight);
         b.applyCentralForce(-up * down);
 
-        // Anti-roll: let the body lean a little, then pull it back and damp the roll rate.
-        const float sinRoll = up.cross(worldUp).dot(fwd);
+        // Anti-roll: let the body lean a little, then pull it back and damp the roll rate. The
+        // lean is measured from the surface the wheels stand on, so a banked curve or a pipe
+        // wall is not fought.
+        const btVector3 level = onGround >= 3 ? surface : worldUp;
+        const float sinRoll = up.cross(level).dot(fwd);
         const float freeSin = std::sin(kRollFreeDeg * kDeg2Rad);
         if (std::fabs(sinRoll) > freeSin) {
             const float excess = sinRoll - std::copysign(freeSin, sinRoll);

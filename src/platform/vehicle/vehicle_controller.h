@@ -63,7 +63,12 @@ class RigidBody;
 // (2.5 rad/s^2 per unit of sin(tilt), tilt rate damped 1.2/s), steering turns the car at up to
 // 0.9 rad/s (reached and let go at 1.6 rad/s^2), the brake alone lifts the nose
 // (0.8 rad/s^2), gas does nothing; the chassis kept 0.2 m off the road (WheelLayout); parked on
-// the handbrake (under 0.5 m/s, no gas, four wheels down) the car is held against the slope.
+// the handbrake (under 0.5 m/s, no gas, four wheels down) the car is held against the slope;
+// the anti-roll assist measures lean from the surface under the wheels (a banked curve is not
+// fought); surface hold for loops, pipes and banked curves: with all four wheels down on a
+// surface steeper than flat, a force along the surface normal n (the mean contact normal) of
+// mass x (the part of g pulling the car off the surface + 0.6 g x (1 - n.y)): on a wall 0.6 g,
+// upside down 1.6 g, on a 30 degree bank 0.08 g, on flat road nothing.
 struct CarTuning {
     float massKg = 1200.0f;
     // Top speed the engine drives the car to on flat ground, km/h (boost may go past it, up

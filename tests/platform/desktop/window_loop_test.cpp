@@ -4,6 +4,7 @@
 // frame after frame.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "desktop_fixture.h"
@@ -36,7 +37,11 @@ int liveGlObjects() {
 class WindowLoopTest : public DesktopFixture {};
 
 TEST_F(WindowLoopTest, FirstStartGarageKeepsMemoryAndGlObjectsFlat) {
+    // A loaded machine (or a sanitizer build) runs frames long, and the automatic render scale
+    // then makes its smaller targets once: a change of size, not a leak. The scale is held.
+    setenv("HT_RENDER_SCALE", "1", 1);
     openDoor(640, 360);
+    unsetenv("HT_RENDER_SCALE");
     if (!door) return;
     Engine& e = host->engine();
     host->start();
