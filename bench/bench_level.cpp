@@ -19,6 +19,7 @@
 
 #include "gameplay/car_triggers.h"
 #include "gameplay/gameplay_script.h"
+#include "gameplay/kit/kit_pieces.h"
 #include "gameplay/level_file.h"
 #include "gameplay/level_props.h"
 #include "gameplay/tags.h"
@@ -109,21 +110,28 @@ Played play(int mode, int level, float capSeconds) {
     return p;
 }
 
-// The bare loop on the same course: the level's pieces and volumes, the level's own cars (the
-// player's and the opponents', built as the level builds them) driven as the level drives
-// them from the start of the race: their drivers on the level's lines and speeds, the boosts
-// the level gives them, and the course's volumes acting on them (speed zones, boost zones,
-// crates that break, falls put back at the start). No level scripts, no other levels, no
-// interface, no intro. Wall seconds for `simSeconds`.
-double bare(const LevelData& level, double simSeconds) {
+// The bare loop on the same course: the level's pieces (the stunt kit's surfaces and moving
+// obstacles built as the level builds them, the obstacles where the level's stand when its
+// race starts) and volumes, the level's own cars (the player's and the opponents', built as
+// the level builds them) driven as the level drives them from the start of the race: their
+// drivers on the level's lines and speeds, the boosts the level gives them, and the course's
+// volumes acting on them (speed zones, boost zones, crates that break, falls put back at the
+// start). No level scripts, no other levels, no interface, no intro. Wall seconds for
+// `simSeconds`.
+double bare(const LevelData& level, float raceStart, double simSeconds) {
     Engine e;
     PhysicsWorld world(e);
-    e.registerScene("bare", [&level](Engine& en) {
-        for (const LevelPiece& p : level.pieces) {
+    e.registerScene("bare", [&level, raceStart](Engine& en) {
+        for (const LevelPiece& piece : level.pieces) {
             GameObject& o = en.create("piece");
-            o.setPosition(p.pose.position);
-            o.setRotation(Quat::euler(p.pose.rotation));
-            if (p.kind == LevelPiece::Kind::Ramp) {
+            o.setPosition(piece.pose.position);
+            o.setRotation(Quat::euler(piece.pose.rotation));
+            // The moving pieces stand where the level's do when its race starts.
+            LevelPiece p = piece;
+            p.phase += raceStart;
+            if (isKitPiece(p.kind)) {
+                addKitPiece(en, o, p);
+            } else if (p.kind == LevelPiece::Kind::Ramp) {
                 RampMesh m = rampMesh(p.size.x, p.size.z, p.size.y);
                 o.add<MeshCollider>(std::move(m.vertices), std::move(m.indices));
             } else {
@@ -234,7 +242,8 @@ int main(int argc, char** argv) {
                 if (onlyLevel >= 0 && k != onlyLevel) continue;
                 if (!set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)]) continue;
                 const Played p = play(mode, k, cap);
-                const double b = bare(*set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)], p.raceSim);
+                const double b = bare(*set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)],
+                                       static_cast<float>(p.introSim), p.raceSim);
                 std::printf("%s %2d: load %5.1f ms, unload %5.1f ms; intro %4.1f s in %6.3f s; race %5.1f s in %6.3f s wall = %6.0fx, "
                             "bare loop %6.0fx (%3.0f %%)  %-10s (%zu objects, %zu bodies and %zu static colliders "
                             "in the world)\n",

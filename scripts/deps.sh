@@ -5,7 +5,7 @@ HT_PACKAGES=(
   libsqlite3-dev libbullet-dev nlohmann-json3-dev
   libsdl2-dev libepoxy-dev libimgui-dev fonts-dejavu-core
   libgl1-mesa-dri libegl1 libegl-mesa0 libgles2
-  python3
+  python3 xvfb
 )
 
 ht_missing_packages() {

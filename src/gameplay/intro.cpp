@@ -99,6 +99,9 @@ void countdownscript::testnum() {
     if (startingGame* sg = startingGame::startgame.get()) sg->displayUIenable();
     // A last object without the opponent list still ends the countdown; nobody is started.
     if (auto* ai = gameObject().get<AICarsEnable>()) ai->CarsEnable();
+    // The standings leave the grid order and start measuring the race.
+    if (GameObject* pd = engine().findWithTag(tags::PD))
+        if (auto* standings = pd->get<positiondisplay>()) standings->startRace();
 }
 
 void countdownscript::NextCheck() { testnum(); }

@@ -24,9 +24,13 @@ float AiCarUIdisplay::share(float d, float startDistance) {
     return d / startDistance;
 }
 
-void AiCarUIdisplay::onStart() {
-    if (GameObject* finish = engine().findWithTag(tags::FinishPlace))
-        mydistance = distance(gameObject().position(), finish->position());
+void AiCarUIdisplay::onStart() { measureFromHere(); }
+
+void AiCarUIdisplay::measureFromHere() {
+    GameObject* finish = engine().findWithTag(tags::FinishPlace);
+    if (!finish) return;
+    mydistance = distance(gameObject().position(), finish->position());
+    carUIvalue = share(mydistance, mydistance);
 }
 
 void AiCarUIdisplay::onUpdate() {
@@ -45,6 +49,20 @@ const char* positiondisplay::place(float a, float b, float p) {
     return label;
 }
 
+void positiondisplay::startRace() {
+    started_ = true;
+    for (AiCarUIdisplay* t : {AiCar1.get(), Aicar2.get(), playercar.get()})
+        if (t) t->measureFromHere();
+}
+
+const char* positiondisplay::gridPlace() const {
+    const GameObject& me = playercar->gameObject();
+    const Vec3 heading = me.forward();
+    // How far behind the player each opponent stands (positive: behind).
+    auto behind = [&](const AiCarUIdisplay& t) { return dot(me.position() - t.gameObject().position(), heading); };
+    return place(behind(*AiCar1), behind(*Aicar2), 0.0f);
+}
+
 void positiondisplay::finishAt(std::string_view label) {
     finished_ = true;
     if (pos_text) pos_text->text = std::string(label);
@@ -61,8 +79,8 @@ void positiondisplay::onUpdate() {
         pos_text->text = "1st";
         return;
     }
-    if (const char* label = place(AiCar1->carUIvalue, Aicar2->carUIvalue, playercar->carUIvalue))
-        pos_text->text = label;
+    const char* label = started_ ? place(AiCar1->carUIvalue, Aicar2->carUIvalue, playercar->carUIvalue) : gridPlace();
+    if (label) pos_text->text = label;
 }
 
 void RaceManager::onUpdate() {

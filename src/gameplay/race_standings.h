@@ -35,6 +35,11 @@ public:
     // d / start distance; a car that started on the finish has nothing left to cover (0).
     [[nodiscard]] static float share(float d, float startDistance);
 
+    // The race starts with the car where it stands now: its way is measured from here (the
+    // cars settle on the grid during the intro, so the distance taken at the first update is
+    // a few millimetres off by GO).
+    void measureFromHere();
+
 private:
     void onStart() override;
     void onUpdate() override;
@@ -52,6 +57,13 @@ public:
     // (an opponent exactly level with the player).
     [[nodiscard]] static const char* place(float a, float b, float p);
 
+    // Before GO the label shows the grid: a car stands ahead by how far it is along the
+    // player's heading. Shares of the way mean nothing yet (every car has all of it left).
+    // GO starts the race: every tracker measures its way from where its car stands, and from
+    // then on the label compares shares of the way.
+    void startRace();
+    [[nodiscard]] bool raceStarted() const { return started_; }
+
     // The race is over for the player: the label shows `label` from now on (cars driving on
     // past the line no longer change it).
     void finishAt(std::string_view label);
@@ -59,6 +71,8 @@ public:
 
 private:
     void onUpdate() override;
+    [[nodiscard]] const char* gridPlace() const;
+    bool started_ = false;
     bool finished_ = false;
 };
 

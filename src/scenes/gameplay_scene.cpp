@@ -1,5 +1,7 @@
 #include "scenes/gameplay_scene.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <string>
 
@@ -253,6 +255,69 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
     return out;
 }
 
+// ---------------------------------------------------------------- the show car
+
+// The chosen car on show beside the start: a slowly turning disc on a column that rises from
+// below the land to a little above the start deck, off to the left behind the grid (clear of
+// the road, the grid and the stands by the start gate). No collider: no car can reach it.
+class ShowcaseSpin : public Script {
+public:
+    float degreesPerSecond = 18;
+
+private:
+    void onUpdate() override {
+        angle_ = std::fmod(angle_ + degreesPerSecond * engine().deltaTime(), 360.0f);
+        gameObject().setLocalRotation(base_ * Quat::euler(0, angle_, 0));
+    }
+    void onStart() override { base_ = gameObject().localRotation(); }
+    Quat base_ = Quat::identity();
+    float angle_ = 0;
+};
+
+} // namespace
+
+ShowcasePlace showcasePlace(const LevelData& level) {
+    const Vec3 spawn = level.spawn.position;
+    const Quat facing = rotationOf(level.spawn);
+    // The start deck's top under the spawn; the spawn rides a metre above it.
+    float deck = -1e30f;
+    float lowest = spawn.y - 1;
+    for (const LevelPiece& p : level.pieces) {
+        lowest = std::min(lowest, p.pose.position.y - p.size.y * 0.5f);
+        if (p.kind != LevelPiece::Kind::Box) continue;
+        const Vec3 local = rotationOf(p.pose).conjugate() * (spawn - p.pose.position);
+        if (std::fabs(local.x) > p.size.x * 0.5f || std::fabs(local.z) > p.size.z * 0.5f) continue;
+        const float top = p.pose.position.y + p.size.y * 0.5f;
+        if (top <= spawn.y + 0.5f) deck = std::max(deck, top);
+    }
+    if (deck < -1e29f) deck = spawn.y - 1;
+    for (const LevelVolume& v : level.volumes)
+        if (v.tag == tags::GameOver) lowest = std::min(lowest, v.pose.position.y - v.size.y * 0.5f);
+    ShowcasePlace out;
+    out.top = spawn + facing * Vec3{-13, 0, -14};
+    out.top.y = deck + kShowcaseRise;
+    out.bottom = lowest - 10; // well under the land, which lies above the fall zone
+    out.rotation = facing * Quat::euler(0, 150, 0); // turned towards the grid
+    return out;
+}
+
+namespace {
+
+void buildShowcase(Engine& e, GameObject& parent, const LevelData* level, GameObject*& turntable) {
+    ShowcasePlace place;
+    if (level) place = showcasePlace(*level);
+    GameObject& stand = e.create("Showcase", &parent);
+    stand.setPosition(place.top);
+    stand.setRotation(place.rotation);
+    const float height = place.top.y - place.bottom;
+    addLook(stand, Shape::Box, {1.6f, height, 1.6f}, {0.55f, 0.57f, 0.62f, 1}, {0, -height * 0.5f - 0.25f, 0});
+    GameObject& disc = e.create("ShowcaseDisc", &stand);
+    addLook(disc, Shape::Cylinder, {5.6f, 0.25f, 5.6f}, {0.16f, 0.17f, 0.2f, 1}, {0, -0.125f, 0});
+    GameObject& spin = e.create("ShowcaseTurntable", &stand);
+    spin.add<ShowcaseSpin>();
+    turntable = &spin;
+}
+
 // Switches the player's autopilot on when the driving controls appear (the race starts).
 class AutopilotSwitch : public Script {
 public:
@@ -464,6 +529,8 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     // ---- cars
     const auto& carList = playCars(e);
     GameObject& garage = e.create("Cars");
+    GameObject* showcase = nullptr;
+    buildShowcase(e, garage, parts.levelData, showcase);
     for (std::size_t i = 0; i < carList.size(); ++i) {
         GameObject& car = makeCar(e, "Car" + std::to_string(i), std::string(tags::Player), carList[i], &garage,
                                   markers.player);
@@ -481,8 +548,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         gp.cars.push_back(&car);
         parts.cars.push_back(&car);
 
-        GameObject& display = e.create("DisplayCar" + std::to_string(i), &garage);
-        display.setLocalPosition({0, 0.5f, -30});
+        GameObject& display = e.create("DisplayCar" + std::to_string(i), showcase);
         buildCarModel(e, display, carList[i].look);
         display.setActive(false);
         gp.Displaycars.push_back(&display);

@@ -65,6 +65,16 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e);
 // scripts. Car `garageIndex` of the garage, or an opponent's car when it is outside the garage.
 GameObject& makeLevelCarBody(Engine& e, const std::string& name, int garageIndex);
 
+// Where the chosen car stands on show beside the start: the top of its turntable (a little
+// above the start deck), the foot of the column under it (below the land) and its turn.
+inline constexpr float kShowcaseRise = 0.8f; // the disc's top over the start deck
+struct ShowcasePlace {
+    Vec3 top{-13, kShowcaseRise, -14};
+    float bottom = -10;
+    Quat rotation = Quat::identity();
+};
+[[nodiscard]] ShowcasePlace showcasePlace(const LevelData& level);
+
 // The "Box Broken" template: the splinters of a crate the player's car breaks, thrown apart.
 GameObject& buildBrokenBox(Engine& e);
 

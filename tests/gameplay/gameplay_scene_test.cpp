@@ -122,6 +122,75 @@ TEST_F(GamePlayScene, HoldsEveryLevelAndShowsOnlyTheChosenOne) {
     }
 }
 
+// The player starts on the pole of every grid; the cars settle there during the intro, which
+// must not shuffle the place shown before GO (the finish may lie anywhere relative to the grid).
+TEST_F(GamePlayScene, BeforeGoThePlaceIsTheGrid) {
+    const struct {
+        int mode, level;
+    } cases[] = {{0, 0}, {0, 9}, {1, 2}, {1, 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " level " + std::to_string(c.level));
+        startGamePlay(c.mode, c.level, 0);
+        frames(1);
+        GamePlayScript* gp = GamePlayScript::gps.get();
+        ASSERT_NE(gp, nullptr);
+        auto* pd = engine().findWithTag(tags::PD)->get<positiondisplay>();
+        int wrong = 0, steps = 0;
+        for (; steps < 60 * 20 && !pd->raceStarted(); ++steps) {
+            if (pd->pos_text->text != "1st") ++wrong;
+            frames(1);
+        }
+        EXPECT_TRUE(pd->raceStarted()) << "the countdown ends";
+        EXPECT_EQ(wrong, 0) << "of " << steps << " frames before GO";
+    }
+}
+
+// The chosen car stands on show beside the start of every level: on its turntable, a little
+// above the start deck (however high the deck stands), on a column that reaches down out of
+// sight below the land, and clear of every piece of the course.
+TEST_F(GamePlayScene, ShowCarStandsOnItsTurntableBesideTheStart) {
+    startGamePlay(1, 10, 3);
+    frames(1);
+    const LevelSet& levels = gameLevels(engine());
+    int checked = 0;
+    for (int mode = 0; mode < 2; ++mode)
+        for (const auto& slot : levels.modes[static_cast<std::size_t>(mode)]) {
+            if (!slot) continue;
+            const LevelData& level = *slot;
+            SCOPED_TRACE(level.name);
+            const ShowcasePlace place = showcasePlace(level);
+            const float deck = level.spawn.position.y - 1; // every grid rides a metre over its deck
+            EXPECT_NEAR(place.top.y, deck + kShowcaseRise, 0.3f);
+            for (const LevelVolume& v : level.volumes)
+                if (v.tag == tags::GameOver) {
+                    EXPECT_LT(place.bottom, v.pose.position.y - v.size.y * 0.5f);
+                }
+            for (const LevelPiece& p : level.pieces) {
+                EXPECT_LT(place.bottom, p.pose.position.y - p.size.y * 0.5f);
+                // The turntable (2.8 m round) keeps clear of every piece, however it is turned.
+                const Vec3 local = Quat::euler(p.pose.rotation).conjugate() * (place.top - p.pose.position);
+                const float reach = 3.0f;
+                const bool inside = std::fabs(local.x) < p.size.x * 0.5f + reach &&
+                                    std::fabs(local.z) < p.size.z * 0.5f + reach &&
+                                    std::fabs(local.y) < p.size.y * 0.5f + 3.0f;
+                EXPECT_FALSE(inside) << "a piece at " << p.pose.position.x << " " << p.pose.position.y << " "
+                                     << p.pose.position.z;
+            }
+            ++checked;
+        }
+    EXPECT_EQ(checked, levels.count(0) + levels.count(1));
+
+    // In the scene: the chosen car's model is the one shown, standing on the turntable's top.
+    GamePlayScript* gp = GamePlayScript::gps.get();
+    ASSERT_NE(gp, nullptr);
+    GameObject* shown = gp->Displaycars[3];
+    ASSERT_TRUE(shown->activeInHierarchy());
+    const ShowcasePlace place = showcasePlace(*levels.playable(1, 10));
+    EXPECT_NEAR(shown->position().x, place.top.x, 1e-3f);
+    EXPECT_NEAR(shown->position().y, place.top.y, 1e-3f);
+    EXPECT_NEAR(shown->position().z, place.top.z, 1e-3f);
+}
+
 // The headless door's path: the autopilot drives the player's car; the outcome is stored and
 // "Game Over" follows.
 TEST_F(GamePlayScene, AutopilotDrivesTheLevelToAStoredOutcome) {

@@ -81,6 +81,7 @@ protected:
         });
         engine.loadSceneNow("race");
         engine.frame(1 / 60.0f); // every tracker measures its start distance (200)
+        pd->startRace();         // GO: the label compares shares of the way
     }
     // Puts a car at the given share of its 200 units to the finish.
     static void at(GameObject& car, float share) { car.setPosition({0, 0, 200 - 200 * share}); }
@@ -112,6 +113,46 @@ TEST_F(StandingsScene, LabelFollowsThePlayersPlaceAndKeepsItOnATie) {
     at(*ai2, 0.2f);
     engine.frame(1 / 60.0f);
     EXPECT_EQ(label->text, "3rd");
+}
+
+// On the grid every car has all of its way left; the shares differ only by how the cars settle
+// (here: a finish off to the side, so the cars' shares disagree with where they stand). The
+// label shows the grid as the player sees it along the heading, and keeps it at GO.
+TEST_F(StandingsScene, BeforeGoTheLabelShowsTheGridOrder) {
+    struct Case {
+        float playerZ, ai1Z, ai2Z;
+        const char* grid;
+    } cases[] = {
+        {0, -8, -16, "1st"},
+        {-8, 0, -16, "2nd"},
+        {-16, -8, 0, "3rd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grid);
+        engine.loadSceneNow("race");
+        // The finish lies far out to the side of the grid, a little behind it: a straight-line
+        // share puts the front of the grid last.
+        finish->setPosition({300, 0, -40});
+        player->gameObject().setPosition({0, 0.5f, c.playerZ});
+        ai1->setPosition({0, 0.5f, c.ai1Z});
+        ai2->setPosition({0, 0.5f, c.ai2Z});
+        engine.frame(1 / 60.0f); // the trackers measure their way
+        for (GameObject* car : {&player->gameObject(), ai1, ai2}) {
+            // Settling onto the road: each car sinks and shifts a little, differently.
+            car->setPosition(car->position() + Vec3{car == ai1 ? -0.02f : 0.01f, -0.5f, 0});
+            engine.frame(1 / 60.0f);
+            EXPECT_EQ(label->text, c.grid);
+        }
+        pd->startRace();
+        EXPECT_FLOAT_EQ(player->carUIvalue, 1.0f);
+        EXPECT_FLOAT_EQ(player->mydistance, distance(player->gameObject().position(), finish->position()));
+        engine.frame(1 / 60.0f);
+        EXPECT_EQ(label->text, c.grid) << "every car has its whole way left at GO";
+        // Once they move, the shares of the way decide.
+        player->gameObject().setPosition(player->gameObject().position() + Vec3{10, 0, 0});
+        engine.frame(1 / 60.0f);
+        EXPECT_EQ(label->text, "1st");
+    }
 }
 
 TEST_F(StandingsScene, HiddenOpponentKeepsItsShareDestroyedOneMakesItFirst) {
