@@ -579,7 +579,7 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
             m.nearest = std::min(m.nearest, (centre - eye).length() + static_cast<float>(look->drawOrder) * 1e6f);
             if (!casts && !inView.sees(centre, radius)) continue;
             lists = &m;
-            m.receives = m.receives || (shadowsOn && inSun.sees(centre, radius));
+            m.receives = m.receives || (shadowsOn && look->receiveShadow && inSun.sees(centre, radius));
             if (!inView.sees(centre, radius)) { // a shadow from out of sight
                 if (c.a >= 0.999f) {
                     m.casters.insert(m.casters.end(), model.m.begin(), model.m.end());
