@@ -305,6 +305,10 @@ bool checkPieceShape(Checker& c, const json& p, const std::string& place, LevelP
         c.error(place + "/size", "a half-pipe needs a flat floor: its width must be at least twice its height + 2 m");
         return false;
     }
+    if (k == K::Ring && s.x < 3 * s.z) {
+        c.error(place + "/size", "a ring needs an opening: its diameter must be at least three times its thickness");
+        return false;
+    }
     if ((k == K::QuarterPipe) && s.y > s.z) {
         c.error(place + "/size", "a quarter-pipe rises no higher than its length (its radius)");
         return false;

@@ -103,6 +103,8 @@ TEST(LevelFile, EveryProblemIsRefusedWithFilePlaceAndProblem) {
         {"quarter-pipe higher than its radius",
          [](json& j) { j["pieces"][0].update({{"shape", "quarterpipe"}, {"size", {8, 9, 6}}}); }, "/pieces/0/size:",
          "no higher than its length"},
+        {"ring thicker than its opening", [](json& j) { j["pieces"][0].update({{"shape", "ring"}, {"size", {0.6, 1.4, 160}}}); },
+         "/pieces/0/size:", "needs an opening"},
         {"a still hammer's period", [](json& j) { j["pieces"][0].update({{"shape", "hammer"}, {"period", 0}}); },
          "/pieces/0/period:", "0.5 to 600"},
         {"a hammer swung over the top", [](json& j) { j["pieces"][0].update({{"shape", "hammer"}, {"travel", 200}}); },
