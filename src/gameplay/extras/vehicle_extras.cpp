@@ -57,7 +57,7 @@ void createSounds(VehicleController& car) {
 } // namespace
 
 void setTaggedMeshRendering(Engine& e, std::string_view tag, bool on) {
-    for (GameObject* o : e.findAllWithTag(tag)) meshRendering(*o, on);
+    e.forEachWithTag(tag, [on](GameObject& o) { meshRendering(o, on); });
 }
 
 void BoostStep::run(VehicleController& car) {

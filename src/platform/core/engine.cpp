@@ -1,10 +1,16 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 
 namespace ht {
+
+std::size_t Engine::nextServiceSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
 
 namespace {
 // Game time is a sum of float frame steps; a hair of slack keeps "after 1 s" from slipping a

@@ -91,6 +91,14 @@ public:
     [[nodiscard]] GameObject* findWithTag(std::string_view tag) const;
     // A copy, so a caller may hide or retag what it found while walking the list.
     [[nodiscard]] std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    // The same without the copy, for a walk that shows, hides, retags and destroys nothing
+    // (per-frame flag setting): `fn(GameObject&)` for each active object with the tag.
+    template <class Fn>
+    void forEachWithTag(std::string_view tag, Fn&& fn) const {
+        auto it = tagIndex_.find(tag);
+        if (it == tagIndex_.end()) return;
+        for (GameObject* o : it->second) fn(*o);
+    }
     [[nodiscard]] GameObject* find(std::string_view name) const;
     // Every live object (hidden ones too), in creation order; for tools and renderers.
     [[nodiscard]] std::vector<GameObject*> allObjects() const;
@@ -143,17 +151,18 @@ public:
     [[nodiscard]] int assetUnloadRequests() const { return assetUnloadRequests_; }
 
     // Typed service slots: the doors plug in the store, the advert networks, the clock ...
+    // Each type has its own slot number, so a lookup (scripts make dozens a frame) is an index.
     template <class T>
-    void provide(T* service) { services_[std::type_index(typeid(T))] = service; }
+    void provide(T* service) { slot(serviceSlot<T>()) = service; }
     template <class T>
     void provide(std::unique_ptr<T> service) {
-        services_[std::type_index(typeid(T))] = service.get();
+        slot(serviceSlot<T>()) = service.get();
         owned_.push_back(std::shared_ptr<void>(std::move(service)));
     }
     template <class T>
     [[nodiscard]] T* service() const {
-        auto it = services_.find(std::type_index(typeid(T)));
-        return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+        const std::size_t i = serviceSlot<T>();
+        return i < services_.size() ? static_cast<T*>(services_[i]) : nullptr;
     }
     // A service the game cannot run without; asserts in debug builds.
     template <class T>
@@ -229,7 +238,17 @@ private:
     std::vector<std::function<void(const std::string&, double)>> sceneChanged_;
 
     std::vector<EngineSystem*> systems_;
-    std::unordered_map<std::type_index, void*> services_;
+    std::vector<void*> services_; // by serviceSlot<T>()
+    static std::size_t nextServiceSlot();
+    template <class T>
+    static std::size_t serviceSlot() {
+        static const std::size_t slot = nextServiceSlot();
+        return slot;
+    }
+    void*& slot(std::size_t i) {
+        if (i >= services_.size()) services_.resize(i + 1, nullptr);
+        return services_[i];
+    }
     std::vector<std::shared_ptr<void>> owned_;
     struct TimedDestroy {
         Weak<GameObject> obj;

@@ -28,7 +28,8 @@ public:
     void setMass(float kg);
 
     // A kinematic body does not move under forces or gravity and has zero velocity; it
-    // stands where its object is (and pushes moving bodies out of its way).
+    // stands where its object is (and pushes moving bodies out of its way). It meets moving
+    // bodies and trigger volumes, never static colliders (neither could move the other).
     [[nodiscard]] bool isKinematic() const { return kinematic_; }
     void setKinematic(bool on);
 

@@ -26,13 +26,13 @@ Resources& resources(Engine& engine) {
     return content(engine).get<Resources>([](Content&) { return Resources{}; });
 }
 
-std::vector<ColourKey>* SkyProfile::group(const std::string& key) {
+std::vector<ColourKey>* SkyProfile::group(std::string_view key) {
     for (auto& g : groups)
         if (g.first == key) return &g.second;
     return nullptr;
 }
 
-const std::vector<ColourKey>* SkyProfile::group(const std::string& key) const {
+const std::vector<ColourKey>* SkyProfile::group(std::string_view key) const {
     for (auto& g : groups)
         if (g.first == key) return &g.second;
     return nullptr;

@@ -4,6 +4,7 @@
 // material in one scene is still on it in the next).
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -107,8 +108,8 @@ struct ColourKey {
 };
 struct SkyProfile {
     std::vector<std::pair<std::string, std::vector<ColourKey>>> groups;
-    std::vector<ColourKey>* group(const std::string& key);
-    [[nodiscard]] const std::vector<ColourKey>* group(const std::string& key) const;
+    std::vector<ColourKey>* group(std::string_view key);
+    [[nodiscard]] const std::vector<ColourKey>* group(std::string_view key) const;
 };
 class SkyController {
 public:
