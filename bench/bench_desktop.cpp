@@ -155,12 +155,18 @@ public:
     bool scene(std::string_view name, const std::string& label = "", double seconds = 20) {
         return until(label, [&] { return e_.sceneName() == name && !e_.sceneLoadPending(); }, seconds);
     }
+    // Whether a click at the button's centre reaches it (nothing covers it).
+    bool reachable(std::string_view name) {
+        Button* b = findButton(e_, name);
+        if (!b || !b->interactable || !b->isActiveAndEnabled()) return false;
+        const auto at = door_.widgetCentre(name);
+        if (!at) return false;
+        const int i = hitTest(door_.widgetBoxes(), door_.canvas().toCanvas(*at));
+        return i >= 0 && door_.widgetBoxes()[static_cast<std::size_t>(i)].object == &b->gameObject();
+    }
     // Clicks with the pointer at the button's centre, as a player does; waits for the button.
     bool click(std::string_view name, const std::string& label = "", double seconds = 10) {
-        auto ready = [&] {
-            Button* b = findButton(e_, name);
-            return b && b->interactable && b->isActiveAndEnabled() && door_.widgetCentre(name);
-        };
+        auto ready = [&] { return reachable(name); };
         if (!until(label, ready, seconds)) {
             std::fprintf(stderr, "bench_desktop: no button \"%s\" to press in \"%s\"\n", std::string(name).c_str(),
                          e_.sceneName().c_str());
@@ -244,7 +250,18 @@ public:
         door_.keyEvent(SDL_SCANCODE_RSHIFT, false);
         if (!ended) return fail("the race did not end within two minutes");
         hold("results", seconds_);
-        if (!click(buttons::results::Home, "results", 15)) return false;
+        // The third level of a mode asks for a rating first; the player answers "later".
+        namespace r = buttons::results;
+        const bool home = until("results", [&] {
+            if (reachable(r::Home)) return true;
+            for (std::string_view later : {r::RateLater, r::RateOkThanks})
+                if (reachable(later)) {
+                    click(later, "results", 1);
+                    break;
+                }
+            return false;
+        }, 20);
+        if (!home || !click(r::Home, "results", 1)) return fail("no way home from the results");
         return true;
     }
     bool fail(const char* why) {
