@@ -21,6 +21,9 @@
 //   CloseRewardButton        close_reward    (appears 2 s after a claim)
 //   SettingsButton           settings;  SettingsCloseButton  backsettings
 //   MusicSlider, SoundSlider soundsystemdisplay's sliders
+#include <cctype>
+#include <string>
+
 #include "cameras/garage_camera.h"
 #include "menus/button_names.h"
 #include "menus/car_selection_script.h"
@@ -56,6 +59,23 @@ Image& statBar(Engine& e, GameObject* parent, const std::string& name, const std
 GameObject& hint(Engine& e, std::string name, GameObject* parent, const Rect& r, std::string content) {
     return text(e, std::move(name), parent, r, std::move(content), 24, palette::kGold);
 }
+
+// The name of the car on display and where it stands in the line-up ("PEBBLE  2/24").
+class CarNameLabel : public Script {
+public:
+    Text* text = nullptr;
+    std::vector<std::string> names;
+
+private:
+    void onUpdate() override {
+        if (!text || names.empty()) return;
+        const int k = CarSelectionScript::selectcarno;
+        if (k < 0 || static_cast<std::size_t>(k) >= names.size()) return;
+        std::string caps;
+        for (char c : names[static_cast<std::size_t>(k)]) caps += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        text->text = caps + "   " + std::to_string(k + 1) + "/" + std::to_string(names.size());
+    }
+};
 
 // Frames the roster button of the driver on display, locked or not, and dresses the driver
 // model in that driver's suit (the skin itself is the garage's shared material).
@@ -174,6 +194,11 @@ void buildCarSelectionScene(Engine& e) {
     garage.tspeed = &statBar(e, &stats, "TopSpeedBar", "TOP SPEED", 90);
     garage.handl = &statBar(e, &stats, "HandlingBar", "HANDLING", 135);
     garage.dam = &statBar(e, &stats, "DamageBar", "DAMAGE", 180);
+
+    GameObject& nameRow = widget(e, "CarName", &carPanel, {{0.5f, 0.0f}, {0, 105}, {560, 44}});
+    auto& carName = nameRow.add<CarNameLabel>();
+    carName.text = &label(nameRow, "", 30, palette::kText);
+    for (const CarEntry& c : content.cars) carName.names.push_back(c.name);
 
     GameObject& select = widget(e, "SelectControls", &carPanel, fill());
     button(e, std::string(names::PreviousCar), &select, {{0.5f, 0.5f}, {-330, 0}, {80, 110}}, "<",

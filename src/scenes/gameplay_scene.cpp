@@ -451,7 +451,9 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     label(loading, "LOADING...", 48);
     loading.setActive(false);
     GameObject& restartBtn = widget(e, "Restart", &canvas, {1, 0}, {-60, 120}, {70, 70});
-    image(restartBtn, "icon_restart", {1, 1, 1, 0.9f});
+    // The picture is named for the turning arrow it shows ("restart" would also read as "star").
+    image(restartBtn, "icon_retry", {1, 1, 1, 0.9f});
+    label(restartBtn, "RESTART", 14);
 
     // ---- level controller
     GameObject& staticObject = e.create(std::string(names::StaticObject));

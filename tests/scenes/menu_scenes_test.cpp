@@ -9,6 +9,7 @@
 #include "menus/button_names.h"
 #include "menus/car_selection_script.h"
 #include "menus/daily_reward.h"
+#include "menus/garage_content.h"
 #include "menus/level_selection_script.h"
 #include "menus/menu_widgets.h"
 #include "menus/mode_selection_script.h"
@@ -165,6 +166,28 @@ TEST(MenuScenes, TheGarageHasEveryFieldSetAndTheContentsCarsAndDrivers) {
     for (GameObject* tile : d->Selected_reward) EXPECT_TRUE(tile && tile->get<Image>());
     EXPECT_EQ(CarSelectionScript::css.get(), c);
     EXPECT_EQ(Daily_Reward1::dr.get(), d);
+}
+
+TEST(MenuScenes, TheGarageNamesTheCarOnDisplayAndItsPlaceInTheLineUp) {
+    test::Game g;
+    g.startAt(scenes::CarSelection);
+    GameObject* row = g.object("CarName");
+    ASSERT_NE(row, nullptr);
+    const Text* name = row->get<Text>();
+    ASSERT_NE(name, nullptr);
+    const auto& cars = garageContent(*g.e).cars;
+    auto upper = [](std::string s) {
+        for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    EXPECT_EQ(name->text, upper(cars[0].name) + "   1/24");
+    g.seconds(6.0f); // the browsing arrows come after the opening parade of cars
+    ASSERT_TRUE(g.press(buttons::garage::NextCar));
+    g.frames(1);
+    EXPECT_EQ(name->text, upper(cars[1].name) + "   2/24");
+    ASSERT_TRUE(g.press(buttons::garage::PreviousCar));
+    g.frames(1);
+    EXPECT_EQ(name->text, upper(cars[0].name) + "   1/24");
 }
 
 TEST(MenuScenes, TheGarageHasOneCameraThatOrbitsTheTurntable) {
