@@ -458,12 +458,17 @@ void chevrons(MeshBuilder& b, Vec3 at, Quat rot, float width) {
 
 // ---------------------------------------------------------------- assembling
 
-GameObject& meshObject(Engine& e, GameObject& parent, const std::string& name, MeshData&& mesh, bool shadows,
+// The land and the scenery lie below or beside the course, where the cars' shadows (the only
+// ones there are) seldom fall: they cast none and skip the lookup, which the road pays.
+enum class Shadows { CastAndReceive, Receive, None };
+
+GameObject& meshObject(Engine& e, GameObject& parent, const std::string& name, MeshData&& mesh, Shadows shadows,
                        int drawOrder = 0) {
     GameObject& o = e.create(name, &parent);
     auto& look = o.add<MeshLook>();
     look.mesh = std::make_shared<const MeshData>(std::move(mesh));
-    look.castShadow = shadows;
+    look.castShadow = shadows == Shadows::CastAndReceive;
+    look.receiveShadow = shadows != Shadows::None;
     look.drawOrder = drawOrder;
     return o;
 }
@@ -476,7 +481,7 @@ struct Tiles {
     MeshData& at(float x, float z) {
         return meshes[{static_cast<int>(std::floor(x / size)), static_cast<int>(std::floor(z / size))}];
     }
-    void emit(Engine& e, GameObject& parent, const std::string& name, bool shadows, int drawOrder = 0) {
+    void emit(Engine& e, GameObject& parent, const std::string& name, Shadows shadows, int drawOrder = 0) {
         int n = 0;
         for (auto& [key, mesh] : meshes)
             if (!mesh.empty()) meshObject(e, parent, name + std::to_string(n++), std::move(mesh), shadows, drawOrder);
@@ -550,7 +555,7 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
                 MeshBuilder(tiles.at(cx, cz)).triangle(a, bb, cc, shade(col, rng.range(0.95f, 1.05f)));
             }
         }
-    tiles.emit(e, parent, "Ground", false, 1); // after everything standing on it
+    tiles.emit(e, parent, "Ground", Shadows::None, 1); // after everything standing on it
 
     if (pal.water) {
         MeshData sea;
@@ -564,7 +569,7 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
                 s.quad({ax, land.ground, az}, {ax, land.ground, bz}, {bx, land.ground, bz}, {bx, land.ground, az},
                        shade(pal.groundLow, (i + j) % 2 ? 1.0f : 1.04f));
             }
-        meshObject(e, parent, "Sea", std::move(sea), false, 1);
+        meshObject(e, parent, "Sea", std::move(sea), Shadows::None, 1);
     }
 }
 
@@ -679,10 +684,10 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
     standAt(level.spawn.position, Quat::euler(level.spawn.rotation), 16);
     if (const LevelVolume* f = level.finish()) standAt(f->pose.position, Quat::euler(f->pose.rotation), f->size.x + 4);
 
-    // The scenery and the course take the sun's shadows but cast none: a shadow map holds
-    // only the cars and the props near them, which a software renderer can afford.
-    tiles.emit(e, parent, "Scenery", false);
-    meshObject(e, parent, "Roadside", std::move(roadside), false);
+    // A shadow map holds only the cars and the props near them, which a software renderer
+    // can afford.
+    tiles.emit(e, parent, "Scenery", Shadows::None);
+    meshObject(e, parent, "Roadside", std::move(roadside), Shadows::None);
 }
 
 void buildCourse(Engine& e, GameObject& parent, const Land& land) {
@@ -728,7 +733,7 @@ void buildCourse(Engine& e, GameObject& parent, const Land& land) {
         case Role::Own: break;
         }
     }
-    tiles.emit(e, parent, "CourseSurface", false);
+    tiles.emit(e, parent, "CourseSurface", Shadows::Receive);
 }
 
 void buildProps(Engine& e, GameObject& parent, GameObject& layout, const Land& land) {
@@ -787,7 +792,7 @@ void buildProps(Engine& e, GameObject& parent, GameObject& layout, const Land& l
             warningSign(b, start + right * ((flip ? 1.0f : -1.0f) * (v.size.x * 0.5f + 1.2f)), rot, pal.barrierA);
         }
     }
-    meshObject(e, parent, "CourseProps", std::move(mesh), true);
+    meshObject(e, parent, "CourseProps", std::move(mesh), Shadows::CastAndReceive);
 
     // The crates are children of their volumes, so a broken box takes its crate with it.
     const auto crate = crateMesh();

@@ -16,6 +16,32 @@ void deleteRenderbuffer(GLuint id) { glDeleteRenderbuffers(1, &id); }
 void deleteProgram(GLuint id) { glDeleteProgram(id); }
 void deleteSampler(GLuint id) { glDeleteSamplers(1, &id); }
 
+Program::Program(GLuint id) : handle_(id) {
+    GLint count = 0, longest = 0;
+    glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(id, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::vector<char> name(static_cast<std::size_t>(std::max(longest, 1)) + 1);
+    for (GLint i = 0; i < count; ++i) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(id, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), &length, &size, &type,
+                           name.data());
+        std::string n(name.data(), static_cast<std::size_t>(std::max(length, 0)));
+        const GLint location = glGetUniformLocation(id, n.c_str());
+        if (location < 0) continue; // a uniform block's member
+        if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0) n.resize(n.size() - 3);
+        uniforms_.emplace_back(std::move(n), location);
+    }
+}
+
+GLint Program::uniform(std::string_view name) const {
+    if (name.size() > 3 && name.substr(name.size() - 3) == "[0]") name.remove_suffix(3);
+    for (const auto& [n, location] : uniforms_)
+        if (n == name) return location;
+    return -1;
+}
+
 Buffer makeBuffer() {
     GLuint id = 0;
     glGenBuffers(1, &id);

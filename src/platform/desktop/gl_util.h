@@ -5,7 +5,9 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/core/math.h"
 
@@ -49,8 +51,24 @@ using VertexArray = Handle<deleteVertexArray>;
 using Texture = Handle<deleteTexture>;
 using Framebuffer = Handle<deleteFramebuffer>;
 using Renderbuffer = Handle<deleteRenderbuffer>;
-using Program = Handle<deleteProgram>;
 using Sampler = Handle<deleteSampler>;
+
+// A linked program and the locations of its uniforms, read once when it is linked, so that
+// setting a uniform frame after frame asks the GL nothing.
+class Program {
+public:
+    Program() = default;
+    explicit Program(GLuint id);
+    [[nodiscard]] GLuint id() const { return handle_.id(); }
+    explicit operator bool() const { return static_cast<bool>(handle_); }
+    // The uniform's location, or -1 (which the GL ignores) when the program has none by that
+    // name; an array answers to its bare name as to "name[0]".
+    [[nodiscard]] GLint uniform(std::string_view name) const;
+
+private:
+    Handle<deleteProgram> handle_;
+    std::vector<std::pair<std::string, GLint>> uniforms_;
+};
 
 Buffer makeBuffer();
 VertexArray makeVertexArray();

@@ -232,8 +232,8 @@ int patternCode(const Texture* t) {
     return 1;
 }
 
-void setVec3(GLuint prog, const char* name, Vec3 v) { glUniform3f(glGetUniformLocation(prog, name), v.x, v.y, v.z); }
-void setColour3(GLuint prog, const char* name, Colour c) { glUniform3f(glGetUniformLocation(prog, name), c.r, c.g, c.b); }
+void setVec3(const gl::Program& prog, const char* name, Vec3 v) { glUniform3f(prog.uniform(name), v.x, v.y, v.z); }
+void setColour3(const gl::Program& prog, const char* name, Colour c) { glUniform3f(prog.uniform(name), c.r, c.g, c.b); }
 
 } // namespace
 
@@ -410,9 +410,9 @@ void SceneRenderer::renderShadowMap(const gl::Mat4& clip) {
     glDisable(GL_BLEND);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
-    const GLuint prog = depthProgram_.id();
-    glUseProgram(prog);
-    glUniformMatrix4fv(glGetUniformLocation(prog, "uLightViewProj"), 1, GL_FALSE, clip.m.data());
+    const gl::Program& prog = depthProgram_;
+    glUseProgram(prog.id());
+    glUniformMatrix4fv(prog.uniform("uLightViewProj"), 1, GL_FALSE, clip.m.data());
     auto upload = [](const gl::VertexArray& vao, const gl::Buffer& instances, const std::vector<float>& data) {
         glBindVertexArray(vao.id());
         glBindBuffer(GL_ARRAY_BUFFER, instances.id());
@@ -579,7 +579,7 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
             m.nearest = std::min(m.nearest, (centre - eye).length() + static_cast<float>(look->drawOrder) * 1e6f);
             if (!casts && !inView.sees(centre, radius)) continue;
             lists = &m;
-            m.receives = m.receives || (shadowsOn && inSun.sees(centre, radius));
+            m.receives = m.receives || (shadowsOn && look->receiveShadow && inSun.sees(centre, radius));
             if (!inView.sees(centre, radius)) { // a shadow from out of sight
                 if (c.a >= 0.999f) {
                     m.casters.insert(m.casters.end(), model.m.begin(), model.m.end());
@@ -642,10 +642,11 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, shadowsOn ? shadowTexture_.id() : 0);
     glActiveTexture(GL_TEXTURE0);
-    for (GLuint prog : {meshProgram_.id(), patternedProgram_.id(), shadowedProgram_.id(), shadowedPatternedProgram_.id()}) {
-        glUseProgram(prog);
-        glUniformMatrix4fv(glGetUniformLocation(prog, "uViewProj"), 1, GL_FALSE, viewProj.m.data());
-        glUniformMatrix4fv(glGetUniformLocation(prog, "uLightViewProj"), 1, GL_FALSE, lightViewProj.m.data());
+    for (const gl::Program* each : {&meshProgram_, &patternedProgram_, &shadowedProgram_, &shadowedPatternedProgram_}) {
+        const gl::Program& prog = *each;
+        glUseProgram(prog.id());
+        glUniformMatrix4fv(prog.uniform("uViewProj"), 1, GL_FALSE, viewProj.m.data());
+        glUniformMatrix4fv(prog.uniform("uLightViewProj"), 1, GL_FALSE, lightViewProj.m.data());
         setVec3(prog, "uCamPos", eye);
         setVec3(prog, "uSunDir", air.sunDir);
         setColour3(prog, "uSunLight", air.sunLight);
@@ -653,9 +654,9 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         setColour3(prog, "uAmbientGround", air.ambientGround);
         setColour3(prog, "uFog", air.horizon);
         setColour3(prog, "uSunGlow", air.sunGlow);
-        glUniform1f(glGetUniformLocation(prog, "uFogK"), 1.0f / (air.fogDistance * air.fogDistance));
-        glUniform1i(glGetUniformLocation(prog, "uShadowMap"), 3);
-        glUniform1f(glGetUniformLocation(prog, "uShadowStrength"), air.shadowStrength);
+        glUniform1f(prog.uniform("uFogK"), 1.0f / (air.fogDistance * air.fogDistance));
+        glUniform1i(prog.uniform("uShadowMap"), 3);
+        glUniform1f(prog.uniform("uShadowStrength"), air.shadowStrength);
     }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -895,10 +896,10 @@ void SceneRenderer::drawParticles(const gl::Mat4& viewProj, float pixelScale) {
     }
     stats_.particles = static_cast<int>(particleData_.size() / 8);
     if (particleData_.empty()) return;
-    GLuint prog = particleProgram_.id();
-    glUseProgram(prog);
-    glUniformMatrix4fv(glGetUniformLocation(prog, "uViewProj"), 1, GL_FALSE, viewProj.m.data());
-    glUniform1f(glGetUniformLocation(prog, "uPixelScale"), pixelScale);
+    const gl::Program& prog = particleProgram_;
+    glUseProgram(prog.id());
+    glUniformMatrix4fv(prog.uniform("uViewProj"), 1, GL_FALSE, viewProj.m.data());
+    glUniform1f(prog.uniform("uPixelScale"), pixelScale);
 #ifndef __EMSCRIPTEN__
     glEnable(GL_PROGRAM_POINT_SIZE); // always on in WebGL2, where the switch is an error
 #endif
@@ -918,19 +919,19 @@ void SceneRenderer::composeBlur(float amount) {
     const std::size_t next = 1 - prev;
     glBindFramebuffer(GL_FRAMEBUFFER, historyFbo_[next].id());
     glViewport(0, 0, historyW_, historyH_);
-    GLuint prog = blurProgram_.id();
-    glUseProgram(prog);
+    const gl::Program& prog = blurProgram_;
+    glUseProgram(prog.id());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneColour_.id());
     glBindSampler(0, linearSampler_.id()); // each half-size pixel averages the four under it
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, historyColour_[prev].id());
     glBindSampler(1, nearestSampler_.id());
-    glUniform1i(glGetUniformLocation(prog, "uScene"), 0);
-    glUniform1i(glGetUniformLocation(prog, "uHistory"), 1);
-    glUniform1f(glGetUniformLocation(prog, "uAmount"), amount);
+    glUniform1i(prog.uniform("uScene"), 0);
+    glUniform1i(prog.uniform("uHistory"), 1);
+    glUniform1f(prog.uniform("uAmount"), amount);
     // The first blurred frame has no history yet: it starts as this frame.
-    glUniform1f(glGetUniformLocation(prog, "uHistoryWeight"), historyValid_ ? amount * 0.85f : 0.0f);
+    glUniform1f(prog.uniform("uHistoryWeight"), historyValid_ ? amount * 0.85f : 0.0f);
     glBindVertexArray(emptyVao_.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindSampler(1, 0);
@@ -951,7 +952,7 @@ void SceneRenderer::present(const gl::Texture& picture, int width, int height) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, picture.id());
     glBindSampler(0, linearSampler_.id());
-    glUniform1i(glGetUniformLocation(presentProgram_.id(), "uPicture"), 0);
+    glUniform1i(presentProgram_.uniform("uPicture"), 0);
     glBindVertexArray(emptyVao_.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindSampler(0, 0);

@@ -70,7 +70,7 @@ Colour mixC(Colour a, Colour b, float t) {
 }
 Colour scaleC(Colour c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
-void setColour3(GLuint prog, const char* name, Colour c) { glUniform3f(glGetUniformLocation(prog, name), c.r, c.g, c.b); }
+void setColour3(const gl::Program& prog, const char* name, Colour c) { glUniform3f(prog.uniform(name), c.r, c.g, c.b); }
 
 struct Rand {
     std::uint32_t s;
@@ -152,8 +152,8 @@ void SkyPass::rebuildShapes(const Air& air) {
     builtCloud_ = air.cloudColour;
     std::vector<float> v;
     auto vertex = [&](Vec3 dir, float haze, Colour c) { v.insert(v.end(), {dir.x, dir.y, dir.z, haze, c.r, c.g, c.b, c.a}); };
-    // A flat disc (or ring) of directions around `centre`, `radius` radians across.
-    auto disc = [&](Vec3 centre, float radius, float squash, Colour inner, Colour outer, float ringInner, int sides,
+    // A flat disc of directions around `centre`, `radius` radians across.
+    auto disc = [&](Vec3 centre, float radius, float squash, Colour inner, Colour outer, int sides,
                     const std::vector<float>* jitter, float haze) {
         Vec3 side = cross(centre, {0, 1, 0});
         if (side.lengthSq() < 1e-6f) side = {1, 0, 0};
@@ -167,31 +167,22 @@ void SkyPass::rebuildShapes(const Air& air) {
             return (centre + side * (std::cos(a) * r * j) + upv * (y * r * j)).normalized();
         };
         for (int i = 0; i < sides; ++i) {
-            if (ringInner <= 0) {
-                vertex(centre, haze, inner);
-                vertex(at(i, radius), haze, outer);
-                vertex(at(i + 1, radius), haze, outer);
-            } else {
-                const Vec3 a0 = at(i, radius * ringInner), a1 = at(i + 1, radius * ringInner);
-                const Vec3 b0 = at(i, radius), b1 = at(i + 1, radius);
-                vertex(a0, haze, inner), vertex(b0, haze, outer), vertex(b1, haze, outer);
-                vertex(a0, haze, inner), vertex(b1, haze, outer), vertex(a1, haze, inner);
-            }
+            vertex(centre, haze, inner);
+            vertex(at(i, radius), haze, outer);
+            vertex(at(i + 1, radius), haze, outer);
         }
     };
     Rand rnd{air.cloudSeed * 2654435761u + 17u};
     if (air.sunDisc) {
         const Colour core{1.0f, 0.98f, 0.9f, 1};
-        disc(air.sunDir, 0.16f, 1, {1, 0.95f, 0.8f, 0.22f}, {1, 0.9f, 0.7f, 0}, 0.25f, 24, nullptr, 0);
-        disc(air.sunDir, 0.042f, 1, core, core, 0, 20, nullptr, 0);
+        disc(air.sunDir, 0.042f, 1, core, core, 20, nullptr, 0);
     } else {
         const Colour moon{0.9f, 0.92f, 1.0f, 1};
-        disc(air.sunDir, 0.09f, 1, {0.7f, 0.75f, 1, 0.12f}, {0.7f, 0.75f, 1, 0}, 0.3f, 20, nullptr, 0);
-        disc(air.sunDir, 0.03f, 1, moon, moon, 0, 16, nullptr, 0);
+        disc(air.sunDir, 0.03f, 1, moon, moon, 16, nullptr, 0);
         for (int i = 0; i < 160; ++i) {
             const Vec3 d = fromAngles(rnd.next() * 2 * kPi, 0.08f + std::asin(rnd.next()) * 1.2f);
             const float b = 0.55f + 0.45f * rnd.next();
-            disc(d, 0.0025f + 0.002f * rnd.next(), 1, {b, b, b * 1.05f, 1}, {b, b, b, 1}, 0, 4, nullptr, 0);
+            disc(d, 0.0025f + 0.002f * rnd.next(), 1, {b, b, b * 1.05f, 1}, {b, b, b, 1}, 4, nullptr, 0);
         }
     }
     // Clouds: a few overlapping puffs each, lit from above, their undersides in the haze.
@@ -209,7 +200,7 @@ void SkyPass::rebuildShapes(const Air& air) {
             for (float& j : jitter) j = 0.85f + 0.3f * rnd.next();
             const Colour top = air.cloudColour;
             const Colour bottom = scaleC(air.cloudColour, 0.86f);
-            disc(centre, r, 0.55f, {top.r, top.g, top.b, 0.96f}, {bottom.r, bottom.g, bottom.b, 0.96f}, 0, 9, &jitter, haze);
+            disc(centre, r, 0.55f, top, bottom, 9, &jitter, haze);
         }
     }
     shapeVertices_ = static_cast<GLsizei>(v.size() / 8);
@@ -225,18 +216,18 @@ void SkyPass::draw(const Air& air, const gl::Mat4& viewRot, const gl::Mat4& proj
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    GLuint prog = gradient_.id();
-    glUseProgram(prog);
-    glUniformMatrix4fv(glGetUniformLocation(prog, "uInvViewRot"), 1, GL_FALSE, inv.m.data());
-    glUniform2f(glGetUniformLocation(prog, "uTan"), tanX, tanY);
+    const gl::Program& prog = gradient_;
+    glUseProgram(prog.id());
+    glUniformMatrix4fv(prog.uniform("uInvViewRot"), 1, GL_FALSE, inv.m.data());
+    glUniform2f(prog.uniform("uTan"), tanX, tanY);
     setColour3(prog, "uHorizon", air.horizon);
     setColour3(prog, "uMiddle", air.middle);
     setColour3(prog, "uUpper", air.upper);
     setColour3(prog, "uLower", air.lower);
     setColour3(prog, "uSunGlow", air.sunGlow);
-    glUniform3f(glGetUniformLocation(prog, "uSunDir"), air.sunDir.x, air.sunDir.y, air.sunDir.z);
-    glUniform2i(glGetUniformLocation(prog, "uGrid"), kColumns, kRows);
-    glUniform2f(glGetUniformLocation(prog, "uBands"), air.horizonBand, air.upperBand);
+    glUniform3f(prog.uniform("uSunDir"), air.sunDir.x, air.sunDir.y, air.sunDir.z);
+    glUniform2i(prog.uniform("uGrid"), kColumns, kRows);
+    glUniform2f(prog.uniform("uBands"), air.horizonBand, air.upperBand);
     glBindVertexArray(emptyVao_.id());
     glDrawArrays(GL_TRIANGLES, 0, kColumns * kRows * 6);
 
@@ -245,16 +236,14 @@ void SkyPass::draw(const Air& air, const gl::Mat4& viewRot, const gl::Mat4& proj
             (builtSunDir_ - air.sunDir).lengthSq() > 1e-8f || !(builtCloud_ == air.cloudColour))
             rebuildShapes(air);
         if (shapeVertices_ > 0) {
-            prog = shapes_.id();
-            glUseProgram(prog);
-            glUniformMatrix4fv(glGetUniformLocation(prog, "uViewRot"), 1, GL_FALSE, viewRot.m.data());
-            glUniformMatrix4fv(glGetUniformLocation(prog, "uProj"), 1, GL_FALSE, proj.m.data());
-            setColour3(prog, "uHorizon", air.horizon);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glUseProgram(shapes_.id());
+            glUniformMatrix4fv(shapes_.uniform("uViewRot"), 1, GL_FALSE, viewRot.m.data());
+            glUniformMatrix4fv(shapes_.uniform("uProj"), 1, GL_FALSE, proj.m.data());
+            setColour3(shapes_, "uHorizon", air.horizon);
+            // Opaque shapes: blending costs a software renderer a read of every pixel it covers
+            // (the gradient's own glow is the sun's halo).
             glBindVertexArray(shapeVao_.id());
             glDrawArrays(GL_TRIANGLES, 0, shapeVertices_);
-            glDisable(GL_BLEND);
         }
     }
     glDepthMask(GL_TRUE);

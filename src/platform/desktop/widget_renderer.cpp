@@ -547,12 +547,13 @@ void WidgetRenderer::renderDrawData(const ImDrawData& data) {
     // Display coordinates (y down) to clip space.
     const float sx = 2.0f / data.DisplaySize.x, sy = -2.0f / data.DisplaySize.y;
     const float ox = -1.0f - data.DisplayPos.x * sx, oy = 1.0f - data.DisplayPos.y * sy;
-    for (GLuint prog : {plainProgram_.id(), letterProgram_.id()}) {
-        glUseProgram(prog);
-        glUniform2f(glGetUniformLocation(prog, "uScale"), sx, sy);
-        glUniform2f(glGetUniformLocation(prog, "uOffset"), ox, oy);
+    for (const gl::Program* each : {&plainProgram_, &letterProgram_}) {
+        const gl::Program& prog = *each;
+        glUseProgram(prog.id());
+        glUniform2f(prog.uniform("uScale"), sx, sy);
+        glUniform2f(prog.uniform("uOffset"), ox, oy);
     }
-    glUniform1i(glGetUniformLocation(letterProgram_.id(), "uFont"), 0);
+    glUniform1i(letterProgram_.uniform("uFont"), 0);
     glActiveTexture(GL_TEXTURE0);
     GLuint program = 0, texture = 0;
 

@@ -167,7 +167,13 @@ void RigidBody::detachFromWorld() {
     world_ = nullptr;
 }
 
-std::uint16_t RigidBody::mask() const { return collisionMask(group_); }
+std::uint16_t RigidBody::mask() const {
+    // Bullet gives a kinematic body and a static collider no response, but it would still find
+    // their contacts every step: a platform sliding in its slot between course pieces is
+    // dozens of contacts a step that nothing uses. They do not meet at all.
+    const std::uint16_t m = collisionMask(group_);
+    return kinematic_ ? static_cast<std::uint16_t>(m & ~static_cast<std::uint16_t>(CollisionGroup::Static)) : m;
+}
 
 void RigidBody::readd() {
     if (!inWorld_) return;

@@ -56,6 +56,7 @@ public:
     // its vertex colours tinted by the look's colour). Looks may share one mesh.
     std::shared_ptr<const MeshData> mesh;
     bool castShadow = true;
+    bool receiveShadow = true; // false: drawn without the shadow lookup (land no shadow reaches)
     // Opaque looks draw in rising order, nearest first within one order: the land (order 1)
     // goes after what stands on it, so the pixels they hide are never shaded.
     int drawOrder = 0;

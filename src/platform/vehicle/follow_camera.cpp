@@ -134,16 +134,35 @@ void FollowCamera::onLateUpdate() {
         flat = turn * flat;
         const float range = lerp(flat.length(), distance * 1.1f, kp);
         offset_ = flat.normalized() * range + Vec3{0, lerp(offset_.y, height * 1.25f, kp), 0};
-        wantLook = pivot + Vec3{0, 0.8f, 0}; // the car a little below the middle, clear of banners
     } else {
         // Trail the heading, not the position: the gap does not grow with speed.
         offset_ = lerp(offset_, wantedOffset(car), kp);
-        wantLook = lookPoint(*vc, pivot);
     }
-    look_ = lerp(look_, wantLook, kr);
     GameObject& me = gameObject();
-    me.setPosition(unclipped(pivot, tracked + offset_));
+    const Vec3 at = unclipped(pivot, tracked + offset_);
+    wantLook = orbiting() ? orbitLook(at, tracked + Vec3{0, kRearFaceHeight, 0}) : lookPoint(*vc, pivot);
+    look_ = lerp(look_, wantLook, kr);
+    me.setPosition(at);
     me.setRotation(nlerp(me.rotation(), lookAlong(look_ - me.position()), kr));
+}
+
+float FollowCamera::verticalHalfTan() const {
+    const Camera* cam = gameObject().get<Camera>();
+    const float fov = std::clamp(cam ? cam->fieldOfView : 70.0f, 10.0f, 150.0f);
+    // A screen narrower than 4:3 keeps the 4:3 view's width, so it sees more height.
+    return std::tan(fov * 0.5f * kDeg2Rad) * std::max(1.0f, (4.0f / 3.0f) / std::max(aspect, 0.1f));
+}
+
+Vec3 FollowCamera::orbitLook(Vec3 from, Vec3 carMiddle) const {
+    // Aim above the car by the angle that puts its middle orbitScreenDrop of the half-height
+    // below the picture's centre, whatever the window's shape and the camera's range.
+    const Vec3 dir = carMiddle - from;
+    const float flat = std::sqrt(dir.x * dir.x + dir.z * dir.z);
+    const float len = dir.length();
+    if (len < 1e-3f || flat < 1e-4f) return carMiddle;
+    const float pitch = std::atan2(-dir.y, flat) - std::atan(orbitScreenDrop * verticalHalfTan()); // + looks down
+    const float sx = dir.x / flat, sz = dir.z / flat;
+    return from + Vec3{sx * std::cos(pitch), -std::sin(pitch), sz * std::cos(pitch)} * len;
 }
 
 } // namespace ht

@@ -59,6 +59,9 @@ public:
     void snap();
     // Circle the car slowly instead of chasing it (after the finish); 0 stops circling.
     void orbit(float degreesPerSecond);
+    // While circling, the car's middle sits this share of the half-height below the picture's
+    // centre: under the finish banner, above the dashboard.
+    float orbitScreenDrop = 0.22f;
     [[nodiscard]] bool orbiting() const { return orbitSpeed_ != 0; }
 
 protected:
@@ -68,6 +71,9 @@ private:
     void fitToScreen(const VehicleController& car);
     [[nodiscard]] Vec3 wantedOffset(const GameObject& car);
     [[nodiscard]] Vec3 lookPoint(const VehicleController& car, Vec3 pivot) const;
+    // Where to look from `from` so the car's middle lands orbitScreenDrop below the centre.
+    [[nodiscard]] Vec3 orbitLook(Vec3 from, Vec3 carMiddle) const;
+    [[nodiscard]] float verticalHalfTan() const;
     // `want` moved to the near side of any solid piece between `pivot` and it.
     [[nodiscard]] Vec3 unclipped(Vec3 pivot, Vec3 want) const;
     Weak<VehicleController> playerCar_;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "desktop_fixture.h"
+#include "platform/desktop/gl_util.h"
 #include "platform/render/mesh_data.h"
 #include "platform/render/render.h"
 #include "platform/ui/widgets.h"
@@ -34,6 +35,37 @@ protected:
         b.add<Button>();
     }
 };
+
+TEST_F(OffscreenRender, AProgramKnowsItsUniformLocationsFromWhenItWasLinked) {
+    openDoor(64, 64);
+    if (!door) return;
+    const gl::Program prog = gl::makeProgram(R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+uniform vec2 uScale;
+uniform mat4 uBones[3];
+void main() { gl_Position = uBones[2] * vec4(aPos * uScale, 0.0, 1.0); }
+)",
+                                             R"(#version 330 core
+uniform vec3 uTint;
+uniform float uUnused;
+out vec4 colour;
+void main() { colour = vec4(uTint, 1.0); }
+)",
+                                             "uniform table");
+    struct Case {
+        const char* name;
+        const char* glName; // what the GL itself answers to; null: no such uniform
+    };
+    for (const Case c : {Case{"uScale", "uScale"}, Case{"uTint", "uTint"}, Case{"uBones", "uBones[0]"},
+                         Case{"uBones[0]", "uBones[0]"}, Case{"uUnused", nullptr}, Case{"uMissing", nullptr},
+                         Case{"uScal", nullptr}, Case{"", nullptr}}) {
+        const GLint want = c.glName ? glGetUniformLocation(prog.id(), c.glName) : -1;
+        if (c.glName) {
+            EXPECT_GE(want, 0) << c.name;
+        }
+        EXPECT_EQ(prog.uniform(c.name), want) << c.name;
+    }
+}
 
 TEST_F(OffscreenRender, DrawsSkyMeshAndWidgetWhereTheyBelong) {
     openDoor(640, 360, "desktop-render", buildScene);

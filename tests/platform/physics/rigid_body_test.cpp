@@ -76,6 +76,30 @@ TEST_F(RigidBodyTest, KinematicBodyStaysWhereItsObjectIsAndFallsWhenReleased) {
     EXPECT_LT(engine.find("B")->position().y, 8.0f - 1.0f);
 }
 
+// A kinematic platform sunk into the course meets no static collider (Bullet would find their
+// contacts every step and use none), but still carries what lands on it and still enters
+// trigger volumes; released, it meets the course again.
+TEST_F(RigidBodyTest, KinematicBodyDoesNotMeetStaticCollidersButCarriesBodiesAndEntersVolumes) {
+    build([](Engine& e) {
+        floor(e, 0.0f, {20, 1, 20});
+        GameObject& lift = body(e, "Lift", {0, 0.2f, 0}, 1000.0f, {4, 1, 4}); // half sunk in the floor
+        lift.get<RigidBody>()->setKinematic(true);
+        lift.add<test::TriggerLog>();
+        trigger(e, "Volume", {0, 0, 0}, {6, 6, 6});
+        body(e, "Crate", {0, 1.5f, 0});
+    });
+    steps(60);
+    // The crate rests on the platform (its top at 0.7), not fallen through to the floor.
+    EXPECT_NEAR(engine.find("Crate")->position().y, 1.2f, 0.05f);
+    EXPECT_EQ(engine.find("Lift")->get<test::TriggerLog>()->count("enter Volume"), 1);
+    // Pairs: crate-lift, crate-volume, lift-volume; the lift and the floor make none.
+    EXPECT_EQ(world->overlappingPairs(), 3u);
+
+    rb("Lift")->setKinematic(false);
+    steps(1);
+    EXPECT_EQ(world->overlappingPairs(), 4u);
+}
+
 TEST_F(RigidBodyTest, TeleportMovesBodyAndKeepsVelocity) {
     build([](Engine& e) { body(e, "B", {0, 10, 0}); });
     world->setGravity({});

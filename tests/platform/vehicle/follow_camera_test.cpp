@@ -151,6 +151,28 @@ TEST_F(FollowCameraTest, CirclesTheCarWhenToldToOrbit) {
         << "looking at the car";
 }
 
+// After the finish the circling camera keeps the car under the middle of the picture (where
+// the finish banner is clear of it and the dashboard below it), on every shape of window.
+TEST_F(FollowCameraTest, CirclingKeepsTheCarBelowTheMiddleOnEveryWindowShape) {
+    for (float aspect : {16.0f / 9.0f, 21.0f / 9.0f, 9.0f / 16.0f}) {
+        SCOPED_TRACE(aspect);
+        buildWithCamera();
+        engine.find("Camera")->add<Camera>().fieldOfView = 70;
+        FollowCamera& fc = camera();
+        fc.aspect = aspect;
+        steps(30);
+        fc.orbit(30);
+        steps(240);
+        const GameObject& cam = fc.gameObject();
+        const Vec3 p = cam.rotation().conjugate() * (car().gameObject().transformPoint({0, 0.45f, 0}) - cam.position());
+        const float halfTan = std::tan(35.0f * kDeg2Rad) * std::max(1.0f, (4.0f / 3.0f) / aspect);
+        const float ndcY = p.y / p.z / halfTan; // -1 at the bottom edge, +1 at the top
+        EXPECT_NEAR(ndcY, -fc.orbitScreenDrop, 0.04f);
+        const float ndcX = p.x / p.z / (halfTan * aspect); // the view trails the circling a little
+        EXPECT_NEAR(ndcX, 0.0f, 0.1f) << "centred across";
+    }
+}
+
 TEST_F(FollowCameraTest, CutsToTheCarWhenItIsPutBackElsewhere) {
     buildWithCamera();
     steps(30);
