@@ -202,8 +202,6 @@ public:
             if (!click(g::Claim, "garage, first start (daily reward)")) return false;
             hold("daily reward paid", seconds_ / 2);
             click(g::CloseReward, "daily reward paid", 5);
-        } else if (!scene(scenes::CarSelection, "loading")) {
-            return fail("the garage never came back");
         }
         auto* garage = firstActive<CarSelectionScript>(e_);
         until("garage", [&] { return garage && garage->displayselect; }, 10);
@@ -261,11 +259,22 @@ public:
                 }
             return false;
         }, 20);
-        if (!home || !click(r::Home, "results", 1)) return fail("no way home from the results");
+        if (!home) return fail("no way home from the results");
+        // A press the screen is not ready for (its offer of a video still opening) is pressed again.
+        for (int tries = 0; tries < 10; ++tries) {
+            if (reachable(r::Home)) click(r::Home, "results", 1);
+            if (scene(scenes::CarSelection, "loading", 2)) return true;
+            if (reachable(r::CloseDoubleReward)) click(r::CloseDoubleReward, "results", 1);
+        }
+        return fail("home from the results did not lead to the garage");
         return true;
     }
     bool fail(const char* why) {
-        std::fprintf(stderr, "bench_desktop: %s (in \"%s\")\n", why, e_.sceneName().c_str());
+        std::string shown;
+        for (Button* b : e_.findComponents<Button>())
+            if (reachable(b->gameObject().name())) shown += " " + b->gameObject().name();
+        std::fprintf(stderr, "bench_desktop: %s (in \"%s\"; buttons to press:%s)\n", why, e_.sceneName().c_str(),
+                     shown.empty() ? " none" : shown.c_str());
         return false;
     }
 
