@@ -172,11 +172,12 @@ struct RealGame {
     std::ostringstream out;
     std::vector<AutoplayRecord> records;
 
-    explicit RealGame(std::uint64_t seed = 1) : host(store, hostOptions(seed)) {}
-    static HostOptions hostOptions(std::uint64_t seed) {
+    explicit RealGame(std::uint64_t seed = 1, bool drawn = true) : host(store, hostOptions(seed, drawn)) {}
+    static HostOptions hostOptions(std::uint64_t seed, bool drawn) {
         HostOptions o;
         o.seed = seed;
         o.autopilot = true;
+        o.drawn = drawn;
         return o;
     }
     AutoplaySummary play(AutoplayOptions o) {
@@ -205,6 +206,29 @@ TEST(AutoplayRealGame, AFreshSaveClearsRampsLevelZeroAndEarnsItsSevenThousand) {
     EXPECT_EQ(g.store.getInt(keys::TotalCoins), 7000 + 1000);
     EXPECT_EQ(g.store.getInt(keys::indexed(keys::HighestLevel, kModeRamps)), 1);
     EXPECT_NE(g.out.str().find("run 1: Ramps level 0 complete, "), std::string::npos) << g.out.str();
+}
+
+// What an undrawn game skips (the wheels' spin, the camera's rays, the sky's hues) is only for
+// the eye: the race runs step for step as in a window.
+TEST(AutoplayRealGame, AnUndrawnGameRacesExactlyAsADrawnOne) {
+    RealGame drawn(1, true), headless(1, false);
+    ASSERT_FALSE(headless.host.engine().drawn());
+    AutoplayOptions o;
+    o.runs = 1;
+    drawn.play(o);
+    headless.play(o);
+    ASSERT_EQ(drawn.records.size(), 1u) << drawn.out.str();
+    ASSERT_EQ(headless.records.size(), 1u) << headless.out.str();
+    EXPECT_EQ(headless.records[0].outcome, drawn.records[0].outcome);
+    EXPECT_EQ(headless.records[0].timeLeft, drawn.records[0].timeLeft);
+    EXPECT_EQ(headless.records[0].levelCoins, drawn.records[0].levelCoins);
+    EXPECT_EQ(headless.records[0].finishSeconds, drawn.records[0].finishSeconds);
+    const auto runLine = [](const std::string& out) {
+        const auto at = out.find("run 1:");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    EXPECT_NE(runLine(drawn.out.str()), "") << drawn.out.str();
+    EXPECT_EQ(runLine(headless.out.str()), runLine(drawn.out.str()));
 }
 
 TEST(AutoplayRealGame, BuysACarWithTheFirstClearAndDrivesItAndWatchesOfferedVideos) {
