@@ -73,6 +73,7 @@ Played play(int mode, int level, float capSeconds) {
     HostOptions options;
     options.ads = AdsMode::None;
     options.autopilot = true;
+    options.drawn = false; // as the headless door runs it
     GameHost host(store, options);
     host.start();
     Engine& e = host.engine();

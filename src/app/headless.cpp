@@ -64,6 +64,7 @@ int runHeadless(const CommandLine& givenOptions, std::ostream& out, std::ostream
     hostOptions.ads = options.ads;
     // The autopilot drives the player's car, unless the run holds the pedals itself.
     hostOptions.autopilot = options.holds.empty();
+    hostOptions.drawn = false;
     std::unique_ptr<GameHost> hostPtr;
     try {
         hostPtr = std::make_unique<GameHost>(*save, hostOptions);

@@ -65,6 +65,7 @@ Colour ModifySkyAtRuntime::skyColour(float secondsSinceLoad, float speed) {
 }
 
 void ModifySkyAtRuntime::onUpdate() {
+    if (!engine().drawn()) return; // the sky's colours are only for the eye
     auto* sky = engine().service<SkyController>();
     if (!sky) return;
     const Colour c = skyColour(engine().timeSinceLevelLoad(), speed);

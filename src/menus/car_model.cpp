@@ -321,6 +321,7 @@ CarModelInfo& buildCarModel(Engine& e, GameObject& car, const CarLook& look, con
 }
 
 void CarWheelsFollow::onLateUpdate() {
+    if (!engine().drawn()) return; // the wheels' pose is only for the eye
     auto* car = gameObject().get<VehicleController>();
     if (!car || car->wheelCount() < 4) return;
     for (int i = 0; i < 4; ++i) {

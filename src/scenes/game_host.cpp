@@ -12,6 +12,7 @@ GameHost::GameHost(ProgressStore& store, HostOptions options)
     : content_(options.contentDir ? *options.contentDir : contentDir()), store_(store) {
     engine_.provide<Content>(&content_);
     engine_.random().seed(options.seed);
+    engine_.setDrawn(options.drawn);
     engine_.provide<ProgressStore>(&store_);
     records_ = options.records;
     if (!records_) {

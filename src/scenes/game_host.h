@@ -29,6 +29,8 @@ struct HostOptions {
     AdsMode ads = AdsMode::Default; // which network has adverts (headless --ads)
     // The player's car drives itself once the race starts (the headless door).
     bool autopilot = false;
+    // Nothing shows the frames (the headless door): the engine skips what is only for the eye.
+    bool drawn = true;
     // The simulated advertising networks' settings; empty: ads.json of the content.
     std::optional<AdsSettings> adsSettings;
     // Where best times are kept; null: the save's own records table when the store is a save

@@ -80,6 +80,10 @@ public:
     [[nodiscard]] long long frameCount() const { return frameCount_; }
     [[nodiscard]] long long physicsStepCount() const { return physicsSteps_; }
     [[nodiscard]] bool inPhysicsStep() const { return inPhysics_; }
+    // Whether anything shows the frames. The headless door shows none, so work that is only
+    // for the eye (the wheels' spin, the chase camera keeping out of walls) may be skipped.
+    [[nodiscard]] bool drawn() const { return drawn_; }
+    void setDrawn(bool d) { drawn_ = d; }
 
     // ---- objects ----
     // Creates an object in the current scene. Its components' creation callbacks run once the
@@ -265,6 +269,7 @@ private:
     double physicsAccumulator_ = 0;
     long long frameCount_ = 0, physicsSteps_ = 0;
     bool inPhysics_ = false;
+    bool drawn_ = true;
     bool building_ = false;
     int assetUnloadRequests_ = 0;
 };

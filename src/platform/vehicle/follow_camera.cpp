@@ -70,6 +70,8 @@ Vec3 FollowCamera::lookPoint(const VehicleController& car, Vec3 pivot) const {
 }
 
 Vec3 FollowCamera::unclipped(Vec3 pivot, Vec3 want) const {
+    // Keeping out of walls only matters to a picture someone sees.
+    if (!engine().drawn()) return want;
     PhysicsWorld* world = PhysicsWorld::of(engine());
     if (!world) return want;
     const auto solid = static_cast<std::uint16_t>(CollisionGroup::Static);
