@@ -856,10 +856,18 @@ LEAD_SINGLE_FILE = 1.5
 # over the first opponent minus the lead the drivable test measures on real physics (jumps,
 # loops and corners cost the cars differently from the model). Re-measure after changing a
 # level: `./build/test_content --gtest_filter='Levels/Drivable*'` prints the arrivals.
-# The fastest the opponents cruise (km/h), where faster throws them off a narrow course.
-CRUISE_CAP = {"stunts_15": 140.0, "stunts_17": 140.0}
+# The fastest the opponents cruise (km/h): 150 unless named here. On the long decks of a few
+# Stunts levels the opponents lose their time at the jumps and corners, not on the straights, so
+# they cruise faster to stay close; the drivable test sees them finish at each figure
+# without falling, in front of the cheapest and the dearest car (stunts_17 knocks the
+# cheapest car off above 143).
+CRUISE_CAP = {"stunts_08": 170.0, "stunts_12": 163.0, "stunts_13": 170.0, "stunts_15": 160.0, "stunts_17": 143.0}
 
-CALIBRATION = {'ramps_02': -0.03, 'stunts_02': -0.38, 'ramps_03': 0.3, 'stunts_03': -0.68, 'ramps_04': -1.45, 'stunts_04': -6.92, 'stunts_05': 0.02, 'ramps_06': -0.4, 'stunts_06': -0.37, 'ramps_07': 0.18, 'ramps_08': 0.24, 'stunts_08': -11.8, 'ramps_09': 0.01, 'stunts_09': 0.07, 'ramps_10': 0.27, 'stunts_10': -0.29, 'ramps_11': -0.47, 'stunts_11': 0.21, 'stunts_12': -14.86, 'ramps_13': -1.65, 'stunts_13': -12.68, 'ramps_14': 0.42, 'ramps_15': -0.81, 'stunts_15': -11.49, 'ramps_16': -0.01, 'stunts_16': -0.11, 'ramps_17': -0.78, 'stunts_17': -3.92, 'ramps_18': -0.15, 'stunts_18': 0.23, 'ramps_19': -1.8, 'stunts_19': -4.64}
+# Where the opponents run flat out and still finish far behind, they start closer (metres).
+# Not on stunts_15: the second opponent, closer behind the first, falls off its rooftops.
+GRID_CLOSER = {"stunts_08": 8, "stunts_12": 8, "stunts_13": 8}
+
+CALIBRATION = {'ramps_02': -0.03, 'stunts_02': -0.38, 'ramps_03': 0.3, 'stunts_03': -0.68, 'ramps_04': -1.45, 'stunts_04': -6.92, 'stunts_05': 0.02, 'ramps_06': -0.4, 'stunts_06': -0.37, 'ramps_07': 0.18, 'ramps_08': 0.24, 'stunts_08': -11.8, 'ramps_09': 0.01, 'stunts_09': 0.07, 'ramps_10': 0.27, 'stunts_10': -0.29, 'ramps_11': -0.47, 'stunts_11': 0.21, 'stunts_12': -14.86, 'ramps_13': -1.65, 'stunts_13': -12.68, 'ramps_14': 0.42, 'ramps_15': -0.81, 'stunts_15': -11.49, 'ramps_16': -0.01, 'stunts_16': -0.11, 'ramps_17': -0.78, 'stunts_17': -3.92, 'ramps_18': -0.15, 'stunts_18': 0.23, 'ramps_19': -1.9, 'stunts_19': -4.64}
 
 # The setting of each level (the ground and scenery are built for it), by its name.
 THEMES = [
@@ -899,6 +907,7 @@ def finish(c, k, mode, name, d, with_opponents):
     # On the narrow Stunts decks the opponents start further back and cruise slower: a slow
     # car of the player's is still gathering speed when they reach the first jump.
     grid = (8, 26) if mode == 0 else (18, 40)
+    grid = tuple(g - GRID_CLOSER.get(stem, 0) for g in grid)
     lo, hi = 60.0, CRUISE_CAP.get(stem, 150.0)
     for _ in range(30):
         mid = (lo + hi) / 2
