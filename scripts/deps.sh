@@ -1,6 +1,6 @@
 # Debian packages the build, the tests and the game need. Sourced by ./play, ./test, .ci/run.
 HT_PACKAGES=(
-  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libbullet-dev nlohmann-json3-dev
   libsdl2-dev libepoxy-dev libimgui-dev fonts-dejavu-core
