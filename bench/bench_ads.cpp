@@ -65,19 +65,21 @@ void BM_EventRoundTrip(benchmark::State& state) {
         if (line == "HandleInterstitialLoaded event received") ++handled;
     });
     for (auto _ : state) {
-        w.primary->RequestInterstitial(); // answered at once (no latency)
+        w.primary->RequestInterstitial();   // answered at once (no latency)
         w.e.frame(Engine::kFixedDeltaTime); // the network raises the event on its worker
         w.e.frame(Engine::kFixedDeltaTime); // the handler runs on the game thread
     }
     // 1 when every request was answered and handled within its two frames.
     state.counters["handled_per_request"] =
-        static_cast<double>(handled) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        static_cast<double>(handled) /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_EventRoundTrip)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleAdsFrame(benchmark::State& state) {
     World w;
-    for (auto _ : state) w.e.frame(Engine::kFixedDeltaTime);
+    for (auto _ : state)
+        w.e.frame(Engine::kFixedDeltaTime);
 }
 BENCHMARK(BM_IdleAdsFrame);
 

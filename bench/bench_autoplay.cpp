@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
         };
         ht::Autoplay autoplay(host, lines, options);
         const ht::AutoplaySummary s = autoplay.play();
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
         const std::string text = lines.str();
         if (flag(argc, argv, "--lines")) {
@@ -104,10 +105,11 @@ int main(int argc, char** argv) {
         for (const auto& m : samples)
             std::printf("  after %3d runs: RSS %6.1f MB, peak %6.1f MB\n", m.run, m.rssMb, m.peakMb);
         std::printf("  peak RSS                    %8.1f MB   (goal < 60)\n", memoryMb("VmHWM"));
-        std::printf("  economy: %d complete, %d failed, %d time up; coins earned %d; %d cars and %d drivers bought "
-                    "for %d coins; %d daily rewards, %d videos watched\n",
-                    s.complete, s.failed, s.timeUp, s.coinsAtEnd - s.coinsAtStart + s.coinsSpent, s.carsBought,
-                    s.driversBought, s.coinsSpent, s.dailyClaims, s.videosWatched);
+        std::printf(
+            "  economy: %d complete, %d failed, %d time up; coins earned %d; %d cars and %d drivers bought "
+            "for %d coins; %d daily rewards, %d videos watched\n",
+            s.complete, s.failed, s.timeUp, s.coinsAtEnd - s.coinsAtStart + s.coinsSpent, s.carsBought,
+            s.driversBought, s.coinsSpent, s.dailyClaims, s.videosWatched);
         if (s.stopped) code = 1;
     }
     std::error_code ec;

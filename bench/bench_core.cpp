@@ -56,7 +56,8 @@ void BM_FramePerScriptCallback(benchmark::State& state) {
     buildScene(e, objects, scripts, &tickers);
     e.frame(Engine::kFixedDeltaTime); // starts run on the first frame; keep them out of the timing
     const long long before = e.physicsStepCount();
-    for (auto _ : state) e.frame(Engine::kFixedDeltaTime);
+    for (auto _ : state)
+        e.frame(Engine::kFixedDeltaTime);
     const double steps = static_cast<double>(e.physicsStepCount() - before);
     const double frames = static_cast<double>(state.iterations());
     // Callbacks per frame: an update and a late update per script, plus one per physics step.
@@ -75,7 +76,8 @@ void BM_FindWithTag(benchmark::State& state) {
     const int objects = static_cast<int>(state.range(0));
     Engine e;
     buildScene(e, objects, 0);
-    for (auto _ : state) benchmark::DoNotOptimize(e.findWithTag("Player"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.findWithTag("Player"));
     state.counters["objects"] = objects;
 }
 BENCHMARK(BM_FindWithTag)->Arg(1000)->Arg(10000)->Arg(100000);
@@ -85,7 +87,8 @@ void BM_FindByName(benchmark::State& state) {
     const int objects = static_cast<int>(state.range(0));
     Engine e;
     buildScene(e, objects, 0);
-    for (auto _ : state) benchmark::DoNotOptimize(e.find("needle"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.find("needle"));
     state.counters["objects"] = objects;
 }
 BENCHMARK(BM_FindByName)->Arg(1000)->Arg(10000)->Arg(100000);
@@ -97,7 +100,8 @@ void BM_UnloadWideSubtree(benchmark::State& state) {
     Engine e;
     e.registerScene("line", [=](Engine& eng) {
         GameObject& line = eng.create("Navmesh");
-        for (int i = 0; i < points; ++i) eng.create("Waypoint", &line);
+        for (int i = 0; i < points; ++i)
+            eng.create("Waypoint", &line);
     });
     e.registerScene("empty", [](Engine&) {});
     for (auto _ : state) {
@@ -106,9 +110,9 @@ void BM_UnloadWideSubtree(benchmark::State& state) {
         state.ResumeTiming();
         e.loadSceneNow("empty");
     }
-    state.counters["per_point"] = benchmark::Counter(static_cast<double>(points),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["per_point"] =
+        benchmark::Counter(static_cast<double>(points),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UnloadWideSubtree)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 

@@ -81,25 +81,28 @@ double rssMb() {
     return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
 }
 
-template <class T>
-T* firstActive(Engine& e) {
+template <class T> T* firstActive(Engine& e) {
     auto all = e.findComponents<T>();
     return all.empty() ? nullptr : all.front();
 }
 
-bool shown(const GameObject* o) { return o && o->activeInHierarchy(); }
+bool shown(const GameObject* o) {
+    return o && o->activeInHierarchy();
+}
 
 class Walk {
 public:
     Walk(GameHost& host, DesktopDoor& door, float seconds, std::string shots)
-        : host_(host), e_(host.engine()), door_(door), loop_(door), seconds_(seconds), shots_(std::move(shots)) {}
+        : host_(host), e_(host.engine()), door_(door), loop_(door), seconds_(seconds),
+          shots_(std::move(shots)) {}
 
     // One frame of the real loop, counted under `label` (empty: not measured).
     bool frame(const std::string& label) {
         WindowLoop::Hooks hooks;
         hooks.beforeSwap = [&] {
             const std::string l = labelOf(label);
-            if (!shots_.empty() && !l.empty() && !shot_.count(l) && (labelTime_ > 1.0 || (l == kBoost && labelTime_ > 0.3))) {
+            if (!shots_.empty() && !l.empty() && !shot_.count(l) &&
+                (labelTime_ > 1.0 || (l == kBoost && labelTime_ > 0.3))) {
                 shot_[l] = true;
                 std::string file = l;
                 for (char& c : file)
@@ -144,16 +147,21 @@ public:
     }
     // Frames under `label` until `done` or `seconds` of wall time.
     bool until(const std::string& label, const std::function<bool()>& done, double seconds) {
-        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        const auto end = Clock::now() +
+                         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         while (!done()) {
             if (Clock::now() > end || !frame(label)) return false;
             closeAdverts();
         }
         return true;
     }
-    void hold(const std::string& label, double seconds) { until(label, [] { return false; }, seconds); }
+    void hold(const std::string& label, double seconds) {
+        until(
+            label, [] { return false; }, seconds);
+    }
     bool scene(std::string_view name, const std::string& label = "", double seconds = 20) {
-        return until(label, [&] { return e_.sceneName() == name && !e_.sceneLoadPending(); }, seconds);
+        return until(
+            label, [&] { return e_.sceneName() == name && !e_.sceneLoadPending(); }, seconds);
     }
     // Whether a click at the button's centre reaches it (nothing covers it).
     bool reachable(std::string_view name) {
@@ -168,8 +176,8 @@ public:
     bool click(std::string_view name, const std::string& label = "", double seconds = 10) {
         auto ready = [&] { return reachable(name); };
         if (!until(label, ready, seconds)) {
-            std::fprintf(stderr, "bench_desktop: no button \"%s\" to press in \"%s\"\n", std::string(name).c_str(),
-                         e_.sceneName().c_str());
+            std::fprintf(stderr, "bench_desktop: no button \"%s\" to press in \"%s\"\n",
+                         std::string(name).c_str(), e_.sceneName().c_str());
             return false;
         }
         const Vec2 at = *door_.widgetCentre(name);
@@ -196,7 +204,9 @@ public:
             host_.start();
             if (!scene(scenes::CarSelection, "start-up (title card)")) return fail("the garage never came");
             auto* daily = firstActive<Daily_Reward1>(e_);
-            if (!daily || !until("garage, first start (daily reward)", [&] { return shown(daily->Daily_Rewardscreen); }, 5))
+            if (!daily || !until(
+                              "garage, first start (daily reward)",
+                              [&] { return shown(daily->Daily_Rewardscreen); }, 5))
                 return fail("no daily reward on the first start");
             hold("garage, first start (daily reward)", seconds_);
             if (!click(g::Claim, "garage, first start (daily reward)")) return false;
@@ -204,18 +214,21 @@ public:
             click(g::CloseReward, "daily reward paid", 5);
         }
         auto* garage = firstActive<CarSelectionScript>(e_);
-        until("garage", [&] { return garage && garage->displayselect; }, 10);
+        until(
+            "garage", [&] { return garage && garage->displayselect; }, 10);
         hold("garage", seconds_);
         if (click(g::Drivers, "garage")) {
             hold("driver selection", seconds_);
             click(g::DriversBack, "driver selection");
-            until("garage", [&] { return !garage || !shown(garage->loading); }, 5);
+            until(
+                "garage", [&] { return !garage || !shown(garage->loading); }, 5);
         }
         if (click(buttons::Settings, "garage")) {
             hold("settings", seconds_ / 2);
             click(buttons::SettingsClose, "settings");
         }
-        if (!click(g::Play, "garage") || !scene(scenes::TryRoom, "loading")) return fail("no way to the mode screen");
+        if (!click(g::Play, "garage") || !scene(scenes::TryRoom, "loading"))
+            return fail("no way to the mode screen");
         hold("mode selection", seconds_);
         if (!click(buttons::mode::Ramps, "mode selection") || !scene(scenes::LevelSelection, "loading"))
             return fail("no way to the level screen");
@@ -223,7 +236,8 @@ public:
         if (!click(buttons::levels::Play, "level selection") || !scene(scenes::GamePlay, "loading"))
             return fail("no way into the level");
         // The intro's shots and the countdown, until the driving controls show.
-        if (!until("intro and countdown", [&] { return findButton(e_, "Accelerator") != nullptr; }, 40))
+        if (!until(
+                "intro and countdown", [&] { return findButton(e_, "Accelerator") != nullptr; }, 40))
             return fail("the race never started");
         hold(kRace, 2.0);
         // The game's own share of a race frame: logic, physics and audio at 60 steps a second,
@@ -250,15 +264,18 @@ public:
         hold("results", seconds_);
         // The third level of a mode asks for a rating first; the player answers "later".
         namespace r = buttons::results;
-        const bool home = until("results", [&] {
-            if (reachable(r::Home)) return true;
-            for (std::string_view later : {r::RateLater, r::RateOkThanks})
-                if (reachable(later)) {
-                    click(later, "results", 1);
-                    break;
-                }
-            return false;
-        }, 20);
+        const bool home = until(
+            "results",
+            [&] {
+                if (reachable(r::Home)) return true;
+                for (std::string_view later : {r::RateLater, r::RateOkThanks})
+                    if (reachable(later)) {
+                        click(later, "results", 1);
+                        break;
+                    }
+                return false;
+            },
+            20);
         if (!home) return fail("no way home from the results");
         // A press the screen is not ready for (its offer of a video still opening) is pressed again.
         for (int tries = 0; tries < 10; ++tries) {
@@ -273,8 +290,8 @@ public:
         std::string shown;
         for (Button* b : e_.findComponents<Button>())
             if (reachable(b->gameObject().name())) shown += " " + b->gameObject().name();
-        std::fprintf(stderr, "bench_desktop: %s (in \"%s\"; buttons to press:%s)\n", why, e_.sceneName().c_str(),
-                     shown.empty() ? " none" : shown.c_str());
+        std::fprintf(stderr, "bench_desktop: %s (in \"%s\"; buttons to press:%s)\n", why,
+                     e_.sceneName().c_str(), shown.empty() ? " none" : shown.c_str());
         return false;
     }
 
@@ -283,25 +300,32 @@ public:
     void reportPace(double wall) const {
         double game = gameSeconds_;
         if (screens_.count(kNothingDrawn)) wall -= screens_.at(kNothingDrawn).wall;
-        std::printf("game time %.1f s in %.1f s of wall time (%.1f %%)\n", game, wall, 100.0 * game / std::max(wall, 1e-9));
+        std::printf("game time %.1f s in %.1f s of wall time (%.1f %%)\n", game, wall,
+                    100.0 * game / std::max(wall, 1e-9));
     }
     void report(double wall) const {
         std::vector<std::pair<std::string, const Screen*>> rows;
-        for (const auto& [name, s] : screens_) rows.emplace_back(name, &s);
-        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
+        for (const auto& [name, s] : screens_)
+            rows.emplace_back(name, &s);
+        std::sort(rows.begin(), rows.end(),
+                  [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
         const std::pair<std::string, const Screen*>* slowest = nullptr;
         double slowestFps = 1e30;
         for (const auto& row : rows) {
             const Screen& s = *row.second;
             std::vector<double> v = s.ms;
             std::sort(v.begin(), v.end());
-            auto pct = [&](double p) { return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))]; };
+            auto pct = [&](double p) {
+                return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+            };
             const double fps = static_cast<double>(v.size()) / std::max(s.wall, 1e-9);
             char pace[16] = "    -";
-            if (row.first != kNothingDrawn) std::snprintf(pace, sizeof pace, "%5.1f", 100.0 * s.game / std::max(s.wall, 1e-9));
+            if (row.first != kNothingDrawn)
+                std::snprintf(pace, sizeof pace, "%5.1f", 100.0 * s.game / std::max(s.wall, 1e-9));
             char scale[16] = "   -";
             if (s.scaled > 0) std::snprintf(scale, sizeof scale, "%4.2f", s.scale / s.scaled);
-            std::printf("%-36s %5zu frames  median %6.2f ms  p95 %6.2f  p99 %6.2f  %6.1f fps  game/wall %s %%  cpu %5.2f ms  3D at %s\n",
+            std::printf("%-36s %5zu frames  median %6.2f ms  p95 %6.2f  p99 %6.2f  %6.1f fps  game/wall %s "
+                        "%%  cpu %5.2f ms  3D at %s\n",
                         row.first.c_str(), v.size(), pct(0.5), pct(0.95), pct(0.99), fps, pace,
                         1000.0 * s.cpu / static_cast<double>(v.size()), scale);
             if (row.first != kNothingDrawn && row.first != "loading" && fps < slowestFps) {
@@ -309,7 +333,8 @@ public:
                 slowest = &row;
             }
         }
-        std::printf("blurred frames %d, most particles %d, most triangles in a race frame %lld\n", blurred_, particles_, triangles_);
+        std::printf("blurred frames %d, most particles %d, most triangles in a race frame %lld\n", blurred_,
+                    particles_, triangles_);
         reportPace(wall);
         std::printf("peak RSS %.1f MB\n", peakRssMb());
         if (slowest) std::printf("slowest screen: %s %.1f fps\n", slowest->first.c_str(), slowestFps);
@@ -393,7 +418,8 @@ int main(int argc, char** argv) {
         } else if (a == "--shots" && i + 1 < argc) {
             shots = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_desktop [--seconds S] [--minutes M] [--vsync] [--shots DIR]\n");
+            std::fprintf(stderr,
+                         "usage: bench_desktop [--seconds S] [--minutes M] [--vsync] [--shots DIR]\n");
             return 2;
         }
     }

@@ -39,15 +39,17 @@ namespace {
 using namespace ht;
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 struct Played {
     int mode = 0, level = 0;
-    double loadWall = 0;                 // the scene load
-    double introSim = 0, introWall = 0;  // from the load to the countdown's end
-    double raceSim = 0, raceWall = 0;    // from there to the outcome
-    double unloadWall = 0;               // the frame that leaves for "Game Over"
-    int outcome = -1; // "GameStatus"; -1 when the cap ended the run
+    double loadWall = 0;                // the scene load
+    double introSim = 0, introWall = 0; // from the load to the countdown's end
+    double raceSim = 0, raceWall = 0;   // from there to the outcome
+    double unloadWall = 0;              // the frame that leaves for "Game Over"
+    int outcome = -1;                   // "GameStatus"; -1 when the cap ended the run
     std::size_t objects = 0;
     std::size_t bodies = 0, statics = 0; // in the physics world while driving
     [[nodiscard]] double simSeconds() const { return introSim + raceSim; }
@@ -151,8 +153,8 @@ double bare(const LevelData& level, float raceStart, double simSeconds) {
         spawn.setTag(std::string(tags::spawnpoint));
         spawn.setPosition(level.spawn.position);
         spawn.setRotation(Quat::euler(level.spawn.rotation));
-        auto addCar = [&](const std::string& tag, int garageIndex, const LevelPose& at, const std::vector<Vec3>& path,
-                          float kmh, bool boost) {
+        auto addCar = [&](const std::string& tag, int garageIndex, const LevelPose& at,
+                          const std::vector<Vec3>& path, float kmh, bool boost) {
             GameObject& car = makeLevelCarBody(en, tag, garageIndex);
             car.setTag(tag);
             car.setPosition(at.position);
@@ -169,7 +171,8 @@ double bare(const LevelData& level, float raceStart, double simSeconds) {
     e.loadSceneNow("bare");
     const long long frames = static_cast<long long>(simSeconds / Engine::kFixedDeltaTime + 0.5);
     const auto wall = Clock::now();
-    for (long long f = 0; f < frames; ++f) e.frame(Engine::kFixedDeltaTime);
+    for (long long f = 0; f < frames; ++f)
+        e.frame(Engine::kFixedDeltaTime);
     return msSince(wall) / 1000.0;
 }
 
@@ -197,18 +200,24 @@ void benchLoad(int loads) {
     }
     std::sort(times.begin(), times.end());
     const LevelSet& set = gameLevels(e);
-    std::printf("reading and checking the %d level files: %.2f ms\n", files.count(0) + files.count(1), reading);
-    std::printf("load \"GamePlay\" (%d + %d levels, %zu objects): first %.2f ms (reads the level files once more), "
-                "then median %.2f ms, worst %.2f ms over %d loads (goal <= 50 ms)\n",
-                set.count(0), set.count(1), e.objectCount(), first, times[times.size() / 2], times.back(), loads);
+    std::printf("reading and checking the %d level files: %.2f ms\n", files.count(0) + files.count(1),
+                reading);
+    std::printf(
+        "load \"GamePlay\" (%d + %d levels, %zu objects): first %.2f ms (reads the level files once more), "
+        "then median %.2f ms, worst %.2f ms over %d loads (goal <= 50 ms)\n",
+        set.count(0), set.count(1), e.objectCount(), first, times[times.size() / 2], times.back(), loads);
 }
 
 const char* outcomeName(int o) {
     switch (o) {
-    case kOutcomeComplete: return "complete";
-    case kOutcomeFailed: return "failed";
-    case kOutcomeTimeUp: return "time up";
-    default: return "unfinished";
+    case kOutcomeComplete:
+        return "complete";
+    case kOutcomeFailed:
+        return "failed";
+    case kOutcomeTimeUp:
+        return "time up";
+    default:
+        return "unfinished";
     }
 }
 
@@ -221,10 +230,14 @@ int main(int argc, char** argv) {
         auto next = [&](int& v) {
             if (i + 1 < argc) v = std::atoi(argv[++i]);
         };
-        if (!std::strcmp(argv[i], "--mode")) next(onlyMode);
-        else if (!std::strcmp(argv[i], "--level")) next(onlyLevel);
-        else if (!std::strcmp(argv[i], "--repeat")) next(repeat);
-        else if (!std::strcmp(argv[i], "--loads")) next(loads);
+        if (!std::strcmp(argv[i], "--mode"))
+            next(onlyMode);
+        else if (!std::strcmp(argv[i], "--level"))
+            next(onlyLevel);
+        else if (!std::strcmp(argv[i], "--repeat"))
+            next(repeat);
+        else if (!std::strcmp(argv[i], "--loads"))
+            next(loads);
         else {
             std::fprintf(stderr, "usage: bench_level [--mode M] [--level K] [--repeat N] [--loads N]\n");
             return 2;
@@ -234,7 +247,8 @@ int main(int argc, char** argv) {
     benchLoad(std::max(loads, 1));
 
     const LevelSet set = loadLevelSet(contentDir() / "levels");
-    double sim = 0, wall = 0, loadWall = 0, unloadWall = 0, introSim = 0, introWall = 0, raceSim = 0, raceWall = 0, bareWall = 0;
+    double sim = 0, wall = 0, loadWall = 0, unloadWall = 0, introSim = 0, introWall = 0, raceSim = 0,
+           raceWall = 0, bareWall = 0;
     int runs = 0;
     for (int r = 0; r < repeat; ++r)
         for (int mode = 0; mode < 2; ++mode) {
@@ -244,13 +258,15 @@ int main(int argc, char** argv) {
                 if (!set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)]) continue;
                 const Played p = play(mode, k, cap);
                 const double b = bare(*set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)],
-                                       static_cast<float>(p.introSim), p.raceSim);
-                std::printf("%s %2d: load %5.1f ms, unload %5.1f ms; intro %4.1f s in %6.3f s; race %5.1f s in %6.3f s wall = %6.0fx, "
-                            "bare loop %6.0fx (%3.0f %%)  %-10s (%zu objects, %zu bodies and %zu static colliders "
-                            "in the world)\n",
-                            mode == 0 ? "ramps " : "stunts", k, p.loadWall * 1000.0, p.unloadWall * 1000.0, p.introSim, p.introWall, p.raceSim,
-                            p.raceWall, p.raceSim / p.raceWall, p.raceSim / b, 100.0 * b / p.raceWall,
-                            outcomeName(p.outcome), p.objects, p.bodies, p.statics);
+                                      static_cast<float>(p.introSim), p.raceSim);
+                std::printf(
+                    "%s %2d: load %5.1f ms, unload %5.1f ms; intro %4.1f s in %6.3f s; race %5.1f s in %6.3f "
+                    "s wall = %6.0fx, "
+                    "bare loop %6.0fx (%3.0f %%)  %-10s (%zu objects, %zu bodies and %zu static colliders "
+                    "in the world)\n",
+                    mode == 0 ? "ramps " : "stunts", k, p.loadWall * 1000.0, p.unloadWall * 1000.0,
+                    p.introSim, p.introWall, p.raceSim, p.raceWall, p.raceSim / p.raceWall, p.raceSim / b,
+                    100.0 * b / p.raceWall, outcomeName(p.outcome), p.objects, p.bodies, p.statics);
                 sim += p.simSeconds();
                 wall += p.wallSeconds();
                 loadWall += p.loadWall;
@@ -267,12 +283,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_level: no level to play\n");
         return 1;
     }
-    std::printf("all %d runs: %.1f s simulated in %.3f s wall = %.0f simulated seconds per wall second "
-                "(goal >= 400); of the wall time: loads %.3f s, intros %.3f s (%.1f s simulated), races %.3f s, "
-                "leaving for Game Over %.3f s\n",
-                runs, sim, wall, sim / wall, loadWall, introWall, introSim, raceWall, unloadWall);
-    std::printf("races: %.1f s simulated at %.0f simulated seconds per wall second; the bare loop on the same "
-                "courses %.0f; the races run at %.0f %% of it (goal >= 90 %%)\n",
-                raceSim, raceSim / raceWall, raceSim / bareWall, 100.0 * bareWall / raceWall);
+    std::printf(
+        "all %d runs: %.1f s simulated in %.3f s wall = %.0f simulated seconds per wall second "
+        "(goal >= 400); of the wall time: loads %.3f s, intros %.3f s (%.1f s simulated), races %.3f s, "
+        "leaving for Game Over %.3f s\n",
+        runs, sim, wall, sim / wall, loadWall, introWall, introSim, raceWall, unloadWall);
+    std::printf(
+        "races: %.1f s simulated at %.0f simulated seconds per wall second; the bare loop on the same "
+        "courses %.0f; the races run at %.0f %% of it (goal >= 90 %%)\n",
+        raceSim, raceSim / raceWall, raceSim / bareWall, 100.0 * bareWall / raceWall);
     return 0;
 }

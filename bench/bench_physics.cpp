@@ -26,15 +26,15 @@
 #include "gameplay/gameplay_script.h"
 #include "gameplay/tags.h"
 #include "platform/core/engine.h"
-#include "platform/store/memory_store.h"
-#include "scenes/game_host.h"
-#include "state/keys.h"
-#include "state/scene_names.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/store/memory_store.h"
 #include "platform/vehicle/ai_driver.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "scenes/game_host.h"
+#include "state/keys.h"
+#include "state/scene_names.h"
 
 namespace {
 
@@ -97,11 +97,13 @@ struct Level {
     explicit Level(int hiddenLevels) {
         engine.registerScene("bench", [hiddenLevels](Engine& e) {
             buildCourse(e, "shown", {});
-            for (int i = 0; i < hiddenLevels; ++i) buildCourse(e, "level" + std::to_string(i), {0, 0, 0});
+            for (int i = 0; i < hiddenLevels; ++i)
+                buildCourse(e, "level" + std::to_string(i), {0, 0, 0});
             const char* names[3] = {"Player", "AIPlayer1", "AIPlayer2"};
             for (int i = 0; i < 3; ++i) {
                 GameObject& car = createCar(e, names[i], CarTuning::fromStats(0.5f, 0.5f, 0.5f));
-                car.setPosition({kTrackRadius + static_cast<float>(i - 1) * 4.0f, 0.5f, -static_cast<float>(i) * 8.0f});
+                car.setPosition(
+                    {kTrackRadius + static_cast<float>(i - 1) * 4.0f, 0.5f, -static_cast<float>(i) * 8.0f});
                 auto& ai = car.add<AIDriver>(loopPath(kTrackRadius, 16));
                 ai.maxSpeed = i == 0 ? 90.0f : 80.0f; // the player's autopilot and two opponents
                 car.add<CountTriggers>();
@@ -110,9 +112,11 @@ struct Level {
         engine.loadSceneNow("bench");
         engine.frame(kDt);
         // Every level but the chosen one is hidden at level start, as the level controller does.
-        for (int i = 0; i < hiddenLevels; ++i) engine.find("level" + std::to_string(i))->setActive(false);
+        for (int i = 0; i < hiddenLevels; ++i)
+            engine.find("level" + std::to_string(i))->setActive(false);
         // Get the cars rolling so the figure is for driving, not standing.
-        for (int i = 0; i < 120; ++i) engine.frame(kDt);
+        for (int i = 0; i < 120; ++i)
+            engine.frame(kDt);
     }
 };
 
@@ -135,7 +139,8 @@ void reportWorld(benchmark::State& state, Level& lvl) {
 // the trigger callbacks. items_per_second is physics steps per wall second.
 void BM_LevelStep(benchmark::State& state) {
     Level lvl(0);
-    for (auto _ : state) lvl.engine.frame(kDt);
+    for (auto _ : state)
+        lvl.engine.frame(kDt);
     reportWorld(state, lvl);
 }
 BENCHMARK(BM_LevelStep)->Unit(benchmark::kMicrosecond);
@@ -143,7 +148,8 @@ BENCHMARK(BM_LevelStep)->Unit(benchmark::kMicrosecond);
 // The same with 40 further levels (about 8,800 colliders) created and then hidden.
 void BM_LevelStepWithHiddenLevels(benchmark::State& state) {
     Level lvl(static_cast<int>(state.range(0)));
-    for (auto _ : state) lvl.engine.frame(kDt);
+    for (auto _ : state)
+        lvl.engine.frame(kDt);
     reportWorld(state, lvl);
 }
 BENCHMARK(BM_LevelStepWithHiddenLevels)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
@@ -169,7 +175,8 @@ void BM_GamePlayLevelFrame(benchmark::State& state) {
         return;
     }
     // Through the intro and the countdown, until the race is on.
-    for (int i = 0; i < 60 * 30 && player->get<VehicleController>()->speed() < 30.0f; ++i) e.frame(kDt);
+    for (int i = 0; i < 60 * 30 && player->get<VehicleController>()->speed() < 30.0f; ++i)
+        e.frame(kDt);
     for (auto _ : state) {
         // Keep the level open after an outcome so the cars keep driving.
         if (GamePlayScript* gp = GamePlayScript::gps.get()) gp->cancelInvoke("Gameoverscene");
@@ -186,10 +193,13 @@ void BM_GamePlayLevelFrame(benchmark::State& state) {
     state.counters["player_kmh_at_end"] = player->get<VehicleController>()->speed();
     // Hidden ones included: the course pieces and volumes of every other level.
     state.counters["colliders_in_scene"] = static_cast<double>(e.findComponents<Collider>(false).size());
-
 }
 // The first 10 s of the race (the cars stop once past the finish).
-BENCHMARK(BM_GamePlayLevelFrame)->Args({0, 0})->Args({1, 0})->Iterations(60 * 10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GamePlayLevelFrame)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Iterations(60 * 10)
+    ->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------- scaling
 
@@ -234,18 +244,20 @@ struct ScaledCourse {
             // loops side by side, so each car meets as much traffic whatever the number.
             constexpr int kCarsPerLoop = 12;
             for (int i = 0; i < nCars; ++i) {
-                GameObject& car = createCar(e, "car" + std::to_string(i), CarTuning::fromStats(0.5f, 0.5f, 0.5f));
+                GameObject& car =
+                    createCar(e, "car" + std::to_string(i), CarTuning::fromStats(0.5f, 0.5f, 0.5f));
                 const int loop = i / kCarsPerLoop, k = i % kCarsPerLoop;
                 const int inLoop = std::min(kCarsPerLoop, nCars - loop * kCarsPerLoop);
-                const Vec3 centre{static_cast<float>(loop) * 220.0f - 770.0f * static_cast<float>(loop > 0), 0,
-                                  loop > 0 ? -300.0f : 0.0f};
+                const Vec3 centre{static_cast<float>(loop) * 220.0f - 770.0f * static_cast<float>(loop > 0),
+                                  0, loop > 0 ? -300.0f : 0.0f};
                 const float a = 2.0f * kPi * static_cast<float>(k / 2) / static_cast<float>((inLoop + 1) / 2);
                 const float r = kTrackRadius + (k % 2 ? 4.0f : -4.0f);
                 car.setPosition(centre + Vec3{r * std::cos(a), 0.5f, r * std::sin(a)});
                 // Facing along the loop (counter-clockwise seen from above, as loopPath runs).
                 car.setRotation(Quat::euler(0, -a * kRad2Deg, 0));
                 std::vector<Vec3> path = loopPath(kTrackRadius, 16);
-                for (Vec3& p : path) p = p + centre;
+                for (Vec3& p : path)
+                    p = p + centre;
                 auto& ai = car.add<AIDriver>(path);
                 // One speed for all, so the spacing holds.
                 ai.maxSpeed = 70.0f;
@@ -254,13 +266,16 @@ struct ScaledCourse {
             }
         });
         engine.loadSceneNow("scaled");
-        for (int i = 0; i < 120; ++i) engine.frame(kDt);
+        for (int i = 0; i < 120; ++i)
+            engine.frame(kDt);
     }
 };
 
 void BM_Scaling(benchmark::State& state) {
-    ScaledCourse c(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
-    for (auto _ : state) c.engine.frame(kDt);
+    ScaledCourse c(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                   static_cast<int>(state.range(2)));
+    for (auto _ : state)
+        c.engine.frame(kDt);
     state.SetItemsProcessed(state.iterations());
     double kmh = 0, events = 0;
     for (GameObject* car : c.cars) {
@@ -270,10 +285,11 @@ void BM_Scaling(benchmark::State& state) {
     state.counters["car_kmh"] = kmh;
     state.counters["trigger_callbacks"] = events;
     state.counters["statics_followed"] = static_cast<double>(c.world.staticsFollowed());
-    state.counters["pairs_per_car"] = static_cast<double>(c.world.overlappingPairs()) / static_cast<double>(c.cars.size());
-    state.counters["us_per_car"] = benchmark::Counter(static_cast<double>(c.cars.size()),
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["pairs_per_car"] =
+        static_cast<double>(c.world.overlappingPairs()) / static_cast<double>(c.cars.size());
+    state.counters["us_per_car"] =
+        benchmark::Counter(static_cast<double>(c.cars.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 // cars, static boxes, triggers
 BENCHMARK(BM_Scaling)

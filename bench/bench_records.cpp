@@ -56,7 +56,8 @@ Played play(int mode, int level, RecordStore& records, bool ghosts, float capSec
     e.loadSceneNow(scenes::GamePlay);
     p.ghost = !e.findComponents<GhostCar>(false).empty();
     const long long cap = static_cast<long long>(capSeconds / Engine::kFixedDeltaTime);
-    for (long long f = 0; f < cap && e.sceneName() == scenes::GamePlay; ++f) e.frame(Engine::kFixedDeltaTime);
+    for (long long f = 0; f < cap && e.sceneName() == scenes::GamePlay; ++f)
+        e.frame(Engine::kFixedDeltaTime);
     p.wallSeconds = std::chrono::duration<double>(Clock::now() - wall).count();
     p.simSeconds = e.time() - t0;
     if (e.sceneName() == scenes::GameOver) {
@@ -75,8 +76,10 @@ int main(int argc, char** argv) {
         auto next = [&](int& v) {
             if (i + 1 < argc) v = std::atoi(argv[++i]);
         };
-        if (!std::strcmp(argv[i], "--mode")) next(onlyMode);
-        else if (!std::strcmp(argv[i], "--level")) next(onlyLevel);
+        if (!std::strcmp(argv[i], "--mode"))
+            next(onlyMode);
+        else if (!std::strcmp(argv[i], "--level"))
+            next(onlyLevel);
         else {
             std::fprintf(stderr, "usage: bench_records [--mode M] [--level K]\n");
             return 2;
@@ -103,7 +106,8 @@ int main(int argc, char** argv) {
             const DecodedRun decoded = decodeRun(first.run->recording);
             const int frames = decoded.run ? decoded.run->frameCount() : 0;
             const double minutes = frames / 3600.0;
-            const double perMinute = minutes > 0 ? static_cast<double>(first.run->recording.size()) / minutes : 0;
+            const double perMinute =
+                minutes > 0 ? static_cast<double>(first.run->recording.size()) / minutes : 0;
             worstPerMinute = std::max(worstPerMinute, perMinute);
             // Bit for bit: encoding the decoded run again gives the stored bytes.
             const bool same = decoded.run && encodeRun(*decoded.run) == first.run->recording;
@@ -119,13 +123,16 @@ int main(int argc, char** argv) {
             plainSim += without.simSeconds;
             plainWall += without.wallSeconds;
             ++runs;
-            std::printf("%s %2d: %5d frames of %d cars, %6zu bytes = %5.1f KB a minute%s; recording %5.0f ns a step; "
-                        "with ghost%s %5.0fx, without %5.0fx\n",
-                        mode == 0 ? "ramps " : "stunts", k, frames, decoded.run ? decoded.run->carCount : 0,
-                        first.run->recording.size(), perMinute / 1024.0, same ? "" : " (NOT EXACT)",
-                        RunRecorder::cost.steps ? 1e9 * RunRecorder::cost.seconds / static_cast<double>(RunRecorder::cost.steps) : 0.0,
-                        with.ghost ? "" : " (none: no record)", with.simSeconds / with.wallSeconds,
-                        without.simSeconds / without.wallSeconds);
+            std::printf(
+                "%s %2d: %5d frames of %d cars, %6zu bytes = %5.1f KB a minute%s; recording %5.0f ns a step; "
+                "with ghost%s %5.0fx, without %5.0fx\n",
+                mode == 0 ? "ramps " : "stunts", k, frames, decoded.run ? decoded.run->carCount : 0,
+                first.run->recording.size(), perMinute / 1024.0, same ? "" : " (NOT EXACT)",
+                RunRecorder::cost.steps
+                    ? 1e9 * RunRecorder::cost.seconds / static_cast<double>(RunRecorder::cost.steps)
+                    : 0.0,
+                with.ghost ? "" : " (none: no record)", with.simSeconds / with.wallSeconds,
+                without.simSeconds / without.wallSeconds);
         }
     if (runs == 0) {
         std::fprintf(stderr, "bench_records: no level to play\n");
@@ -135,8 +142,9 @@ int main(int argc, char** argv) {
                 recordSteps ? 1e9 * recordSeconds / static_cast<double>(recordSteps) : 0.0, recordSteps);
     std::printf("stored size: at most %.1f KB per minute of run (goal < 50 KB); %d of %d recordings exact\n",
                 worstPerMinute / 1024.0, exact, runs);
-    std::printf("levels with the ghost (%d of %d had one): %.0f simulated seconds per wall second (goal >= 400); "
-                "the same levels without: %.0f\n",
-                ghosted, runs, ghostSim / ghostWall, plainSim / plainWall);
+    std::printf(
+        "levels with the ghost (%d of %d had one): %.0f simulated seconds per wall second (goal >= 400); "
+        "the same levels without: %.0f\n",
+        ghosted, runs, ghostSim / ghostWall, plainSim / plainWall);
     return 0;
 }

@@ -21,7 +21,8 @@ void dress(const LevelData& level, bool detail) {
     GameObject& layout = e.create("Layout");
     const auto t0 = std::chrono::steady_clock::now();
     world::buildLevelWorld(e, level, layout);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::size_t total = 0;
     std::string parts;
     for (GameObject* root : layout.children())
@@ -30,8 +31,8 @@ void dress(const LevelData& level, bool detail) {
                 total += m->mesh->triangleCount();
                 parts += "  " + c->name() + " " + std::to_string(m->mesh->triangleCount());
             }
-    std::cout << level.file << " (" << world::themeName(world::themeOf(level)) << "): " << ms << " ms, " << total
-              << " triangles" << (detail ? parts : "") << "\n";
+    std::cout << level.file << " (" << world::themeName(world::themeOf(level)) << "): " << ms << " ms, "
+              << total << " triangles" << (detail ? parts : "") << "\n";
 }
 
 } // namespace

@@ -42,7 +42,8 @@ void refusedCleanly(Parse parse, std::string_view text, std::string_view source,
 void checkAccepted(const ht::LevelData& level) {
     constexpr float kExtent = 100000.0f;
     auto number = [](float v, const char* what) {
-        if (!std::isfinite(v) || std::fabs(v) > kExtent) finding(std::string("accepted level has a bad ") + what);
+        if (!std::isfinite(v) || std::fabs(v) > kExtent)
+            finding(std::string("accepted level has a bad ") + what);
     };
     auto vec = [&](const ht::Vec3& v, const char* what) {
         number(v.x, what);
@@ -51,7 +52,8 @@ void checkAccepted(const ht::LevelData& level) {
     };
     auto size = [&](const ht::Vec3& v, const char* what) {
         vec(v, what);
-        if (v.x <= 0 || v.y <= 0 || v.z <= 0) finding(std::string("accepted level has a non-positive ") + what);
+        if (v.x <= 0 || v.y <= 0 || v.z <= 0)
+            finding(std::string("accepted level has a non-positive ") + what);
     };
     number(level.minutes, "countdown");
     number(level.seconds, "countdown");
@@ -59,20 +61,24 @@ void checkAccepted(const ht::LevelData& level) {
     if (level.skySpeed) number(*level.skySpeed, "sky speed");
     vec(level.spawn.position, "spawn");
     if (level.path.size() < 2) finding("accepted level has no racing line");
-    for (const auto& p : level.path) vec(p, "path point");
+    for (const auto& p : level.path)
+        vec(p, "path point");
     if (!level.finish()) finding("accepted level has no finish");
     for (const auto& p : level.pieces) {
         vec(p.pose.position, "piece position");
         vec(p.pose.rotation, "piece rotation");
         size(p.size, "piece size");
-        for (float v : {p.angle, p.bank, p.offset, p.phase, p.travel}) number(v, "piece number");
+        for (float v : {p.angle, p.bank, p.offset, p.phase, p.travel})
+            number(v, "piece number");
         if (!(p.period > 0)) finding("accepted moving piece with a period that is not above 0");
         // A kit piece the level builds: its look and collider are finite, and so is where a
         // moving one stands at any time.
         if (ht::isKitPiece(p.kind)) {
             const ht::KitShape shape = ht::kitShape(p);
-            for (const auto& q : shape.look->positions) vec(q, "kit piece corner");
-            for (const auto& b : shape.boxes) size(b.size, "kit piece block");
+            for (const auto& q : shape.look->positions)
+                vec(q, "kit piece corner");
+            for (const auto& b : shape.boxes)
+                size(b.size, "kit piece block");
             for (float t : {0.0f, 1.3f, 1.0e4f}) {
                 const ht::KitPose pose = ht::kitMotion(p, t);
                 vec(pose.position, "moving piece position");
@@ -87,13 +93,15 @@ void checkAccepted(const ht::LevelData& level) {
     for (const auto& o : level.opponents) {
         vec(o.start.position, "opponent start");
         number(o.maxSpeed, "opponent speed");
-        for (const auto& p : o.path) vec(p, "opponent path point");
+        for (const auto& p : o.path)
+            vec(p, "opponent path point");
     }
 }
 
 // Cars and drivers the loaders accept are what the garage and the daily reward index into.
 void checkAcceptedCars(const std::vector<ht::CarEntry>& cars) {
-    if (cars.size() < ht::kMinCars || cars.size() > ht::kMaxCars) finding("accepted car list of the wrong length");
+    if (cars.size() < ht::kMinCars || cars.size() > ht::kMaxCars)
+        finding("accepted car list of the wrong length");
     if (cars.front().price != 0) finding("accepted car list whose first car is not free");
     for (const auto& c : cars) {
         if (c.price < 0) finding("accepted car with a negative price");
@@ -102,7 +110,8 @@ void checkAcceptedCars(const std::vector<ht::CarEntry>& cars) {
         const auto& t = c.tuning;
         for (float v : {t.massKg, t.engineForceN, t.topSpeedKmh, t.maxSteerDeg, t.grip, t.toughness})
             if (!(std::isfinite(v) && v > 0)) finding("accepted car with a tuning value that cannot drive");
-        if (!(std::isfinite(t.brakeForceN) && t.brakeForceN >= 0)) finding("accepted car with a bad brake force");
+        if (!(std::isfinite(t.brakeForceN) && t.brakeForceN >= 0))
+            finding("accepted car with a bad brake force");
     }
 }
 
@@ -141,12 +150,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     switch (data[0] % 4) {
     case 0:
-        refusedCleanly<ht::AdsSettingsError>(ht::parseAdsSettings, text, "content/ads.json", [](const auto&) {});
+        refusedCleanly<ht::AdsSettingsError>(ht::parseAdsSettings, text, "content/ads.json",
+                                             [](const auto&) {});
         break;
-    case 1: levelRefusedCleanly(text); break;
-    case 2: refusedCleanly<ht::GarageContentError>(ht::parseCars, text, "content/cars.json", checkAcceptedCars); break;
+    case 1:
+        levelRefusedCleanly(text);
+        break;
+    case 2:
+        refusedCleanly<ht::GarageContentError>(ht::parseCars, text, "content/cars.json", checkAcceptedCars);
+        break;
     case 3:
-        refusedCleanly<ht::GarageContentError>(ht::parseCharacters, text, "content/characters.json", checkAcceptedDrivers);
+        refusedCleanly<ht::GarageContentError>(ht::parseCharacters, text, "content/characters.json",
+                                               checkAcceptedDrivers);
         break;
     }
     return 0;

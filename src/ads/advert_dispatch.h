@@ -10,8 +10,7 @@
 
 namespace ht {
 
-template <class F>
-void dispatchAdvertEvent(Engine& engine, F&& handler) noexcept {
+template <class F> void dispatchAdvertEvent(Engine& engine, F&& handler) noexcept {
     try {
         handler();
     } catch (const std::exception& e) {

@@ -23,7 +23,9 @@ void BackupAdsDisplay::freecoins() {
     startRoutine(ShowAdWhenReady());
 }
 
-void BackupAdsDisplay::Loadads() { startRoutine(ShowAdWhenReady()); }
+void BackupAdsDisplay::Loadads() {
+    startRoutine(ShowAdWhenReady());
+}
 
 Routine BackupAdsDisplay::ShowAdWhenReady() {
     // No time limit: a network that never gets a video leaves this waiting in the background.
@@ -33,7 +35,8 @@ Routine BackupAdsDisplay::ShowAdWhenReady() {
             // The result may arrive after this object is gone (the end of the run).
             Weak<BackupAdsDisplay> self(this);
             ads->backup().show(placement_, ShowOptions{[self](ShowResult r) {
-                                   if (auto* p = self.get()) dispatchAdvertEvent(p->engine(), [&] { p->HandleAdResult(r); });
+                                   if (auto* p = self.get())
+                                       dispatchAdvertEvent(p->engine(), [&] { p->HandleAdResult(r); });
                                }});
             co_return;
         }

@@ -22,7 +22,8 @@ public:
             std::lock_guard lock(m_);
             batch.swap(items_);
         }
-        for (auto& w : batch) w();
+        for (auto& w : batch)
+            w();
     }
     [[nodiscard]] bool empty() const {
         std::lock_guard lock(m_);

@@ -16,7 +16,9 @@ constexpr const char* kAgainRequest = "againRequest";
 
 // Shortest decimal text that reads back as the same number, without an exponent:
 // 1 → "1", 2.5 → "2.5", 1e9 → "1000000000".
-std::string decimal(double v) { return fixedText(v); }
+std::string decimal(double v) {
+    return fixedText(v);
+}
 
 // Queues each event of `ev` for the game thread, where `handler` runs when the queue drains.
 // The network keeps its handlers for its whole life, so they hold the queue weakly: once the
@@ -38,7 +40,9 @@ void relay(PrimaryAdsScript* self, const std::shared_ptr<GameThreadQueue>& queue
 
 } // namespace
 
-AdService* PrimaryAdsScript::network() const { return engine().service<AdService>(); }
+AdService* PrimaryAdsScript::network() const {
+    return engine().service<AdService>();
+}
 
 void PrimaryAdsScript::onStart() {
     // Without a network, or with one that refuses the app id, the game runs on without adverts.
@@ -53,7 +57,8 @@ void PrimaryAdsScript::onStart() {
     rewardBasedVideo = ads->primary().rewardBasedVideo().shared_from_this();
     // Attached once here, never again: every further attach would run a handler twice.
     relay(this, events_, rewardBasedVideo->onAdLoaded, &PrimaryAdsScript::HandleRewardBasedVideoLoaded);
-    relay(this, events_, rewardBasedVideo->onAdFailedToLoad, &PrimaryAdsScript::HandleRewardBasedVideoFailedToLoad);
+    relay(this, events_, rewardBasedVideo->onAdFailedToLoad,
+          &PrimaryAdsScript::HandleRewardBasedVideoFailedToLoad);
     relay(this, events_, rewardBasedVideo->onAdOpening, &PrimaryAdsScript::HandleRewardBasedVideoOpened);
     relay(this, events_, rewardBasedVideo->onAdStarted, &PrimaryAdsScript::HandleRewardBasedVideoStarted);
     relay(this, events_, rewardBasedVideo->onAdRewarded, &PrimaryAdsScript::HandleRewardBasedVideoRewarded);
@@ -65,11 +70,15 @@ void PrimaryAdsScript::onStart() {
     invoke(kAgainRequest, 1.0f, &PrimaryAdsScript::againRequest);
 }
 
-void PrimaryAdsScript::onUpdate() { events_->drain(); }
+void PrimaryAdsScript::onUpdate() {
+    events_->drain();
+}
 
 // ---------------------------------------------------------------- rewarded video
 
-AdRequest PrimaryAdsScript::CreateAdRequest() const { return AdRequest::Builder().build(); }
+AdRequest PrimaryAdsScript::CreateAdRequest() const {
+    return AdRequest::Builder().build();
+}
 
 void PrimaryAdsScript::loadRewardBasedVideo() {
     AdService* ads = network();
@@ -77,7 +86,9 @@ void PrimaryAdsScript::loadRewardBasedVideo() {
     rewardBasedVideo->loadAd(CreateAdRequest(), ads->settings().primary.rewardedAdUnitId);
 }
 
-void PrimaryAdsScript::RequestRewardBasedVideo() { loadRewardBasedVideo(); }
+void PrimaryAdsScript::RequestRewardBasedVideo() {
+    loadRewardBasedVideo();
+}
 
 void PrimaryAdsScript::againRequest() {
     if (rewardBasedVideo && !rewardBasedVideo->isLoaded()) loadRewardBasedVideo();
@@ -99,7 +110,8 @@ void PrimaryAdsScript::HandleRewardBasedVideoLoaded(RewardBasedVideoAd&, const A
     engine().log("HandleRewardBasedVideoLoaded event received");
 }
 
-void PrimaryAdsScript::HandleRewardBasedVideoFailedToLoad(RewardBasedVideoAd&, const AdFailedToLoadEventArgs& args) {
+void PrimaryAdsScript::HandleRewardBasedVideoFailedToLoad(RewardBasedVideoAd&,
+                                                          const AdFailedToLoadEventArgs& args) {
     engine().log("HandleRewardBasedVideoFailedToLoad event received with message: " + args.message);
 }
 
@@ -117,7 +129,8 @@ void PrimaryAdsScript::HandleRewardBasedVideoClosed(RewardBasedVideoAd&, const A
 
 void PrimaryAdsScript::HandleRewardBasedVideoRewarded(RewardBasedVideoAd&, const Reward& reward) {
     // The network's type and amount are only logged: the reward code decides the payment.
-    engine().log("HandleRewardBasedVideoRewarded event received for " + decimal(reward.amount) + " " + reward.type);
+    engine().log("HandleRewardBasedVideoRewarded event received for " + decimal(reward.amount) + " " +
+                 reward.type);
     payReward(engine(), RewardingNetwork::Primary);
     RequestRewardBasedVideo();
 }
@@ -138,13 +151,16 @@ void PrimaryAdsScript::loadInterstitial() {
         relay(this, events_, created->onAdFailedToLoad, &PrimaryAdsScript::HandleInterstitialFailedToLoad);
         relay(this, events_, created->onAdOpening, &PrimaryAdsScript::HandleInterstitialOpened);
         relay(this, events_, created->onAdClosed, &PrimaryAdsScript::HandleInterstitialClosed);
-        relay(this, events_, created->onAdLeavingApplication, &PrimaryAdsScript::HandleInterstitialLeftApplication);
+        relay(this, events_, created->onAdLeavingApplication,
+              &PrimaryAdsScript::HandleInterstitialLeftApplication);
         interstitial = std::move(created);
     }
     interstitial->loadAd(CreateAdRequest());
 }
 
-void PrimaryAdsScript::RequestInterstitial() { loadInterstitial(); }
+void PrimaryAdsScript::RequestInterstitial() {
+    loadInterstitial();
+}
 
 void PrimaryAdsScript::ShowInterstitial() {
     if (interstitial && interstitial->isLoaded()) {

@@ -46,27 +46,37 @@ constexpr float kStalledAfterTimeUp = 15.0f;
 constexpr float kRaceStartLimit = 30.0f; // intro and countdown
 constexpr float kVideoTimeout = 10.0f;   // from the press to the video on screen and paid
 
-const char* modeName(int mode) { return mode == kModeRamps ? "Ramps" : "Stunts"; }
+const char* modeName(int mode) {
+    return mode == kModeRamps ? "Ramps" : "Stunts";
+}
 
 const char* outcomeName(int code) {
     switch (code) {
-    case kOutcomeFailed: return "failed";
-    case kOutcomeComplete: return "complete";
-    case kOutcomeTimeUp: return "time up";
-    case -1: return "stopped";
-    default: return "no outcome";
+    case kOutcomeFailed:
+        return "failed";
+    case kOutcomeComplete:
+        return "complete";
+    case kOutcomeTimeUp:
+        return "time up";
+    case -1:
+        return "stopped";
+    default:
+        return "no outcome";
     }
 }
 
-bool clickable(Button* b) { return b && b->interactable && b->isActiveAndEnabled(); }
+bool clickable(Button* b) {
+    return b && b->interactable && b->isActiveAndEnabled();
+}
 
-template <class T>
-T* firstActive(Engine& e) {
+template <class T> T* firstActive(Engine& e) {
     auto all = e.findComponents<T>();
     return all.empty() ? nullptr : all.front();
 }
 
-bool shown(const GameObject* o) { return o && o->activeInHierarchy(); }
+bool shown(const GameObject* o) {
+    return o && o->activeInHierarchy();
+}
 
 } // namespace
 
@@ -80,8 +90,7 @@ void Autoplay::frame() {
     summary_.simulatedSeconds += Engine::kFixedDeltaTime;
 }
 
-template <class Pred>
-bool Autoplay::stepUntil(Pred done, float timeout) {
+template <class Pred> bool Autoplay::stepUntil(Pred done, float timeout) {
     // Counted in frames of the fixed frame time, so a paused game (time scale 0) cannot make a
     // wait endless.
     const long long limit = static_cast<long long>(std::ceil(timeout / Engine::kFixedDeltaTime));
@@ -100,10 +109,11 @@ bool Autoplay::stop(AutoplayRecord& rec, std::string why) {
 }
 
 bool Autoplay::waitForScene(std::string_view name, float timeout, AutoplayRecord& rec) {
-    if (stepUntil([&] { return engine_.sceneName() == name && !engine_.sceneLoadPending(); }, timeout)) return true;
+    if (stepUntil([&] { return engine_.sceneName() == name && !engine_.sceneLoadPending(); }, timeout))
+        return true;
     std::ostringstream why;
-    why << "scene \"" << name << "\" not reached within " << timeout << " s (still in \"" << engine_.sceneName()
-        << "\")";
+    why << "scene \"" << name << "\" not reached within " << timeout << " s (still in \""
+        << engine_.sceneName() << "\")";
     return stop(rec, why.str());
 }
 
@@ -149,7 +159,8 @@ void Autoplay::dailyReward() {
     ++summary_.dailyClaims;
     if (Button* twice = find({garageButtons::DoubleDaily})) {
         ++summary_.videosOffered;
-        if (options_.videoEvery > 0 && summary_.videosOffered % options_.videoEvery == 0 && watchVideo(twice)) {
+        if (options_.videoEvery > 0 && summary_.videosOffered % options_.videoEvery == 0 &&
+            watchVideo(twice)) {
             ++summary_.videosWatched;
             out_ << "autoplay: watched the video that pays the daily reward again\n";
         }
@@ -169,7 +180,8 @@ void Autoplay::buyAndChooseCar(AutoplayRecord& rec) {
     auto price = [&](int i) { return prices[static_cast<std::size_t>(i)]; };
     auto browseTo = [&](int target) {
         for (int guard = 0; guard < 2 * cars + 2 && CarSelectionScript::selectcarno != target; ++guard) {
-            Button* b = find({CarSelectionScript::selectcarno < target ? garageButtons::NextCar : garageButtons::PreviousCar});
+            Button* b = find({CarSelectionScript::selectcarno < target ? garageButtons::NextCar
+                                                                       : garageButtons::PreviousCar});
             if (!b) return false;
             b->click();
             frame();
@@ -184,7 +196,8 @@ void Autoplay::buyAndChooseCar(AutoplayRecord& rec) {
     int buy = -1;
     for (int i = 0; i < cars; ++i)
         if (!owned(i) && price(i) >= 0 && price(i) <= coins && (buy < 0 || price(i) < price(buy))) buy = i;
-    if (buy >= 0 && browseTo(buy) && clickWhenReady({garageButtons::BuyCar, garageButtons::BuyCarCoins}, 1.0f)) {
+    if (buy >= 0 && browseTo(buy) &&
+        clickWhenReady({garageButtons::BuyCar, garageButtons::BuyCarCoins}, 1.0f)) {
         frame();
         if (owned(buy)) {
             ++summary_.carsBought;
@@ -210,7 +223,8 @@ void Autoplay::buyDriver(AutoplayRecord& rec, CarSelectionScript& garageScript) 
     int buy = -1;
     for (int k = 0; k < static_cast<int>(prices.size()); ++k) {
         const int p = prices[static_cast<std::size_t>(k)];
-        if (!owned(k) && p >= 0 && p <= coins && (buy < 0 || p < prices[static_cast<std::size_t>(buy)])) buy = k;
+        if (!owned(k) && p >= 0 && p <= coins && (buy < 0 || p < prices[static_cast<std::size_t>(buy)]))
+            buy = k;
     }
     if (buy < 0) return;
     // The driver panel: pick the driver, buy it, pick it again to choose it, and close the
@@ -222,8 +236,8 @@ void Autoplay::buyDriver(AutoplayRecord& rec, CarSelectionScript& garageScript) 
         if (clickWhenReady({garageButtons::BuyDriver}, 1.0f) && owned(buy)) {
             ++summary_.driversBought;
             summary_.coinsSpent += prices[static_cast<std::size_t>(buy)];
-            rec.bought = "driver " + std::to_string(buy) + " for " + std::to_string(prices[static_cast<std::size_t>(buy)]) +
-                         " coins";
+            rec.bought = "driver " + std::to_string(buy) + " for " +
+                         std::to_string(prices[static_cast<std::size_t>(buy)]) + " coins";
             clickWhenReady({name}, 1.0f);
         }
     }
@@ -236,7 +250,8 @@ bool Autoplay::garage(AutoplayRecord& rec) {
     frame(); // the garage and the daily check start
     dailyReward();
     buyAndChooseCar(rec);
-    if (!clickWhenReady({garageButtons::Play}, kButtonTimeout)) return stop(rec, "the garage has no play button to press");
+    if (!clickWhenReady({garageButtons::Play}, kButtonTimeout))
+        return stop(rec, "the garage has no play button to press");
     rec.car = CarSelectionScript::selectcarno;
     // What the level pays is counted from here: the daily reward and a car bought are not
     // the level's.
@@ -253,7 +268,8 @@ bool Autoplay::modeScreen(AutoplayRecord& rec) {
     const int h1 = store_.getInt(keys::indexed(keys::HighestLevel, kModeStunts));
     const bool open[2] = {h0 < kLevelsPerMode, h1 < kLevelsPerMode};
     int mode = kModeRamps;
-    if (!open[kModeRamps] && open[kModeStunts]) mode = kModeStunts;
+    if (!open[kModeRamps] && open[kModeStunts])
+        mode = kModeStunts;
     else if (open[kModeRamps] && open[kModeStunts]) {
         mode = h1 < h0 ? kModeStunts : kModeRamps;
         if (mode == lastLostMode_) mode = 1 - mode;
@@ -292,7 +308,8 @@ void Autoplay::engageAutopilot(const AutoplayRecord& rec) {
     auto* driver = car->get<AIDriver>();
     if (!driver) {
         // The car has no autopilot of its own: give it one on the level's racing line.
-        const LevelData* level = gameLevels(engine_).playable(rec.mode == kModeRamps ? kModeRamps : kModeStunts, rec.level);
+        const LevelData* level =
+            gameLevels(engine_).playable(rec.mode == kModeRamps ? kModeRamps : kModeStunts, rec.level);
         if (!level || level->path.empty()) return;
         driver = &car->add<AIDriver>(level->path, false);
     }
@@ -305,17 +322,20 @@ void Autoplay::sampleTimer() {
     // the frame itself); the weak reference reads empty once the level is gone.
     if (!timer_) timer_ = firstActive<Timer_Script>(engine_);
     if (Timer_Script* t = timer_.get())
-        lastTimeLeft_ = std::max(0.0f, t->Minutes * 60.0f + t->Sec_ - t->Milli_ / Timer_Script::kStepsPerSecond);
+        lastTimeLeft_ =
+            std::max(0.0f, t->Minutes * 60.0f + t->Sec_ - t->Milli_ / Timer_Script::kStepsPerSecond);
 }
 
 void Autoplay::watchRace(AutoplayRecord& rec, float t) {
-    const LevelData* level = gameLevels(engine_).playable(rec.mode == kModeRamps ? kModeRamps : kModeStunts, rec.level);
+    const LevelData* level =
+        gameLevels(engine_).playable(rec.mode == kModeRamps ? kModeRamps : kModeStunts, rec.level);
     const LevelVolume* finish = level ? level->finish() : nullptr;
     if (!race_.seen) {
         race_.seen = true;
         race_.player = engine_.findWithTag(tags::Player);
         for (auto tag : {tags::AIPlayer1, tags::AIPlayer2})
-            for (GameObject* car : engine_.findAllWithTag(tag)) race_.opponents.emplace_back(car);
+            for (GameObject* car : engine_.findAllWithTag(tag))
+                race_.opponents.emplace_back(car);
         for (parachutescript* c : engine_.findComponents<parachutescript>())
             if (race_.player && c->gameObject().parent() == race_.player.get()) race_.chute = c;
         if (GameObject* p = race_.player.get()) race_.lastPlayer = p->position();
@@ -323,7 +343,8 @@ void Autoplay::watchRace(AutoplayRecord& rec, float t) {
     // In the finish volume (its own frame, a metre of slack for a fast car between frames).
     auto atFinish = [&](const GameObject& car) {
         if (!finish) return false;
-        const Vec3 local = Quat::euler(finish->pose.rotation).conjugate() * (car.position() - finish->pose.position);
+        const Vec3 local =
+            Quat::euler(finish->pose.rotation).conjugate() * (car.position() - finish->pose.position);
         return std::fabs(local.x) <= finish->size.x / 2 + 1 && std::fabs(local.y) <= finish->size.y / 2 + 1 &&
                std::fabs(local.z) <= finish->size.z / 2 + 1;
     };
@@ -351,7 +372,8 @@ void Autoplay::watchRace(AutoplayRecord& rec, float t) {
         estimate = estimate < 0 ? e : std::min(estimate, e);
     }
     if (rec.opponentSeconds < 0) rec.opponentEstimate = estimate;
-    if (parachutescript* c = race_.chute.get(); c && c->para1 && c->para1->activeSelf() && rec.finishSeconds < 0)
+    if (parachutescript* c = race_.chute.get();
+        c && c->para1 && c->para1->activeSelf() && rec.finishSeconds < 0)
         rec.parachuteSeconds += Engine::kFixedDeltaTime;
 }
 
@@ -368,7 +390,8 @@ bool Autoplay::drive(AutoplayRecord& rec) {
     const bool ended = stepUntil(
         [&] {
             if (engine_.sceneName() != scenes::GamePlay) return true;
-            if (!autopilotOn_ && (raceStarted() || framesInLevel * Engine::kFixedDeltaTime > kRaceStartLimit)) {
+            if (!autopilotOn_ &&
+                (raceStarted() || framesInLevel * Engine::kFixedDeltaTime > kRaceStartLimit)) {
                 engageAutopilot(rec);
                 raceStart = engine_.time();
             }
@@ -406,8 +429,11 @@ bool Autoplay::takeOffer(const AutoplayRecord& rec) {
     Button* skip = find({resultButtons::SkipLevel});
     if (!twice && !skip) return false;
     ++summary_.videosOffered;
-    if (twice) return options_.videoEvery > 0 && summary_.videosOffered % options_.videoEvery == 0 && watchVideo(twice);
-    return options_.stuckAfter > 0 && losses_[{rec.mode, rec.level}] >= options_.stuckAfter && watchVideo(skip);
+    if (twice)
+        return options_.videoEvery > 0 && summary_.videosOffered % options_.videoEvery == 0 &&
+               watchVideo(twice);
+    return options_.stuckAfter > 0 && losses_[{rec.mode, rec.level}] >= options_.stuckAfter &&
+           watchVideo(skip);
 }
 
 bool Autoplay::results(AutoplayRecord& rec) {
@@ -457,7 +483,8 @@ bool Autoplay::playRun(AutoplayRecord& rec) {
 // ------------------------------------------------------------------ report
 
 void Autoplay::printRecord(const AutoplayRecord& r) {
-    out_ << "run " << r.run << ": " << modeName(r.mode) << " level " << r.level << " " << outcomeName(r.outcome);
+    out_ << "run " << r.run << ": " << modeName(r.mode) << " level " << r.level << " "
+         << outcomeName(r.outcome);
     if (r.timeLeft >= 0) out_ << ", " << std::fixed << std::setprecision(1) << r.timeLeft << " s left";
     out_ << std::defaultfloat;
     if (r.outcome >= 0) out_ << ", " << (r.levelCoins >= 0 ? "+" : "") << r.levelCoins << " coins";
@@ -466,7 +493,10 @@ void Autoplay::printRecord(const AutoplayRecord& r) {
     if (r.outcome >= 0) out_ << "; car " << r.car;
     if (r.outcome >= 0) {
         out_ << std::fixed << std::setprecision(1) << "; finish ";
-        if (r.finishSeconds >= 0) out_ << r.finishSeconds << " s"; else out_ << "-";
+        if (r.finishSeconds >= 0)
+            out_ << r.finishSeconds << " s";
+        else
+            out_ << "-";
         out_ << ", lead ";
         const float lead = r.lead();
         if (r.finishSeconds >= 0 && r.opponentSeconds >= 0)
@@ -488,21 +518,22 @@ void Autoplay::printSummary(const AutoplaySummary& s, double wallSeconds) {
     int owned = 0;
     for (std::size_t i = 0; i < garageContent(engine_).cars.size(); ++i)
         owned += store_.getInt(keys::indexed(keys::Car, static_cast<int>(i))) == 1;
-    out_ << "autoplay: " << s.runs << " runs: " << s.complete << " complete, " << s.failed << " failed, " << s.timeUp
-         << " time up";
+    out_ << "autoplay: " << s.runs << " runs: " << s.complete << " complete, " << s.failed << " failed, "
+         << s.timeUp << " time up";
     if (s.other) out_ << ", " << s.other << " without outcome";
     if (s.stopped) out_ << ", " << s.stopped << " stopped";
-    out_ << "; " << s.retries << " retries; coins " << s.coinsAtStart << " -> " << s.coinsAtEnd << "; cars bought "
-         << s.carsBought << ", drivers bought " << s.driversBought << " (" << s.coinsSpent << " coins in all), cars owned "
-         << owned << "; videos watched "
-         << s.videosWatched << " of " << s.videosOffered << " offered; daily rewards " << s.dailyClaims
-         << "; Ramps at level " << store_.getInt(keys::indexed(keys::HighestLevel, kModeRamps)) << ", Stunts at level "
+    out_ << "; " << s.retries << " retries; coins " << s.coinsAtStart << " -> " << s.coinsAtEnd
+         << "; cars bought " << s.carsBought << ", drivers bought " << s.driversBought << " (" << s.coinsSpent
+         << " coins in all), cars owned " << owned << "; videos watched " << s.videosWatched << " of "
+         << s.videosOffered << " offered; daily rewards " << s.dailyClaims << "; Ramps at level "
+         << store_.getInt(keys::indexed(keys::HighestLevel, kModeRamps)) << ", Stunts at level "
          << store_.getInt(keys::indexed(keys::HighestLevel, kModeStunts)) << "\n";
     out_ << "autoplay: " << std::fixed << std::setprecision(1) << s.simulatedSeconds << " simulated s in "
          << std::setprecision(2) << wallSeconds << " wall s";
     if (wallSeconds > 0)
-        out_ << " (" << std::setprecision(0) << s.simulatedSeconds / wallSeconds << " simulated s per wall s, "
-             << std::setprecision(1) << (s.runs - s.stopped) / wallSeconds * 60.0 << " levels per wall minute)";
+        out_ << " (" << std::setprecision(0) << s.simulatedSeconds / wallSeconds
+             << " simulated s per wall s, " << std::setprecision(1)
+             << (s.runs - s.stopped) / wallSeconds * 60.0 << " levels per wall minute)";
     out_ << std::defaultfloat << "\n";
     if (s.unsaved) out_ << "autoplay: NOT SAVED: " << *s.unsaved << "\n";
 }
@@ -523,11 +554,16 @@ AutoplaySummary Autoplay::play() {
         const bool ok = playRun(rec);
         rec.coins = store_.getInt(keys::TotalCoins);
         ++summary_.runs;
-        if (!ok) ++summary_.stopped;
-        else if (rec.outcome == kOutcomeComplete) ++summary_.complete;
-        else if (rec.outcome == kOutcomeFailed) ++summary_.failed;
-        else if (rec.outcome == kOutcomeTimeUp) ++summary_.timeUp;
-        else ++summary_.other;
+        if (!ok)
+            ++summary_.stopped;
+        else if (rec.outcome == kOutcomeComplete)
+            ++summary_.complete;
+        else if (rec.outcome == kOutcomeFailed)
+            ++summary_.failed;
+        else if (rec.outcome == kOutcomeTimeUp)
+            ++summary_.timeUp;
+        else
+            ++summary_.other;
         printRecord(rec);
         records_.push_back(rec);
         if (options_.afterRun) options_.afterRun(rec);

@@ -29,14 +29,14 @@ struct AutoplayRecord {
     int run = 0;
     int mode = 0;
     int level = 0;
-    int car = 0;           // the car driven
-    int outcome = -1;      // "GameStatus" code read on the results screen; -1: the run stopped
-    float timeLeft = -1;   // seconds on the countdown when the level ended; -1 unknown
-    int levelCoins = 0;    // earned from the garage to the end of the results screen
-    int coins = 0;         // balance when the run ended
-    std::string bought;    // bought in the garage ("car 3 for 13500 coins"), if anything
-    std::string video;     // the video watched on the results screen, if any
-    std::string stopped;   // why the run stopped; empty when it went through
+    int car = 0;         // the car driven
+    int outcome = -1;    // "GameStatus" code read on the results screen; -1: the run stopped
+    float timeLeft = -1; // seconds on the countdown when the level ended; -1 unknown
+    int levelCoins = 0;  // earned from the garage to the end of the results screen
+    int coins = 0;       // balance when the run ended
+    std::string bought;  // bought in the garage ("car 3 for 13500 coins"), if anything
+    std::string video;   // the video watched on the results screen, if any
+    std::string stopped; // why the run stopped; empty when it went through
     // How the race went, from the start of the race (the countdown's "go"): the player's finish
     // time and the first opponent's (-1: did not finish while the level was on), seconds with
     // the parachutes open, and the times the car was put back (a fall, a reset).
@@ -77,7 +77,8 @@ struct AutoplaySummary {
     int runs = 0;
     int complete = 0, failed = 0, timeUp = 0, other = 0, stopped = 0;
     int coinsAtStart = 0, coinsAtEnd = 0;
-    int carsBought = 0, driversBought = 0, coinsSpent = 0, videosWatched = 0, videosOffered = 0, dailyClaims = 0;
+    int carsBought = 0, driversBought = 0, coinsSpent = 0, videosWatched = 0, videosOffered = 0,
+        dailyClaims = 0;
     int retries = 0; // runs that replayed a level lost before
     double simulatedSeconds = 0;
     long long frames = 0;
@@ -115,8 +116,7 @@ private:
 
     void frame();
     // Steps frames until `done` holds or `timeout` seconds of frames have passed.
-    template <class Pred>
-    bool stepUntil(Pred done, float timeout);
+    template <class Pred> bool stepUntil(Pred done, float timeout);
     bool waitForScene(std::string_view name, float timeout, AutoplayRecord& rec);
     // The first clickable button among `names` in the current scene.
     Button* find(std::initializer_list<std::string_view> names);

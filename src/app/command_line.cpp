@@ -18,8 +18,7 @@ bool parseFloat(const std::string& s, float& out) {
     return readFloat(s, out) && std::isfinite(out);
 }
 
-template <class Int>
-bool parseInt(const std::string& s, Int& out) {
+template <class Int> bool parseInt(const std::string& s, Int& out) {
     if (s.empty()) return false;
     const char* b = s.data();
     const char* e = s.data() + s.size();
@@ -28,7 +27,8 @@ bool parseInt(const std::string& s, Int& out) {
 }
 
 bool knownScene(const std::string& s) {
-    for (auto n : {scenes::CarSelection, scenes::TryRoom, scenes::LevelSelection, scenes::GamePlay, scenes::GameOver})
+    for (auto n :
+         {scenes::CarSelection, scenes::TryRoom, scenes::LevelSelection, scenes::GamePlay, scenes::GameOver})
         if (s == n) return true;
     return false;
 }
@@ -126,7 +126,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--seconds") {
             float s = 0;
             if (!value(v)) return fail("--seconds needs a number of seconds");
-            if (!parseFloat(v, s) || s < 0) return fail("--seconds: '" + v + "' is not a non-negative number");
+            if (!parseFloat(v, s) || s < 0)
+                return fail("--seconds: '" + v + "' is not a non-negative number");
             if (static_cast<double>(s) * 60.0 > kMaxFrames)
                 return fail("--seconds: '" + v + "' is more frames than a run can count (at most " +
                             std::to_string(static_cast<long long>(kMaxFrames / 60.0)) + " seconds)");
@@ -134,7 +135,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--frames") {
             long long n = 0;
             if (!value(v)) return fail("--frames needs a number of frames");
-            if (!parseInt(v, n) || n < 0) return fail("--frames: '" + v + "' is not a non-negative whole number");
+            if (!parseInt(v, n) || n < 0)
+                return fail("--frames: '" + v + "' is not a non-negative whole number");
             o.frames = n;
         } else if (a == "--save") {
             if (!value(v) || v.empty()) return fail("--save needs a file path");
@@ -160,8 +162,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             const auto dash = at == std::string::npos ? std::string::npos : v.find('-', at + 1);
             if (at == std::string::npos || at == 0 || dash == std::string::npos)
                 return fail("--hold: '" + v + "' is not NAME@START-END");
-            if (!parseFloat(v.substr(at + 1, dash - at - 1), h.start) || !parseFloat(v.substr(dash + 1), h.end) ||
-                h.start < 0 || h.end < 0)
+            if (!parseFloat(v.substr(at + 1, dash - at - 1), h.start) ||
+                !parseFloat(v.substr(dash + 1), h.end) || h.start < 0 || h.end < 0)
                 return fail("--hold: '" + v.substr(at + 1) + "' in '" + v + "' is not START-END in seconds");
             if (h.end <= h.start) return fail("--hold: '" + v + "' ends before it starts");
             h.button = v.substr(0, at);
@@ -177,36 +179,44 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                 o.sets.push_back({key, f});
             } else {
                 std::int32_t n = 0;
-                if (!parseInt(val, n)) return fail("--set " + key + ": '" + val + "' is not a 32-bit whole number");
+                if (!parseInt(val, n))
+                    return fail("--set " + key + ": '" + val + "' is not a 32-bit whole number");
                 o.sets.push_back({key, n});
             }
         } else if (a == "--ads") {
             if (!value(v)) return fail("--ads needs primary, backup or none");
-            if (v == "primary") o.ads = AdsMode::Primary;
-            else if (v == "backup") o.ads = AdsMode::Backup;
-            else if (v == "none") o.ads = AdsMode::None;
-            else return fail("--ads: '" + v + "' is not one of primary, backup, none");
+            if (v == "primary")
+                o.ads = AdsMode::Primary;
+            else if (v == "backup")
+                o.ads = AdsMode::Backup;
+            else if (v == "none")
+                o.ads = AdsMode::None;
+            else
+                return fail("--ads: '" + v + "' is not one of primary, backup, none");
         } else if (a == "--runs") {
             int n = 0;
             if (!value(v)) return fail("--runs needs a number");
-            if (!parseInt(v, n) || n < 1) return fail("--runs: '" + v + "' is not a whole number of at least 1");
+            if (!parseInt(v, n) || n < 1)
+                return fail("--runs: '" + v + "' is not a whole number of at least 1");
             o.runs = n;
         } else if (a == "--runs-per-day") {
             int n = 0;
             if (!value(v)) return fail("--runs-per-day needs a number");
-            if (!parseInt(v, n) || n < 1) return fail("--runs-per-day: '" + v + "' is not a whole number of at least 1");
+            if (!parseInt(v, n) || n < 1)
+                return fail("--runs-per-day: '" + v + "' is not a whole number of at least 1");
             o.runsPerDay = n;
         } else if (a == "--screenshot") {
             if (!value(v)) return fail("--screenshot needs PATH@SECONDS");
             ScreenshotAt shot;
-            if (std::string why = timed("PATH@SECONDS", shot.path, shot.seconds); !why.empty()) return fail(why);
+            if (std::string why = timed("PATH@SECONDS", shot.path, shot.seconds); !why.empty())
+                return fail(why);
             o.screenshots.push_back(std::move(shot));
         } else if (a == "--window") {
             if (!value(v)) return fail("--window needs WIDTHxHEIGHT");
             auto x = v.find('x');
             int w = 0, h = 0;
-            if (x == std::string::npos || !parseInt(v.substr(0, x), w) || !parseInt(v.substr(x + 1), h) || w < 64 ||
-                h < 64 || w > 16384 || h > 16384)
+            if (x == std::string::npos || !parseInt(v.substr(0, x), w) || !parseInt(v.substr(x + 1), h) ||
+                w < 64 || h < 64 || w > 16384 || h > 16384)
                 return fail("--window: '" + v + "' is not WIDTHxHEIGHT with each side 64 to 16384 pixels");
             o.windowSize = std::pair{w, h};
         } else if (a == "--records") {
@@ -216,13 +226,18 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!value(v)) return fail("--replay needs MODE:LEVEL");
             const auto colon = v.find(':');
             std::string mode = colon == std::string::npos ? v : v.substr(0, colon);
-            for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : mode)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             int number = 0;
             LevelRef ref;
-            if (mode == "ramps" || mode == "0") ref.mode = 0;
-            else if (mode == "stunts" || mode == "1") ref.mode = 1;
-            else return fail("--replay: '" + v + "' is not MODE:LEVEL with MODE ramps or stunts");
-            if (colon == std::string::npos || !parseInt(v.substr(colon + 1), number) || number < 1 || number > 20)
+            if (mode == "ramps" || mode == "0")
+                ref.mode = 0;
+            else if (mode == "stunts" || mode == "1")
+                ref.mode = 1;
+            else
+                return fail("--replay: '" + v + "' is not MODE:LEVEL with MODE ramps or stunts");
+            if (colon == std::string::npos || !parseInt(v.substr(colon + 1), number) || number < 1 ||
+                number > 20)
                 return fail("--replay: '" + v + "' is not MODE:LEVEL with LEVEL a level number from 1 to 20");
             ref.level = number - 1;
             o.replay = ref;

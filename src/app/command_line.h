@@ -35,7 +35,6 @@ struct SetValue {
     std::variant<std::int32_t, float> value;
 };
 
-
 // A level named on the command line: mode code and level index (from 0).
 struct LevelRef {
     int mode = 0;
@@ -62,8 +61,8 @@ struct CommandLine {
     int runsPerDay = 0; // with --autoplay: a new calendar day every N runs (0: the real clock)
     std::vector<ScreenshotAt> screenshots;
     std::optional<std::pair<int, int>> windowSize; // pixels
-    bool records = false;           // print every best time and exit
-    std::optional<LevelRef> replay; // play that level's best run back and print its time
+    bool records = false;                          // print every best time and exit
+    std::optional<LevelRef> replay;                // play that level's best run back and print its time
 };
 
 struct ParseResult {

@@ -6,10 +6,10 @@
 #include <iostream>
 
 #include "app/desktop_door.h"
+#include "app/desktop_loop.h"
 #include "app/headless.h"
 #include "app/holds.h"
 #include "app/open_save.h"
-#include "app/desktop_loop.h"
 #include "platform/ui/widgets.h"
 
 namespace ht {
@@ -33,7 +33,8 @@ int runDesktop(const CommandLine& options) {
         return 1;
     }
     Engine& engine = host->engine();
-    if (options.log) engine.debugLog().setSink([](std::string_view line) { std::cout << "log: " << line << "\n"; });
+    if (options.log)
+        engine.debugLog().setSink([](std::string_view line) { std::cout << "log: " << line << "\n"; });
 
     std::unique_ptr<DesktopDoor> door;
     try {
@@ -54,9 +55,11 @@ int runDesktop(const CommandLine& options) {
         // Nothing asked of the run: the game plays itself, as ./play does without a display.
         CommandLine headless = options;
         headless.headless = true;
-        if (!headless.scene && headless.presses.empty() && !headless.seconds && !headless.frames) headless.autoplay = true;
-        std::cout << e.what() << (headless.autoplay ? "; playing headless with the autopilot instead\n"
-                                                    : "; playing headless instead\n");
+        if (!headless.scene && headless.presses.empty() && !headless.seconds && !headless.frames)
+            headless.autoplay = true;
+        std::cout << e.what()
+                  << (headless.autoplay ? "; playing headless with the autopilot instead\n"
+                                        : "; playing headless instead\n");
         host.reset();
         save.reset();
         return runHeadless(headless, std::cout, std::cerr);
@@ -68,11 +71,13 @@ int runDesktop(const CommandLine& options) {
                                                    "The game keeps trying."
                                                  : "");
     });
-    if (!door->mixer().hasDevice()) std::cerr << "hangtime: " << door->mixer().deviceNote() << "; playing silent\n";
+    if (!door->mixer().hasDevice())
+        std::cerr << "hangtime: " << door->mixer().deviceNote() << "; playing silent\n";
 
     host->startAt(options.scene.value_or(""));
     std::vector<PressAt> presses = options.presses;
-    std::stable_sort(presses.begin(), presses.end(), [](const PressAt& a, const PressAt& b) { return a.seconds < b.seconds; });
+    std::stable_sort(presses.begin(), presses.end(),
+                     [](const PressAt& a, const PressAt& b) { return a.seconds < b.seconds; });
     std::size_t nextPress = 0;
     std::vector<HoldState> holds = holdStates(options.holds);
     std::vector<ScreenshotAt> shots = options.screenshots;
@@ -112,7 +117,8 @@ int runDesktop(const CommandLine& options) {
     while (loop.step(hooks)) {
     }
     if (nextShot < shots.size())
-        std::cerr << "hangtime: the game stopped before " << shots.size() - nextShot << " screenshot(s) were due\n";
+        std::cerr << "hangtime: the game stopped before " << shots.size() - nextShot
+                  << " screenshot(s) were due\n";
     int code = failedShots > 0 || nextShot < shots.size() ? 1 : 0;
     save->setMessageHandler({});
     door.reset();

@@ -24,7 +24,8 @@ private:
 
 std::array<std::uint8_t, 4> Screenshot::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
     return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
 }
 
@@ -50,7 +51,8 @@ DesktopDoor::DesktopDoor(GameHost& host, DesktopOptions options) : host_(host), 
 DesktopDoor::~DesktopDoor() {
     host_.engine().removeSystem(*drawSystem_);
     alive_.reset();
-    for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
+    for (SDL_GameController* pad : pads_)
+        SDL_GameControllerClose(pad);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     mixer_.reset();
     widgets_.reset();
@@ -58,13 +60,18 @@ DesktopDoor::~DesktopDoor() {
     window_.reset();
 }
 
-AdService* DesktopDoor::ads() const { return host_.engine().service<AdService>(); }
+AdService* DesktopDoor::ads() const {
+    return host_.engine().service<AdService>();
+}
 
-bool DesktopDoor::advertShowing() const { return AdOverlay::showing(ads()); }
+bool DesktopDoor::advertShowing() const {
+    return AdOverlay::showing(ads());
+}
 
 bool DesktopDoor::pollEvents() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handleEvent(e);
+    while (SDL_PollEvent(&e))
+        handleEvent(e);
     return !quit_;
 }
 
@@ -72,7 +79,9 @@ void DesktopDoor::handleEvent(const SDL_Event& e) {
     int ww = 1, wh = 1;
     SDL_GetWindowSize(window_->sdl(), &ww, &wh);
     switch (e.type) {
-    case SDL_QUIT: quit_ = true; break;
+    case SDL_QUIT:
+        quit_ = true;
+        break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseControls();
         break;
@@ -89,17 +98,23 @@ void DesktopDoor::handleEvent(const SDL_Event& e) {
             pointerUp(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
         break;
     case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID) pointerMove(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+            pointerMove(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
         break;
-    case SDL_MOUSEWHEEL: host_.engine().input().addScroll(static_cast<float>(e.wheel.y) * 0.1f); break;
+    case SDL_MOUSEWHEEL:
+        host_.engine().input().addScroll(static_cast<float>(e.wheel.y) * 0.1f);
+        break;
     case SDL_FINGERDOWN:
-        pointerDown(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh), e.tfinger.fingerId);
+        pointerDown(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh),
+                    e.tfinger.fingerId);
         break;
     case SDL_FINGERMOTION:
-        pointerMove(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh), e.tfinger.fingerId);
+        pointerMove(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh),
+                    e.tfinger.fingerId);
         break;
     case SDL_FINGERUP:
-        pointerUp(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh), e.tfinger.fingerId);
+        pointerUp(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh),
+                  e.tfinger.fingerId);
         break;
     case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
@@ -129,13 +144,17 @@ void DesktopDoor::handleEvent(const SDL_Event& e) {
     case SDL_CONTROLLERAXISMOTION: {
         SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.caxis.which);
         if (!pad) break;
-        auto axis = [&](SDL_GameControllerAxis a) { return static_cast<float>(SDL_GameControllerGetAxis(pad, a)) / 32767.0f; };
-        for (auto [c, edge] : controls_.setSticks(axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
-                                                  axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT)))
+        auto axis = [&](SDL_GameControllerAxis a) {
+            return static_cast<float>(SDL_GameControllerGetAxis(pad, a)) / 32767.0f;
+        };
+        for (auto [c, edge] :
+             controls_.setSticks(axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
+                                 axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT)))
             if (!advertShowing()) mapper_.apply(host_.engine(), c, edge);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -297,33 +316,37 @@ void DesktopDoor::drawNotice() {
     const CanvasFrame& f = widgets_->frame();
     // A thin strip along the top edge, above the screens' own titles.
     const Vec2 at{f.size.x * 0.5f - 420, 4}, size{840, 30};
-    dl->AddRectFilled(ImVec2(at.x * f.scale, at.y * f.scale), ImVec2((at.x + size.x) * f.scale, (at.y + size.y) * f.scale),
+    dl->AddRectFilled(ImVec2(at.x * f.scale, at.y * f.scale),
+                      ImVec2((at.x + size.x) * f.scale, (at.y + size.y) * f.scale),
                       IM_COL32(150, 24, 24, 230), 6 * f.scale);
-    drawTextIn(dl, widgets_->font(), notice_, 19, size, Affine2::scale({f.scale, f.scale}) * Affine2::translate(at),
-               IM_COL32(255, 255, 255, 255), 1);
+    drawTextIn(dl, widgets_->font(), notice_, 19, size,
+               Affine2::scale({f.scale, f.scale}) * Affine2::translate(at), IM_COL32(255, 255, 255, 255), 1);
 }
 
 void DesktopDoor::drawTitleCard() {
     ImDrawList* dl = widgets_->overlay();
     const CanvasFrame& f = widgets_->frame();
     const Affine2 toPx = Affine2::scale({f.scale, f.scale});
-    dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(f.size.x * f.scale, f.size.y * f.scale), IM_COL32(40, 70, 140, 255),
-                                IM_COL32(40, 70, 140, 255), IM_COL32(12, 14, 24, 255), IM_COL32(12, 14, 24, 255));
-    drawTextIn(dl, widgets_->font(), "HANGTIME", 110, {f.size.x, 160}, toPx * Affine2::translate({0, f.size.y * 0.5f - 150}),
-               IM_COL32(255, 205, 60, 255), 1);
-    drawTextIn(dl, widgets_->font(), "LOADING...", 34, {f.size.x, 60}, toPx * Affine2::translate({0, f.size.y * 0.5f + 20}),
-               IM_COL32(230, 232, 240, 255), 1);
+    dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(f.size.x * f.scale, f.size.y * f.scale),
+                                IM_COL32(40, 70, 140, 255), IM_COL32(40, 70, 140, 255),
+                                IM_COL32(12, 14, 24, 255), IM_COL32(12, 14, 24, 255));
+    drawTextIn(dl, widgets_->font(), "HANGTIME", 110, {f.size.x, 160},
+               toPx * Affine2::translate({0, f.size.y * 0.5f - 150}), IM_COL32(255, 205, 60, 255), 1);
+    drawTextIn(dl, widgets_->font(), "LOADING...", 34, {f.size.x, 60},
+               toPx * Affine2::translate({0, f.size.y * 0.5f + 20}), IM_COL32(230, 232, 240, 255), 1);
     const float t = static_cast<float>(ImGui::GetTime());
     const ImVec2 c(f.size.x * 0.5f * f.scale, (f.size.y * 0.5f + 120) * f.scale);
     for (int i = 0; i < 8; ++i) {
         const float a = t * 5.0f + static_cast<float>(i) * kPi / 4;
         const auto alpha = static_cast<int>(60 + 195 * i / 7);
-        dl->AddCircleFilled(ImVec2(c.x + std::cos(a) * 26 * f.scale, c.y + std::sin(a) * 26 * f.scale), 6 * f.scale,
-                            IM_COL32(255, 205, 60, alpha), 12);
+        dl->AddCircleFilled(ImVec2(c.x + std::cos(a) * 26 * f.scale, c.y + std::sin(a) * 26 * f.scale),
+                            6 * f.scale, IM_COL32(255, 205, 60, alpha), 12);
     }
 }
 
-void DesktopDoor::present() { window_->swap(); }
+void DesktopDoor::present() {
+    window_->swap();
+}
 
 Screenshot DesktopDoor::capture() const {
     Screenshot s;
@@ -339,7 +362,8 @@ Screenshot DesktopDoor::capture() const {
     for (int y = 0; y < s.height; ++y)
         std::copy_n(raw.data() + static_cast<std::size_t>(s.height - 1 - y) * row, row,
                     s.rgba.data() + static_cast<std::size_t>(y) * row);
-    for (std::size_t i = 3; i < s.rgba.size(); i += 4) s.rgba[i] = 255;
+    for (std::size_t i = 3; i < s.rgba.size(); i += 4)
+        s.rgba[i] = 255;
     return s;
 }
 

@@ -74,7 +74,8 @@ int runHeadless(const CommandLine& givenOptions, std::ostream& out, std::ostream
     }
     GameHost& host = *hostPtr;
     Engine& engine = host.engine();
-    if (options.log) engine.debugLog().setSink([&out](std::string_view line) { out << "log: " << line << "\n"; });
+    if (options.log)
+        engine.debugLog().setSink([&out](std::string_view line) { out << "log: " << line << "\n"; });
     // The autoplay prints a line per level; the scene changes under it only with --log.
     if (!options.autoplay || options.log)
         engine.onSceneChanged([&out](const std::string& name, double t) {
@@ -112,14 +113,16 @@ int runHeadless(const CommandLine& givenOptions, std::ostream& out, std::ostream
             }
             runHolds(engine, holds, out);
             // Steps reached by the last frame or by a press just now.
-            intro.afterFrame(
-                [&](const std::string& step) { out << "[" << formatTime(engine.time()) << " s] " << step << "\n"; });
+            intro.afterFrame([&](const std::string& step) {
+                out << "[" << formatTime(engine.time()) << " s] " << step << "\n";
+            });
             engine.frame(dt);
         }
         reportUnfinishedHolds(engine, holds, out);
         for (; nextPress < presses.size(); ++nextPress)
-            out << "press of \"" << presses[nextPress].button << "\" at " << formatTime(presses[nextPress].seconds)
-                << " s not reached (the run ended at " << formatTime(engine.time()) << " s)\n";
+            out << "press of \"" << presses[nextPress].button << "\" at "
+                << formatTime(presses[nextPress].seconds) << " s not reached (the run ended at "
+                << formatTime(engine.time()) << " s)\n";
     }
     if (options.dump) dumpStore(*save, out);
     // Progress that never reached the file is a failed run, whatever else went well.

@@ -25,7 +25,8 @@ std::string formatTime(double t) {
 
 std::vector<HoldState> holdStates(const std::vector<HoldAt>& holds) {
     std::vector<HoldState> out;
-    for (const HoldAt& h : holds) out.push_back({h});
+    for (const HoldAt& h : holds)
+        out.push_back({h});
     return out;
 }
 
@@ -39,8 +40,8 @@ void runHolds(Engine& engine, std::vector<HoldState>& holds, std::ostream& out) 
             if (!b) {
                 out << at << "no active button named \"" << h.hold.button << "\" to hold\n";
             } else if (!b->onPress) {
-                out << at << "\"" << h.hold.button << "\" is not held down; press it with --press " << h.hold.button
-                    << "@SECONDS\n";
+                out << at << "\"" << h.hold.button << "\" is not held down; press it with --press "
+                    << h.hold.button << "@SECONDS\n";
             } else if (b->press()) {
                 h.stage = 1;
                 h.button = b;
@@ -60,20 +61,18 @@ void runHolds(Engine& engine, std::vector<HoldState>& holds, std::ostream& out) 
                     if (auto* vc = car->get<VehicleController>())
                         out << " (player car at " << std::lround(vc->speed()) << " km/h)";
                 out << "\n";
-            }
-            else
+            } else
                 out << at << "\"" << h.hold.button << "\" was gone before its release\n";
         }
     }
 }
 
-
 void reportUnfinishedHolds(const Engine& engine, const std::vector<HoldState>& holds, std::ostream& out) {
     for (const HoldState& h : holds)
         if (h.stage < 2)
             out << "hold of \"" << h.hold.button << "\" from " << formatTime(h.hold.start) << " s "
-                << (h.stage == 0 ? "not reached" : "not released") << " (the run ended at " << formatTime(engine.time())
-                << " s)\n";
+                << (h.stage == 0 ? "not reached" : "not released") << " (the run ended at "
+                << formatTime(engine.time()) << " s)\n";
 }
 
 } // namespace ht

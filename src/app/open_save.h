@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <string>
-#include <system_error>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <system_error>
 #include <variant>
 
 #include "app/command_line.h"
@@ -55,7 +55,8 @@ private:
 
 // Null after printing one line to `err` when the save cannot be opened at all.
 inline std::unique_ptr<SqliteStore> openSave(const CommandLine& options, std::ostream& err) {
-    const std::filesystem::path path = options.save ? std::filesystem::path(*options.save) : defaultSavePath();
+    const std::filesystem::path path =
+        options.save ? std::filesystem::path(*options.save) : defaultSavePath();
     std::unique_ptr<SqliteStore> save;
     try {
         auto opened = SqliteStore::open(path);

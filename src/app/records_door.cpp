@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "app/open_save.h"
-#include "gameplay/replay_director.h"
 #include "gameplay/level_file.h"
+#include "gameplay/replay_director.h"
 #include "gameplay/run_recording.h"
 #include "platform/store/memory_store.h"
 #include "platform/store/record_store.h"
@@ -19,9 +19,13 @@ namespace ht {
 
 namespace {
 
-const char* modeName(int mode) { return mode == kModeRamps ? "Ramps" : "Stunts"; }
+const char* modeName(int mode) {
+    return mode == kModeRamps ? "Ramps" : "Stunts";
+}
 
-std::string levelName(int mode, int level) { return std::string(modeName(mode)) + " level " + std::to_string(level + 1); }
+std::string levelName(int mode, int level) {
+    return std::string(modeName(mode)) + " level " + std::to_string(level + 1);
+}
 
 // The content hash of the level as its file reads now; empty when there is no such level.
 std::string currentHash(int mode, int level) {
@@ -50,7 +54,8 @@ OpenRecords openRecords(const CommandLine& options, std::ostream& err) {
         o.save.reset();
         return o;
     }
-    for (const std::string& p : o.records->problems()) err << "hangtime: " << p << "\n";
+    for (const std::string& p : o.records->problems())
+        err << "hangtime: " << p << "\n";
     return o;
 }
 
@@ -65,11 +70,13 @@ int printRecords(const CommandLine& options, std::ostream& out, std::ostream& er
         return 0;
     }
     for (const BestRun& r : all) {
-        out << std::left << std::setw(7) << modeName(r.mode) << "level " << std::right << std::setw(2) << r.level + 1
-            << "  " << std::setw(9) << formatRaceTime(r.steps) << "  " << r.setAt;
+        out << std::left << std::setw(7) << modeName(r.mode) << "level " << std::right << std::setw(2)
+            << r.level + 1 << "  " << std::setw(9) << formatRaceTime(r.steps) << "  " << r.setAt;
         const std::string now = currentHash(r.mode, r.level);
-        if (now.empty()) out << "  (the level is gone)";
-        else if (now != r.levelHash) out << "  (set on an earlier version of the level)";
+        if (now.empty())
+            out << "  (the level is gone)";
+        else if (now != r.levelHash)
+            out << "  (set on an earlier version of the level)";
         out << "\n";
     }
     return 0;
@@ -81,22 +88,26 @@ int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& er
     OpenRecords o = openRecords(options, err);
     if (!o.records) return 1;
     const std::string hash = currentHash(want.mode, want.level);
-    const std::optional<BestRun> best = hash.empty() ? std::nullopt : o.records->best(want.mode, want.level, hash);
+    const std::optional<BestRun> best =
+        hash.empty() ? std::nullopt : o.records->best(want.mode, want.level, hash);
     if (!best) {
         const auto all = o.records->all();
         const bool earlier = std::any_of(all.begin(), all.end(), [&](const BestRun& r) {
             return r.mode == want.mode && r.level == want.level;
         });
-        err << "hangtime: " << (earlier ? "the best time of " + name + " was set on an earlier version of the level; it is not replayed"
-                                        : "no best time of " + name + " to replay")
+        err << "hangtime: "
+            << (earlier ? "the best time of " + name +
+                              " was set on an earlier version of the level; it is not replayed"
+                        : "no best time of " + name + " to replay")
             << "\n";
         return 1;
     }
     std::vector<std::uint8_t> bytes = o.records->recording(want.mode, want.level, hash);
     DecodedRun decoded = decodeRun(bytes);
     if (!decoded.run) {
-        err << "hangtime: the best run of " << name << " cannot be replayed: "
-            << (bytes.empty() ? std::string("it has no recording") : decoded.error) << "\n";
+        err << "hangtime: the best run of " << name
+            << " cannot be replayed: " << (bytes.empty() ? std::string("it has no recording") : decoded.error)
+            << "\n";
         return 1;
     }
     const RunRecording& run = *decoded.run;
@@ -104,8 +115,10 @@ int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& er
     // The level is picked from a copy of the save, so the save itself is never written.
     MemoryStore copy;
     for (const StoredEntry& entry : o.save->entries()) {
-        if (const auto* i = std::get_if<std::int32_t>(&entry.value)) copy.setInt(entry.key, *i);
-        else copy.setFloat(entry.key, std::get<float>(entry.value));
+        if (const auto* i = std::get_if<std::int32_t>(&entry.value))
+            copy.setInt(entry.key, *i);
+        else
+            copy.setFloat(entry.key, std::get<float>(entry.value));
     }
     copy.setInt(keys::GameMode, want.mode);
     copy.setInt(keys::LevelSelected, want.level);
@@ -149,13 +162,14 @@ int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& er
         if (director.atEnd() && !reached) break;
     }
     if (!reached) {
-        err << "hangtime: the replay of " << name << " ended after " << formatRaceTime(static_cast<std::int32_t>(director.cursor()))
+        err << "hangtime: the replay of " << name << " ended after "
+            << formatRaceTime(static_cast<std::int32_t>(director.cursor()))
             << " without reaching the finish\n";
         return 1;
     }
     out << name << ": the replay reaches the finish at " << formatRaceTime(*reached) << " (" << *reached
-        << " steps); the stored best time is " << formatRaceTime(best->steps) << " (" << best->steps << " steps), set "
-        << best->setAt << "\n";
+        << " steps); the stored best time is " << formatRaceTime(best->steps) << " (" << best->steps
+        << " steps), set " << best->setAt << "\n";
     if (*reached != best->steps) {
         err << "hangtime: the replay of " << name << " does not match its stored time\n";
         return 1;

@@ -90,7 +90,9 @@ EMSCRIPTEN_KEEPALIVE const char* ht_scene() {
     return name.c_str();
 }
 // An integer of the save (0 when unset or before the game started).
-EMSCRIPTEN_KEEPALIVE int ht_save_int(const char* key) { return theGame && theGame->save ? theGame->save->getInt(key) : 0; }
+EMSCRIPTEN_KEEPALIVE int ht_save_int(const char* key) {
+    return theGame && theGame->save ? theGame->save->getInt(key) : 0;
+}
 // The player car's speed in km/h (0 outside a race).
 EMSCRIPTEN_KEEPALIVE float ht_player_speed() {
     if (!theGame || !theGame->host) return 0;
@@ -108,8 +110,10 @@ EMSCRIPTEN_KEEPALIVE const char* ht_widget_centre(const char* name) {
     if (auto c = door.widgetCentre(name)) {
         int ww = 1, wh = 1;
         SDL_GetWindowSize(door.window().sdl(), &ww, &wh);
-        const float sx = static_cast<float>(std::max(door.window().pixelWidth(), 1)) / static_cast<float>(std::max(ww, 1));
-        const float sy = static_cast<float>(std::max(door.window().pixelHeight(), 1)) / static_cast<float>(std::max(wh, 1));
+        const float sx =
+            static_cast<float>(std::max(door.window().pixelWidth(), 1)) / static_cast<float>(std::max(ww, 1));
+        const float sy = static_cast<float>(std::max(door.window().pixelHeight(), 1)) /
+                         static_cast<float>(std::max(wh, 1));
         text = std::to_string(c->x / sx) + " " + std::to_string(c->y / sy);
     }
     return text.c_str();
@@ -135,7 +139,8 @@ int runWeb(const CommandLine& options) {
         hostOptions.ads = options.ads;
         g->host = std::make_unique<GameHost>(*g->save, hostOptions);
         if (options.log)
-            g->host->engine().debugLog().setSink([](std::string_view line) { std::cout << "log: " << line << "\n"; });
+            g->host->engine().debugLog().setSink(
+                [](std::string_view line) { std::cout << "log: " << line << "\n"; });
         DesktopOptions desk;
         desk.window.width = options.windowSize ? options.windowSize->first : pageWidth();
         desk.window.height = options.windowSize ? options.windowSize->second : pageHeight();
@@ -145,7 +150,8 @@ int runWeb(const CommandLine& options) {
         pageFailed(e.what());
         return 1;
     }
-    if (!g->door->mixer().hasDevice()) std::cerr << "hangtime: " << g->door->mixer().deviceNote() << "; playing silent\n";
+    if (!g->door->mixer().hasDevice())
+        std::cerr << "hangtime: " << g->door->mixer().deviceNote() << "; playing silent\n";
     g->presses = options.presses;
     std::stable_sort(g->presses.begin(), g->presses.end(),
                      [](const PressAt& a, const PressAt& b) { return a.seconds < b.seconds; });

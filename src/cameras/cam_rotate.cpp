@@ -75,7 +75,8 @@ void CamRotate::onLateUpdate() {
         cam.setRotation(rotation);
     }
 
-    desiredDistance -= in.axis("Mouse ScrollWheel") * kStep * static_cast<float>(zoomSpeed) * std::fabs(desiredDistance);
+    desiredDistance -=
+        in.axis("Mouse ScrollWheel") * kStep * static_cast<float>(zoomSpeed) * std::fabs(desiredDistance);
     desiredDistance = clampTo(desiredDistance, minDistance, maxDistance);
     currentDistance = lerp(currentDistance, desiredDistance, zoomDampening * kStep);
 

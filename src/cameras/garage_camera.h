@@ -18,7 +18,7 @@ inline constexpr float kStartPitch = 8.0f;
 inline constexpr float kLookHeight = 0.7f;
 inline constexpr float kMinDistance = 4.0f;
 inline constexpr float kMaxDistance = 12.0f;
-inline constexpr int kMinPitch = 2;  // never below the floor
+inline constexpr int kMinPitch = 2; // never below the floor
 inline constexpr int kMaxPitch = 40;
 inline constexpr int kYawLimit = 360; // wide enough that the idle drift goes round and round
 } // namespace garagecam

@@ -17,8 +17,12 @@ GamePlayScript* levelController(Engine& e) {
 }
 } // namespace
 
-RigidBody* CarTriggers::body() const { return gameObject().get<RigidBody>(); }
-VehicleController* CarTriggers::controller() const { return gameObject().get<VehicleController>(); }
+RigidBody* CarTriggers::body() const {
+    return gameObject().get<RigidBody>();
+}
+VehicleController* CarTriggers::controller() const {
+    return gameObject().get<VehicleController>();
+}
 
 void CarTriggers::setSpeedLimit(float kmh) {
     if (auto* driver = gameObject().get<AIDriver>()) driver->maxSpeed = kmh;
@@ -84,7 +88,8 @@ void CarTriggers::onTriggerExit(GameObject& volume) {
 void CarTriggers::parachute(bool open) {
     // The chase camera backs off so the canopies behind the car do not fill the picture.
     if (GameObject* cam = engine().findWithTag(tags::MainCamera))
-        if (auto* chase = cam->get<FollowCamera>()) chase->extraDistance = open ? kParachuteCameraPullBack : 0.0f;
+        if (auto* chase = cam->get<FollowCamera>())
+            chase->extraDistance = open ? kParachuteCameraPullBack : 0.0f;
     GameObject* o = engine().findWithTag(tags::Parachute);
     auto* chute = o ? o->get<parachutescript>() : nullptr;
     if (!chute) return;

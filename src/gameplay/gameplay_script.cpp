@@ -22,7 +22,8 @@ constexpr const char* kGameoverscene = "Gameoverscene";
 
 using objects::show;
 void hideAll(const std::vector<GameObject*>& list) {
-    for (GameObject* o : list) show(o, false);
+    for (GameObject* o : list)
+        show(o, false);
 }
 } // namespace
 
@@ -144,7 +145,9 @@ void GamePlayScript::LevelFailed(int /*aino*/) {
     invoke(kGameoverscene, kResultsDelay, &GamePlayScript::Gameoverscene);
 }
 
-void GamePlayScript::Gameoverscene() { engine().loadScene(scenes::GameOver); }
+void GamePlayScript::Gameoverscene() {
+    engine().loadScene(scenes::GameOver);
+}
 
 void GamePlayScript::restart() {
     show(Loading__, true);

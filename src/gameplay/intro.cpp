@@ -104,7 +104,9 @@ void countdownscript::testnum() {
         if (auto* standings = pd->get<positiondisplay>()) standings->startRace();
 }
 
-void countdownscript::NextCheck() { testnum(); }
+void countdownscript::NextCheck() {
+    testnum();
+}
 
 void CountdownClock::onShown() {
     cancelInvoke(kTestnum);

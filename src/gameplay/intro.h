@@ -15,7 +15,7 @@ public:
     GameObject* Cam1 = nullptr;
     GameObject* Cam2 = nullptr;
     GameObject* Cam3 = nullptr;
-    GameObject* one = nullptr; // the first countdown object
+    GameObject* one = nullptr;  // the first countdown object
     Image* blackscrn = nullptr; // its object also carries the black screen's Animator
     GameObject* controller_UI = nullptr;
     GameObject* DashBoard = nullptr;

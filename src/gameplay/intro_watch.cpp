@@ -9,7 +9,9 @@ namespace {
 // Longer chains than this are taken to loop back on themselves.
 constexpr int kMaxCountdownObjects = 32;
 
-bool shown(const GameObject* o) { return o && o->activeInHierarchy(); }
+bool shown(const GameObject* o) {
+    return o && o->activeInHierarchy();
+}
 } // namespace
 
 void IntroWatch::afterFrame(const Say& say) {

@@ -21,15 +21,22 @@ constexpr float kMaxExtent = 100000.0f; // metres; anything bigger is a typo
 
 const char* typeName(const json& v) {
     switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "true/false";
-    case json::value_t::string: return "text";
-    case json::value_t::array: return "a list";
-    case json::value_t::object: return "an object";
+    case json::value_t::null:
+        return "null";
+    case json::value_t::boolean:
+        return "true/false";
+    case json::value_t::string:
+        return "text";
+    case json::value_t::array:
+        return "a list";
+    case json::value_t::object:
+        return "an object";
     case json::value_t::number_integer:
     case json::value_t::number_unsigned:
-    case json::value_t::number_float: return "a number";
-    default: return "something else";
+    case json::value_t::number_float:
+        return "a number";
+    default:
+        return "something else";
     }
 }
 
@@ -46,7 +53,8 @@ public:
     void onlyKeys(const json& obj, const std::string& place, std::initializer_list<const char*> known) {
         for (auto it = obj.begin(); it != obj.end(); ++it) {
             bool ok = false;
-            for (const char* k : known) ok = ok || it.key() == k;
+            for (const char* k : known)
+                ok = ok || it.key() == k;
             if (!ok) error(place + "/" + it.key(), "unknown key");
         }
     }
@@ -159,7 +167,8 @@ public:
             return std::nullopt;
         }
         if (v.size() < atLeast) {
-            error(place, "needs at least " + std::to_string(atLeast) + " points, found " + std::to_string(v.size()));
+            error(place,
+                  "needs at least " + std::to_string(atLeast) + " points, found " + std::to_string(v.size()));
             return std::nullopt;
         }
         if (v.size() > kMaxLevelPathPoints) {
@@ -173,7 +182,8 @@ public:
         for (std::size_t i = 0; i < v.size(); ++i) {
             const json& pt = v[i];
             // The common case, three plain numbers, without making the place's text.
-            if (pt.is_array() && pt.size() == 3 && pt[0].is_number() && pt[1].is_number() && pt[2].is_number()) {
+            if (pt.is_array() && pt.size() == 3 && pt[0].is_number() && pt[1].is_number() &&
+                pt[2].is_number()) {
                 const double x = pt[0].get<double>(), y = pt[1].get<double>(), z = pt[2].get<double>();
                 if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::fabs(x) <= kMaxExtent &&
                     std::fabs(y) <= kMaxExtent && std::fabs(z) <= kMaxExtent) {
@@ -199,10 +209,12 @@ private:
     std::string file_;
 };
 
-bool isWhole(float v) { return std::floor(v) == v; }
+bool isWhole(float v) {
+    return std::floor(v) == v;
+}
 
-const char* const kVolumeTags[] = {"GameOver", "FinishPlace", "SpeedDown", "SpeedUp",
-                                   "SavePoint", "Box", "speedbraker", "AINOS"};
+const char* const kVolumeTags[] = {"GameOver",  "FinishPlace", "SpeedDown",   "SpeedUp",
+                                   "SavePoint", "Box",         "speedbraker", "AINOS"};
 
 void readTimer(Checker& c, const json& v, LevelData& out) {
     const std::string place = "/timer";
@@ -231,8 +243,9 @@ void readTimer(Checker& c, const json& v, LevelData& out) {
 }
 
 constexpr const char* kPieceNames[kPieceKindCount] = {
-    "box",  "ramp", "cylinder", "kicker", "launch", "tabletop", "stepup", "quarterpipe", "halfpipe", "loop",
-    "bank", "tunnel", "ring", "plank", "hammer", "slider", "spinner", "lift", "drawbridge"};
+    "box",         "ramp",     "cylinder", "kicker", "launch",    "tabletop", "stepup",
+    "quarterpipe", "halfpipe", "loop",     "bank",   "tunnel",    "ring",     "plank",
+    "hammer",      "slider",   "spinner",  "lift",   "drawbridge"};
 
 std::optional<LevelPiece::Kind> pieceKind(const std::string& name) {
     for (int i = 0; i < kPieceKindCount; ++i)
@@ -242,7 +255,8 @@ std::optional<LevelPiece::Kind> pieceKind(const std::string& name) {
 
 std::string pieceNameList() {
     std::string all;
-    for (int i = 0; i < kPieceKindCount; ++i) all += std::string(i ? ", " : "") + kPieceNames[i];
+    for (int i = 0; i < kPieceKindCount; ++i)
+        all += std::string(i ? ", " : "") + kPieceNames[i];
     return all;
 }
 
@@ -273,8 +287,10 @@ bool checkPieceShape(Checker& c, const json& p, const std::string& place, LevelP
     ok &= pieceNumber(c, p, place, "angle", k == K::Bank, -180, 180, piece.angle, "from -180 to 180 degrees");
     ok &= pieceNumber(c, p, place, "bank", k == K::Bank, -60, 60, piece.bank, "from -60 to 60 degrees");
     ok &= pieceNumber(c, p, place, "offset", k == K::Loop, 0, 1000, piece.offset, "from 0 to 1000 metres");
-    ok &= pieceNumber(c, p, place, "period", piece.moving(), 0.5f, 600, piece.period, "from 0.5 to 600 seconds");
-    ok &= pieceNumber(c, p, place, "phase", piece.moving(), -600, 600, piece.phase, "from -600 to 600 seconds");
+    ok &= pieceNumber(c, p, place, "period", piece.moving(), 0.5f, 600, piece.period,
+                      "from 0.5 to 600 seconds");
+    ok &=
+        pieceNumber(c, p, place, "phase", piece.moving(), -600, 600, piece.phase, "from -600 to 600 seconds");
     const bool degrees = k == K::Hammer || k == K::Drawbridge;
     ok &= pieceNumber(c, p, place, "travel", piece.moving() && k != K::Spinner, 0, degrees ? 170.0f : 1000.0f,
                       piece.travel, degrees ? "from 0 to 170 degrees" : "from 0 to 1000 metres");
@@ -302,11 +318,13 @@ bool checkPieceShape(Checker& c, const json& p, const std::string& place, LevelP
         }
     }
     if (k == K::HalfPipe && s.x < 2 * s.y + 2) {
-        c.error(place + "/size", "a half-pipe needs a flat floor: its width must be at least twice its height + 2 m");
+        c.error(place + "/size",
+                "a half-pipe needs a flat floor: its width must be at least twice its height + 2 m");
         return false;
     }
     if (k == K::Ring && s.x < 3 * s.z) {
-        c.error(place + "/size", "a ring needs an opening: its diameter must be at least three times its thickness");
+        c.error(place + "/size",
+                "a ring needs an opening: its diameter must be at least three times its thickness");
         return false;
     }
     if ((k == K::QuarterPipe) && s.y > s.z) {
@@ -330,8 +348,9 @@ void readPieces(Checker& c, const json& v, LevelData& out) {
         const std::string place = "/pieces/" + std::to_string(i);
         const json& p = v[i];
         if (!c.object(p, place)) continue;
-        c.onlyKeys(p, place, {"shape", "position", "yaw", "rotation", "size", "colour", "angle", "bank", "offset",
-                              "period", "phase", "travel"});
+        c.onlyKeys(p, place,
+                   {"shape", "position", "yaw", "rotation", "size", "colour", "angle", "bank", "offset",
+                    "period", "phase", "travel"});
         LevelPiece piece;
         bool ok = true;
         if (const json* s = c.member(p, place, "shape", false)) {
@@ -384,10 +403,12 @@ void readVolumes(Checker& c, const json& v, LevelData& out) {
         if (const json* t = c.member(p, place, "tag", true)) {
             vol.tag = t->is_string() ? t->get<std::string>() : "";
             bool known = false;
-            for (const char* k : kVolumeTags) known = known || vol.tag == k;
+            for (const char* k : kVolumeTags)
+                known = known || vol.tag == k;
             if (!known) {
-                c.error(place + "/tag", "unknown volume tag (expected one of GameOver, FinishPlace, SpeedDown, "
-                                        "SpeedUp, SavePoint, Box, speedbraker, AINOS)");
+                c.error(place + "/tag",
+                        "unknown volume tag (expected one of GameOver, FinishPlace, SpeedDown, "
+                        "SpeedUp, SavePoint, Box, speedbraker, AINOS)");
                 ok = false;
             }
         } else {
@@ -406,7 +427,8 @@ void readVolumes(Checker& c, const json& v, LevelData& out) {
         const json* sv = c.member(p, place, "speedValue", false);
         if (vol.tag == tags::SpeedDown) {
             if (!sv) {
-                c.error(place + "/speedValue", "missing (a SpeedDown volume carries its speed limit in km/h)");
+                c.error(place + "/speedValue",
+                        "missing (a SpeedDown volume carries its speed limit in km/h)");
                 ok = false;
             } else if (!sv->is_number_integer() || sv->get<long long>() <= 0 || sv->get<long long>() > 1000) {
                 c.error(place + "/speedValue", "must be a whole number of km/h from 1 to 1000");
@@ -427,7 +449,8 @@ void readVolumes(Checker& c, const json& v, LevelData& out) {
         if (ok) out.volumes.push_back(vol);
     }
     if (finishes != 1)
-        c.error("/volumes", "a level needs exactly one FinishPlace volume, found " + std::to_string(finishes));
+        c.error("/volumes",
+                "a level needs exactly one FinishPlace volume, found " + std::to_string(finishes));
 }
 
 void readOpponents(Checker& c, const json& v, LevelData& out) {
@@ -457,7 +480,8 @@ void readOpponents(Checker& c, const json& v, LevelData& out) {
             ok = false;
         }
         if (const json* s = c.member(p, place, "start", true)) {
-            c.onlyKeys(s->is_object() ? *s : json::object(), place + "/start", {"position", "yaw", "rotation"});
+            c.onlyKeys(s->is_object() ? *s : json::object(), place + "/start",
+                       {"position", "yaw", "rotation"});
             auto pose = c.pose(*s, place + "/start");
             ok = ok && pose.has_value();
             if (pose) op.start = *pose;
@@ -496,10 +520,8 @@ void readOpponents(Checker& c, const json& v, LevelData& out) {
         }
         if (ok) out.opponents.push_back(op);
     }
-    if (ai1 > 1 || ai2 > 1)
-        c.error("/opponents", "each of AIPlayer1 and AIPlayer2 may appear only once");
-    if (ai1 != ai2)
-        c.error("/opponents", "a level races two opponents, AIPlayer1 and AIPlayer2, or none");
+    if (ai1 > 1 || ai2 > 1) c.error("/opponents", "each of AIPlayer1 and AIPlayer2 may appear only once");
+    if (ai1 != ai2) c.error("/opponents", "a level races two opponents, AIPlayer1 and AIPlayer2, or none");
 }
 
 // ramps_07.json -> mode 0, index 7
@@ -618,13 +640,15 @@ std::string levelFileName(int mode, int index) {
 
 int LevelSet::count(int mode) const {
     int n = 0;
-    for (const auto& l : modes[static_cast<std::size_t>(mode)]) n += l.has_value();
+    for (const auto& l : modes[static_cast<std::size_t>(mode)])
+        n += l.has_value();
     return n;
 }
 
 const LevelData* LevelSet::playable(int mode, int k) const {
     const auto& m = modes[static_cast<std::size_t>(mode == 0 ? 0 : 1)];
-    if (k >= 0 && k < kLevelsPerMode && m[static_cast<std::size_t>(k)]) return &*m[static_cast<std::size_t>(k)];
+    if (k >= 0 && k < kLevelsPerMode && m[static_cast<std::size_t>(k)])
+        return &*m[static_cast<std::size_t>(k)];
     for (int i = kLevelsPerMode - 1; i >= 0; --i)
         if (m[static_cast<std::size_t>(i)]) return &*m[static_cast<std::size_t>(i)];
     return nullptr;
@@ -638,12 +662,13 @@ LevelSet loadLevelSet(const std::filesystem::path& dir) {
             std::error_code ec;
             if (!std::filesystem::exists(path, ec)) continue;
             LevelLoad l = loadLevelFile(path);
-            for (auto& e : l.errors) set.errors.push_back(std::move(e));
-            if (l.level) set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)] = std::move(l.level);
+            for (auto& e : l.errors)
+                set.errors.push_back(std::move(e));
+            if (l.level)
+                set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)] = std::move(l.level);
         }
     return set;
 }
-
 
 const LevelSet& gameLevels(Engine& engine) {
     return content(engine).get<LevelSet>([](Content& c) { return loadLevelSet(c.dir() / "levels"); });

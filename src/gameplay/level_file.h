@@ -37,13 +37,27 @@ struct LevelPose {
 // its look and collider).
 struct LevelPiece {
     enum class Kind {
-        Box, Ramp, Cylinder,
+        Box,
+        Ramp,
+        Cylinder,
         // wedge ramps: width x height x length, rising along +Z from the piece's origin
-        Kicker, Launch, TableTop, StepUp,
-        QuarterPipe, HalfPipe, Loop, Bank,
-        Tunnel, Ring, Plank,
+        Kicker,
+        Launch,
+        TableTop,
+        StepUp,
+        QuarterPipe,
+        HalfPipe,
+        Loop,
+        Bank,
+        Tunnel,
+        Ring,
+        Plank,
         // moving obstacles, driven by the time since the level was loaded
-        Hammer, Slider, Spinner, Lift, Drawbridge,
+        Hammer,
+        Slider,
+        Spinner,
+        Lift,
+        Drawbridge,
     };
     Kind kind = Kind::Box;
     LevelPose pose;
@@ -69,7 +83,8 @@ struct LevelPiece {
 inline constexpr int kPieceKindCount = static_cast<int>(LevelPiece::Kind::Drawbridge) + 1;
 
 struct LevelVolume {
-    std::string tag; // "GameOver", "FinishPlace", "SpeedDown", "SpeedUp", "SavePoint", "Box", "speedbraker", "AINOS"
+    std::string
+        tag; // "GameOver", "FinishPlace", "SpeedDown", "SpeedUp", "SavePoint", "Box", "speedbraker", "AINOS"
     LevelPose pose;
     Vec3 size{1, 1, 1};
     int speedValue = 0; // SpeedDown only, km/h
@@ -86,12 +101,12 @@ struct LevelOpponent {
 };
 
 struct LevelData {
-    std::string file; // as given to the loader, for messages
+    std::string file;              // as given to the loader, for messages
     std::uint64_t contentHash = 0; // of the file's text: records are kept per course
-    int mode = 0;     // 0 Ramps, 1 Stunts
-    int index = 0;    // level index within the mode
+    int mode = 0;                  // 0 Ramps, 1 Stunts
+    int index = 0;                 // level index within the mode
     std::string name;
-    std::string theme; // empty: none given (the place is then chosen from the name)
+    std::string theme;              // empty: none given (the place is then chosen from the name)
     float minutes = 1, seconds = 0; // countdown start values
     std::optional<float> skySpeed;  // hue cycles per second; none: a still sky
     LevelPose spawn;                // the player's start and first spawn point

@@ -9,7 +9,9 @@
 
 namespace ht {
 
-void ChildCount::onCreate() { Deattch(); }
+void ChildCount::onCreate() {
+    Deattch();
+}
 
 void ChildCount::Deattch() {
     PhysicsWorld* world = PhysicsWorld::of(engine());

@@ -16,15 +16,21 @@ void AICarsEnable::setDrivers(bool on) {
     }
 }
 
-void AICarsEnable::CarsEnable() { setDrivers(true); }
-void AICarsEnable::CarsDisable() { setDrivers(false); }
+void AICarsEnable::CarsEnable() {
+    setDrivers(true);
+}
+void AICarsEnable::CarsDisable() {
+    setDrivers(false);
+}
 
 float AiCarUIdisplay::share(float d, float startDistance) {
     if (!(startDistance > 0)) return 0.0f;
     return d / startDistance;
 }
 
-void AiCarUIdisplay::onStart() { measureFromHere(); }
+void AiCarUIdisplay::onStart() {
+    measureFromHere();
+}
 
 void AiCarUIdisplay::measureFromHere() {
     GameObject* finish = engine().findWithTag(tags::FinishPlace);
@@ -59,7 +65,9 @@ const char* positiondisplay::gridPlace() const {
     const GameObject& me = playercar->gameObject();
     const Vec3 heading = me.forward();
     // How far behind the player each opponent stands (positive: behind).
-    auto behind = [&](const AiCarUIdisplay& t) { return dot(me.position() - t.gameObject().position(), heading); };
+    auto behind = [&](const AiCarUIdisplay& t) {
+        return dot(me.position() - t.gameObject().position(), heading);
+    };
     return place(behind(*AiCar1), behind(*Aicar2), 0.0f);
 }
 
@@ -79,7 +87,8 @@ void positiondisplay::onUpdate() {
         pos_text->text = "1st";
         return;
     }
-    const char* label = started_ ? place(AiCar1->carUIvalue, Aicar2->carUIvalue, playercar->carUIvalue) : gridPlace();
+    const char* label =
+        started_ ? place(AiCar1->carUIvalue, Aicar2->carUIvalue, playercar->carUIvalue) : gridPlace();
     if (label) pos_text->text = label;
 }
 

@@ -29,8 +29,8 @@ private:
 class AiCarUIdisplay : public Script {
 public:
     GameObject* carUI = nullptr;
-    float mydistance = 0;  // straight-line distance to the finish when the car started
-    float carUIvalue = 0;  // share of that distance still left: 1 at the start, 0 at the finish
+    float mydistance = 0; // straight-line distance to the finish when the car started
+    float carUIvalue = 0; // share of that distance still left: 1 at the start, 0 at the finish
 
     // d / start distance; a car that started on the finish has nothing left to cover (0).
     [[nodiscard]] static float share(float d, float startDistance);

@@ -14,8 +14,8 @@ namespace ht {
 
 namespace {
 constexpr float kChaseBack = 8.0f, kChaseUp = 3.0f;
-constexpr float kTracksideReach = 60.0f;  // a trackside camera takes the car from this far ahead
-constexpr float kTracksideLetGo = 35.0f;  // ... and lets it go this far past
+constexpr float kTracksideReach = 60.0f; // a trackside camera takes the car from this far ahead
+constexpr float kTracksideLetGo = 35.0f; // ... and lets it go this far past
 constexpr float kMinShotSeconds = 1.5f;
 constexpr float kOrbitRadius = 10.0f, kOrbitUp = 3.5f, kOrbitTurnPerSecond = 0.35f;
 constexpr float kChaseFov = 65.0f;
@@ -188,12 +188,19 @@ void ReplayDirector::refreshLabels() {
     if (pauseCaption) pauseCaption->text = paused_ ? "PLAY" : "PAUSE";
     for (std::size_t i = 0; i < rateButtons.size() && i < std::size(kRates); ++i)
         if (Image* img = rateButtons[i])
-            img->colour = !paused_ && std::fabs(rate_ - kRates[i]) < 1e-3f ? ui::palette::kButton : ui::palette::kButtonGrey;
+            img->colour = !paused_ && std::fabs(rate_ - kRates[i]) < 1e-3f ? ui::palette::kButton
+                                                                           : ui::palette::kButtonGrey;
     if (shotLabel) {
         switch (shot_) {
-        case Shot::Chase: shotLabel->text = "CHASE CAM"; break;
-        case Shot::Trackside: shotLabel->text = "TRACKSIDE " + std::to_string(spot_ + 1); break;
-        case Shot::FinishOrbit: shotLabel->text = "FINISH"; break;
+        case Shot::Chase:
+            shotLabel->text = "CHASE CAM";
+            break;
+        case Shot::Trackside:
+            shotLabel->text = "TRACKSIDE " + std::to_string(spot_ + 1);
+            break;
+        case Shot::FinishOrbit:
+            shotLabel->text = "FINISH";
+            break;
         }
     }
 }

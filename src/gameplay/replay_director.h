@@ -21,10 +21,10 @@ public:
     static constexpr float kRates[3] = {0.25f, 1.0f, 2.0f};
 
     RunRecording run;
-    std::vector<GameObject*> cars;    // the recorded cars, by the recording's car order
-    std::vector<GameObject*> hidden;  // the level's own cars, hidden while the replay runs
-    GameObject* camera = nullptr;     // carries a Camera
-    std::vector<Vec3> trackside;      // camera places beside the course
+    std::vector<GameObject*> cars;   // the recorded cars, by the recording's car order
+    std::vector<GameObject*> hidden; // the level's own cars, hidden while the replay runs
+    GameObject* camera = nullptr;    // carries a Camera
+    std::vector<Vec3> trackside;     // camera places beside the course
     Text* clock = nullptr;
     Text* shotLabel = nullptr;
     Text* pauseCaption = nullptr;
@@ -43,7 +43,8 @@ public:
     [[nodiscard]] bool atEnd() const { return cursor_ >= run.frameCount() - 1; }
 
     // Trackside camera places along a racing line: every `spacing` metres, to alternate sides.
-    [[nodiscard]] static std::vector<Vec3> tracksideAlong(const std::vector<Vec3>& path, float spacing = 60.0f);
+    [[nodiscard]] static std::vector<Vec3> tracksideAlong(const std::vector<Vec3>& path,
+                                                          float spacing = 60.0f);
 
 private:
     void onStart() override;

@@ -18,7 +18,9 @@ namespace ht {
 RunRecorder::Cost RunRecorder::cost;
 
 namespace {
-bool shown(const GameObject* o) { return o && o->activeInHierarchy(); }
+bool shown(const GameObject* o) {
+    return o && o->activeInHierarchy();
+}
 } // namespace
 
 void RunRecorder::onPhysicsStep() {
@@ -52,9 +54,12 @@ void RunRecorder::capture() {
     const std::size_t before = run.frames.size();
     const bool first = before == 0;
     for (int c = 0; c < run.carCount; ++c) {
-        const GameObject* car = static_cast<std::size_t>(c) < cars.size() ? cars[static_cast<std::size_t>(c)] : nullptr;
+        const GameObject* car =
+            static_cast<std::size_t>(c) < cars.size() ? cars[static_cast<std::size_t>(c)] : nullptr;
         const QuantPose* previous =
-            first ? nullptr : &run.frames[before - static_cast<std::size_t>(run.carCount) + static_cast<std::size_t>(c)];
+            first
+                ? nullptr
+                : &run.frames[before - static_cast<std::size_t>(run.carCount) + static_cast<std::size_t>(c)];
         if (car)
             run.frames.push_back(quantisePose(car->position(), car->rotation(), previous));
         else
@@ -174,7 +179,8 @@ GameObject& carLookCopy(Engine& e, const GameObject& source, std::string name, G
         const Colour tyre = tint ? *tint : Colour{0.08f, 0.08f, 0.09f, 1};
         for (int i = 0; i < 4; ++i) {
             GameObject& wheel = e.create("Wheel" + std::to_string(i), &root);
-            wheel.setLocalPosition({i % 2 == 0 ? -w.halfTrack : w.halfTrack, y, i < 2 ? w.frontAxleZ : w.rearAxleZ});
+            wheel.setLocalPosition(
+                {i % 2 == 0 ? -w.halfTrack : w.halfTrack, y, i < 2 ? w.frontAxleZ : w.rearAxleZ});
             wheel.setLocalRotation(axle);
             auto& m = wheel.add<MeshLook>();
             m.shape = Shape::Cylinder;

@@ -28,20 +28,24 @@ std::uint32_t zigzag(std::uint32_t wrapped) {
     const auto s = static_cast<std::int32_t>(wrapped);
     return (static_cast<std::uint32_t>(s) << 1) ^ static_cast<std::uint32_t>(s >> 31);
 }
-std::uint32_t unzigzag(std::uint32_t z) { return (z >> 1) ^ (0u - (z & 1u)); }
+std::uint32_t unzigzag(std::uint32_t z) {
+    return (z >> 1) ^ (0u - (z & 1u));
+}
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
     static const auto table = [] {
         std::array<std::uint32_t, 256> t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             t[i] = c;
         }
         return t;
     }();
     std::uint32_t c = 0xFFFFFFFFu;
-    for (std::uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    for (std::uint8_t b : bytes)
+        c = table[(c ^ b) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -55,7 +59,8 @@ struct Channel {
 
     [[nodiscard]] unsigned parameter() const {
         unsigned k = 0;
-        while (k < kMaxRice && (count << k) < sum) ++k;
+        while (k < kMaxRice && (count << k) < sum)
+            ++k;
         return k;
     }
     void learn(std::uint32_t coded) {
@@ -161,11 +166,19 @@ void put64(std::vector<std::uint8_t>& o, std::uint64_t v) {
     put32(o, static_cast<std::uint32_t>(v));
     put32(o, static_cast<std::uint32_t>(v >> 32));
 }
-std::uint32_t get16(const std::uint8_t* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8; }
-std::uint32_t get32(const std::uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
-std::uint64_t get64(const std::uint8_t* p) { return std::uint64_t{get32(p)} | std::uint64_t{get32(p + 4)} << 32; }
+std::uint32_t get16(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8;
+}
+std::uint32_t get32(const std::uint8_t* p) {
+    return get16(p) | get16(p + 2) << 16;
+}
+std::uint64_t get64(const std::uint8_t* p) {
+    return std::uint64_t{get32(p)} | std::uint64_t{get32(p + 4)} << 32;
+}
 
-DecodedRun refuse(std::string why) { return {std::nullopt, std::move(why)}; }
+DecodedRun refuse(std::string why) {
+    return {std::nullopt, std::move(why)};
+}
 
 } // namespace
 
@@ -188,7 +201,8 @@ QuantPose quantisePose(Vec3 position, Quat rotation, const QuantPose* previous) 
     q.v[2] = roundToInt(position.z * QuantPose::kPositionScale, before.v[2]);
     Quat r = rotation.normalized();
     if (previous) {
-        const float dot = r.x * static_cast<float>(previous->v[3]) + r.y * static_cast<float>(previous->v[4]) +
+        const float dot = r.x * static_cast<float>(previous->v[3]) +
+                          r.y * static_cast<float>(previous->v[4]) +
                           r.z * static_cast<float>(previous->v[5]) + r.w * static_cast<float>(previous->v[6]);
         if (dot < 0) r = Quat{-r.x, -r.y, -r.z, -r.w};
     }
@@ -202,7 +216,8 @@ QuantPose quantisePose(Vec3 position, Quat rotation, const QuantPose* previous) 
 std::vector<std::uint8_t> encodeRun(const RunRecording& run) {
     std::vector<std::uint8_t> out;
     out.reserve(kHeaderBytes + run.frames.size() * 4 + kCrcBytes);
-    for (std::uint8_t b : kMagic) out.push_back(b);
+    for (std::uint8_t b : kMagic)
+        out.push_back(b);
     out.push_back(RunRecording::kVersion);
     out.push_back(static_cast<std::uint8_t>(run.carCount));
     out.push_back(static_cast<std::uint8_t>(run.mode));
@@ -233,7 +248,8 @@ std::vector<std::uint8_t> encodeRun(const RunRecording& run) {
         }
     w.finish();
     const auto payload = static_cast<std::uint32_t>(out.size() - kHeaderBytes);
-    for (int i = 0; i < 4; ++i) out[lengthAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(payload >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[lengthAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(payload >> (8 * i));
     put32(out, crc32(out));
     return out;
 }
@@ -241,7 +257,8 @@ std::vector<std::uint8_t> encodeRun(const RunRecording& run) {
 DecodedRun decodeRun(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 4 || !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin()))
         return refuse("not a Hangtime run recording");
-    if (bytes.size() < kHeaderBytes + kCrcBytes) return refuse("the recording is cut short (" + std::to_string(bytes.size()) + " bytes)");
+    if (bytes.size() < kHeaderBytes + kCrcBytes)
+        return refuse("the recording is cut short (" + std::to_string(bytes.size()) + " bytes)");
     if (bytes.size() > RunRecording::kMaxBytes) return refuse("the recording is larger than any run can be");
     const std::uint8_t* h = bytes.data();
     if (h[4] != RunRecording::kVersion)

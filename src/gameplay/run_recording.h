@@ -43,15 +43,18 @@ struct RunRecording {
 
     int mode = 0;
     int level = 0;
-    int carIndex = 0;               // the garage car the player drove
-    std::uint64_t levelHash = 0;    // content hash of the level file the run was driven on
+    int carIndex = 0;            // the garage car the player drove
+    std::uint64_t levelHash = 0; // content hash of the level file the run was driven on
     int carCount = 1;
-    int finishFrame = -1;           // the frame at which the player reached the finish; -1: never
-    std::vector<QuantPose> frames;  // frame-major: frame f, car c at f * carCount + c
+    int finishFrame = -1;          // the frame at which the player reached the finish; -1: never
+    std::vector<QuantPose> frames; // frame-major: frame f, car c at f * carCount + c
 
-    [[nodiscard]] int frameCount() const { return carCount > 0 ? static_cast<int>(frames.size()) / carCount : 0; }
+    [[nodiscard]] int frameCount() const {
+        return carCount > 0 ? static_cast<int>(frames.size()) / carCount : 0;
+    }
     [[nodiscard]] const QuantPose& pose(int frame, int car) const {
-        return frames[static_cast<std::size_t>(frame) * static_cast<std::size_t>(carCount) + static_cast<std::size_t>(car)];
+        return frames[static_cast<std::size_t>(frame) * static_cast<std::size_t>(carCount) +
+                      static_cast<std::size_t>(car)];
     }
     bool operator==(const RunRecording&) const = default;
 };

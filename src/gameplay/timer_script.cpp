@@ -53,7 +53,8 @@ void Timer_Script::timeUp() {
     Minutes = 0;
     refresh();
     stop();
-    if (GamePlayScript* level = GamePlayScript::gps.get(); level && !level->claimOutcome(kOutcomeTimeUp)) return;
+    if (GamePlayScript* level = GamePlayScript::gps.get(); level && !level->claimOutcome(kOutcomeTimeUp))
+        return;
     store(engine()).setInt(keys::GameStatus, kOutcomeTimeUp);
     engine().loadScene(scenes::GameOver);
 }

@@ -12,30 +12,32 @@ inline constexpr std::string_view SettingsClose = "SettingsCloseButton";
 inline constexpr std::string_view MusicSlider = "MusicSlider";
 inline constexpr std::string_view SoundSlider = "SoundSlider";
 
-namespace garage { // "carselection"
+namespace garage {                                                   // "carselection"
 inline constexpr std::string_view Play = "PlayButton";               // OriginalPlayGame
 inline constexpr std::string_view NextCar = "NextCarButton";         // NextCar
 inline constexpr std::string_view PreviousCar = "PreviousCarButton"; // PreviousCar
 inline constexpr std::string_view BuyCar = "BuyCarButton";           // buy_Car
 inline constexpr std::string_view BuyCarCoins = "BuyCarCoinsButton"; // buy_Car (the price tag's coin button)
 inline constexpr std::string_view WatchCarVideo = "WatchCarVideoButton"; // watchavideomethod
-inline constexpr std::string_view Drivers = "DriversButton";         // characterselection
-inline constexpr std::string_view DriverOk = "DriverOkButton";       // PlayGame, then carselection
-inline constexpr std::string_view DriversBack = "DriversBackButton"; // backcarmenu, then carselection
-inline constexpr std::string_view BuyDriver = "BuyDriverButton";     // buy_Char
+inline constexpr std::string_view Drivers = "DriversButton";             // characterselection
+inline constexpr std::string_view DriverOk = "DriverOkButton";           // PlayGame, then carselection
+inline constexpr std::string_view DriversBack = "DriversBackButton";     // backcarmenu, then carselection
+inline constexpr std::string_view BuyDriver = "BuyDriverButton";         // buy_Char
 inline constexpr std::string_view WatchDriverVideo = "WatchDriverVideoButton"; // watchacharvideomethod
-inline std::string driver(int k) { return "Driver" + std::to_string(k) + "Button"; } // selectedcharacter(k)
+inline std::string driver(int k) {
+    return "Driver" + std::to_string(k) + "Button";
+} // selectedcharacter(k)
 // Daily reward panels
-inline constexpr std::string_view Claim = "ClaimButton";             // Claim
-inline constexpr std::string_view DailyBack = "DailyBackButton";     // Back_Btn
-inline constexpr std::string_view DailyInfo = "DailyInfoButton";     // onSucessReward
+inline constexpr std::string_view Claim = "ClaimButton";                   // Claim
+inline constexpr std::string_view DailyBack = "DailyBackButton";           // Back_Btn
+inline constexpr std::string_view DailyInfo = "DailyInfoButton";           // onSucessReward
 inline constexpr std::string_view DoubleDaily = "DoubleDailyRewardButton"; // watchdoubledailyvideomethod
-inline constexpr std::string_view CloseReward = "CloseRewardButton"; // close_reward
+inline constexpr std::string_view CloseReward = "CloseRewardButton";       // close_reward
 // Settings panel
 inline constexpr std::string_view GhostToggle = "GhostToggleButton"; // ghost car on / off
 } // namespace garage
 
-namespace mode { // "Try Room"
+namespace mode {                                                     // "Try Room"
 inline constexpr std::string_view Ramps = "RampsButton";             // Ramps (3 s)
 inline constexpr std::string_view Stunts = "StuntsButton";           // stunts (3 s)
 inline constexpr std::string_view QuickRamps = "QuickRampsButton";   // freeRoam (at once)
@@ -43,37 +45,42 @@ inline constexpr std::string_view QuickStunts = "QuickStuntsButton"; // Tutorial
 inline constexpr std::string_view Back = "BackButton";               // backbutton
 } // namespace mode
 
-namespace levels { // "LevelSelection"
-inline constexpr std::string_view Play = "PlayButton";               // play_button
-inline constexpr std::string_view Back = "BackButton";               // backbutton
-inline constexpr std::string_view NextPage = "NextPageButton";       // Next
+namespace levels {                                                     // "LevelSelection"
+inline constexpr std::string_view Play = "PlayButton";                 // play_button
+inline constexpr std::string_view Back = "BackButton";                 // backbutton
+inline constexpr std::string_view NextPage = "NextPageButton";         // Next
 inline constexpr std::string_view PreviousPage = "PreviousPageButton"; // previous
-inline std::string level(int k) { return "Level" + std::to_string(k) + "Button"; } // SelectLevel(k)
+inline std::string level(int k) {
+    return "Level" + std::to_string(k) + "Button";
+} // SelectLevel(k)
 } // namespace levels
 
-namespace results { // "Game Over"
-inline constexpr std::string_view Home = "HomeButton";               // Home
-inline constexpr std::string_view Restart = "RestartButton";         // Restart
-inline constexpr std::string_view Continue = "ContinueButton";       // continuegame (complete panel)
-inline constexpr std::string_view FailedBack = "FailedBackButton";   // back_button (failed panel)
-inline constexpr std::string_view TimeUpBack = "TimeUpBackButton";   // back_button (time-up panel)
-inline constexpr std::string_view DoubleReward = "DoubleRewardButton";           // doublereward
-inline constexpr std::string_view CloseDoubleReward = "CloseDoubleRewardButton"; // closewatchavideo_doublereward
-inline constexpr std::string_view SkipLevel = "SkipLevelButton";                 // skipmissionwatchvedio
-inline constexpr std::string_view CloseSkipLevel = "CloseSkipLevelButton";       // closewatchavideo_skiplevel
-inline std::string star(int k) { return "Star" + std::to_string(k) + "Button"; } // stars_fill(k)
-inline constexpr std::string_view RateOkThanks = "OkThanksButton";   // Okthanks_
+namespace results {                                                    // "Game Over"
+inline constexpr std::string_view Home = "HomeButton";                 // Home
+inline constexpr std::string_view Restart = "RestartButton";           // Restart
+inline constexpr std::string_view Continue = "ContinueButton";         // continuegame (complete panel)
+inline constexpr std::string_view FailedBack = "FailedBackButton";     // back_button (failed panel)
+inline constexpr std::string_view TimeUpBack = "TimeUpBackButton";     // back_button (time-up panel)
+inline constexpr std::string_view DoubleReward = "DoubleRewardButton"; // doublereward
+inline constexpr std::string_view CloseDoubleReward =
+    "CloseDoubleRewardButton";                                             // closewatchavideo_doublereward
+inline constexpr std::string_view SkipLevel = "SkipLevelButton";           // skipmissionwatchvedio
+inline constexpr std::string_view CloseSkipLevel = "CloseSkipLevelButton"; // closewatchavideo_skiplevel
+inline std::string star(int k) {
+    return "Star" + std::to_string(k) + "Button";
+} // stars_fill(k)
+inline constexpr std::string_view RateOkThanks = "OkThanksButton";     // Okthanks_
 inline constexpr std::string_view RateContinue = "RateContinueButton"; // Continue
-inline constexpr std::string_view RateLater = "RateLaterButton";     // Okthanks_ (appears after 3 s)
-inline constexpr std::string_view Replay = "ReplayButton";           // the replay of the run just driven
+inline constexpr std::string_view RateLater = "RateLaterButton";       // Okthanks_ (appears after 3 s)
+inline constexpr std::string_view Replay = "ReplayButton";             // the replay of the run just driven
 } // namespace results
 
-namespace replay { // "GamePlay" playing a run back
-inline constexpr std::string_view Pause = "ReplayPauseButton";       // pause / play on
-inline constexpr std::string_view Slow = "ReplaySlowButton";         // 0.25x
-inline constexpr std::string_view Normal = "ReplayNormalButton";     // 1x
-inline constexpr std::string_view Fast = "ReplayFastButton";         // 2x
-inline constexpr std::string_view Back = "ReplayBackButton";         // back to the results
+namespace replay {                                               // "GamePlay" playing a run back
+inline constexpr std::string_view Pause = "ReplayPauseButton";   // pause / play on
+inline constexpr std::string_view Slow = "ReplaySlowButton";     // 0.25x
+inline constexpr std::string_view Normal = "ReplayNormalButton"; // 1x
+inline constexpr std::string_view Fast = "ReplayFastButton";     // 2x
+inline constexpr std::string_view Back = "ReplayBackButton";     // back to the results
 } // namespace replay
 
 } // namespace ht::buttons

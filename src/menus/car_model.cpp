@@ -47,7 +47,9 @@ VehicleBodySpec carBodySpec(const CarLook& look) {
     s.colours.accent = look.accent;
     s.colours.glass = look.glass;
     s.wing = look.spoiler ? Wing::Wing : Wing::None;
-    const float toTail = [&] { return L * 0.5f - s.hoodLength - (-L * 0.5f + 0.12f); }(); // windscreen foot to the tail
+    const float toTail = [&] {
+        return L * 0.5f - s.hoodLength - (-L * 0.5f + 0.12f);
+    }(); // windscreen foot to the tail
 
     switch (look.style) {
     case BodyStyle::Hatch:
@@ -241,19 +243,28 @@ VehicleBodySpec carBodySpec(const CarLook& look) {
     if (o.rearRake) s.rearRake = *o.rearRake;
     if (o.flare) s.archFlare = *o.flare;
     if (o.wing)
-        s.wing = *o.wing == "lip" ? Wing::Lip : *o.wing == "wing" ? Wing::Wing : *o.wing == "tall" ? Wing::Tall : Wing::None;
+        s.wing = *o.wing == "lip"    ? Wing::Lip
+                 : *o.wing == "wing" ? Wing::Wing
+                 : *o.wing == "tall" ? Wing::Tall
+                                     : Wing::None;
     if (o.stripe)
         s.stripe = *o.stripe == "centre" ? Stripe::Centre
                    : *o.stripe == "twin" ? Stripe::Twin
                    : *o.stripe == "side" ? Stripe::Side
                                          : Stripe::None;
     for (const std::string& x : o.extras) {
-        if (x == "hoodScoop") s.hoodScoop = true;
-        else if (x == "roofLights") s.roofLights = true;
-        else if (x == "bullBar") s.bullBar = true;
-        else if (x == "exhausts") s.exhausts = true;
-        else if (x == "roofRack") s.roofRack = true;
-        else if (x == "rollCage") s.rollCage = true;
+        if (x == "hoodScoop")
+            s.hoodScoop = true;
+        else if (x == "roofLights")
+            s.roofLights = true;
+        else if (x == "bullBar")
+            s.bullBar = true;
+        else if (x == "exhausts")
+            s.exhausts = true;
+        else if (x == "roofRack")
+            s.roofRack = true;
+        else if (x == "rollCage")
+            s.rollCage = true;
     }
     return s;
 }
@@ -268,8 +279,8 @@ DriverFigureSpec driverFigure(const CharacterEntry& c) {
 
 std::shared_ptr<const MeshData> seatedDriverMesh(const VehicleAnchors& a, const DriverFigureSpec& spec) {
     const float k = 1.0f / std::max(a.driverScale, 0.1f);
-    return std::make_shared<MeshData>(
-        buildSeatedDriver(spec, (a.handLeft - a.seat) * k, (a.handRight - a.seat) * k, (a.pedals - a.seat) * k));
+    return std::make_shared<MeshData>(buildSeatedDriver(spec, (a.handLeft - a.seat) * k,
+                                                        (a.handRight - a.seat) * k, (a.pedals - a.seat) * k));
 }
 
 namespace {
@@ -281,10 +292,11 @@ CarModelInfo& buildCarModel(Engine& e, GameObject& car, const CarLook& look, con
     const Vec3 down{0, -options.originHeight, 0};
     auto& info = car.add<CarModelInfo>();
     info.anchors = m.anchors;
-    for (Vec3* p : {&info.anchors.seat, &info.anchors.steeringWheel, &info.anchors.handLeft, &info.anchors.handRight,
-                    &info.anchors.pedals, &info.anchors.exhaust})
+    for (Vec3* p : {&info.anchors.seat, &info.anchors.steeringWheel, &info.anchors.handLeft,
+                    &info.anchors.handRight, &info.anchors.pedals, &info.anchors.exhaust})
         *p += down;
-    for (Vec3& p : info.anchors.wheelCentre) p += down;
+    for (Vec3& p : info.anchors.wheelCentre)
+        p += down;
 
     GameObject& body = e.create("Body", &car);
     body.setLocalPosition(down);

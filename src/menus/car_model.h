@@ -38,13 +38,15 @@ struct CarModelOptions {
 
 // Adds "Body", "Glass", "Wheel0".."Wheel3" and (optionally) "SeatedDriver" under `car`, and a
 // CarModelInfo on it.
-CarModelInfo& buildCarModel(Engine& e, GameObject& car, const CarLook& look, const CarModelOptions& options = {});
+CarModelInfo& buildCarModel(Engine& e, GameObject& car, const CarLook& look,
+                            const CarModelOptions& options = {});
 
 // A character dressed for the car: the suit, the skin, a helmet in a light shade of the suit.
 [[nodiscard]] DriverFigureSpec driverFigure(const CharacterEntry& character);
 
 // The seated driver figure for this look's seat, hip at the origin.
-[[nodiscard]] std::shared_ptr<const MeshData> seatedDriverMesh(const VehicleAnchors& anchors, const DriverFigureSpec& spec);
+[[nodiscard]] std::shared_ptr<const MeshData> seatedDriverMesh(const VehicleAnchors& anchors,
+                                                               const DriverFigureSpec& spec);
 
 // Moves a car's wheel objects to where its raycast vehicle has the wheels (they spin, steer
 // and ride the springs), after the physics of each frame.

@@ -12,8 +12,7 @@ namespace ht {
 
 namespace {
 
-template <class T>
-T* at(std::vector<T>& v, int i) {
+template <class T> T* at(std::vector<T>& v, int i) {
     return i >= 0 && static_cast<std::size_t>(i) < v.size() ? &v[static_cast<std::size_t>(i)] : nullptr;
 }
 
@@ -29,7 +28,9 @@ void showOnly(std::vector<GameObject*>& objs, int index) {
     show(on, true);
 }
 
-bool owned(ProgressStore& s, std::string_view prefix, int index) { return s.getInt(keys::indexed(prefix, index)) == 1; }
+bool owned(ProgressStore& s, std::string_view prefix, int index) {
+    return s.getInt(keys::indexed(prefix, index)) == 1;
+}
 
 } // namespace
 
@@ -73,7 +74,8 @@ void CarSelectionScript::onUpdate() {
 void CarSelectionScript::selectedcardisplay() {
     showOnly(cars, selectcarno);
     const bool own = owned(store(engine()), keys::Car, selectcarno);
-    for (GameObject* o : {lockcar, watchavideobutton, BuyCarbtn, carpricebtn, buybtn, touchtobuy}) show(o, !own);
+    for (GameObject* o : {lockcar, watchavideobutton, BuyCarbtn, carpricebtn, buybtn, touchtobuy})
+        show(o, !own);
     show(Playbtn, own);
     show(touchtoplay, own);
 }
@@ -143,17 +145,35 @@ void CarSelectionScript::buy(std::vector<int>& prices, int index, std::string_vi
     }
 }
 
-void CarSelectionScript::buy_Car() { buy(All_car_Prices, selectcarno, keys::Car); }
-void CarSelectionScript::buy_Char() { buy(All_char_Prices, selectcharno, keys::Char); }
+void CarSelectionScript::buy_Car() {
+    buy(All_car_Prices, selectcarno, keys::Car);
+}
+void CarSelectionScript::buy_Char() {
+    buy(All_char_Prices, selectcharno, keys::Char);
+}
 
-void CarSelectionScript::watchavideomethod() { requestRewardedVideo(engine(), rewardcodes::getcar); }
-void CarSelectionScript::watchacharvideomethod() { requestRewardedVideo(engine(), rewardcodes::getchar); }
-void CarSelectionScript::watchdoubledailyvideomethod() { requestRewardedVideo(engine(), rewardcodes::dailydoublereward); }
+void CarSelectionScript::watchavideomethod() {
+    requestRewardedVideo(engine(), rewardcodes::getcar);
+}
+void CarSelectionScript::watchacharvideomethod() {
+    requestRewardedVideo(engine(), rewardcodes::getchar);
+}
+void CarSelectionScript::watchdoubledailyvideomethod() {
+    requestRewardedVideo(engine(), rewardcodes::dailydoublereward);
+}
 
-void CarSelectionScript::creditCarVideo(ProgressStore& s) { ht::creditCarVideo(s, selectcarno); }
-void CarSelectionScript::creditCharVideo(ProgressStore& s) { ht::creditDriverVideo(s, selectcharno); }
-void CarSelectionScript::watchedvideo() { creditCarVideo(store(engine())); }
-void CarSelectionScript::watchedCharvideo() { creditCharVideo(store(engine())); }
+void CarSelectionScript::creditCarVideo(ProgressStore& s) {
+    ht::creditCarVideo(s, selectcarno);
+}
+void CarSelectionScript::creditCharVideo(ProgressStore& s) {
+    ht::creditDriverVideo(s, selectcharno);
+}
+void CarSelectionScript::watchedvideo() {
+    creditCarVideo(store(engine()));
+}
+void CarSelectionScript::watchedCharvideo() {
+    creditCharVideo(store(engine()));
+}
 
 void CarSelectionScript::OriginalPlayGame() {
     show(loading, true);
@@ -161,24 +181,34 @@ void CarSelectionScript::OriginalPlayGame() {
     invoke("OriginalDelayPlay", 3.0f, &CarSelectionScript::OriginalDelayPlay);
 }
 
-void CarSelectionScript::OriginalDelayPlay() { engine().loadScene(scenes::TryRoom); }
+void CarSelectionScript::OriginalDelayPlay() {
+    engine().loadScene(scenes::TryRoom);
+}
 
 void CarSelectionScript::PlayGame() {
     show(loading, true);
     invoke("DelayPlay", 3.0f, &CarSelectionScript::DelayPlay);
 }
 
-void CarSelectionScript::DelayPlay() { show(loading, false); }
+void CarSelectionScript::DelayPlay() {
+    show(loading, false);
+}
 
 void CarSelectionScript::backcarmenu() {
     show(loading, true);
     invoke("CarMenu", 3.0f, &CarSelectionScript::CarMenu);
 }
 
-void CarSelectionScript::CarMenu() { show(loading, false); }
+void CarSelectionScript::CarMenu() {
+    show(loading, false);
+}
 
-void CarSelectionScript::settings() { show(SettingsUI, true); }
-void CarSelectionScript::backsettings() { show(SettingsUI, false); }
+void CarSelectionScript::settings() {
+    show(SettingsUI, true);
+}
+void CarSelectionScript::backsettings() {
+    show(SettingsUI, false);
+}
 
 void CarSelectionScript::animSection() {
     if (play_btnchar) {
@@ -193,6 +223,8 @@ void CarSelectionScript::animSection() {
     invoke("MyCallback", 5.0f, &CarSelectionScript::MyCallback);
 }
 
-void CarSelectionScript::MyCallback() { invoke("animSection", 3.0f, &CarSelectionScript::animSection); }
+void CarSelectionScript::MyCallback() {
+    invoke("animSection", 3.0f, &CarSelectionScript::animSection);
+}
 
 } // namespace ht

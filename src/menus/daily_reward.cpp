@@ -12,7 +12,9 @@ namespace {
 using objects::show;
 
 // The day counter cycles 0 -> 1 -> ... -> 7 -> 0; a value out of that range starts again at 0.
-int nextClaimDay(int c) { return c >= 0 && c < 7 ? c + 1 : 0; }
+int nextClaimDay(int c) {
+    return c >= 0 && c < 7 ? c + 1 : 0;
+}
 
 } // namespace
 
@@ -60,7 +62,8 @@ void Daily_Reward1::selectedReward() {
         if (tile)
             if (auto* img = tile->get<Image>()) img->setEnabled(false);
     const int d = store(engine()).getInt(keys::Day_);
-    if (d >= 0 && static_cast<std::size_t>(d) < Selected_reward.size() && Selected_reward[static_cast<std::size_t>(d)])
+    if (d >= 0 && static_cast<std::size_t>(d) < Selected_reward.size() &&
+        Selected_reward[static_cast<std::size_t>(d)])
         if (auto* img = Selected_reward[static_cast<std::size_t>(d)]->get<Image>()) img->setEnabled(true);
     const bool odd = d % 2 != 0;
     show(coinsandtrucks, odd);
@@ -113,13 +116,17 @@ void Daily_Reward1::Car_Reward() {
             }
 }
 
-void Daily_Reward1::Back_Btn() { show(Daily_Rewardscreen, false); }
+void Daily_Reward1::Back_Btn() {
+    show(Daily_Rewardscreen, false);
+}
 
 void Daily_Reward1::onSucessReward() {
     show(Daily_Rewardscreen, false);
     show(DailyReward_sucess, true);
 }
 
-void Daily_Reward1::close_reward() { show(DailyReward_sucess, false); }
+void Daily_Reward1::close_reward() {
+    show(DailyReward_sucess, false);
+}
 
 } // namespace ht

@@ -37,7 +37,9 @@ public:
     // "#rrggbb" or "#rrggbbaa".
     [[nodiscard]] Colour colour(std::string_view key) const {
         const json& v = child(key);
-        const auto bad = [&] { fail(at(key), "must be a colour \"#rrggbb\" or \"#rrggbbaa\", got " + describeJson(v)); };
+        const auto bad = [&] {
+            fail(at(key), "must be a colour \"#rrggbb\" or \"#rrggbbaa\", got " + describeJson(v));
+        };
         if (!v.is_string()) bad();
         const std::string s = v.get<std::string>();
         if ((s.size() != 7 && s.size() != 9) || s[0] != '#') bad();
@@ -45,7 +47,7 @@ public:
         for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
             int byte = 0;
             for (char ch : {s[i + 1], s[i + 2]}) {
-                int d = ch >= '0' && ch <= '9' ? ch - '0'
+                int d = ch >= '0' && ch <= '9'   ? ch - '0'
                         : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
                         : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
                                                  : -1;
@@ -60,11 +62,13 @@ public:
     // [x, y, z], each within [lo, hi].
     [[nodiscard]] Vec3 size3(std::string_view key, float lo, float hi) const {
         const json& v = child(key);
-        if (!v.is_array() || v.size() != 3) fail(at(key), "must be a list of three numbers, got " + describeJson(v));
+        if (!v.is_array() || v.size() != 3)
+            fail(at(key), "must be a list of three numbers, got " + describeJson(v));
         float out[3];
         for (std::size_t i = 0; i < 3; ++i) {
             const json& n = v[i];
-            if (!n.is_number() || !std::isfinite(n.get<double>()) || n.get<double>() < lo || n.get<double>() > hi) {
+            if (!n.is_number() || !std::isfinite(n.get<double>()) || n.get<double>() < lo ||
+                n.get<double>() > hi) {
                 std::ostringstream os;
                 os << "must be a number from " << lo << " to " << hi << ", got " << n.dump();
                 fail(at(key) + "/" + std::to_string(i), os.str());
@@ -75,7 +79,8 @@ public:
     }
 
     template <class E>
-    [[nodiscard]] E choice(std::string_view key, std::initializer_list<std::pair<std::string_view, E>> options) const {
+    [[nodiscard]] E choice(std::string_view key,
+                           std::initializer_list<std::pair<std::string_view, E>> options) const {
         const std::string s = text(key);
         std::string names;
         for (const auto& [name, value] : options) {
@@ -110,7 +115,8 @@ void checkUniqueName(const Reader& r, std::set<std::string>& seen, const std::st
 }
 
 void checkFreeFirst(const Reader& r, std::size_t index, int price) {
-    if (index == 0 && price != 0) r.fail(r.at("price"), "the first entry is owned from the start and must cost 0");
+    if (index == 0 && price != 0)
+        r.fail(r.at("price"), "the first entry is owned from the start and must cost 0");
 }
 
 constexpr int kMaxPrice = 10'000'000;
@@ -124,18 +130,23 @@ CarShape readShape(const Reader& r) {
     if (r.has("rake")) s.rake = r.number("rake", 0, 2);
     if (r.has("rearRake")) s.rearRake = r.number("rearRake", 0, 2);
     if (r.has("flare")) s.flare = r.number("flare", 0, 0.4);
-    if (r.has("wing")) s.wing = r.choice<std::string>("wing", {{"none", "none"}, {"lip", "lip"}, {"wing", "wing"}, {"tall", "tall"}});
+    if (r.has("wing"))
+        s.wing = r.choice<std::string>(
+            "wing", {{"none", "none"}, {"lip", "lip"}, {"wing", "wing"}, {"tall", "tall"}});
     if (r.has("stripe"))
-        s.stripe = r.choice<std::string>("stripe", {{"none", "none"}, {"centre", "centre"}, {"twin", "twin"}, {"side", "side"}});
+        s.stripe = r.choice<std::string>(
+            "stripe", {{"none", "none"}, {"centre", "centre"}, {"twin", "twin"}, {"side", "side"}});
     if (r.has("extras")) {
         const json& list = r.child("extras");
         if (!list.is_array()) r.fail(r.at("extras"), "must be a list of names, got " + describeJson(list));
-        static const std::set<std::string> known{"hoodScoop", "roofLights", "bullBar", "exhausts", "roofRack", "rollCage"};
+        static const std::set<std::string> known{"hoodScoop", "roofLights", "bullBar",
+                                                 "exhausts",  "roofRack",   "rollCage"};
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string where = r.at("extras") + "/" + std::to_string(i);
             if (!list[i].is_string() || !known.contains(list[i].get<std::string>()))
-                r.fail(where, "must be one of hoodScoop, roofLights, bullBar, exhausts, roofRack, rollCage, got " +
-                                  describeJson(list[i]));
+                r.fail(where,
+                       "must be one of hoodScoop, roofLights, bullBar, exhausts, roofRack, rollCage, got " +
+                           describeJson(list[i]));
             s.extras.push_back(list[i].get<std::string>());
         }
     }
@@ -229,8 +240,8 @@ std::string readFile(const std::filesystem::path& file) {
 // A file holding one object with a single list under `key` of lo to hi entries, each with a
 // name no earlier entry has and the first one free.
 template <class Entry>
-std::vector<Entry> parseEntries(std::string_view text, std::string_view source, std::string_view key, std::size_t lo,
-                                std::size_t hi, Entry (*read)(const Reader&)) {
+std::vector<Entry> parseEntries(std::string_view text, std::string_view source, std::string_view key,
+                                std::size_t lo, std::size_t hi, Entry (*read)(const Reader&)) {
     const json doc = parseJson(text, source);
     Reader root(source, doc, "");
     root.onlyKeys({key});
@@ -257,14 +268,20 @@ std::vector<CharacterEntry> parseCharacters(std::string_view text, std::string_v
     return parseEntries(text, source, "characters", kCharacters, kCharacters, &readCharacter);
 }
 
-std::vector<CarEntry> loadCars(const std::filesystem::path& file) { return parseCars(readFile(file), file.string()); }
+std::vector<CarEntry> loadCars(const std::filesystem::path& file) {
+    return parseCars(readFile(file), file.string());
+}
 
 std::vector<CharacterEntry> loadCharacters(const std::filesystem::path& file) {
     return parseCharacters(readFile(file), file.string());
 }
 
-std::filesystem::path defaultCarsPath() { return contentDir() / "cars.json"; }
-std::filesystem::path defaultCharactersPath() { return contentDir() / "characters.json"; }
+std::filesystem::path defaultCarsPath() {
+    return contentDir() / "cars.json";
+}
+std::filesystem::path defaultCharactersPath() {
+    return contentDir() / "characters.json";
+}
 
 GarageContent loadGarageContent(const std::filesystem::path& dir) {
     {

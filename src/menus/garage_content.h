@@ -27,31 +27,48 @@ public:
 // one name in one namespace would share inline members at link time.
 struct CarTuningData {
     float massKg = 1200;
-    float engineForceN = 6000;  // drive force at full throttle, split over the driven wheels
-    float brakeForceN = 300;    // per wheel
+    float engineForceN = 6000; // drive force at full throttle, split over the driven wheels
+    float brakeForceN = 300;   // per wheel
     float topSpeedKmh = 160;
-    float maxSteerDeg = 30;     // front wheel lock at low speed
-    float grip = 2.0f;          // tyre friction slip
-    float toughness = 1.0f;     // 0.5 .. 2: how much a hit takes out of the car (the damage bar)
+    float maxSteerDeg = 30; // front wheel lock at low speed
+    float grip = 2.0f;      // tyre friction slip
+    float toughness = 1.0f; // 0.5 .. 2: how much a hit takes out of the car (the damage bar)
 };
 
 enum class BodyStyle {
-    Hatch, Coupe, Muscle, Pickup, Buggy, Truck, Van, Formula,
-    Kei, Rally, Fastback, Sedan, Wagon, Gt, Monster, Roadster, Proto, Wedge
+    Hatch,
+    Coupe,
+    Muscle,
+    Pickup,
+    Buggy,
+    Truck,
+    Van,
+    Formula,
+    Kei,
+    Rally,
+    Fastback,
+    Sedan,
+    Wagon,
+    Gt,
+    Monster,
+    Roadster,
+    Proto,
+    Wedge
 };
 
 // Optional touches on top of a body style ("look"."shape" in cars.json); unset values keep
 // the style's own.
 struct CarShape {
-    std::optional<float> nose;     // top of the front face, as a share of the body's height
-    std::optional<float> tail;     // the same at the back
-    std::optional<float> roof;     // metres added to the roof height (negative: lower)
-    std::optional<float> rake;     // windscreen lean, metres
-    std::optional<float> rearRake; // rear window lean, metres
-    std::optional<float> flare;    // wheel arch flares, metres out of the body
+    std::optional<float> nose;         // top of the front face, as a share of the body's height
+    std::optional<float> tail;         // the same at the back
+    std::optional<float> roof;         // metres added to the roof height (negative: lower)
+    std::optional<float> rake;         // windscreen lean, metres
+    std::optional<float> rearRake;     // rear window lean, metres
+    std::optional<float> flare;        // wheel arch flares, metres out of the body
     std::optional<std::string> wing;   // "none", "lip", "wing", "tall"
     std::optional<std::string> stripe; // "none", "centre", "twin", "side"
-    std::vector<std::string> extras;   // "hoodScoop", "roofLights", "bullBar", "exhausts", "roofRack", "rollCage"
+    std::vector<std::string>
+        extras; // "hoodScoop", "roofLights", "bullBar", "exhausts", "roofRack", "rollCage"
 };
 
 // How a car looks: the body style and its sizes (the body box is also the car's collider in
@@ -61,9 +78,9 @@ struct CarLook {
     Colour body{0.8f, 0.1f, 0.1f, 1};
     Colour accent{1, 1, 1, 1};
     Colour glass{0.15f, 0.22f, 0.30f, 1};
-    Vec3 bodySize{1.8f, 0.55f, 4.0f};   // width, height, length in metres
+    Vec3 bodySize{1.8f, 0.55f, 4.0f}; // width, height, length in metres
     Vec3 cabinSize{1.5f, 0.45f, 1.8f};
-    float cabinOffset = -0.2f;          // along the length, from the body centre (negative: back)
+    float cabinOffset = -0.2f; // along the length, from the body centre (negative: back)
     float wheelRadius = 0.34f;
     float wheelWidth = 0.25f;
     bool spoiler = false;

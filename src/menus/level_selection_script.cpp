@@ -34,7 +34,9 @@ int LevelSelectionScript::levelCount() const {
     return std::min(n > 0 ? n : kPages * kLevelsPerPage, kPages * kLevelsPerPage);
 }
 
-int LevelSelectionScript::highestLevel() { return modeProgress(store(engine())).highest; }
+int LevelSelectionScript::highestLevel() {
+    return modeProgress(store(engine())).highest;
+}
 
 void LevelSelectionScript::onStart() {
     const int H = highestLevel();
@@ -105,13 +107,17 @@ void LevelSelectionScript::settings() {
     show(SettingsUI, true);
 }
 
-void LevelSelectionScript::backsettings() { show(SettingsUI, false); }
+void LevelSelectionScript::backsettings() {
+    show(SettingsUI, false);
+}
 
 void LevelSelectionScript::animSection() {
     attentionShake(play_btn, 5, {20, 10, 0});
     invoke("MyCallback", 8.0f, &LevelSelectionScript::MyCallback);
 }
 
-void LevelSelectionScript::MyCallback() { invoke("animSection", 3.0f, &LevelSelectionScript::animSection); }
+void LevelSelectionScript::MyCallback() {
+    invoke("animSection", 3.0f, &LevelSelectionScript::animSection);
+}
 
 } // namespace ht

@@ -8,20 +8,25 @@ namespace ht::menu {
 
 using namespace ui;
 
-GameObject& canvas(Engine& e, std::string name) { return widget(e, std::move(name), nullptr, fill()); }
+GameObject& canvas(Engine& e, std::string name) {
+    return widget(e, std::move(name), nullptr, fill());
+}
 
 GameObject& backdrop(Engine& e, GameObject* parent, std::string sprite, Colour colour) {
     return picture(e, "Backdrop", parent, fill(), std::move(sprite), colour);
 }
 
 GameObject& title(Engine& e, GameObject* parent, std::string content) {
-    return text(e, "Title", parent, {{0.5f, 0.0f}, {0, 45}, {700, 60}}, std::move(content), 44, palette::kGold);
+    return text(e, "Title", parent, {{0.5f, 0.0f}, {0, 45}, {700, 60}}, std::move(content), 44,
+                palette::kGold);
 }
 
 GameObject& coinLabel(Engine& e, GameObject* parent) {
-    GameObject& box = picture(e, "CoinBox", parent, {{1.0f, 0.0f}, {-140, 40}, {230, 52}}, "coin_box", palette::kPanel);
+    GameObject& box =
+        picture(e, "CoinBox", parent, {{1.0f, 0.0f}, {-140, 40}, {230, 52}}, "coin_box", palette::kPanel);
     picture(e, "CoinIcon", &box, {{0.0f, 0.5f}, {28, 0}, {38, 38}}, "coin", palette::kGold);
-    GameObject& coins = text(e, "CoinsLabel", &box, {{0.5f, 0.5f}, {20, 0}, {170, 44}}, "0", 30, palette::kGold);
+    GameObject& coins =
+        text(e, "CoinsLabel", &box, {{0.5f, 0.5f}, {20, 0}, {170, 44}}, "0", 30, palette::kGold);
     coins.add<TotalcoinsScript>();
     return coins;
 }
@@ -46,8 +51,8 @@ Settings settings(Engine& e, GameObject* parent, GameObject& controller, std::fu
     text(e, "SoundText", &p, centred(-170, 50, 160, 40), "SOUND", 28);
     Slider& music = slider(e, std::string(buttons::MusicSlider), &p, centred(70, -40, 300, 28));
     Slider& sound = slider(e, std::string(buttons::SoundSlider), &p, centred(70, 50, 300, 28));
-    button(e, std::string(buttons::SettingsClose), &p, {{1.0f, 0.0f}, {-30, 30}, {48, 48}}, "X", std::move(close),
-           palette::kButtonRed, "round_button");
+    button(e, std::string(buttons::SettingsClose), &p, {{1.0f, 0.0f}, {-30, 30}, {48, 48}}, "X",
+           std::move(close), palette::kButtonRed, "round_button");
 
     auto& display = controller.add<soundsystemdisplay>();
     display.Musicslider = &music;

@@ -10,15 +10,18 @@
 namespace ht {
 
 void TotalcoinsScript::onUpdate() {
-    if (auto* t = gameObject().get<Text>()) t->text = std::to_string(store(engine()).getInt(keys::TotalCoins));
+    if (auto* t = gameObject().get<Text>())
+        t->text = std::to_string(store(engine()).getInt(keys::TotalCoins));
 }
 
 void watchvideodisplay::onStart() {
     ProgressStore& s = store(engine());
     if (s.getInt(keys::FirstTime) != 0) return;
     s.setInt(keys::FirstTime, 1);
-    for (int i = 0; i < kCarCounters; ++i) s.setInt(keys::indexed(keys::Watchavideo, i), kCarVideosAtStart);
-    for (int i = 0; i < kCharCounters; ++i) s.setInt(keys::indexed(keys::WatchaCharvideo, i), kCharVideosAtStart);
+    for (int i = 0; i < kCarCounters; ++i)
+        s.setInt(keys::indexed(keys::Watchavideo, i), kCarVideosAtStart);
+    for (int i = 0; i < kCharCounters; ++i)
+        s.setInt(keys::indexed(keys::WatchaCharvideo, i), kCharVideosAtStart);
 }
 
 void watchvideodisplay::onUpdate() {
@@ -26,7 +29,8 @@ void watchvideodisplay::onUpdate() {
     // The suffixes are fixed: the labels always count out of five and two.
     if (watchedvideos)
         watchedvideos->text =
-            std::to_string(Totalvideos - s.getInt(keys::indexed(keys::Watchavideo, CarSelectionScript::selectcarno))) +
+            std::to_string(Totalvideos -
+                           s.getInt(keys::indexed(keys::Watchavideo, CarSelectionScript::selectcarno))) +
             "/5";
     if (watchedCharvideos)
         watchedCharvideos->text =
@@ -35,7 +39,9 @@ void watchvideodisplay::onUpdate() {
             "/2";
 }
 
-bool ghostcarsetting::ghostsOn() { return store(engine()).getInt(keys::ghostoff) != 1; }
+bool ghostcarsetting::ghostsOn() {
+    return store(engine()).getInt(keys::ghostoff) != 1;
+}
 
 void ghostcarsetting::toggle() {
     store(engine()).setInt(keys::ghostoff, ghostsOn() ? 1 : 0);
@@ -68,7 +74,9 @@ void soundsystemdisplay::onsoundsliderchange() {
     if (soundslider) store(engine()).setFloat(keys::gamesound, soundslider->value());
 }
 
-void soundSystem::onUpdate() { soundassign(); }
+void soundSystem::onUpdate() {
+    soundassign();
+}
 
 void soundSystem::soundassign() {
     ProgressStore& s = store(engine());
@@ -93,7 +101,9 @@ void closeenable::CloseEnable() {
     if (close_button) close_button->setActive(true);
 }
 
-void unlockclose::Startclosing() { invoke("closeEnable", static_cast<float>(secs), &unlockclose::closeEnable); }
+void unlockclose::Startclosing() {
+    invoke("closeEnable", static_cast<float>(secs), &unlockclose::closeEnable);
+}
 
 void unlockclose::closeEnable() {
     if (close_button) close_button->setActive(true);

@@ -16,8 +16,8 @@ private:
 // start on an installation writes the starting video counters.
 class watchvideodisplay : public Script {
 public:
-    static constexpr int kCarCounters = 41;  // "Watchavideo0" .. "Watchavideo40"
-    static constexpr int kCharCounters = 7;  // "WatchaCharvideo0" .. "WatchaCharvideo6"
+    static constexpr int kCarCounters = 41; // "Watchavideo0" .. "Watchavideo40"
+    static constexpr int kCharCounters = 7; // "WatchaCharvideo0" .. "WatchaCharvideo6"
     static constexpr int kCarVideosAtStart = 5;
     static constexpr int kCharVideosAtStart = 2;
 

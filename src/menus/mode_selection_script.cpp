@@ -24,7 +24,9 @@ void modeSelectionScript::stunts() {
     invoke("DelayPlay", 3.0f, &modeSelectionScript::DelayPlay);
 }
 
-void modeSelectionScript::DelayPlay() { engine().loadScene(scenes::LevelSelection); }
+void modeSelectionScript::DelayPlay() {
+    engine().loadScene(scenes::LevelSelection);
+}
 
 void modeSelectionScript::freeRoam() {
     show(LoadingUI, true);
@@ -50,6 +52,8 @@ void modeSelectionScript::settings() {
     show(SettingsUI, true);
 }
 
-void modeSelectionScript::backsettings() { show(SettingsUI, false); }
+void modeSelectionScript::backsettings() {
+    show(SettingsUI, false);
+}
 
 } // namespace ht

@@ -50,7 +50,8 @@ ResultsShown GameOverScript::settleRun(Engine& e, FinishedRun* run) {
             r.newBest = rs->offer(best, run->recording);
         }
     }
-    r.coinsEarned = static_cast<int>(std::max<std::int64_t>(0, std::int64_t{s.getInt(keys::TotalCoins)} - r.totalBefore));
+    r.coinsEarned =
+        static_cast<int>(std::max<std::int64_t>(0, std::int64_t{s.getInt(keys::TotalCoins)} - r.totalBefore));
     if (run && rs)
         if (auto b = rs->best(run->mode, run->level, run->levelHash)) r.bestSteps = b->steps;
     if (run) run->settled = true;
@@ -114,21 +115,39 @@ void GameOverScript::onStart() {
     }
 }
 
-void GameOverScript::doublereward() { requestRewardedVideo(engine(), rewardcodes::leveldoublereward); }
-void GameOverScript::skipmissionwatchvedio() { requestRewardedVideo(engine(), rewardcodes::skipmission); }
-void GameOverScript::closewatchavideo_doublereward() { show(watchavideo_doublereward, false); }
-void GameOverScript::closewatchavideo_skiplevel() { show(watchavideo_skiplevel, false); }
+void GameOverScript::doublereward() {
+    requestRewardedVideo(engine(), rewardcodes::leveldoublereward);
+}
+void GameOverScript::skipmissionwatchvedio() {
+    requestRewardedVideo(engine(), rewardcodes::skipmission);
+}
+void GameOverScript::closewatchavideo_doublereward() {
+    show(watchavideo_doublereward, false);
+}
+void GameOverScript::closewatchavideo_skiplevel() {
+    show(watchavideo_skiplevel, false);
+}
 
 void GameOverScript::settings() {
     engine().log("settings");
     show(SettingsUI, true);
 }
 
-void GameOverScript::backsettings() { show(SettingsUI, false); }
+void GameOverScript::backsettings() {
+    show(SettingsUI, false);
+}
 
-void GameOverScript::Home() { engine().loadScene(scenes::CarSelection); }
-void GameOverScript::back_button() { engine().loadScene(scenes::CarSelection); }
-void GameOverScript::continuegame() { engine().loadScene(scenes::CarSelection); }
-void GameOverScript::Restart() { engine().loadScene(scenes::GamePlay); }
+void GameOverScript::Home() {
+    engine().loadScene(scenes::CarSelection);
+}
+void GameOverScript::back_button() {
+    engine().loadScene(scenes::CarSelection);
+}
+void GameOverScript::continuegame() {
+    engine().loadScene(scenes::CarSelection);
+}
+void GameOverScript::Restart() {
+    engine().loadScene(scenes::GamePlay);
+}
 
 } // namespace ht

@@ -13,7 +13,9 @@ namespace ht {
 
 namespace {
 using objects::show;
-bool shown(const GameObject* o) { return o && o->activeInHierarchy(); }
+bool shown(const GameObject* o) {
+    return o && o->activeInHierarchy();
+}
 } // namespace
 
 void RaceResults::tell(GameObject* panel, const FinishedRun* run, const ResultsShown& r, bool countUp) {
@@ -39,7 +41,8 @@ void RaceResults::replay() {
     if (!runs || !runs->last || runs->last->recording.empty()) return;
     runs->replayNext = true;
     if (runs->shown) {
-        runs->shown->offerShown = std::any_of(offers.begin(), offers.end(), [](GameObject* o) { return shown(o); });
+        runs->shown->offerShown =
+            std::any_of(offers.begin(), offers.end(), [](GameObject* o) { return shown(o); });
     }
     engine().loadScene(scenes::GamePlay);
 }

@@ -20,7 +20,11 @@ void creditVideo(ProgressStore& s, std::string_view counterPrefix, std::string_v
 
 } // namespace
 
-void creditCarVideo(ProgressStore& s, int index) { creditVideo(s, keys::Watchavideo, keys::Car, index); }
-void creditDriverVideo(ProgressStore& s, int index) { creditVideo(s, keys::WatchaCharvideo, keys::Char, index); }
+void creditCarVideo(ProgressStore& s, int index) {
+    creditVideo(s, keys::Watchavideo, keys::Car, index);
+}
+void creditDriverVideo(ProgressStore& s, int index) {
+    creditVideo(s, keys::WatchaCharvideo, keys::Char, index);
+}
 
 } // namespace ht

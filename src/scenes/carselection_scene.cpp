@@ -26,9 +26,9 @@
 
 #include "cameras/garage_camera.h"
 #include "menus/button_names.h"
+#include "menus/car_model.h"
 #include "menus/car_selection_script.h"
 #include "menus/daily_reward.h"
-#include "menus/car_model.h"
 #include "menus/garage_content.h"
 #include "menus/menu_scene_parts.h"
 #include "menus/menu_widgets.h"
@@ -72,7 +72,8 @@ private:
         const int k = CarSelectionScript::selectcarno;
         if (k < 0 || static_cast<std::size_t>(k) >= names.size()) return;
         std::string caps;
-        for (char c : names[static_cast<std::size_t>(k)]) caps += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char c : names[static_cast<std::size_t>(k)])
+            caps += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         text->text = caps + "   " + std::to_string(k + 1) + "/" + std::to_string(names.size());
     }
 };
@@ -88,9 +89,11 @@ public:
 private:
     void onUpdate() override {
         const int k = CarSelectionScript::selectcharno;
-        for (std::size_t i = 0; i < frames.size(); ++i) frames[i]->setActive(static_cast<int>(i) == k);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            frames[i]->setActive(static_cast<int>(i) == k);
         if (k < 0 || static_cast<std::size_t>(k) >= suits.size()) return;
-        for (MeshLook* m : suitParts) m->colour = suits[static_cast<std::size_t>(k)];
+        for (MeshLook* m : suitParts)
+            m->colour = suits[static_cast<std::size_t>(k)];
     }
 };
 
@@ -98,8 +101,8 @@ private:
 Text& videoCount(Engine& e, std::string name, GameObject& videoButton, std::string start) {
     for (GameObject* child : videoButton.children())
         if (auto* rt = child->get<RectTransform>(); rt && child->get<Text>()) rt->offset.y -= 12;
-    return label(widget(e, std::move(name), &videoButton, {{0.5f, 1.0f}, {0, -16}, {120, 24}}), std::move(start), 20,
-                 palette::kGold);
+    return label(widget(e, std::move(name), &videoButton, {{0.5f, 1.0f}, {0, -16}, {120, 24}}),
+                 std::move(start), 20, palette::kGold);
 }
 
 // Returns the suit's parts (everything that does not show the skin).
@@ -160,7 +163,8 @@ void buildCarSelectionScene(Engine& e) {
     std::size_t chosenDriver = 0;
     if (auto* saved = e.service<ProgressStore>()) {
         const int c = saved->getInt(keys::SelectedChar);
-        if (c > 0 && static_cast<std::size_t>(c) < content.characters.size()) chosenDriver = static_cast<std::size_t>(c);
+        if (c > 0 && static_cast<std::size_t>(c) < content.characters.size())
+            chosenDriver = static_cast<std::size_t>(c);
     }
     for (std::size_t i = 0; i < content.cars.size(); ++i) {
         GameObject& car = e.create("Car" + std::to_string(i), &carsgroup);
@@ -198,70 +202,99 @@ void buildCarSelectionScene(Engine& e) {
     GameObject& nameRow = widget(e, "CarName", &carPanel, {{0.5f, 0.0f}, {0, 105}, {560, 44}});
     auto& carName = nameRow.add<CarNameLabel>();
     carName.text = &label(nameRow, "", 30, palette::kText);
-    for (const CarEntry& c : content.cars) carName.names.push_back(c.name);
+    for (const CarEntry& c : content.cars)
+        carName.names.push_back(c.name);
 
     GameObject& select = widget(e, "SelectControls", &carPanel, fill());
-    button(e, std::string(names::PreviousCar), &select, {{0.5f, 0.5f}, {-330, 0}, {80, 110}}, "<",
-           [&garage] { garage.PreviousCar(); }, palette::kButtonBlue, "arrow_left");
-    button(e, std::string(names::NextCar), &select, {{0.5f, 0.5f}, {330, 0}, {80, 110}}, ">",
-           [&garage] { garage.NextCar(); }, palette::kButtonBlue, "arrow_right");
-    button(e, std::string(names::Drivers), &select, {{0.0f, 1.0f}, {130, -60}, {200, 70}}, "DRIVERS",
-           [&garage] { garage.characterselection(); }, palette::kButtonBlue);
+    button(
+        e, std::string(names::PreviousCar), &select, {{0.5f, 0.5f}, {-330, 0}, {80, 110}}, "<",
+        [&garage] { garage.PreviousCar(); }, palette::kButtonBlue, "arrow_left");
+    button(
+        e, std::string(names::NextCar), &select, {{0.5f, 0.5f}, {330, 0}, {80, 110}}, ">",
+        [&garage] { garage.NextCar(); }, palette::kButtonBlue, "arrow_right");
+    button(
+        e, std::string(names::Drivers), &select, {{0.0f, 1.0f}, {130, -60}, {200, 70}}, "DRIVERS",
+        [&garage] { garage.characterselection(); }, palette::kButtonBlue);
     select.setActive(false);
 
-    GameObject& play = button(e, std::string(names::Play), &carPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "PLAY",
-                              [&garage] { garage.OriginalPlayGame(); }, palette::kButtonGreen);
-    GameObject& touchtoplay = hint(e, "TouchToPlay", &carPanel, {{1.0f, 1.0f}, {-150, -125}, {320, 30}}, "TAP PLAY TO RACE");
+    GameObject& play = button(
+        e, std::string(names::Play), &carPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "PLAY",
+        [&garage] { garage.OriginalPlayGame(); }, palette::kButtonGreen);
+    GameObject& touchtoplay =
+        hint(e, "TouchToPlay", &carPanel, {{1.0f, 1.0f}, {-150, -125}, {320, 30}}, "TAP PLAY TO RACE");
 
     GameObject& lock = picture(e, "CarLock", &carPanel, centred(0, -40, 90, 90), "padlock", palette::kGold);
     GameObject& priceTag = panel(e, "CarPriceTag", &carPanel, centred(0, 150, 260, 56), palette::kPanel);
     picture(e, "CarPriceCoin", &priceTag, {{0.0f, 0.5f}, {30, 0}, {34, 34}}, "coin", palette::kGold);
-    Text& priceText = label(widget(e, "CarPriceText", &priceTag, centred(0, 0, 150, 44)), "0", 30, palette::kGold);
-    GameObject& buyCoins = button(e, std::string(names::BuyCarCoins), &priceTag, {{1.0f, 0.5f}, {-30, 0}, {44, 44}},
-                                  "+", [&garage] { garage.buy_Car(); }, palette::kButtonGreen, "round_button");
-    GameObject& buy = button(e, std::string(names::BuyCar), &carPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "BUY",
-                             [&garage] { garage.buy_Car(); }, palette::kButton);
-    GameObject& watchCar = button(e, std::string(names::WatchCarVideo), &carPanel, {{1.0f, 1.0f}, {-420, -60}, {260, 84}},
-                                  "WATCH VIDEO", [&garage] { garage.watchavideomethod(); }, palette::kButtonBlue);
+    Text& priceText =
+        label(widget(e, "CarPriceText", &priceTag, centred(0, 0, 150, 44)), "0", 30, palette::kGold);
+    GameObject& buyCoins = button(
+        e, std::string(names::BuyCarCoins), &priceTag, {{1.0f, 0.5f}, {-30, 0}, {44, 44}}, "+",
+        [&garage] { garage.buy_Car(); }, palette::kButtonGreen, "round_button");
+    GameObject& buy = button(
+        e, std::string(names::BuyCar), &carPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "BUY",
+        [&garage] { garage.buy_Car(); }, palette::kButton);
+    GameObject& watchCar = button(
+        e, std::string(names::WatchCarVideo), &carPanel, {{1.0f, 1.0f}, {-420, -60}, {260, 84}},
+        "WATCH VIDEO", [&garage] { garage.watchavideomethod(); }, palette::kButtonBlue);
     videos.watchedvideos = &videoCount(e, "CarVideosLabel", watchCar, "0/5");
     GameObject& touchtobuy = hint(e, "TouchToBuy", &carPanel, {{1.0f, 1.0f}, {-280, -125}, {520, 30}},
                                   "BUY IT OR WATCH VIDEOS TO UNLOCK");
-    GameObject& firsthand = picture(e, "FirstHand", &carPanel, {{1.0f, 1.0f}, {-300, -80}, {64, 64}}, "hand", palette::kText);
-    GameObject& otherhand = picture(e, "OtherHand", &carPanel, {{0.5f, 0.5f}, {330, 90}, {64, 64}}, "hand", palette::kText);
+    GameObject& firsthand =
+        picture(e, "FirstHand", &carPanel, {{1.0f, 1.0f}, {-300, -80}, {64, 64}}, "hand", palette::kText);
+    GameObject& otherhand =
+        picture(e, "OtherHand", &carPanel, {{0.5f, 0.5f}, {330, 90}, {64, 64}}, "hand", palette::kText);
 
     // Driver panel
     GameObject& driverPanel = widget(e, "DriverPanel", &root, fill());
     GameObject& roster = panel(e, "DriverRoster", &driverPanel, {{0.5f, 1.0f}, {0, -170}, {980, 110}});
     auto& rosterMark = roster.add<DriverOnDisplayMark>();
     rosterMark.suitParts = suitParts;
-    for (const CharacterEntry& c : content.characters) rosterMark.suits.push_back(c.suit);
+    for (const CharacterEntry& c : content.characters)
+        rosterMark.suits.push_back(c.suit);
     for (std::size_t k = 0; k < content.characters.size(); ++k) {
         const int index = static_cast<int>(k);
-        GameObject& b = button(e, names::driver(index), &roster,
-                               {{0.5f, 0.5f}, {(static_cast<float>(k) - 3.0f) * 135.0f, 0}, {120, 90}},
-                               content.characters[k].name, [&garage, index] { garage.selectedcharacter(index); },
-                               content.characters[k].suit, "portrait");
-        GameObject& mark = picture(e, "DriverMark" + std::to_string(k), &b, fill(), "roster_frame", palette::kGold);
+        GameObject& b = button(
+            e, names::driver(index), &roster,
+            {{0.5f, 0.5f}, {(static_cast<float>(k) - 3.0f) * 135.0f, 0}, {120, 90}},
+            content.characters[k].name, [&garage, index] { garage.selectedcharacter(index); },
+            content.characters[k].suit, "portrait");
+        GameObject& mark =
+            picture(e, "DriverMark" + std::to_string(k), &b, fill(), "roster_frame", palette::kGold);
         mark.get<RectTransform>()->size = {128, 98};
         rosterMark.frames.push_back(&mark);
     }
-    GameObject& lockchar = picture(e, "DriverLock", &driverPanel, centred(250, -60, 80, 80), "padlock", palette::kGold);
-    GameObject& buyDriver = button(e, std::string(names::BuyDriver), &driverPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}},
-                                   "", [&garage] { garage.buy_Char(); }, palette::kButton);
+    GameObject& lockchar =
+        picture(e, "DriverLock", &driverPanel, centred(250, -60, 80, 80), "padlock", palette::kGold);
+    GameObject& buyDriver = button(
+        e, std::string(names::BuyDriver), &driverPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "",
+        [&garage] { garage.buy_Char(); }, palette::kButton);
     picture(e, "DriverPriceCoin", &buyDriver, {{0.0f, 0.5f}, {34, 0}, {34, 34}}, "coin", palette::kGold);
-    Text& charPrice = label(widget(e, "DriverPriceText", &buyDriver, centred(15, 0, 150, 44)), "0", 30, palette::kText);
-    GameObject& watchDriver = button(e, std::string(names::WatchDriverVideo), &driverPanel,
-                                     {{1.0f, 1.0f}, {-420, -60}, {260, 84}}, "WATCH VIDEO",
-                                     [&garage] { garage.watchacharvideomethod(); }, palette::kButtonBlue);
+    Text& charPrice =
+        label(widget(e, "DriverPriceText", &buyDriver, centred(15, 0, 150, 44)), "0", 30, palette::kText);
+    GameObject& watchDriver = button(
+        e, std::string(names::WatchDriverVideo), &driverPanel, {{1.0f, 1.0f}, {-420, -60}, {260, 84}},
+        "WATCH VIDEO", [&garage] { garage.watchacharvideomethod(); }, palette::kButtonBlue);
     videos.watchedCharvideos = &videoCount(e, "DriverVideosLabel", watchDriver, "0/2");
-    GameObject& driverOk = button(e, std::string(names::DriverOk), &driverPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}},
-                                  "SELECT", [&garage] { garage.PlayGame(); garage.carselection(); }, palette::kButtonGreen);
-    button(e, std::string(names::DriversBack), &driverPanel, {{0.0f, 1.0f}, {110, -60}, {160, 70}}, "BACK",
-           [&garage] { garage.backcarmenu(); garage.carselection(); }, palette::kButtonGrey);
+    GameObject& driverOk = button(
+        e, std::string(names::DriverOk), &driverPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "SELECT",
+        [&garage] {
+            garage.PlayGame();
+            garage.carselection();
+        },
+        palette::kButtonGreen);
+    button(
+        e, std::string(names::DriversBack), &driverPanel, {{0.0f, 1.0f}, {110, -60}, {160, 70}}, "BACK",
+        [&garage] {
+            garage.backcarmenu();
+            garage.carselection();
+        },
+        palette::kButtonGrey);
 
     // Daily reward
     GameObject& rewardScreen = panel(e, "DailyRewardPanel", &root, centred(0, 10, 1000, 520));
-    text(e, "DailyRewardTitle", &rewardScreen, {{0.5f, 0.0f}, {0, 45}, {600, 56}}, "DAILY REWARD", 42, palette::kGold);
+    text(e, "DailyRewardTitle", &rewardScreen, {{0.5f, 0.0f}, {0, 45}, {600, 56}}, "DAILY REWARD", 42,
+         palette::kGold);
     std::vector<GameObject*> tiles;
     for (int k = 0; k < 7; ++k) {
         const Rect r{{0.5f, 0.0f}, {(static_cast<float>(k) - 3.0f) * 135.0f, 175}, {122, 150}};
@@ -272,52 +305,59 @@ void buildCarSelectionScene(Engine& e) {
         text(e, "RewardTileCoins" + std::to_string(k), &back, {{0.5f, 1.0f}, {0, -40}, {110, 30}},
              std::to_string(Daily_Reward1::kRewardCoins[static_cast<std::size_t>(k)]), 24, palette::kGold);
         if (Daily_Reward1::givesCar(k))
-            text(e, "RewardTileCar" + std::to_string(k), &back, {{0.5f, 1.0f}, {0, -15}, {110, 24}}, "+ CAR", 18,
-                 palette::kButtonGreen);
+            text(e, "RewardTileCar" + std::to_string(k), &back, {{0.5f, 1.0f}, {0, -15}, {110, 24}}, "+ CAR",
+                 18, palette::kButtonGreen);
         // The tile's own image is the frame that marks the reward on offer.
-        GameObject& tile = picture(e, "RewardTile" + std::to_string(k), &back, fill(), "reward_frame", palette::kGold);
+        GameObject& tile =
+            picture(e, "RewardTile" + std::to_string(k), &back, fill(), "reward_frame", palette::kGold);
         tile.get<RectTransform>()->size = r.size;
         tiles.push_back(&tile);
     }
-    GameObject& coinsAndCar = picture(e, "CoinsAndCarPicture", &rewardScreen, centred(-200, 100, 140, 100), "coins_and_car",
-                                      palette::kGold);
-    GameObject& coinsOnly = picture(e, "CoinsOnlyPicture", &rewardScreen, centred(-200, 100, 140, 100), "coins",
-                                    palette::kGold);
+    GameObject& coinsAndCar = picture(e, "CoinsAndCarPicture", &rewardScreen, centred(-200, 100, 140, 100),
+                                      "coins_and_car", palette::kGold);
+    GameObject& coinsOnly =
+        picture(e, "CoinsOnlyPicture", &rewardScreen, centred(-200, 100, 140, 100), "coins", palette::kGold);
     GameObject& coinsAndCarText = text(e, "CoinsAndCarText", &rewardScreen, centred(60, 100, 380, 40),
                                        "COINS AND A NEW CAR!", 28, palette::kText);
-    GameObject& coinsText = text(e, "CoinsOnlyText", &rewardScreen, centred(60, 100, 380, 40), "COINS!", 28, palette::kText);
+    GameObject& coinsText =
+        text(e, "CoinsOnlyText", &rewardScreen, centred(60, 100, 380, 40), "COINS!", 28, palette::kText);
     GameObject& successPanel = panel(e, "DailyRewardSuccess", &root, centred(0, 0, 640, 360));
     auto& closeLater = successPanel.add<unlockclose>();
     {
-        GameObject& claim = button(e, std::string(names::Claim), &rewardScreen, {{0.5f, 1.0f}, {0, -60}, {260, 80}},
-                                   "CLAIM", {}, palette::kButtonGreen);
+        GameObject& claim = button(e, std::string(names::Claim), &rewardScreen,
+                                   {{0.5f, 1.0f}, {0, -60}, {260, 80}}, "CLAIM", {}, palette::kButtonGreen);
         claim.get<Button>()->onClick = [&daily, &closeLater] {
             daily.Claim();
             closeLater.Startclosing();
         };
-        button(e, std::string(names::DailyBack), &rewardScreen, {{0.0f, 0.0f}, {40, 40}, {56, 56}}, "X",
-               [&daily] { daily.Back_Btn(); }, palette::kButtonRed, "round_button");
-        button(e, std::string(names::DailyInfo), &rewardScreen, {{1.0f, 0.0f}, {-40, 40}, {56, 56}}, "?",
-               [&daily] { daily.onSucessReward(); }, palette::kButtonBlue, "round_button");
+        button(
+            e, std::string(names::DailyBack), &rewardScreen, {{0.0f, 0.0f}, {40, 40}, {56, 56}}, "X",
+            [&daily] { daily.Back_Btn(); }, palette::kButtonRed, "round_button");
+        button(
+            e, std::string(names::DailyInfo), &rewardScreen, {{1.0f, 0.0f}, {-40, 40}, {56, 56}}, "?",
+            [&daily] { daily.onSucessReward(); }, palette::kButtonBlue, "round_button");
     }
-    text(e, "DailyRewardSuccessText", &successPanel, {{0.5f, 0.0f}, {0, 70}, {560, 60}}, "REWARD CLAIMED!", 40,
-         palette::kGold);
-    button(e, std::string(names::DoubleDaily), &successPanel, {{0.5f, 1.0f}, {0, -150}, {380, 80}}, "WATCH VIDEO: x2",
-           [&garage] { garage.watchdoubledailyvideomethod(); }, palette::kButtonBlue);
-    GameObject& closeReward = button(e, std::string(names::CloseReward), &successPanel, {{0.5f, 1.0f}, {0, -55}, {220, 64}},
-                                     "CLOSE", [&daily] { daily.close_reward(); }, palette::kButtonGrey);
+    text(e, "DailyRewardSuccessText", &successPanel, {{0.5f, 0.0f}, {0, 70}, {560, 60}}, "REWARD CLAIMED!",
+         40, palette::kGold);
+    button(
+        e, std::string(names::DoubleDaily), &successPanel, {{0.5f, 1.0f}, {0, -150}, {380, 80}},
+        "WATCH VIDEO: x2", [&garage] { garage.watchdoubledailyvideomethod(); }, palette::kButtonBlue);
+    GameObject& closeReward = button(
+        e, std::string(names::CloseReward), &successPanel, {{0.5f, 1.0f}, {0, -55}, {220, 64}}, "CLOSE",
+        [&daily] { daily.close_reward(); }, palette::kButtonGrey);
     closeReward.setActive(false);
     closeLater.close_button = &closeReward;
     closeLater.secs = 2;
     successPanel.setActive(false);
 
-    menu::Settings set = menu::settings(e, &root, controller, [&garage] { garage.settings(); },
-                                        [&garage] { garage.backsettings(); });
+    menu::Settings set = menu::settings(
+        e, &root, controller, [&garage] { garage.settings(); }, [&garage] { garage.backsettings(); });
     // The garage's settings also switch the ghost car of the levels' best runs.
     text(e, "GhostText", set.panel, centred(-170, 125, 200, 40), "GHOST CAR", 28);
     auto& ghostSwitch = controller.add<ghostcarsetting>();
-    GameObject& ghostButton = button(e, std::string(names::GhostToggle), set.panel, centred(70, 125, 160, 50), "ON",
-                                     [&ghostSwitch] { ghostSwitch.toggle(); }, palette::kButtonGreen);
+    GameObject& ghostButton = button(
+        e, std::string(names::GhostToggle), set.panel, centred(70, 125, 160, 50), "ON",
+        [&ghostSwitch] { ghostSwitch.toggle(); }, palette::kButtonGreen);
     ghostSwitch.lamp = ghostButton.get<Image>();
     if (GameObject* caption = ghostButton.findChild(std::string(names::GhostToggle) + "Label"))
         ghostSwitch.caption = caption->get<Text>();

@@ -24,7 +24,8 @@ GameHost::GameHost(ProgressStore& store, HostOptions options)
         if (!ownRecords_) ownRecords_ = std::make_unique<MemoryRecordStore>();
         records_ = ownRecords_.get();
     }
-    for (const std::string& problem : records_->problems()) std::cerr << "hangtime: " << problem << "\n";
+    for (const std::string& problem : records_->problems())
+        std::cerr << "hangtime: " << problem << "\n";
     engine_.provide<RecordStore>(records_);
     engine_.provide<RaceRuns>(&runs_);
     engine_.provide<AnimationSystem>(&animation_);
@@ -44,7 +45,9 @@ GameHost::GameHost(ProgressStore& store, HostOptions options)
 
 GameHost::~GameHost() = default;
 
-void GameHost::start() { engine_.loadSceneNow(scenes::Startup); }
+void GameHost::start() {
+    engine_.loadSceneNow(scenes::Startup);
+}
 
 void GameHost::startAt(std::string_view scene) {
     start();

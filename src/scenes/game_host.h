@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/ads/ad_service.h"
+#include "platform/ads/ads_mode.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/content.h"
@@ -17,8 +19,6 @@
 #include "platform/render/render.h"
 #include "platform/store/progress_store.h"
 #include "platform/store/record_store.h"
-#include "platform/ads/ad_service.h"
-#include "platform/ads/ads_mode.h"
 #include "scenes/gameplay_scene.h"
 #include "state/race_runs.h"
 

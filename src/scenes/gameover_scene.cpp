@@ -37,7 +37,8 @@ GameObject& outcomePanel(Engine& e, GameObject* parent, std::string name, std::s
     // Centred; RaceResults moves it aside while a video offer stands beside it.
     GameObject& p = panel(e, std::move(name), parent, centred(0, -20, 660, 450));
     text(e, p.name() + "Heading", &p, {{0.5f, 0.0f}, {0, 55}, {600, 70}}, std::move(heading), 56, colour);
-    text(e, p.name() + "Line", &p, {{0.5f, 0.0f}, {0, 108}, {600, 40}}, std::move(line), 26, palette::kTextDim);
+    text(e, p.name() + "Line", &p, {{0.5f, 0.0f}, {0, 108}, {600, 40}}, std::move(line), 26,
+         palette::kTextDim);
     p.setActive(false);
     return p;
 }
@@ -49,8 +50,8 @@ void raceRows(Engine& e, GameObject* parent, RaceResults& tell) {
     Text* values[4] = {};
     for (int i = 0; i < 4; ++i) {
         const float y = -72 + 48.0f * static_cast<float>(i);
-        GameObject& l = text(e, std::string("RaceRow") + labels[i], &rows, centred(-150, y, 220, 40), labels[i], 26,
-                             palette::kTextDim);
+        GameObject& l = text(e, std::string("RaceRow") + labels[i], &rows, centred(-150, y, 220, 40),
+                             labels[i], 26, palette::kTextDim);
         l.get<Text>()->align = Text::Align::Left;
         GameObject& v = text(e, std::string("RaceValue") + labels[i], &rows, centred(60, y, 220, 40), "-", 32,
                              i == 3 ? palette::kGold : palette::kText);
@@ -70,9 +71,11 @@ void raceRows(Engine& e, GameObject* parent, RaceResults& tell) {
 }
 
 // A video offer: a picture, a line, the watch button and a close button that appears later.
-GameObject& offerPanel(Engine& e, GameObject* parent, std::string name, std::string line, std::string_view watch,
-                       std::function<void()> onWatch, std::string_view close, std::function<void()> onClose) {
-    GameObject& p = panel(e, std::move(name), parent, centred(RaceResults::kOfferX, 40, 330, 300), palette::kPanel);
+GameObject& offerPanel(Engine& e, GameObject* parent, std::string name, std::string line,
+                       std::string_view watch, std::function<void()> onWatch, std::string_view close,
+                       std::function<void()> onClose) {
+    GameObject& p =
+        panel(e, std::move(name), parent, centred(RaceResults::kOfferX, 40, 330, 300), palette::kPanel);
     picture(e, p.name() + "Picture", &p, {{0.5f, 0.0f}, {0, 75}, {110, 90}}, "video", palette::kButtonBlue);
     text(e, p.name() + "Line", &p, {{0.5f, 0.0f}, {0, 150}, {300, 60}}, std::move(line), 24);
     button(e, std::string(watch), &p, {{0.5f, 1.0f}, {0, -50}, {250, 70}}, "WATCH", std::move(onWatch),
@@ -101,66 +104,79 @@ void buildGameOverScene(Engine& e) {
     auto& rate = controller.add<Stars_rate>();
     auto& tell = controller.add<RaceResults>();
 
-    GameObject& complete = outcomePanel(e, &root, "LevelCompletePanel", "LEVEL COMPLETE", palette::kButtonGreen,
-                                        "You reached the finish first");
-    button(e, std::string(names::Continue), &complete, {{0.5f, 1.0f}, {0, -60}, {260, 76}}, "CONTINUE",
-           [&over] { over.continuegame(); }, palette::kButtonGreen);
+    GameObject& complete = outcomePanel(e, &root, "LevelCompletePanel", "LEVEL COMPLETE",
+                                        palette::kButtonGreen, "You reached the finish first");
+    button(
+        e, std::string(names::Continue), &complete, {{0.5f, 1.0f}, {0, -60}, {260, 76}}, "CONTINUE",
+        [&over] { over.continuegame(); }, palette::kButtonGreen);
     GameObject& failed = outcomePanel(e, &root, "LevelFailedPanel", "LEVEL FAILED", palette::kButtonRed,
                                       "An opponent reached the finish first");
-    button(e, std::string(names::FailedBack), &failed, {{0.5f, 1.0f}, {0, -60}, {260, 76}}, "BACK",
-           [&over] { over.back_button(); }, palette::kButtonGrey);
+    button(
+        e, std::string(names::FailedBack), &failed, {{0.5f, 1.0f}, {0, -60}, {260, 76}}, "BACK",
+        [&over] { over.back_button(); }, palette::kButtonGrey);
     GameObject& timeUp = outcomePanel(e, &root, "TimeUpPanel", "TIME UP", palette::kButton,
                                       "The countdown ran out before the finish");
-    button(e, std::string(names::TimeUpBack), &timeUp, {{0.5f, 1.0f}, {0, -60}, {260, 76}}, "BACK",
-           [&over] { over.back_button(); }, palette::kButtonGrey);
+    button(
+        e, std::string(names::TimeUpBack), &timeUp, {{0.5f, 1.0f}, {0, -60}, {260, 76}}, "BACK",
+        [&over] { over.back_button(); }, palette::kButtonGrey);
 
     GameObject& bar = widget(e, "BottomBar", &root, {{0.5f, 1.0f}, {0, -55}, {760, 80}});
-    button(e, std::string(names::Home), &bar, centred(-250, 0, 220, 70), "HOME", [&over] { over.Home(); },
-           palette::kButtonBlue);
-    GameObject& replay = button(e, std::string(names::Replay), &bar, centred(0, 0, 220, 70), "REPLAY",
-                                [&tell] { tell.replay(); }, palette::kButtonGreen);
+    button(
+        e, std::string(names::Home), &bar, centred(-250, 0, 220, 70), "HOME", [&over] { over.Home(); },
+        palette::kButtonBlue);
+    GameObject& replay = button(
+        e, std::string(names::Replay), &bar, centred(0, 0, 220, 70), "REPLAY", [&tell] { tell.replay(); },
+        palette::kButtonGreen);
     replay.setActive(false);
-    button(e, std::string(names::Restart), &bar, centred(250, 0, 220, 70), "RESTART", [&over] { over.Restart(); },
-           palette::kButton);
+    button(
+        e, std::string(names::Restart), &bar, centred(250, 0, 220, 70), "RESTART",
+        [&over] { over.Restart(); }, palette::kButton);
 
-    GameObject& doubleOffer = offerPanel(e, &root, "DoubleRewardOffer", "WATCH A VIDEO FOR 5000 MORE COINS",
-                                         names::DoubleReward, [&over] { over.doublereward(); }, names::CloseDoubleReward,
-                                         [&over] { over.closewatchavideo_doublereward(); });
-    GameObject& skipOffer = offerPanel(e, &root, "SkipLevelOffer", "WATCH A VIDEO TO OPEN THE NEXT LEVEL",
-                                       names::SkipLevel, [&over] { over.skipmissionwatchvedio(); }, names::CloseSkipLevel,
-                                       [&over] { over.closewatchavideo_skiplevel(); });
+    GameObject& doubleOffer = offerPanel(
+        e, &root, "DoubleRewardOffer", "WATCH A VIDEO FOR 5000 MORE COINS", names::DoubleReward,
+        [&over] { over.doublereward(); }, names::CloseDoubleReward,
+        [&over] { over.closewatchavideo_doublereward(); });
+    GameObject& skipOffer = offerPanel(
+        e, &root, "SkipLevelOffer", "WATCH A VIDEO TO OPEN THE NEXT LEVEL", names::SkipLevel,
+        [&over] { over.skipmissionwatchvedio(); }, names::CloseSkipLevel,
+        [&over] { over.closewatchavideo_skiplevel(); });
 
     // Rating popup: a shade over the whole screen (it also keeps taps off the screen behind)
     // holding the popup's panel.
     GameObject& popup = picture(e, "RatePopup", &root, fill(), "shade", palette::kShade);
     GameObject& ratePanel = panel(e, "RatePopupPanel", &popup, centred(0, 0, 640, 360));
-    text(e, "RatePopupTitle", &ratePanel, {{0.5f, 0.0f}, {0, 60}, {560, 50}}, "ENJOYING THE GAME?", 38, palette::kGold);
+    text(e, "RatePopupTitle", &ratePanel, {{0.5f, 0.0f}, {0, 60}, {560, 50}}, "ENJOYING THE GAME?", 38,
+         palette::kGold);
     text(e, "RatePopupLine", &ratePanel, {{0.5f, 0.0f}, {0, 105}, {560, 30}}, "Tap the stars to rate it", 24,
          palette::kTextDim);
     for (int k = 0; k < 5; ++k) {
-        GameObject& back = button(e, names::star(k), &ratePanel, centred((static_cast<float>(k) - 2.0f) * 95.0f, 10, 80, 80),
-                                  "", [&rate, k] { rate.stars_fill(k); }, palette::kButtonGrey, "star_empty");
+        GameObject& back = button(
+            e, names::star(k), &ratePanel, centred((static_cast<float>(k) - 2.0f) * 95.0f, 10, 80, 80), "",
+            [&rate, k] { rate.stars_fill(k); }, palette::kButtonGrey, "star_empty");
         // The lit star is a child picture whose image is switched on and off.
         GameObject& lit = picture(e, "StarLit" + std::to_string(k), &back, fill(), "star", palette::kGold);
         lit.get<RectTransform>()->size = {80, 80};
         lit.get<Image>()->setEnabled(false);
         rate.allstars.push_back(&lit);
     }
-    GameObject& okthanks = button(e, std::string(names::RateOkThanks), &ratePanel, {{0.5f, 1.0f}, {0, -55}, {260, 70}},
-                                  "OK, THANKS", [&rate] { rate.Okthanks_(); }, palette::kButtonGrey);
-    GameObject& cont = button(e, std::string(names::RateContinue), &ratePanel, {{0.5f, 1.0f}, {0, -55}, {260, 70}},
-                              "RATE NOW", [&rate] { rate.Continue(); }, palette::kButtonGreen);
+    GameObject& okthanks = button(
+        e, std::string(names::RateOkThanks), &ratePanel, {{0.5f, 1.0f}, {0, -55}, {260, 70}}, "OK, THANKS",
+        [&rate] { rate.Okthanks_(); }, palette::kButtonGrey);
+    GameObject& cont = button(
+        e, std::string(names::RateContinue), &ratePanel, {{0.5f, 1.0f}, {0, -55}, {260, 70}}, "RATE NOW",
+        [&rate] { rate.Continue(); }, palette::kButtonGreen);
     okthanks.setActive(false);
     cont.setActive(false);
-    GameObject& later = button(e, std::string(names::RateLater), &ratePanel, {{1.0f, 0.0f}, {-25, 25}, {44, 44}}, "X",
-                               [&rate] { rate.Okthanks_(); }, palette::kButtonRed, "round_button");
+    GameObject& later = button(
+        e, std::string(names::RateLater), &ratePanel, {{1.0f, 0.0f}, {-25, 25}, {44, 44}}, "X",
+        [&rate] { rate.Okthanks_(); }, palette::kButtonRed, "round_button");
     auto& laterCloser = popup.add<closeenable>();
     laterCloser.close_button = &later;
     laterCloser.secs = 3;
     popup.setActive(false);
 
-    menu::Settings set = menu::settings(e, &root, controller, [&over] { over.settings(); },
-                                        [&over] { over.backsettings(); });
+    menu::Settings set = menu::settings(
+        e, &root, controller, [&over] { over.settings(); }, [&over] { over.backsettings(); });
     menu::audio(e);
 
     over.TimeUpUI = &timeUp;

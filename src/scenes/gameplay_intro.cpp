@@ -25,7 +25,6 @@
 #include "gameplay/level_file.h"
 #include "gameplay/race_standings.h"
 #include "menus/car_model.h"
-#include "state/keys.h"
 #include "platform/anim/animator.h"
 #include "platform/core/number_text.h"
 #include "platform/fx/camera_shaker.h"
@@ -35,12 +34,13 @@
 #include "platform/vehicle/driving_buttons.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/gameplay_scene.h"
+#include "state/keys.h"
 
 namespace ht {
 
 namespace {
 
-constexpr float kBlackIdleSeconds = 0.8f;   // fade to black; its end changes the shot
+constexpr float kBlackIdleSeconds = 0.8f;    // fade to black; its end changes the shot
 constexpr float kBlackNewIdleSeconds = 0.4f; // the skip's fade out
 constexpr float kBlackFadeOutSeconds = 0.4f; // back from black after a shot change
 constexpr float kCountSeconds = 1.0f;
@@ -101,13 +101,13 @@ private:
     std::optional<long> shownKmh_;
 };
 
-GameObject& widget(Engine& e, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 offset, Vec2 size) {
+GameObject& widget(Engine& e, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 offset,
+                   Vec2 size) {
     return ui::widget(e, name, parent, ui::Rect{anchor, offset, size});
 }
 
 using ui::image;
 using ui::label;
-
 
 MeshLook& look(GameObject& o, Shape shape, Vec3 size, Colour colour, Vec3 offset = {}) {
     auto& m = o.add<MeshLook>();
@@ -307,7 +307,8 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
         parts.goUI->add<CountdownClock>().seconds = kCountSeconds;
         GameObject* next = parts.goUI;
         for (int n = 1; n <= 3; ++n) {
-            GameObject& c = widget(e, "Count" + std::to_string(n), canvas, {0.5f, 0.5f}, {0, -80}, {200, 160});
+            GameObject& c =
+                widget(e, "Count" + std::to_string(n), canvas, {0.5f, 0.5f}, {0, -80}, {200, 160});
             label(c, std::to_string(n), 120, {1, 0.9f, 0.2f, 1});
             c.setActive(false);
             c.add<countdownscript>().nextobject = next;

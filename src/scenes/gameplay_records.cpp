@@ -12,8 +12,8 @@
 //     (2x), ReplayBackButton (back to the results)
 #include <iostream>
 
-#include "gameplay/replay_director.h"
 #include "gameplay/level_file.h"
+#include "gameplay/replay_director.h"
 #include "gameplay/run_recorder.h"
 #include "gameplay/run_recording.h"
 #include "gameplay/timer_script.h"
@@ -30,9 +30,13 @@ namespace ht {
 
 namespace {
 
-const char* modeName(int mode) { return mode == kModeRamps ? "Ramps" : "Stunts"; }
+const char* modeName(int mode) {
+    return mode == kModeRamps ? "Ramps" : "Stunts";
+}
 
-std::string levelName(int mode, int level) { return std::string(modeName(mode)) + " level " + std::to_string(level + 1); }
+std::string levelName(int mode, int level) {
+    return std::string(modeName(mode)) + " level " + std::to_string(level + 1);
+}
 
 constexpr Colour kGhostTint{0.55f, 0.85f, 1.0f, 0.45f};
 
@@ -54,7 +58,8 @@ std::optional<RunRecording> ghostRun(Engine& e, const GamePlaySceneParts& parts,
     }
     const RunRecording& run = *decoded.run;
     if (run.mode != parts.mode || run.level != parts.level || hashText(run.levelHash) != hash) {
-        skipped(e, "the ghost of " + levelName(parts.mode, parts.level) + " is skipped: it was driven on another course");
+        skipped(e, "the ghost of " + levelName(parts.mode, parts.level) +
+                       " is skipped: it was driven on another course");
         return std::nullopt;
     }
     return std::move(decoded.run);
@@ -68,7 +73,8 @@ void addRace(Engine& e, GamePlaySceneParts& parts) {
     auto& recorder = recorderObject.add<RunRecorder>();
     recorder.raceStart = parts.controllerUI;
     recorder.cars.push_back(parts.playerCar);
-    for (GameObject* o : parts.opponents) recorder.cars.push_back(o);
+    for (GameObject* o : parts.opponents)
+        recorder.cars.push_back(o);
     recorder.run.mode = parts.mode;
     recorder.run.level = parts.level;
     recorder.run.carIndex = parts.carIndex;
@@ -86,9 +92,11 @@ void addRace(Engine& e, GamePlaySceneParts& parts) {
     std::optional<RunRecording> run = ghostRun(e, parts, hash);
     if (!run) return;
     GameObject& holder = e.create("GhostCar");
-    const int car = run->carIndex >= 0 && static_cast<std::size_t>(run->carIndex) < parts.cars.size() ? run->carIndex
-                                                                                                     : parts.carIndex;
-    GameObject& body = carLookCopy(e, *parts.cars[static_cast<std::size_t>(car)], "GhostCarBody", &holder, kGhostTint);
+    const int car = run->carIndex >= 0 && static_cast<std::size_t>(run->carIndex) < parts.cars.size()
+                        ? run->carIndex
+                        : parts.carIndex;
+    GameObject& body =
+        carLookCopy(e, *parts.cars[static_cast<std::size_t>(car)], "GhostCarBody", &holder, kGhostTint);
     body.setActive(false);
     auto& ghost = holder.add<GhostCar>();
     ghost.goSign = parts.goUI;
@@ -101,10 +109,10 @@ void addRace(Engine& e, GamePlaySceneParts& parts) {
     }
 }
 
-GameObject& replayButton(Engine& e, std::string_view name, GameObject* parent, float x, float width, std::string caption,
-                         std::function<void()> onClick) {
-    return ui::button(e, std::string(name), parent, ui::centred(x, 0, width, 64), std::move(caption), std::move(onClick),
-                      ui::palette::kButtonGrey);
+GameObject& replayButton(Engine& e, std::string_view name, GameObject* parent, float x, float width,
+                         std::string caption, std::function<void()> onClick) {
+    return ui::button(e, std::string(name), parent, ui::centred(x, 0, width, 64), std::move(caption),
+                      std::move(onClick), ui::palette::kButtonGrey);
 }
 
 void addReplay(Engine& e, GamePlaySceneParts& parts, RunRecording run) {
@@ -116,46 +124,55 @@ void addReplay(Engine& e, GamePlaySceneParts& parts, RunRecording run) {
     if (parts.mainCamera)
         if (auto* follow = parts.mainCamera->get<FollowCamera>()) follow->setEnabled(false);
     director.hidden.push_back(parts.playerCar);
-    for (GameObject* o : parts.opponents) director.hidden.push_back(o);
+    for (GameObject* o : parts.opponents)
+        director.hidden.push_back(o);
     director.camera = parts.mainCamera;
     if (parts.levelData) director.trackside = ReplayDirector::tracksideAlong(parts.levelData->path);
 
     for (int c = 0; c < run.carCount; ++c) {
         const GameObject* source = nullptr;
         if (c == 0) {
-            const bool garageCar = run.carIndex >= 0 && static_cast<std::size_t>(run.carIndex) < parts.cars.size();
+            const bool garageCar =
+                run.carIndex >= 0 && static_cast<std::size_t>(run.carIndex) < parts.cars.size();
             source = garageCar ? parts.cars[static_cast<std::size_t>(run.carIndex)] : parts.playerCar;
         } else if (static_cast<std::size_t>(c - 1) < parts.opponents.size()) {
             source = parts.opponents[static_cast<std::size_t>(c - 1)];
         }
-        director.cars.push_back(source ? &carLookCopy(e, *source, "ReplayCar" + std::to_string(c), nullptr, std::nullopt)
-                                       : nullptr);
+        director.cars.push_back(
+            source ? &carLookCopy(e, *source, "ReplayCar" + std::to_string(c), nullptr, std::nullopt)
+                   : nullptr);
     }
     director.run = std::move(run);
 
     using namespace ui;
     namespace names = buttons::replay;
     GameObject& canvas = widget(e, "ReplayCanvas", nullptr, fill());
-    GameObject& badge = panel(e, "ReplayBadge", &canvas, {{0.0f, 0.0f}, {120, 45}, {200, 54}}, palette::kButtonRed);
+    GameObject& badge =
+        panel(e, "ReplayBadge", &canvas, {{0.0f, 0.0f}, {120, 45}, {200, 54}}, palette::kButtonRed);
     text(e, "ReplayBadgeText", &badge, centred(0, 0, 200, 54), "REPLAY", 32);
-    GameObject& clock = text(e, "ReplayClock", &canvas, {{0.5f, 0.0f}, {0, 45}, {300, 54}}, "0:00.000", 40, palette::kGold);
+    GameObject& clock =
+        text(e, "ReplayClock", &canvas, {{0.5f, 0.0f}, {0, 45}, {300, 54}}, "0:00.000", 40, palette::kGold);
     director.clock = clock.get<Text>();
-    GameObject& shot = text(e, "ReplayShot", &canvas, {{1.0f, 0.0f}, {-150, 45}, {260, 40}}, "", 26, palette::kTextDim);
+    GameObject& shot =
+        text(e, "ReplayShot", &canvas, {{1.0f, 0.0f}, {-150, 45}, {260, 40}}, "", 26, palette::kTextDim);
     director.shotLabel = shot.get<Text>();
 
     GameObject& bar = widget(e, "ReplayBar", &canvas, {{0.5f, 1.0f}, {0, -55}, {900, 70}});
-    GameObject& pause = replayButton(e, names::Pause, &bar, -330, 180, "PAUSE", [&director] { director.pause(); });
-    if (GameObject* caption = pause.findChild(std::string(names::Pause) + "Label")) director.pauseCaption = caption->get<Text>();
+    GameObject& pause =
+        replayButton(e, names::Pause, &bar, -330, 180, "PAUSE", [&director] { director.pause(); });
+    if (GameObject* caption = pause.findChild(std::string(names::Pause) + "Label"))
+        director.pauseCaption = caption->get<Text>();
     const std::string_view rateNames[3] = {names::Slow, names::Normal, names::Fast};
     const char* captions[3] = {"0.25x", "1x", "2x"};
     for (int i = 0; i < 3; ++i) {
         const float rate = ReplayDirector::kRates[i];
-        GameObject& b = replayButton(e, rateNames[i], &bar, -150 + 120.0f * static_cast<float>(i), 100, captions[i],
-                                     [&director, rate] { director.setRate(rate); });
+        GameObject& b = replayButton(e, rateNames[i], &bar, -150 + 120.0f * static_cast<float>(i), 100,
+                                     captions[i], [&director, rate] { director.setRate(rate); });
         director.rateButtons.push_back(b.get<Image>());
     }
-    button(e, std::string(names::Back), &bar, centred(300, 0, 240, 64), "RESULTS", [&director] { director.backToResults(); },
-           palette::kButtonBlue);
+    button(
+        e, std::string(names::Back), &bar, centred(300, 0, 240, 64), "RESULTS",
+        [&director] { director.backToResults(); }, palette::kButtonBlue);
 }
 
 } // namespace
@@ -175,7 +192,8 @@ void addRunRecords(Engine& e, GamePlaySceneParts& parts) {
             skipped(e, "the replay of the last run is skipped: " + decoded.error);
         else if (decoded.run->mode != parts.mode || decoded.run->level != parts.level)
             skipped(e, "the replay of the last run is skipped: it was driven on " +
-                           levelName(decoded.run->mode, decoded.run->level) + ", not on the level chosen now");
+                           levelName(decoded.run->mode, decoded.run->level) +
+                           ", not on the level chosen now");
         else
             run = std::move(decoded.run);
     }

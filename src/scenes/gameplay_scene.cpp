@@ -15,14 +15,13 @@
 #include "gameplay/tags.h"
 #include "gameplay/timer_script.h"
 #include "gameplay/world/world_builder.h"
+#include "menus/car_model.h"
+#include "menus/garage_content.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/content.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
-#include "menus/car_model.h"
-#include "menus/garage_content.h"
-#include "scenes/race_cars.h"
 #include "platform/render/render.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/widgets.h"
@@ -30,6 +29,7 @@
 #include "platform/vehicle/driving_buttons.h"
 #include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "scenes/race_cars.h"
 #include "scenes/scenes.h"
 #include "state/keys.h"
 
@@ -95,7 +95,8 @@ GameObject& makeCarBody(Engine& e, const std::string& name, const PlayCar& c, Ga
     body.setCenterOfMass({0, -0.25f, 0});
     car.add<BoxCollider>(c.look.bodySize, kCarBoxCentre);
     const WheelLayout wheels = carWheelLayout(c.look);
-    car.add<VehicleController>(CarTuning::fromStats(c.acceleration, c.handling, c.topSpeed, c.massKg), wheels);
+    car.add<VehicleController>(CarTuning::fromStats(c.acceleration, c.handling, c.topSpeed, c.massKg),
+                               wheels);
     return car;
 }
 
@@ -132,17 +133,19 @@ void addParachute(Engine& e, GameObject& car, const PlayCar& c) {
 
 // ---------------------------------------------------------------- widgets
 
-GameObject& widget(Engine& e, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 offset, Vec2 size) {
+GameObject& widget(Engine& e, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 offset,
+                   Vec2 size) {
     return ui::widget(e, name, parent, ui::Rect{anchor, offset, size});
 }
-
 
 using ui::image;
 using ui::label;
 
 // ---------------------------------------------------------------- levels
 
-const char* modeName(int mode) { return mode == 0 ? "Ramps" : "Stunts"; }
+const char* modeName(int mode) {
+    return mode == 0 ? "Ramps" : "Stunts";
+}
 
 struct BuiltLevel {
     GameObject* layout = nullptr;
@@ -157,7 +160,9 @@ struct Markers {
     GameObject* ai2 = nullptr;
 };
 
-Quat rotationOf(const LevelPose& p) { return Quat::euler(p.rotation); }
+Quat rotationOf(const LevelPose& p) {
+    return Quat::euler(p.rotation);
+}
 
 BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers) {
     BuiltLevel out;
@@ -180,7 +185,8 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         } else {
             piece.add<BoxCollider>(p.size);
             if (!world::drawsPiece(p)) // the level's world draws roads, barriers and pillars
-                addLook(piece, p.kind == LevelPiece::Kind::Cylinder ? Shape::Cylinder : Shape::Box, p.size, p.colour);
+                addLook(piece, p.kind == LevelPiece::Kind::Cylinder ? Shape::Cylinder : Shape::Box, p.size,
+                        p.colour);
         }
     }
 
@@ -239,7 +245,9 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
     for (const LevelOpponent& op : level.opponents) {
         PlayCar look;
         look.look = opponentLook(op.tag, op.colour);
-        GameObject* marker = op.tag == tags::AIPlayer1 ? markers.ai1 : op.tag == tags::AIPlayer2 ? markers.ai2 : nullptr;
+        GameObject* marker = op.tag == tags::AIPlayer1   ? markers.ai1
+                             : op.tag == tags::AIPlayer2 ? markers.ai2
+                                                         : nullptr;
         GameObject& car = makeCar(e, "Opponent_" + id + "_" + op.tag, op.tag, look, &layout, marker);
         car.setLocalPosition(op.start.position);
         car.setLocalRotation(rotationOf(op.start));
@@ -248,9 +256,12 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         auto& driver = car.add<AIDriver>(op.path.empty() ? level.path : op.path, false);
         driver.maxSpeed = op.maxSpeed;
         driver.setEnabled(false); // the countdown switches the opponents on
-        if (op.tag == tags::AIPlayer1) out.pair.Car1 = &car;
-        else if (op.tag == tags::AIPlayer2) out.pair.car2 = &car;
-        else out.boostCars.push_back(&car);
+        if (op.tag == tags::AIPlayer1)
+            out.pair.Car1 = &car;
+        else if (op.tag == tags::AIPlayer2)
+            out.pair.car2 = &car;
+        else
+            out.boostCars.push_back(&car);
     }
     return out;
 }
@@ -296,7 +307,7 @@ ShowcasePlace showcasePlace(const LevelData& level) {
     ShowcasePlace out;
     out.top = spawn + facing * Vec3{-13, 0, -14};
     out.top.y = deck + kShowcaseRise;
-    out.bottom = lowest - 10; // well under the land, which lies above the fall zone
+    out.bottom = lowest - 10;                       // well under the land, which lies above the fall zone
     out.rotation = facing * Quat::euler(0, 150, 0); // turned towards the grid
     return out;
 }
@@ -310,7 +321,8 @@ void buildShowcase(Engine& e, GameObject& parent, const LevelData* level, GameOb
     stand.setPosition(place.top);
     stand.setRotation(place.rotation);
     const float height = place.top.y - place.bottom;
-    addLook(stand, Shape::Box, {1.6f, height, 1.6f}, {0.55f, 0.57f, 0.62f, 1}, {0, -height * 0.5f - 0.25f, 0});
+    addLook(stand, Shape::Box, {1.6f, height, 1.6f}, {0.55f, 0.57f, 0.62f, 1},
+            {0, -height * 0.5f - 0.25f, 0});
     GameObject& disc = e.create("ShowcaseDisc", &stand);
     addLook(disc, Shape::Cylinder, {5.6f, 0.25f, 5.6f}, {0.16f, 0.17f, 0.2f, 1}, {0, -0.125f, 0});
     GameObject& spin = e.create("ShowcaseTurntable", &stand);
@@ -408,7 +420,8 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     parts.timerUI = &timerUI;
     parts.timer = &timer;
 
-    GameObject& controls = widget(e, "controller_UI", &canvas, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
+    GameObject& controls =
+        widget(e, "controller_UI", &canvas, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
     controls.setActive(false);
     auto& buttons = controls.add<DrivingButtons>();
     parts.controllerUI = &controls;
@@ -469,11 +482,23 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     restartBtn.add<Button>().onClick = [&gp] { gp.restart(); };
 
     auto& accelButton = accel.add<Button>();
-    accelButton.onPress = [&gp, &buttons] { gp.accel_down(); buttons.gasDown(); };
-    accelButton.onRelease = [&gp, &buttons] { gp.Brake_Accel_Release(); buttons.gasUp(); };
+    accelButton.onPress = [&gp, &buttons] {
+        gp.accel_down();
+        buttons.gasDown();
+    };
+    accelButton.onRelease = [&gp, &buttons] {
+        gp.Brake_Accel_Release();
+        buttons.gasUp();
+    };
     auto& brakeButton = brake.add<Button>();
-    brakeButton.onPress = [&gp, &buttons] { gp.brake_down(); buttons.brakeDown(); };
-    brakeButton.onRelease = [&gp, &buttons] { gp.Brake_Accel_Release(); buttons.brakeUp(); };
+    brakeButton.onPress = [&gp, &buttons] {
+        gp.brake_down();
+        buttons.brakeDown();
+    };
+    brakeButton.onRelease = [&gp, &buttons] {
+        gp.Brake_Accel_Release();
+        buttons.brakeUp();
+    };
     auto& leftButton = left.add<Button>();
     leftButton.onPress = [&buttons] { buttons.leftDown(); };
     leftButton.onRelease = [&buttons] { buttons.leftUp(); };
@@ -492,7 +517,8 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
             layoutByLevel[static_cast<std::size_t>(k)] = b.layout;
             navByLevel[static_cast<std::size_t>(k)] = b.navmesh;
             pairs[static_cast<std::size_t>(k)] = b.pair;
-            for (GameObject* c : b.boostCars) aiCars.AICars.push_back(c);
+            for (GameObject* c : b.boostCars)
+                aiCars.AICars.push_back(c);
         }
         auto& layouts = mode == 0 ? gp.Levels_Ramps : gp.Levels_Stunts;
         auto& navs = mode == 0 ? gp.Levels_Ramps_navmesh : gp.Levels_Stunts_navmesh;
@@ -517,14 +543,15 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         const auto& layouts = parts.mode == 0 ? gp.Levels_Ramps : gp.Levels_Stunts;
         parts.layout = layouts[static_cast<std::size_t>(k)];
         world::buildLevelWorld(e, *parts.levelData, *parts.layout);
-        const auto& pair = (parts.mode == 0 ? gp.Rampsopnentcars : gp.Stuntsopnentcars)[static_cast<std::size_t>(k)];
+        const auto& pair =
+            (parts.mode == 0 ? gp.Rampsopnentcars : gp.Stuntsopnentcars)[static_cast<std::size_t>(k)];
         if (pair.Car1) parts.opponents.push_back(pair.Car1);
         if (pair.car2) parts.opponents.push_back(pair.car2);
         timer.Minutes = parts.levelData->minutes;
         timer.Sec_ = parts.levelData->seconds;
     } else {
-        std::cerr << "hangtime: no level of " << modeName(parts.mode) << " mode to play in " << (contentDir() / "levels").string()
-                  << "\n";
+        std::cerr << "hangtime: no level of " << modeName(parts.mode) << " mode to play in "
+                  << (contentDir() / "levels").string() << "\n";
         timer.Minutes = 1;
     }
 
@@ -534,8 +561,8 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     GameObject* showcase = nullptr;
     buildShowcase(e, garage, parts.levelData, showcase);
     for (std::size_t i = 0; i < carList.size(); ++i) {
-        GameObject& car = makeCar(e, "Car" + std::to_string(i), std::string(tags::Player), carList[i], &garage,
-                                  markers.player);
+        GameObject& car = makeCar(e, "Car" + std::to_string(i), std::string(tags::Player), carList[i],
+                                  &garage, markers.player);
         car.setActive(false);
         addParachute(e, car, carList[i]);
         auto& autopilot = car.add<AIDriver>();
@@ -576,7 +603,8 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     runout.controls = &controls;
     runout.camera = &follow;
     runout.standings = &standings;
-    if (auto* autopilotHost = e.service<PlayerAutopilot>(); autopilotHost && autopilotHost->on && parts.playerCar)
+    if (auto* autopilotHost = e.service<PlayerAutopilot>();
+        autopilotHost && autopilotHost->on && parts.playerCar)
         controls.add<AutopilotSwitch>().driver = parts.playerCar->get<AIDriver>();
 
     const Vec3 start = parts.levelData ? parts.levelData->spawn.position : Vec3{};
@@ -614,6 +642,8 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     return parts;
 }
 
-void buildGamePlayScene(Engine& e) { (void)buildGamePlaySceneParts(e); }
+void buildGamePlayScene(Engine& e) {
+    (void)buildGamePlaySceneParts(e);
+}
 
 } // namespace ht

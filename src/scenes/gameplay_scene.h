@@ -16,19 +16,19 @@ class Timer_Script;
 struct LevelData;
 
 struct GamePlaySceneParts {
-    GameObject* staticObject = nullptr;  // named "StaticObject", carries `gamePlay`
+    GameObject* staticObject = nullptr; // named "StaticObject", carries `gamePlay`
     GamePlayScript* gamePlay = nullptr;
-    GameObject* mainCamera = nullptr;    // tagged "MainCamera", carries a Camera
-    GameObject* canvas = nullptr;        // root of the level's widgets
+    GameObject* mainCamera = nullptr; // tagged "MainCamera", carries a Camera
+    GameObject* canvas = nullptr;     // root of the level's widgets
     // The countdown's final object (hidden at start); carries `aiCars`. The intro puts its
     // countdown script on it and chains the earlier countdown objects to it.
     GameObject* goUI = nullptr;
     AICarsEnable* aiCars = nullptr;
-    GameObject* controllerUI = nullptr;  // the on-screen driving controls (pedals, steering)
-    GameObject* accelerator = nullptr;   // pedal buttons inside controllerUI
+    GameObject* controllerUI = nullptr; // the on-screen driving controls (pedals, steering)
+    GameObject* accelerator = nullptr;  // pedal buttons inside controllerUI
     GameObject* brake = nullptr;
-    GameObject* dashBoard = nullptr;     // dashboard widgets (the intro/extras fill it)
-    GameObject* timerUI = nullptr;       // carries Timer_Script's display
+    GameObject* dashBoard = nullptr; // dashboard widgets (the intro/extras fill it)
+    GameObject* timerUI = nullptr;   // carries Timer_Script's display
     Timer_Script* timer = nullptr;
 
     std::vector<GameObject*> cars;        // drivable cars by car index, tagged "Player"

@@ -43,29 +43,38 @@ void buildLevelSelectionScene(Engine& e) {
     for (int k = 0; k < kLevels; ++k) {
         const int page = k / LS::kLevelsPerPage;
         const int col = k % LS::kLevelsPerPage;
-        const float x = static_cast<float>(page * LS::kPageWidth) + (static_cast<float>(col) - 2.0f) * kButtonSpacing;
-        GameObject& b = button(e, buttons::levels::level(k), &strip, centred(x, 0, 180, 200), "", [&ls, k] { ls.SelectLevel(k); },
-                               palette::kButtonGrey, "level_locked");
+        const float x =
+            static_cast<float>(page * LS::kPageWidth) + (static_cast<float>(col) - 2.0f) * kButtonSpacing;
+        GameObject& b = button(
+            e, buttons::levels::level(k), &strip, centred(x, 0, 180, 200), "",
+            [&ls, k] { ls.SelectLevel(k); }, palette::kButtonGrey, "level_locked");
         text(e, "LevelNumber" + std::to_string(k), &b, centred(0, -25, 160, 70), std::to_string(k + 1), 56);
         ls.Levels.push_back(&b);
-        ls.locked_text.push_back(
-            &text(e, "LockedText" + std::to_string(k), &b, centred(0, 55, 160, 34), "LOCKED", 24, palette::kTextDim));
-        ls.New_text.push_back(&text(e, "NewText" + std::to_string(k), &b, centred(0, 55, 160, 34), "NEW", 26, palette::kGold));
-        ls.cleared_text.push_back(
-            &text(e, "ClearedText" + std::to_string(k), &b, centred(0, 55, 160, 34), "CLEARED", 24, palette::kButtonGreen));
+        ls.locked_text.push_back(&text(e, "LockedText" + std::to_string(k), &b, centred(0, 55, 160, 34),
+                                       "LOCKED", 24, palette::kTextDim));
+        ls.New_text.push_back(
+            &text(e, "NewText" + std::to_string(k), &b, centred(0, 55, 160, 34), "NEW", 26, palette::kGold));
+        ls.cleared_text.push_back(&text(e, "ClearedText" + std::to_string(k), &b, centred(0, 55, 160, 34),
+                                        "CLEARED", 24, palette::kButtonGreen));
         bestTimes.labels.push_back(
-            text(e, "BestTime" + std::to_string(k), &b, centred(0, 84, 176, 26), "", 20, palette::kText).get<Text>());
+            text(e, "BestTime" + std::to_string(k), &b, centred(0, 84, 176, 26), "", 20, palette::kText)
+                .get<Text>());
     }
-    button(e, std::string(buttons::levels::PreviousPage), &root, {{0.5f, 0.5f}, {-600, 0}, {64, 110}}, "<",
-           [&ls] { ls.previous(); }, palette::kButtonBlue, "arrow_left");
-    button(e, std::string(buttons::levels::NextPage), &root, {{0.5f, 0.5f}, {600, 0}, {64, 110}}, ">",
-           [&ls] { ls.Next(); }, palette::kButtonBlue, "arrow_right");
-    GameObject& play = button(e, std::string(buttons::levels::Play), &root, {{0.5f, 1.0f}, {0, -70}, {260, 84}}, "PLAY",
-                              [&ls] { ls.play_button(); }, palette::kButtonGreen);
-    button(e, std::string(buttons::levels::Back), &root, {{0.0f, 1.0f}, {110, -50}, {170, 70}}, "BACK",
-           [&ls] { ls.backbutton(); }, palette::kButtonGrey);
+    button(
+        e, std::string(buttons::levels::PreviousPage), &root, {{0.5f, 0.5f}, {-600, 0}, {64, 110}}, "<",
+        [&ls] { ls.previous(); }, palette::kButtonBlue, "arrow_left");
+    button(
+        e, std::string(buttons::levels::NextPage), &root, {{0.5f, 0.5f}, {600, 0}, {64, 110}}, ">",
+        [&ls] { ls.Next(); }, palette::kButtonBlue, "arrow_right");
+    GameObject& play = button(
+        e, std::string(buttons::levels::Play), &root, {{0.5f, 1.0f}, {0, -70}, {260, 84}}, "PLAY",
+        [&ls] { ls.play_button(); }, palette::kButtonGreen);
+    button(
+        e, std::string(buttons::levels::Back), &root, {{0.0f, 1.0f}, {110, -50}, {170, 70}}, "BACK",
+        [&ls] { ls.backbutton(); }, palette::kButtonGrey);
 
-    menu::Settings set = menu::settings(e, &root, controller, [&ls] { ls.settings(); }, [&ls] { ls.backsettings(); });
+    menu::Settings set = menu::settings(
+        e, &root, controller, [&ls] { ls.settings(); }, [&ls] { ls.backsettings(); });
     GameObject& loading = menu::loadingOverlay(e, &root);
     menu::audio(e);
 

@@ -21,16 +21,16 @@ namespace {
 using namespace ui;
 
 // A mode card: picture, name, a line of description, and its two buttons.
-void modeCard(Engine& e, GameObject* parent, const std::string& name, float x, Colour colour, const std::string& title,
-              const std::string& blurb, std::string_view mainButton, std::function<void()> onMain,
-              std::string_view quickButton, std::function<void()> onQuick) {
+void modeCard(Engine& e, GameObject* parent, const std::string& name, float x, Colour colour,
+              const std::string& title, const std::string& blurb, std::string_view mainButton,
+              std::function<void()> onMain, std::string_view quickButton, std::function<void()> onQuick) {
     GameObject& card = panel(e, name + "Card", parent, centred(x, 10, 440, 470), palette::kPanel);
-    picture(e, name + "Picture", &card, {{0.5f, 0.0f}, {0, 150}, {380, 210}}, name == "Ramps" ? "mode_ramps" : "mode_stunts",
-            colour);
+    picture(e, name + "Picture", &card, {{0.5f, 0.0f}, {0, 150}, {380, 210}},
+            name == "Ramps" ? "mode_ramps" : "mode_stunts", colour);
     text(e, name + "Title", &card, {{0.5f, 0.0f}, {0, 290}, {380, 50}}, title, 40, palette::kGold);
     text(e, name + "Blurb", &card, {{0.5f, 0.0f}, {0, 335}, {400, 30}}, blurb, 20, palette::kTextDim);
-    button(e, std::string(mainButton), &card, {{0.5f, 1.0f}, {-55, -55}, {260, 76}}, "PLAY " + title, std::move(onMain),
-           colour);
+    button(e, std::string(mainButton), &card, {{0.5f, 1.0f}, {-55, -55}, {260, 76}}, "PLAY " + title,
+           std::move(onMain), colour);
     button(e, std::string(quickButton), &card, {{0.5f, 1.0f}, {135, -55}, {90, 76}}, ">>", std::move(onQuick),
            palette::kButtonGrey);
 }
@@ -49,15 +49,20 @@ void buildTryRoomScene(Engine& e) {
     GameObject& controller = e.create("ModeController");
     auto& mode = controller.add<modeSelectionScript>();
 
-    modeCard(e, &root, "Ramps", -250, palette::kButton, "RAMPS", "Big ramps, long jumps, hard landings",
-             buttons::mode::Ramps, [&mode] { mode.Ramps(); }, buttons::mode::QuickRamps, [&mode] { mode.freeRoam(); });
-    modeCard(e, &root, "Stunts", 250, palette::kButtonBlue, "STUNTS", "Narrow tracks high above the ground",
-             buttons::mode::Stunts, [&mode] { mode.stunts(); }, buttons::mode::QuickStunts, [&mode] { mode.Tutorial(); });
-    button(e, std::string(buttons::mode::Back), &root, {{0.0f, 1.0f}, {110, -50}, {170, 70}}, "BACK",
-           [&mode] { mode.backbutton(); }, palette::kButtonGrey);
+    modeCard(
+        e, &root, "Ramps", -250, palette::kButton, "RAMPS", "Big ramps, long jumps, hard landings",
+        buttons::mode::Ramps, [&mode] { mode.Ramps(); }, buttons::mode::QuickRamps,
+        [&mode] { mode.freeRoam(); });
+    modeCard(
+        e, &root, "Stunts", 250, palette::kButtonBlue, "STUNTS", "Narrow tracks high above the ground",
+        buttons::mode::Stunts, [&mode] { mode.stunts(); }, buttons::mode::QuickStunts,
+        [&mode] { mode.Tutorial(); });
+    button(
+        e, std::string(buttons::mode::Back), &root, {{0.0f, 1.0f}, {110, -50}, {170, 70}}, "BACK",
+        [&mode] { mode.backbutton(); }, palette::kButtonGrey);
 
-    menu::Settings set = menu::settings(e, &root, controller, [&mode] { mode.settings(); },
-                                        [&mode] { mode.backsettings(); });
+    menu::Settings set = menu::settings(
+        e, &root, controller, [&mode] { mode.settings(); }, [&mode] { mode.backsettings(); });
     GameObject& loading = menu::loadingOverlay(e, &root);
     menu::audio(e);
 

@@ -4,7 +4,9 @@
 
 namespace ht {
 
-void AutoLoadMenuScene::onStart() { startRoutine(LoadMenuScene(1.0f)); }
+void AutoLoadMenuScene::onStart() {
+    startRoutine(LoadMenuScene(1.0f));
+}
 
 Routine AutoLoadMenuScene::LoadMenuScene(float waitTime) {
     co_await seconds(waitTime);

@@ -54,6 +54,8 @@ inline constexpr int kOutcomeComplete = 1;
 inline constexpr int kOutcomeTimeUp = 2;
 
 // The progress store of this engine; the doors always provide one.
-inline ProgressStore& store(Engine& e) { return e.require<ProgressStore>(); }
+inline ProgressStore& store(Engine& e) {
+    return e.require<ProgressStore>();
+}
 
 } // namespace ht

@@ -42,8 +42,12 @@ public:
 };
 
 // The engine's services; null in engines that have none (small tests).
-[[nodiscard]] inline RaceRuns* raceRuns(Engine& e) { return e.service<RaceRuns>(); }
-[[nodiscard]] inline RecordStore* records(Engine& e) { return e.service<RecordStore>(); }
+[[nodiscard]] inline RaceRuns* raceRuns(Engine& e) {
+    return e.service<RaceRuns>();
+}
+[[nodiscard]] inline RecordStore* records(Engine& e) {
+    return e.service<RecordStore>();
+}
 
 // "m:ss.mmm" of a time in physics steps of 1/60 s (milliseconds rounded).
 [[nodiscard]] inline std::string formatRaceTime(std::int32_t steps) {

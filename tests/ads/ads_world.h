@@ -73,7 +73,9 @@ struct AdsWorld {
         frames(1);
     }
 
-    [[nodiscard]] PrimaryAdsScript& primary() const { return *e->findWithTag("ads")->get<PrimaryAdsScript>(); }
+    [[nodiscard]] PrimaryAdsScript& primary() const {
+        return *e->findWithTag("ads")->get<PrimaryAdsScript>();
+    }
     [[nodiscard]] backupadsdisplay1& backup1() const {
         return *e->findWithTag("backupads")->get<backupadsdisplay1>();
     }
@@ -115,9 +117,12 @@ struct AdsWorld {
     // Handlers attached to each event of the shared rewarded video / of the interstitial.
     [[nodiscard]] std::vector<std::size_t> rewardedHandlers() const {
         RewardBasedVideoAd& v = ads->primary().rewardBasedVideo();
-        return {v.onAdLoaded.handlerCount(),  v.onAdFailedToLoad.handlerCount(),
-                v.onAdOpening.handlerCount(), v.onAdStarted.handlerCount(),
-                v.onAdRewarded.handlerCount(), v.onAdClosed.handlerCount(),
+        return {v.onAdLoaded.handlerCount(),
+                v.onAdFailedToLoad.handlerCount(),
+                v.onAdOpening.handlerCount(),
+                v.onAdStarted.handlerCount(),
+                v.onAdRewarded.handlerCount(),
+                v.onAdClosed.handlerCount(),
                 v.onAdLeavingApplication.handlerCount()};
     }
     [[nodiscard]] std::vector<std::size_t> interstitialHandlers() const {

@@ -26,15 +26,19 @@ TEST(GameThreadQueue, WorkFromOtherThreadsRunsOnTheDrainingThreadInPushOrder) {
             finished.fetch_add(1);
         });
     // Drain while the producers push, as the game thread does every frame.
-    while (finished.load() < kThreads) q.drain();
-    for (auto& p : producers) p.join();
+    while (finished.load() < kThreads)
+        q.drain();
+    for (auto& p : producers)
+        p.join();
     q.drain();
     EXPECT_TRUE(q.empty());
     for (int t = 0; t < kThreads; ++t) {
         ASSERT_EQ(seen[static_cast<std::size_t>(t)].size(), static_cast<std::size_t>(kEach));
-        for (int i = 0; i < kEach; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)], i);
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(seen[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)], i);
     }
-    for (auto id : ranOn) EXPECT_EQ(id, std::this_thread::get_id());
+    for (auto id : ranOn)
+        EXPECT_EQ(id, std::this_thread::get_id());
 }
 
 TEST(GameThreadQueue, WorkQueuedWhileDrainingWaitsForTheNextDrain) {

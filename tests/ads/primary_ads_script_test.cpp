@@ -16,7 +16,8 @@ namespace ht::adstest {
 namespace {
 
 constexpr const char* kRewardedLoaded = "HandleRewardBasedVideoLoaded event received";
-constexpr const char* kRewardedFailedPrefix = "HandleRewardBasedVideoFailedToLoad event received with message: ";
+constexpr const char* kRewardedFailedPrefix =
+    "HandleRewardBasedVideoFailedToLoad event received with message: ";
 constexpr const char* kInterLoaded = "HandleInterstitialLoaded event received";
 
 TEST(PrimaryAdsStartUp, PersistsInitialisesAndLoadsBothFormats) {
@@ -306,11 +307,13 @@ TEST(PrimaryAdsRewarded, WithFreeRunningNetworkEventsEveryVideoStillPaysOnceOnTh
         settle();
     }
     EXPECT_EQ(w.coins(), kVideos * 5000);
-    EXPECT_EQ(w.log().count("HandleRewardBasedVideoRewarded event received for 1 coins"), std::size_t{kVideos});
+    EXPECT_EQ(w.log().count("HandleRewardBasedVideoRewarded event received for 1 coins"),
+              std::size_t{kVideos});
     EXPECT_EQ(w.log().count(kRewardedLoaded), std::size_t{kVideos + 1});
     EXPECT_EQ(w.log().count(kInterLoaded), std::size_t{kVideos + 1});
     std::lock_guard lock(m);
-    for (auto id : loggedOn) EXPECT_EQ(id, std::this_thread::get_id());
+    for (auto id : loggedOn)
+        EXPECT_EQ(id, std::this_thread::get_id());
 }
 
 // ---------------------------------------------------------------- interstitials
@@ -324,7 +327,7 @@ TEST(PrimaryAdsInterstitial, ALoadedOneIsShownAndTheNextIsRequestedInTheSameCall
     w.log().clear();
     p.ShowInterstitial();
     EXPECT_TRUE(w.showing(AdNetworkKind::Primary, AdFormat::Interstitial));
-    EXPECT_EQ(p.interstitial, first); // created once, reloaded
+    EXPECT_EQ(p.interstitial, first);         // created once, reloaded
     EXPECT_FALSE(p.interstitial->isLoaded()); // loading already
     EXPECT_FALSE(w.log().contains("Interstitial is not ready yet"));
     w.frames(2);

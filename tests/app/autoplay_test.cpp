@@ -116,7 +116,8 @@ TEST(Autoplay, ALostLevelPaysNothingAndIsRetriedAfterARunOfTheOtherMode) {
     ASSERT_EQ(g.records.size(), 5u);
     // Ramps 0 lost, Stunts 0, Ramps 0 again, and so on: a lost level never blocks the other mode.
     const int modes[] = {kModeRamps, kModeStunts, kModeRamps, kModeStunts, kModeRamps};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(g.records[static_cast<std::size_t>(i)].mode, modes[i]) << "run " << i + 1;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(g.records[static_cast<std::size_t>(i)].mode, modes[i]) << "run " << i + 1;
     EXPECT_EQ(g.records[2].level, 0);
     EXPECT_EQ(g.records[3].level, 1);
     EXPECT_EQ(g.records[0].levelCoins, 0);
@@ -140,8 +141,9 @@ TEST(Autoplay, AMissingButtonEndsTheRunWithAClearLine) {
     auto s = g.play(5);
     EXPECT_EQ(s.runs, 1);
     EXPECT_EQ(s.stopped, 1);
-    EXPECT_NE(g.out.str().find("run 1: Ramps level 0 stopped, 0 coins (the garage has no play button to press)"),
-              std::string::npos)
+    EXPECT_NE(
+        g.out.str().find("run 1: Ramps level 0 stopped, 0 coins (the garage has no play button to press)"),
+        std::string::npos)
         << g.out.str();
     // The wait is bounded: a few seconds of frames, not forever.
     EXPECT_LT(s.simulatedSeconds, 30.0);
@@ -249,7 +251,8 @@ TEST(AutoplayRealGame, BuysACarWithTheFirstClearAndDrivesItAndWatchesOfferedVide
     EXPECT_EQ(g.store.getInt(keys::indexed(keys::Car, cheapest)), 1);
     ASSERT_EQ(g.records.size(), 3u);
     EXPECT_EQ(g.records[1].car, cheapest) << g.out.str();
-    EXPECT_EQ(g.records[1].bought.rfind("car " + std::to_string(cheapest) + " for ", 0), 0u) << g.records[1].bought;
+    EXPECT_EQ(g.records[1].bought.rfind("car " + std::to_string(cheapest) + " for ", 0), 0u)
+        << g.records[1].bought;
     // Every offer is taken and every video taken plays to its end and pays.
     EXPECT_GE(s.videosOffered, 1) << g.out.str();
     EXPECT_EQ(s.videosWatched, s.videosOffered) << g.out.str();
@@ -262,12 +265,14 @@ TEST(AutoplayRealGame, BuysACarWithTheFirstClearAndDrivesItAndWatchesOfferedVide
 
 TEST(AutoplayRealGame, WithEveryCarOwnedTheCoinsBuyADriverWhoIsThenChosen) {
     RealGame g;
-    for (std::size_t i = 0; i < test::shippedGarage().cars.size(); ++i) g.store.setInt(keys::indexed(keys::Car, int(i)), 1);
+    for (std::size_t i = 0; i < test::shippedGarage().cars.size(); ++i)
+        g.store.setInt(keys::indexed(keys::Car, int(i)), 1);
     const auto& drivers = test::shippedGarage().characters;
     ASSERT_GE(drivers.size(), 2u);
     int cheapest = 1;
     for (std::size_t k = 1; k < drivers.size(); ++k)
-        if (drivers[k].price < drivers[static_cast<std::size_t>(cheapest)].price) cheapest = static_cast<int>(k);
+        if (drivers[k].price < drivers[static_cast<std::size_t>(cheapest)].price)
+            cheapest = static_cast<int>(k);
     const int price = drivers[static_cast<std::size_t>(cheapest)].price;
     // With the first day's reward of 1000 the coins pay for that driver exactly.
     g.store.setInt(keys::TotalCoins, price - 1000);
@@ -281,7 +286,8 @@ TEST(AutoplayRealGame, WithEveryCarOwnedTheCoinsBuyADriverWhoIsThenChosen) {
     EXPECT_EQ(g.store.getInt(keys::indexed(keys::Char, cheapest)), 1);
     EXPECT_EQ(g.store.getInt(keys::SelectedChar), cheapest);
     EXPECT_EQ(g.store.getInt(keys::TotalCoins), 7000) << "the driver cost all the coins, the level paid 7000";
-    EXPECT_NE(g.out.str().find("bought driver " + std::to_string(cheapest) + " for " + std::to_string(price) + " coins"),
+    EXPECT_NE(g.out.str().find("bought driver " + std::to_string(cheapest) + " for " + std::to_string(price) +
+                               " coins"),
               std::string::npos)
         << g.out.str();
 }
@@ -340,9 +346,9 @@ TEST(AutoplayRealGame, OutOfRangeSaveValuesArePlayedThroughWithoutACrash) {
         const char* key;
         int value;
     };
-    const Case cases[] = {{"TotalCoins", -500},     {"GameMode", 7},       {"LevelSelected", 99},
-                          {"SelectedCar", 500},     {"SelectedChar", -2}, {"HighestLevel0", 99},
-                          {"HighestLevel1", -3},    {"Day_", 9},           {"TotalCoins", 2147483000}};
+    const Case cases[] = {{"TotalCoins", -500},  {"GameMode", 7},      {"LevelSelected", 99},
+                          {"SelectedCar", 500},  {"SelectedChar", -2}, {"HighestLevel0", 99},
+                          {"HighestLevel1", -3}, {"Day_", 9},          {"TotalCoins", 2147483000}};
     for (const auto& c : cases) {
         RealGame g;
         g.store.setInt(c.key, c.value);
@@ -391,7 +397,8 @@ TEST(AutoplayDoor, WithoutSaveTheDemoPlaysOnAThrowawaySaveItNamesFirst) {
     EXPECT_EQ(runHeadless(parsed.options, out, err), 0) << err.str();
     const std::string text = out.str();
     const std::string firstLine = text.substr(0, text.find('\n'));
-    const std::string prefix = "autoplay: playing on a throwaway save, " + (dir / "tmp").string() + "/hangtime-demo-";
+    const std::string prefix =
+        "autoplay: playing on a throwaway save, " + (dir / "tmp").string() + "/hangtime-demo-";
     EXPECT_EQ(firstLine.rfind(prefix, 0), 0u) << firstLine;
     EXPECT_NE(text.find("run 1: Ramps level 0 complete"), std::string::npos) << text;
     EXPECT_TRUE(std::filesystem::is_empty(dir / "data")) << "the player's save is not touched";
@@ -413,8 +420,8 @@ TEST(AutoplayDoor, AnotherProgramsDatabaseIsRefusedAndLeftAlone) {
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.string().c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('keep me');", nullptr,
-                               nullptr, nullptr),
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('keep me');",
+                               nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
     }

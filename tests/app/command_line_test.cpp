@@ -9,9 +9,17 @@ namespace ht {
 namespace {
 
 TEST(CommandLine, ParsesEveryOption) {
-    auto r = parseCommandLine({"--headless", "--frames", "120", "--save", "/tmp/x.db", "--seed", "7", "--log",
-                               "--scene", "Game Over", "--press", "Play@Button@2.5", "--set", "TotalCoins=500",
-                               "--set", "gamesound=0.5", "--dump", "--ads", "backup", "--autoplay", "--runs", "3"});
+    auto r = parseCommandLine({"--headless", "--frames",
+                               "120",        "--save",
+                               "/tmp/x.db",  "--seed",
+                               "7",          "--log",
+                               "--scene",    "Game Over",
+                               "--press",    "Play@Button@2.5",
+                               "--set",      "TotalCoins=500",
+                               "--set",      "gamesound=0.5",
+                               "--dump",     "--ads",
+                               "backup",     "--autoplay",
+                               "--runs",     "3"});
     ASSERT_FALSE(r.error) << *r.error;
     const CommandLine& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -65,7 +73,8 @@ struct BadCase {
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) {
-    for (const auto& a : c.args) *os << a << ' ';
+    for (const auto& a : c.args)
+        *os << a << ' ';
 }
 
 TEST(CommandLine, SecondsUpToTheLargestFrameCountAreAccepted) {

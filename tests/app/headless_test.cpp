@@ -1,7 +1,7 @@
 #include "app/headless.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -65,9 +65,9 @@ TEST_F(HeadlessDoor, PressOfAMissingButtonIsReportedNotFatal) {
 // A level's driving door: the gas held from the start of the race moves the car; a click on a
 // button that only acts while held says so instead of claiming a press.
 TEST_F(HeadlessDoor, HoldingTheGasDrivesTheCarAndAPressOfAHeldButtonIsRefused) {
-    EXPECT_EQ(run({"--scene", "GamePlay", "--set", "GameMode=0", "--set", "LevelSelected=2", "--press", "skip_button@1",
-                   "--hold", "Accelerator@5.2-8", "--hold", "Brake@9-9.5", "--press", "Boost@6", "--hold",
-                   "PlayButton@5.5-6", "--seconds", "10"}),
+    EXPECT_EQ(run({"--scene", "GamePlay", "--set", "GameMode=0", "--set", "LevelSelected=2", "--press",
+                   "skip_button@1", "--hold", "Accelerator@5.2-8", "--hold", "Brake@9-9.5", "--press",
+                   "Boost@6", "--hold", "PlayButton@5.5-6", "--seconds", "10"}),
               0);
     const std::string s = out.str();
     EXPECT_NE(s.find("holding \"Accelerator\""), std::string::npos) << s;
@@ -85,7 +85,8 @@ TEST_F(HeadlessDoor, HoldingTheGasDrivesTheCarAndAPressOfAHeldButtonIsRefused) {
 }
 
 TEST_F(HeadlessDoor, AHoldThatStandsStillIsRefusedOnTheCommandLine) {
-    for (const char* bad : {"Accelerator", "Accelerator@3", "Accelerator@5-2", "Accelerator@a-b", "@1-2", "Accelerator@-1-2"}) {
+    for (const char* bad :
+         {"Accelerator", "Accelerator@3", "Accelerator@5-2", "Accelerator@a-b", "@1-2", "Accelerator@-1-2"}) {
         const auto parsed = parseCommandLine({"--headless", "--hold", bad});
         ASSERT_TRUE(parsed.error) << bad;
         EXPECT_NE(parsed.error->find("--hold"), std::string::npos) << *parsed.error;
@@ -110,7 +111,9 @@ TEST_F(HeadlessDoor, ACorruptSaveIsMovedAsideAndReported) {
 TEST_F(HeadlessDoor, RecordsListsTheBestTimeAndReplayReachesItToTheStep) {
     EXPECT_EQ(run({"--records"}), 0);
     EXPECT_EQ(out.str(), "no best times yet\n");
-    ASSERT_EQ(run({"--scene", "GamePlay", "--set", "GameMode=0", "--set", "LevelSelected=0", "--seconds", "60"}), 0);
+    ASSERT_EQ(
+        run({"--scene", "GamePlay", "--set", "GameMode=0", "--set", "LevelSelected=0", "--seconds", "60"}),
+        0);
     ASSERT_NE(out.str().find("scene \"Game Over\""), std::string::npos) << out.str();
 
     ASSERT_EQ(run({"--records"}), 0) << err.str();
@@ -139,7 +142,8 @@ TEST_F(HeadlessDoor, RecordsListsTheBestTimeAndReplayReachesItToTheStep) {
     };
     damage("UPDATE records SET recording = substr(recording, 1, length(recording) / 2)");
     EXPECT_EQ(run({"--replay", "ramps:1"}), 1);
-    EXPECT_NE(err.str().find("cannot be replayed: the recording is cut short"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("cannot be replayed: the recording is cut short"), std::string::npos)
+        << err.str();
     const std::string refused = err.str();
     EXPECT_EQ(std::count(refused.begin(), refused.end(), '\n'), 1) << refused;
     damage("UPDATE records SET level_hash = '0123456789abcdef'");
@@ -221,7 +225,8 @@ TEST_F(HeadlessDoor, ASaveInUseByAnotherGameStopsTheSecondOne) {
     auto first = SqliteStore::open(dir / "save.db");
     first.store->setInt("TotalCoins", 300);
     EXPECT_EQ(run({"--frames", "1", "--set", "TotalCoins=99999"}), 1);
-    EXPECT_EQ(err.str(), "hangtime: the save " + (dir / "save.db").string() + " is in use by another Hangtime\n");
+    EXPECT_EQ(err.str(),
+              "hangtime: the save " + (dir / "save.db").string() + " is in use by another Hangtime\n");
     EXPECT_EQ(out.str(), "");
     first.store.reset();
     EXPECT_EQ(SqliteStore::open(dir / "save.db").store->getInt("TotalCoins"), 300) << "nothing written";

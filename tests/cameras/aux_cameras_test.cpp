@@ -19,8 +19,7 @@ class AuxCamerasTest : public ::testing::Test {
 protected:
     Engine e;
 
-    template <class F>
-    void scene(F build) {
+    template <class F> void scene(F build) {
         e.registerScene("aux", [build](Engine& en) { build(en); });
         e.loadSceneNow("aux");
     }
@@ -62,7 +61,8 @@ TEST_F(AuxCamerasTest, CameraRotationScriptLooksAtItsTargetWithWorldUpKept) {
 }
 
 TEST(LookRotation, PointsForwardAlongTheDirectionEvenStraightUp) {
-    for (Vec3 d : {Vec3{0, 0, 1}, Vec3{0, 0, -1}, Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, -2, 0}, Vec3{3, -1, 2}}) {
+    for (Vec3 d :
+         {Vec3{0, 0, 1}, Vec3{0, 0, -1}, Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, -2, 0}, Vec3{3, -1, 2}}) {
         Quat q = lookRotation(d);
         EXPECT_NEAR(dot(q * Vec3::forward(), d.normalized()), 1.0f, 1e-5f);
     }
@@ -231,7 +231,8 @@ TEST_F(AuxCamerasTest, CamanimLightsEveryFlameThrower) {
         ca->flamethrows.push_back(nullptr); // an empty slot in the scene is skipped
     });
     ca->fireparticleenable();
-    for (auto* f : flames) EXPECT_TRUE(f->activeSelf());
+    for (auto* f : flames)
+        EXPECT_TRUE(f->activeSelf());
 }
 
 } // namespace

@@ -17,12 +17,11 @@ TEST(ClampAngle, WrapsOncePastFullTurnsThenClamps) {
         float angle, min, max, want;
     };
     const Case cases[] = {
-        {10, -80, 80, 10},      {100, -80, 80, 80},    {-100, -80, 80, -80},
-        {360, -400, 400, 360},  {-360, -400, 400, -360}, // exactly a full turn: untouched
-        {370, -400, 400, 10},   {-370, -400, 400, -10},
-        {730, -1000, 1000, 370}, {-730, -1000, 1000, -370}, // brought back only once per call
-        {370, -360, 360, 10},   {-361, -360, 360, -1},
-        {370, -80, 80, 10},
+        {10, -80, 80, 10},         {100, -80, 80, 80},      {-100, -80, 80, -80},
+        {360, -400, 400, 360},     {-360, -400, 400, -360}, // exactly a full turn: untouched
+        {370, -400, 400, 10},      {-370, -400, 400, -10},  {730, -1000, 1000, 370},
+        {-730, -1000, 1000, -370}, // brought back only once per call
+        {370, -360, 360, 10},      {-361, -360, 360, -1},   {370, -80, 80, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
@@ -94,7 +93,8 @@ TEST_F(CamRotateTest, WithoutATargetOneNamedCharIsCreatedInFrontOfTheCamera) {
 
 TEST_F(CamRotateTest, IdleDriftStartsOnTheFiftyFirstFrameWithoutAPress) {
     build();
-    for (int i = 1; i <= 50; ++i) idleFrame();
+    for (int i = 1; i <= 50; ++i)
+        idleFrame();
     EXPECT_FLOAT_EQ(cam->xDegrees(), 0.0f);
     EXPECT_FLOAT_EQ(cam->idleStrength(), 0.0f);
     idleFrame(); // 51 x 0.02 is the first count past the one-second delay
@@ -109,7 +109,8 @@ TEST_F(CamRotateTest, IdleDriftStartsOnTheFiftyFirstFrameWithoutAPress) {
     EXPECT_FLOAT_EQ(cam->idleTime(), 0.0f);
     EXPECT_FLOAT_EQ(cam->idleStrength(), 0.0f);
     float held = cam->xDegrees();
-    for (int i = 1; i <= 50; ++i) idleFrame();
+    for (int i = 1; i <= 50; ++i)
+        idleFrame();
     EXPECT_FLOAT_EQ(cam->xDegrees(), held);
     idleFrame();
     EXPECT_GT(cam->xDegrees(), held);
@@ -117,16 +118,19 @@ TEST_F(CamRotateTest, IdleDriftStartsOnTheFiftyFirstFrameWithoutAPress) {
 
 TEST_F(CamRotateTest, IdleDriftFadesInToItsCapAndStopsAtTheYawLimit) {
     build();
-    for (int i = 0; i < 50 + 789; ++i) idleFrame();
+    for (int i = 0; i < 50 + 789; ++i)
+        idleFrame();
     EXPECT_FLOAT_EQ(cam->idleStrength(), 1.0f);
-    for (int i = 0; i < 600; ++i) idleFrame();
+    for (int i = 0; i < 600; ++i)
+        idleFrame();
     EXPECT_FLOAT_EQ(cam->xDegrees(), 80.0f);
 }
 
 TEST_F(CamRotateTest, NoIdleDriftWhenSwitchedOff) {
     build();
     cam->rotateOnOff = 0;
-    for (int i = 0; i < 200; ++i) idleFrame();
+    for (int i = 0; i < 200; ++i)
+        idleFrame();
     EXPECT_FLOAT_EQ(cam->xDegrees(), 0.0f);
 }
 
@@ -151,7 +155,8 @@ TEST_F(CamRotateTest, DraggingPassesTheLimitsAndTheReleaseClampsAndEasesBack) {
         EXPECT_LT(now, gap);
         gap = now;
     }
-    for (int i = 0; i < 40; ++i) idleFrame(); // drift has not begun: 51 frames since the press
+    for (int i = 0; i < 40; ++i)
+        idleFrame(); // drift has not begun: 51 frames since the press
     EXPECT_LT(angleBetween(camObj->rotation(), goal), 0.05f);
     // The target stays on the camera's forward axis at the current distance.
     Vec3 toTarget = target->position() - camObj->position();
@@ -195,7 +200,8 @@ TEST_F(CamRotateTest, FollowsAMovingTargetWithTheOffset) {
     target->setPosition({10, 0, 0});
     idleFrame();
     Vec3 p = camObj->position();
-    Vec3 expect = Vec3{10, 0, 0} - (camObj->rotation() * Vec3::forward() * cam->distanceNow() + Vec3{0, -1, 0});
+    Vec3 expect =
+        Vec3{10, 0, 0} - (camObj->rotation() * Vec3::forward() * cam->distanceNow() + Vec3{0, -1, 0});
     EXPECT_NEAR(distance(p, expect), 0.0f, 1e-4f);
 }
 

@@ -75,20 +75,23 @@ TEST_F(GamePlayIntroTest, OpponentsAndControlsWaitForTheEndOfTheUnskippedIntro) 
     // Three shots of 2 s plus the black screen, then 3, 2, 1, GO.
     e.runSeconds(8.0f);
     EXPECT_EQ(startingGame::sceneno, 2);
-    for (AIDriver* d : opponentDrivers()) EXPECT_FALSE(d->enabled());
+    for (AIDriver* d : opponentDrivers())
+        EXPECT_FALSE(d->enabled());
     e.runSeconds(1.0f);
     EXPECT_EQ(startingGame::sceneno, 3);
     EXPECT_TRUE(shown("Count3"));
     EXPECT_FALSE(shown("skip_button"));
     e.runSeconds(3.0f);
     EXPECT_TRUE(shown("GoUI"));
-    for (AIDriver* d : opponentDrivers()) EXPECT_FALSE(d->enabled());
+    for (AIDriver* d : opponentDrivers())
+        EXPECT_FALSE(d->enabled());
     e.runSeconds(1.0f);
     EXPECT_FALSE(shown("GoUI"));
     EXPECT_TRUE(shown("controller_UI"));
     EXPECT_TRUE(shown("DashBoard"));
     EXPECT_FALSE(shown("BlackScreen"));
-    for (AIDriver* d : opponentDrivers()) EXPECT_TRUE(d->enabled());
+    for (AIDriver* d : opponentDrivers())
+        EXPECT_TRUE(d->enabled());
     EXPECT_EQ(e.debugLog().count("Testing"), 3u);
 }
 
@@ -115,7 +118,8 @@ TEST_F(GamePlayIntroTest, SkipByButtonNameGoesStraightToTheCountdown) {
     EXPECT_FALSE(shown("Cam1"));
     e.runSeconds(4.1f);
     EXPECT_TRUE(shown("controller_UI"));
-    for (AIDriver* d : opponentDrivers()) EXPECT_TRUE(d->enabled());
+    for (AIDriver* d : opponentDrivers())
+        EXPECT_TRUE(d->enabled());
 }
 
 TEST_F(GamePlayIntroTest, BoostAndResetButtonsActOnThePlayersCar) {
@@ -171,7 +175,8 @@ TEST_F(GamePlayIntroTest, PedalTiltsWhileHeldAndDriverHandsFindTheWheel) {
     ASSERT_NE(driver, nullptr);
     auto* anim = driver->get<Animator>();
     EXPECT_EQ(anim->ikPositionWeight(AvatarGoal::RightHand), 1);
-    EXPECT_NEAR(distance(anim->ikPosition(AvatarGoal::RightHand), car->findChild("HandTargetR")->position()), 0, 1e-4f);
+    EXPECT_NEAR(distance(anim->ikPosition(AvatarGoal::RightHand), car->findChild("HandTargetR")->position()),
+                0, 1e-4f);
 }
 
 } // namespace

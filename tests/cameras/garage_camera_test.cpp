@@ -35,7 +35,8 @@ protected:
     [[nodiscard]] GameObject& cam() const { return orbit->gameObject(); }
     void idleFrames(int n) {
         e.input().setPointer(false);
-        for (int i = 0; i < n; ++i) e.frame(kDt);
+        for (int i = 0; i < n; ++i)
+            e.frame(kDt);
     }
 };
 

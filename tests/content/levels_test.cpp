@@ -19,8 +19,8 @@
 #include "gameplay/tags.h"
 #include "menus/daily_reward.h"
 #include "menus/garage_content.h"
-#include "results/game_over_script.h"
 #include "platform/store/memory_store.h"
+#include "results/game_over_script.h"
 #include "scenes/game_host.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
@@ -29,15 +29,20 @@
 namespace ht {
 namespace {
 
-std::filesystem::path levelsDir() { return contentDir() / "levels"; }
+std::filesystem::path levelsDir() {
+    return contentDir() / "levels";
+}
 
-const char* modeWord(int mode) { return mode == 0 ? "ramps" : "stunts"; }
+const char* modeWord(int mode) {
+    return mode == 0 ? "ramps" : "stunts";
+}
 
 // ------------------------------------------------------------------ content checks
 
 TEST(ContentChecks, EveryLevelFileOfBothModesIsPresentAndAccepted) {
     const LevelSet set = loadLevelSet(levelsDir());
-    for (const auto& e : set.errors) ADD_FAILURE() << e;
+    for (const auto& e : set.errors)
+        ADD_FAILURE() << e;
     for (int mode = 0; mode < 2; ++mode) {
         EXPECT_EQ(set.count(mode), kLevelsPerMode) << modeWord(mode);
         for (int k = 0; k < kLevelsPerMode; ++k) {
@@ -94,15 +99,16 @@ TEST(ContentChecks, LevelsUseTheStuntKitAndNameTheirTheme) {
             for (const auto& p : level->pieces) {
                 kinds.insert(pieceKindName(p.kind));
                 using K = LevelPiece::Kind;
-                showpiece = showpiece || p.kind == K::Loop || p.kind == K::HalfPipe || p.kind == K::QuarterPipe ||
-                            p.moving();
+                showpiece = showpiece || p.kind == K::Loop || p.kind == K::HalfPipe ||
+                            p.kind == K::QuarterPipe || p.moving();
             }
             if (mode == 1 && k >= 5) {
                 EXPECT_TRUE(showpiece) << level->file << " has no loop, pipe or moving obstacle";
             }
         }
     std::string list;
-    for (const auto& k : kinds) list += k + " ";
+    for (const auto& k : kinds)
+        list += k + " ";
     EXPECT_GE(kinds.size(), 8u) << list;
 }
 
@@ -127,8 +133,8 @@ TEST(ContentChecks, HostileLevelFilesAreRefusedWithFileAndPlace) {
         {"not JSON", "{ \"timer\": ", "ramps_05.json"},
         {"nesting bomb", std::string(100000, '[') + std::string(100000, ']'), "ramps_05.json"},
         {"array at top", "[1, 2, 3]", "ramps_05.json"},
-        {"timer of the wrong type", "{\"timer\": \"soon\", \"spawn\": {}, \"path\": [], \"pieces\": [], \"volumes\": []}",
-         "/timer"},
+        {"timer of the wrong type",
+         "{\"timer\": \"soon\", \"spawn\": {}, \"path\": [], \"pieces\": [], \"volumes\": []}", "/timer"},
         // A number past the range of a double stops the JSON reader itself; the message names
         // the number and the line it is on.
         {"a number too large for a double", level("[1e999,1,1]"), "1e999"},
@@ -140,8 +146,10 @@ TEST(ContentChecks, HostileLevelFilesAreRefusedWithFileAndPlace) {
         ASSERT_NO_THROW(load = parseLevel(c.text, "content/levels/ramps_05.json")) << c.what;
         EXPECT_FALSE(load.level) << c.what;
         ASSERT_FALSE(load.errors.empty()) << c.what;
-        EXPECT_NE(load.errors.front().find("ramps_05.json"), std::string::npos) << c.what << ": " << load.errors.front();
-        EXPECT_NE(load.errors.front().find(c.place), std::string::npos) << c.what << ": " << load.errors.front();
+        EXPECT_NE(load.errors.front().find("ramps_05.json"), std::string::npos)
+            << c.what << ": " << load.errors.front();
+        EXPECT_NE(load.errors.front().find(c.place), std::string::npos)
+            << c.what << ": " << load.errors.front();
     }
 }
 
@@ -154,13 +162,15 @@ TEST(ContentChecks, CarsAndDriversAreAcceptedAndDiffer) {
     std::set<std::tuple<float, float, float, float>> stats;
     std::set<std::tuple<int, float, float, float>> looks;
     for (const auto& c : cars) {
-        EXPECT_TRUE(stats.emplace(c.bars.accelaration, c.bars.damage, c.bars.handling, c.bars.topspeed).second)
+        EXPECT_TRUE(
+            stats.emplace(c.bars.accelaration, c.bars.damage, c.bars.handling, c.bars.topspeed).second)
             << c.name << " has the stats of another car";
         EXPECT_TRUE(looks.emplace(int(c.look.style), c.look.body.r, c.look.body.g, c.look.body.b).second)
             << c.name << " looks like another car";
     }
     std::set<std::string> skins;
-    for (const auto& d : drivers) EXPECT_TRUE(skins.insert(d.skin.name + d.name).second) << d.name;
+    for (const auto& d : drivers)
+        EXPECT_TRUE(skins.insert(d.skin.name + d.name).second) << d.name;
     EXPECT_FALSE(test::shippedGarage().problem) << *test::shippedGarage().problem;
 }
 
@@ -178,8 +188,10 @@ TEST(ContentChecks, PricesFitTheIncomeOfAPlaythrough) {
         dearest = std::max(dearest, cars[i].price);
         garage += cars[i].price;
     }
-    for (const auto& d : drivers) garage += d.price;
-    const long long week = std::accumulate(Daily_Reward1::kRewardCoins.begin(), Daily_Reward1::kRewardCoins.end(), 0LL);
+    for (const auto& d : drivers)
+        garage += d.price;
+    const long long week =
+        std::accumulate(Daily_Reward1::kRewardCoins.begin(), Daily_Reward1::kRewardCoins.end(), 0LL);
     const long long playthrough = 2LL * kLevelsPerMode * GameOverScript::kFirstClearCoins + week;
     EXPECT_LE(cheapest, GameOverScript::kFirstClearCoins) << "the first clear buys no car";
     EXPECT_LE(dearest, playthrough / 4) << "the dearest car takes more than a quarter of the game's income";
@@ -198,7 +210,8 @@ public:
 
 private:
     void onTriggerEnter(GameObject& volume) override {
-        if (arrived && *arrived < 0 && volume.compareTag(tags::FinishPlace)) *arrived = engine().timeSinceLevelLoad();
+        if (arrived && *arrived < 0 && volume.compareTag(tags::FinishPlace))
+            *arrived = engine().timeSinceLevelLoad();
     }
 };
 
@@ -250,14 +263,18 @@ TEST_P(Drivable, AutopilotAndOpponentsReachTheFinishInTime) {
     ASSERT_NE(player, nullptr);
     std::vector<std::pair<std::string, GameObject*>> racers{{"the autopilot", player}};
     for (auto tag : {tags::AIPlayer1, tags::AIPlayer2, tags::AIPlayer})
-        for (GameObject* car : e.findAllWithTag(tag)) racers.emplace_back(std::string(tag), car);
+        for (GameObject* car : e.findAllWithTag(tag))
+            racers.emplace_back(std::string(tag), car);
     if (level->opponent(tags::AIPlayer1)) {
         EXPECT_GE(racers.size(), 3u) << "the level's opponents are not on the course";
     }
     std::vector<double> arrived(racers.size(), -1.0);
-    for (std::size_t i = 0; i < racers.size(); ++i) racers[i].second->add<FinishWatch>().arrived = &arrived[i];
+    for (std::size_t i = 0; i < racers.size(); ++i)
+        racers[i].second->add<FinishWatch>().arrived = &arrived[i];
 
-    auto allArrived = [&] { return std::all_of(arrived.begin(), arrived.end(), [](double t) { return t >= 0; }); };
+    auto allArrived = [&] {
+        return std::all_of(arrived.begin(), arrived.end(), [](double t) { return t >= 0; });
+    };
     // Step until everybody is in or the countdown (and a little grace for the opponents) has
     // passed. The results screen would replace the level 3 s after its outcome, so the test
     // keeps the level open by cancelling that call: the opponents race on to the finish. A
@@ -268,7 +285,8 @@ TEST_P(Drivable, AutopilotAndOpponentsReachTheFinishInTime) {
         e.frame(Engine::kFixedDeltaTime);
         // TRACE_LEVEL=N prints every racer's position each N frames (a designer's view of where a
         // car leaves the course).
-        if (const char* trace = std::getenv("TRACE_LEVEL"); trace && std::atoi(trace) > 0 && f % std::atoi(trace) == 0) {
+        if (const char* trace = std::getenv("TRACE_LEVEL");
+            trace && std::atoi(trace) > 0 && f % std::atoi(trace) == 0) {
             std::printf("t %.1f", f / 60.0);
             for (auto& r : racers) {
                 const Vec3 p = r.second->position();
@@ -279,24 +297,28 @@ TEST_P(Drivable, AutopilotAndOpponentsReachTheFinishInTime) {
     }
 
     std::ostringstream times;
-    for (std::size_t i = 0; i < racers.size(); ++i) times << racers[i].first << " " << arrived[i] << " s; ";
+    for (std::size_t i = 0; i < racers.size(); ++i)
+        times << racers[i].first << " " << arrived[i] << " s; ";
     times << "outcome " << store.getInt(keys::GameStatus);
-    SCOPED_TRACE(level->file + (dearest ? " (dearest car)" : " (cheapest car)") + ": countdown " + std::to_string(countdown) + " s; " + times.str());
+    SCOPED_TRACE(level->file + (dearest ? " (dearest car)" : " (cheapest car)") + ": countdown " +
+                 std::to_string(countdown) + " s; " + times.str());
     EXPECT_GT(arrived[0], 0) << "the autopilot never reached the finish";
     EXPECT_LT(arrived[0], countdown) << "the autopilot reached the finish after the countdown";
-    for (std::size_t i = 1; i < racers.size(); ++i) EXPECT_GT(arrived[i], 0) << racers[i].first << " never reached the finish";
+    for (std::size_t i = 1; i < racers.size(); ++i)
+        EXPECT_GT(arrived[i], 0) << racers[i].first << " never reached the finish";
     // A level an untroubled autopilot cannot win would stop a player's progress for good.
     EXPECT_EQ(store.getInt(keys::GameStatus), kOutcomeComplete) << "the autopilot did not win the level";
     RecordProperty("arrivals", times.str());
-    std::printf("%s %s: countdown %.0f s; %s\n", level->file.c_str(), dearest ? "dearest" : "cheapest", countdown,
-                times.str().c_str());
+    std::printf("%s %s: countdown %.0f s; %s\n", level->file.c_str(), dearest ? "dearest" : "cheapest",
+                countdown, times.str().c_str());
 }
 
 std::vector<LevelCase> everyLevel() {
     std::vector<LevelCase> all;
     for (int mode = 0; mode < 2; ++mode)
         for (int k = 0; k < kLevelsPerMode; ++k)
-            for (bool dearest : {false, true}) all.push_back({mode, k, dearest});
+            for (bool dearest : {false, true})
+                all.push_back({mode, k, dearest});
     return all;
 }
 

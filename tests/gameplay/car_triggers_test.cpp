@@ -130,7 +130,8 @@ TEST_F(CourseTriggers, PlayerBreaksABoxAnOpponentDrivesThroughOne) {
         car(e, std::string(tags::Player), {3, 1, 0}, 60, 100);
         car(e, std::string(tags::AIPlayer1), {-3, 1, 0}, 60, 100);
     });
-    ASSERT_TRUE(stepUntil([&] { return !playersBox->activeSelf(); }, 60 * 10)) << "the player's box was not hit";
+    ASSERT_TRUE(stepUntil([&] { return !playersBox->activeSelf(); }, 60 * 10))
+        << "the player's box was not hit";
     GameObject* broken = engine.find(names::BoxBroken);
     ASSERT_NE(broken, nullptr);
     EXPECT_LT(distance(broken->position(), playersBox->position() + Vec3{0, 1, 0}), 0.01f);

@@ -22,8 +22,7 @@ protected:
         e.provide<AnimationSystem>(&anim);
         e.addSystem(anim);
     }
-    template <class F>
-    void scene(F build) {
+    template <class F> void scene(F build) {
         e.registerScene("extras", [build](Engine& en) { build(en); });
         e.loadSceneNow("extras");
     }
@@ -115,8 +114,10 @@ TEST_F(DriverTest, ActiveIkPinsEveryGoalToItsTargetAndLooksAhead) {
     build();
     e.frame(kDt);
     EXPECT_EQ(hands->animator, animator);
-    const std::pair<AvatarGoal, GameObject**> goals[] = {
-        {AvatarGoal::RightHand, &rh}, {AvatarGoal::LeftHand, &lh}, {AvatarGoal::RightFoot, &rf}, {AvatarGoal::LeftFoot, &lf}};
+    const std::pair<AvatarGoal, GameObject**> goals[] = {{AvatarGoal::RightHand, &rh},
+                                                         {AvatarGoal::LeftHand, &lh},
+                                                         {AvatarGoal::RightFoot, &rf},
+                                                         {AvatarGoal::LeftFoot, &lf}};
     for (auto [g, t] : goals) {
         EXPECT_EQ(animator->ikPositionWeight(g), 1);
         EXPECT_EQ(animator->ikRotationWeight(g), 1);
@@ -136,7 +137,8 @@ TEST_F(DriverTest, InactiveIkZeroesEveryWeightAndUnsetTargetsKeepTheirWeights) {
     e.frame(kDt);
     hands->ikActive = false;
     e.frame(kDt);
-    for (AvatarGoal g : {AvatarGoal::RightHand, AvatarGoal::LeftHand, AvatarGoal::RightFoot, AvatarGoal::LeftFoot}) {
+    for (AvatarGoal g :
+         {AvatarGoal::RightHand, AvatarGoal::LeftHand, AvatarGoal::RightFoot, AvatarGoal::LeftFoot}) {
         EXPECT_EQ(animator->ikPositionWeight(g), 0);
         EXPECT_EQ(animator->ikRotationWeight(g), 0);
     }

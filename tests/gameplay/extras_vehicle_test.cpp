@@ -265,7 +265,8 @@ TEST_F(BoostTest, BoostDisabledCarIsLeftAlone) {
 }
 
 TEST_F(BoostTest, MissingHangerOrRocketIsSkipped) {
-    for (SceneOptions o : {SceneOptions{.hangIdle = false}, SceneOptions{.hangFly = false}, SceneOptions{.rocket = false}}) {
+    for (SceneOptions o :
+         {SceneOptions{.hangIdle = false}, SceneOptions{.hangFly = false}, SceneOptions{.rocket = false}}) {
         build(o);
         car->boostInput = 1;
         step(2);

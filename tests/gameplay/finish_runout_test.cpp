@@ -19,11 +19,12 @@ TEST(FinishRunoutPlace, IsFirstWhenCompleteAndNeverFirstWhenAnOpponentGotThereFi
         const char* shown;
         const char* expected;
     } cases[] = {
-        {true, "1st", "1st"}, {true, "2nd", "1st"}, {true, "3rd", "1st"},
-        {false, "1st", "2nd"}, {false, "2nd", "2nd"}, {false, "3rd", "3rd"}, {false, "", "2nd"},
+        {true, "1st", "1st"},  {true, "2nd", "1st"},  {true, "3rd", "1st"}, {false, "1st", "2nd"},
+        {false, "2nd", "2nd"}, {false, "3rd", "3rd"}, {false, "", "2nd"},
     };
     for (const auto& c : cases)
-        EXPECT_STREQ(FinishRunout::finishingPlace(c.complete, c.shown), c.expected) << c.complete << " " << c.shown;
+        EXPECT_STREQ(FinishRunout::finishingPlace(c.complete, c.shown), c.expected)
+            << c.complete << " " << c.shown;
 }
 
 class AfterTheFinish : public test::LevelWorld {

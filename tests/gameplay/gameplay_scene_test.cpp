@@ -40,11 +40,9 @@ TEST_F(GamePlayScene, HoldsEveryLevelAndShowsOnlyTheChosenOne) {
         int mode, level, car;
         int playsMode, playsCar; // the level index played is checked against the level set
     } cases[] = {
-        {0, 0, 0, 0, 0},
-        {1, 1, 2, 1, 2},
-        {2, 0, 1, 1, 1},   // any mode code but 0 is Stunts
-        {0, 25, 0, 0, 0},  // past the last level: the mode's last level
-        {1, -4, 99, 1, 0}, // a damaged save: the last level, car 0
+        {0, 0, 0, 0, 0},   {1, 1, 2, 1, 2}, {2, 0, 1, 1, 1}, // any mode code but 0 is Stunts
+        {0, 25, 0, 0, 0},                                    // past the last level: the mode's last level
+        {1, -4, 99, 1, 0},                                   // a damaged save: the last level, car 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " level " + std::to_string(c.level));
@@ -62,8 +60,10 @@ TEST_F(GamePlayScene, HoldsEveryLevelAndShowsOnlyTheChosenOne) {
         const auto& layouts = c.playsMode == 0 ? gp->Levels_Ramps : gp->Levels_Stunts;
         const auto& navs = c.playsMode == 0 ? gp->Levels_Ramps_navmesh : gp->Levels_Stunts_navmesh;
         const auto& pairs = c.playsMode == 0 ? gp->Rampsopnentcars : gp->Stuntsopnentcars;
-        for (const auto* list : {&gp->Levels_Ramps, &gp->Levels_Stunts, &gp->Levels_Ramps_navmesh, &gp->Levels_Stunts_navmesh})
-            EXPECT_EQ(list->size(), static_cast<std::size_t>(kLevelsPerMode)) << "every index the menus can store";
+        for (const auto* list :
+             {&gp->Levels_Ramps, &gp->Levels_Stunts, &gp->Levels_Ramps_navmesh, &gp->Levels_Stunts_navmesh})
+            EXPECT_EQ(list->size(), static_cast<std::size_t>(kLevelsPerMode))
+                << "every index the menus can store";
         EXPECT_EQ(gp->Rampsopnentcars.size(), static_cast<std::size_t>(kLevelsPerMode));
         EXPECT_EQ(gp->Stuntsopnentcars.size(), static_cast<std::size_t>(kLevelsPerMode));
 
@@ -77,12 +77,14 @@ TEST_F(GamePlayScene, HoldsEveryLevelAndShowsOnlyTheChosenOne) {
         EXPECT_TRUE(navs[k]->activeSelf());
 
         // The running level's course objects are found by tag; only one of each.
-        for (auto tag : {tags::FinishPlace, tags::spawnpoint, tags::GameOver, tags::PD, tags::Parachute, tags::Player})
+        for (auto tag :
+             {tags::FinishPlace, tags::spawnpoint, tags::GameOver, tags::PD, tags::Parachute, tags::Player})
             EXPECT_EQ(e.findAllWithTag(tag).size(), 1u) << tag;
         EXPECT_NE(e.find(names::MysticExplosionGreen), nullptr);
         ASSERT_NE(e.find(names::MysticExplosionGreen)->get<mystaticexplosion>(), nullptr);
         EXPECT_FALSE(e.find(names::MysticExplosionGreen)->get<mystaticexplosion>()->particles.empty());
-        for (GameObject* speedDown : e.findAllWithTag(tags::SpeedDown)) EXPECT_NE(speedDown->get<SpeedScript>(), nullptr);
+        for (GameObject* speedDown : e.findAllWithTag(tags::SpeedDown))
+            EXPECT_NE(speedDown->get<SpeedScript>(), nullptr);
 
         // The chosen car and its display model; the standings compare the opponents with it.
         ASSERT_EQ(gp->cars.size(), gp->Displaycars.size());
@@ -125,9 +127,7 @@ TEST_F(GamePlayScene, HoldsEveryLevelAndShowsOnlyTheChosenOne) {
 // The player starts on the pole of every grid; the cars settle there during the intro, which
 // must not shuffle the place shown before GO (the finish may lie anywhere relative to the grid).
 TEST_F(GamePlayScene, BeforeGoThePlaceIsTheGrid) {
-    const struct {
-        int mode, level;
-    } cases[] = {{0, 0}, {0, 9}, {1, 2}, {1, 17}};
+    const struct { int mode, level; } cases[] = {{0, 0}, {0, 9}, {1, 2}, {1, 17}};
     for (const auto& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " level " + std::to_string(c.level));
         startGamePlay(c.mode, c.level, 0);

@@ -40,7 +40,8 @@ protected:
                 for (int k = 0; k < kLevels; ++k) {
                     const std::string id = (m == 0 ? "R" : "S") + std::to_string(k);
                     (m == 0 ? gp->Levels_Ramps : gp->Levels_Stunts).push_back(&e.create("Layout" + id));
-                    (m == 0 ? gp->Levels_Ramps_navmesh : gp->Levels_Stunts_navmesh).push_back(&e.create("Nav" + id));
+                    (m == 0 ? gp->Levels_Ramps_navmesh : gp->Levels_Stunts_navmesh)
+                        .push_back(&e.create("Nav" + id));
                     (m == 0 ? gp->Rampsopnentcars : gp->Stuntsopnentcars)
                         .push_back({&e.create("Opp1" + id), &e.create("Opp2" + id)});
                 }
@@ -73,22 +74,24 @@ TEST_F(LevelControllerTest, ShowsOnlyTheChosenLevelAndCarAndHandsOverItsOpponent
         const char* layout; // the one shown
         int carShown;
     } cases[] = {
-        {1, 4, 2, "S4", 2},
-        {0, 0, 0, "R0", 0}, // a fresh installation
-        {2, 1, 1, "S1", 1}, // any mode code but 0 is Stunts
-        {0, 5, 0, "R4", 0}, // past the last level (the mode cleared): its last level
-        {1, -3, 0, "S4", 0}, // a damaged save
-        {0, 2, 7, "R2", 0},  // a car the scene does not have: car 0
+        {1, 4, 2, "S4", 2},  {0, 0, 0, "R0", 0}, // a fresh installation
+        {2, 1, 1, "S1", 1},                      // any mode code but 0 is Stunts
+        {0, 5, 0, "R4", 0},                      // past the last level (the mode cleared): its last level
+        {1, -3, 0, "S4", 0},                     // a damaged save
+        {0, 2, 7, "R2", 0},                      // a car the scene does not have: car 0
         {0, 1, -1, "R1", 0},
     };
     for (const auto& c : cases) {
         make(c.mode, c.level, c.car);
         const std::string id = c.layout;
         const bool stunts = id[0] == 'S';
-        EXPECT_EQ(shown(stunts ? gp->Levels_Stunts : gp->Levels_Ramps), std::vector<std::string>{"Layout" + id});
+        EXPECT_EQ(shown(stunts ? gp->Levels_Stunts : gp->Levels_Ramps),
+                  std::vector<std::string>{"Layout" + id});
         EXPECT_EQ(shown(stunts ? gp->Levels_Ramps : gp->Levels_Stunts), std::vector<std::string>{});
-        EXPECT_EQ(shown(stunts ? gp->Levels_Stunts_navmesh : gp->Levels_Ramps_navmesh), std::vector<std::string>{"Nav" + id});
-        EXPECT_EQ(shown(stunts ? gp->Levels_Ramps_navmesh : gp->Levels_Stunts_navmesh), std::vector<std::string>{});
+        EXPECT_EQ(shown(stunts ? gp->Levels_Stunts_navmesh : gp->Levels_Ramps_navmesh),
+                  std::vector<std::string>{"Nav" + id});
+        EXPECT_EQ(shown(stunts ? gp->Levels_Ramps_navmesh : gp->Levels_Stunts_navmesh),
+                  std::vector<std::string>{});
         ASSERT_EQ(list->AICars.size(), 3u);
         EXPECT_EQ(list->AICars[0]->name(), "Opp1" + id);
         EXPECT_EQ(list->AICars[1]->name(), "Opp2" + id);
@@ -146,7 +149,8 @@ TEST_F(LevelControllerTest, TheFirstOutcomeDecidesAndTheResultsFollowThreeSecond
         GameObject* banner = &engine.create("banner");
         GameObject* failed = &engine.create("failed");
         GameObject* scenery = &engine.create("scenery");
-        for (GameObject* o : {banner, failed, scenery}) o->setActive(false);
+        for (GameObject* o : {banner, failed, scenery})
+            o->setActive(false);
         gp->_Levelcmpt = banner;
         gp->_Levelfailed = failed;
         gp->LevelCompleteScene = scenery;

@@ -43,7 +43,8 @@ protected:
         engine.loadSceneNow("level test");
     }
     void steps(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(kDt);
+        for (int i = 0; i < n; ++i)
+            engine.frame(kDt);
     }
     // Steps until the condition holds or `maxSteps` have run; returns whether it held.
     bool stepUntil(const std::function<bool()>& done, int maxSteps) {
@@ -69,7 +70,8 @@ protected:
     }
     // A car as the GamePlay scene makes them: body, chassis, controller, course triggers,
     // race tracker and a driver (on by default) that drives it along +Z.
-    static GameObject& car(Engine& e, const std::string& tag, Vec3 pos, float kmh = 80, float pathLength = 400) {
+    static GameObject& car(Engine& e, const std::string& tag, Vec3 pos, float kmh = 80,
+                           float pathLength = 400) {
         GameObject& o = e.create(tag + " car");
         o.setTag(tag);
         o.setPosition(pos);
@@ -81,7 +83,8 @@ protected:
         o.add<VehicleController>();
         o.add<CarTriggers>();
         o.add<AiCarUIdisplay>();
-        auto& driver = o.add<AIDriver>(std::vector<Vec3>{{pos.x, 0, pos.z + pathLength * 0.5f}, {pos.x, 0, pos.z + pathLength}}, false);
+        auto& driver = o.add<AIDriver>(
+            std::vector<Vec3>{{pos.x, 0, pos.z + pathLength * 0.5f}, {pos.x, 0, pos.z + pathLength}}, false);
         driver.maxSpeed = kmh;
         return o;
     }
@@ -107,7 +110,8 @@ protected:
         host->startAt(scenes::GamePlay);
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) engine().frame(kDt);
+        for (int i = 0; i < n; ++i)
+            engine().frame(kDt);
     }
 };
 

@@ -69,7 +69,8 @@ protected:
                 c.add<CountdownClock>();
                 counts.push_back(&c);
             }
-            for (int i = 0; i + 1 < n; ++i) counts[i]->get<countdownscript>()->nextobject = counts[i + 1];
+            for (int i = 0; i + 1 < n; ++i)
+                counts[i]->get<countdownscript>()->nextobject = counts[i + 1];
             opponent = &en.create("Opponent");
             opponent->add<AIDriver>().setEnabled(false);
             if (aiList) counts.back()->add<AICarsEnable>().AICars = {opponent, nullptr};
@@ -97,7 +98,8 @@ protected:
 
     // Runs frames until `seconds` of game time have passed since the scene was built.
     void runTo(float seconds) {
-        while (e.timeSinceLevelLoad() + kDt * 0.5f < seconds) e.frame(kDt);
+        while (e.timeSinceLevelLoad() + kDt * 0.5f < seconds)
+            e.frame(kDt);
     }
 
     [[nodiscard]] std::string shot() const {
@@ -134,11 +136,11 @@ TEST_F(IntroTest, UnskippedIntroRunsThreeShotsThenTheCountdownThenStartsTheRace)
         int count;
     };
     const Step steps[] = {
-        {1.9f, "1", 0, "", -1},      {2.1f, "1", 0, "idle", -1},  // black screen over shot 1
-        {3.1f, "2", 1, "idle", -1},  {4.9f, "2", 1, "idle", -1},  // shot 2 after blackloading
-        {5.1f, "2", 1, "idle", -1},  {6.1f, "3", 2, "idle", -1},  // black again, then shot 3
-        {8.1f, "3", 2, "idle", -1},  {9.1f, "-", 3, "idle", 0},   // then the countdown starts
-        {10.1f, "-", 3, "idle", 1},  {11.1f, "-", 3, "idle", 2}, {12.1f, "-", 3, "idle", 3},
+        {1.9f, "1", 0, "", -1},     {2.1f, "1", 0, "idle", -1}, // black screen over shot 1
+        {3.1f, "2", 1, "idle", -1}, {4.9f, "2", 1, "idle", -1}, // shot 2 after blackloading
+        {5.1f, "2", 1, "idle", -1}, {6.1f, "3", 2, "idle", -1}, // black again, then shot 3
+        {8.1f, "3", 2, "idle", -1}, {9.1f, "-", 3, "idle", 0},  // then the countdown starts
+        {10.1f, "-", 3, "idle", 1}, {11.1f, "-", 3, "idle", 2}, {12.1f, "-", 3, "idle", 3},
     };
     for (const Step& s : steps) {
         runTo(s.t);

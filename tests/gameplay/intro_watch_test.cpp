@@ -40,9 +40,10 @@ protected:
 TEST_F(IntroWatchTest, NamesEveryShotTheCountdownAndTheStartOfTheRaceOnce) {
     run(14.0f);
     const std::vector<std::string> want = {
-        "intro shot \"Cam1\"", "intro shot \"Cam2\"", "intro shot \"Cam3\"",
-        "countdown \"Count3\"", "countdown \"Count2\"", "countdown \"Count1\"", "countdown \"GoUI\"",
-        "race started: driving controls shown, 2 opponents driving",
+        "intro shot \"Cam1\"",  "intro shot \"Cam2\"",
+        "intro shot \"Cam3\"",  "countdown \"Count3\"",
+        "countdown \"Count2\"", "countdown \"Count1\"",
+        "countdown \"GoUI\"",   "race started: driving controls shown, 2 opponents driving",
     };
     EXPECT_EQ(steps, want);
 }

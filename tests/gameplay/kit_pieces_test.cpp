@@ -82,8 +82,8 @@ TEST_F(KitDrive, TheAutopilotTakesTheLoopOnWaypointsLaidOnTheGround) {
     const Vec3 out{loop.offset, 0, 0};
     // As the level generator lays them: along the way in, one at the loop's top, then along
     // the way out.
-    const std::vector<Vec3> path = {q * Vec3{0, 0, -60}, q * Vec3{0, 0, -30}, q * Vec3{0, 0, 0}, Vec3{5, 16.5f, 0},
-                                    out + q * Vec3{0, 0, 40}, out + q * Vec3{0, 0, 80}};
+    const std::vector<Vec3> path = {q * Vec3{0, 0, -60}, q * Vec3{0, 0, -30},      q * Vec3{0, 0, 0},
+                                    Vec3{5, 16.5f, 0},   out + q * Vec3{0, 0, 40}, out + q * Vec3{0, 0, 80}};
     build([&](Engine& e) {
         floor(e, 0.0f, {300, 1, 300});
         place(e, loop, {0, 0, 0});
@@ -207,7 +207,8 @@ TEST_F(KitDrive, TheAutopilotDrivesABankedCurveAndAHalfPipeWithoutLeavingThem) {
         path.push_back({radius - radius * std::cos(a), 0, radius * std::sin(a)});
     }
     // Then straight on (+X) through the half-pipe.
-    for (int i = 1; i <= 4; ++i) path.push_back({radius + 20.0f * static_cast<float>(i), 0, radius});
+    for (int i = 1; i <= 4; ++i)
+        path.push_back({radius + 20.0f * static_cast<float>(i), 0, radius});
     build([&](Engine& e) {
         GameObject& road = e.create("Run-up");
         road.setPosition({0, -0.5f, -25});
@@ -246,7 +247,8 @@ TEST(KitMotion, EachMovingPieceIsWhereItsClockSaysOnEveryRun) {
             PhysicsWorld world(e);
             e.registerScene("s", [&](Engine& en) { place(en, p, {5, 2, 7}, 30); });
             e.loadSceneNow("s");
-            for (int i = 0; i < 150; ++i) e.frame(Engine::kFixedDeltaTime);
+            for (int i = 0; i < 150; ++i)
+                e.frame(Engine::kFixedDeltaTime);
             GameObject* moving = e.find(std::string(pieceKindName(kind)) + "Moving");
             return std::make_pair(moving->position(), moving->rotation());
         };
@@ -258,7 +260,8 @@ TEST(KitMotion, EachMovingPieceIsWhereItsClockSaysOnEveryRun) {
         EXPECT_LT(distance(a.first, expected), 0.05f) << pieceKindName(kind);
         // And it does move: the pose a quarter cycle on differs.
         const KitPose later = kitMotion(p, 150 * Engine::kFixedDeltaTime + p.period / 4);
-        EXPECT_FALSE(later.position == pose.position && later.rotation == pose.rotation) << pieceKindName(kind);
+        EXPECT_FALSE(later.position == pose.position && later.rotation == pose.rotation)
+            << pieceKindName(kind);
     }
 }
 
@@ -284,7 +287,8 @@ TEST_F(KitDrive, ASlidingWallShovesACarParkedInItsWay) {
 std::optional<float> lookHeight(const MeshData& m, float x, float z, float from) {
     std::optional<float> best;
     for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-        const Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]], c = m.positions[m.indices[t + 2]];
+        const Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
+                   c = m.positions[m.indices[t + 2]];
         // Barycentric test in the xz plane, then the height there.
         const float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
         if (std::fabs(d) < 1e-9f) continue;
@@ -310,8 +314,10 @@ TEST(KitShapes, WhatEachPieceDrawsIsWhatACarHits) {
     bank.angle = -60;
     bank.bank = 20;
     pieces.push_back(bank);
-    for (K kind : {K::Tunnel, K::Ring, K::Plank}) pieces.push_back(piece(kind, {8, 8, 1.2f}));
-    for (K kind : {K::Slider, K::Lift, K::Drawbridge}) pieces.push_back(piece(kind, {4, 1, 6}));
+    for (K kind : {K::Tunnel, K::Ring, K::Plank})
+        pieces.push_back(piece(kind, {8, 8, 1.2f}));
+    for (K kind : {K::Slider, K::Lift, K::Drawbridge})
+        pieces.push_back(piece(kind, {4, 1, 6}));
     for (const LevelPiece& p : pieces) {
         Engine e;
         PhysicsWorld world(e);
@@ -332,10 +338,11 @@ TEST(KitShapes, WhatEachPieceDrawsIsWhatACarHits) {
                 const auto drawn = lookHeight(*shape.look, x, z, top);
                 const auto hit = world.raycast({x, top, z}, {x, lo.y - 5, z});
                 ASSERT_EQ(drawn.has_value(), hit.has_value())
-                    << pieceKindName(p.kind) << " at " << x << ", " << z << ": drawn " << drawn.value_or(-99) << ", hit "
-                    << (hit ? hit->point.y : -99);
+                    << pieceKindName(p.kind) << " at " << x << ", " << z << ": drawn " << drawn.value_or(-99)
+                    << ", hit " << (hit ? hit->point.y : -99);
                 if (drawn) {
-                    EXPECT_NEAR(*drawn, hit->point.y, 0.05f) << pieceKindName(p.kind) << " at " << x << ", " << z;
+                    EXPECT_NEAR(*drawn, hit->point.y, 0.05f)
+                        << pieceKindName(p.kind) << " at " << x << ", " << z;
                     ++hits;
                 }
             }

@@ -42,7 +42,8 @@ const std::string kFile = "content/levels/ramps_03.json";
 
 TEST(LevelFile, SmallLevelIsReadWithItsDefaults) {
     const LevelLoad load = parseLevel(smallLevel().dump(), "content/levels/stunts_07.json");
-    for (const auto& e : load.errors) ADD_FAILURE() << e;
+    for (const auto& e : load.errors)
+        ADD_FAILURE() << e;
     ASSERT_TRUE(load.level);
     const LevelData& l = *load.level;
     EXPECT_EQ(l.mode, 1);
@@ -75,79 +76,147 @@ TEST(LevelFile, EveryProblemIsRefusedWithFilePlaceAndProblem) {
     const Case cases[] = {
         {"misspelt key", [](json& j) { j["volume"] = json::array(); }, "/volume:", "unknown key"},
         {"no timer", [](json& j) { j.erase("timer"); }, "/timer:", "missing"},
-        {"0:0 countdown", [](json& j) { j["timer"] = {{"minutes", 0}, {"seconds", 0}}; }, "/timer:", "above 0:0"},
-        {"fractional seconds", [](json& j) { j["timer"]["seconds"] = 12.5; }, "/timer/seconds:", "whole number"},
+        {"0:0 countdown",
+         [](json& j) {
+             j["timer"] = {{"minutes", 0}, {"seconds", 0}};
+         },
+         "/timer:", "above 0:0"},
+        {"fractional seconds", [](json& j) { j["timer"]["seconds"] = 12.5; },
+         "/timer/seconds:", "whole number"},
         {"61 seconds", [](json& j) { j["timer"]["seconds"] = 61; }, "/timer/seconds:", "0 to 60"},
         {"negative minutes", [](json& j) { j["timer"]["minutes"] = -1; }, "/timer/minutes:", "0 or more"},
-        {"short spawn position", [](json& j) { j["spawn"]["position"] = {0, 1}; }, "/spawn/position:", "3 numbers"},
-        {"yaw and rotation", [](json& j) { j["spawn"]["rotation"] = {0, 0, 0}; }, "/spawn:", "not both"},
-        {"one-point path", [](json& j) { j["path"] = {{0, 0, 0}}; }, "/path:", "at least 2"},
+        {"short spawn position",
+         [](json& j) {
+             j["spawn"]["position"] = {0, 1};
+         },
+         "/spawn/position:", "3 numbers"},
+        {"yaw and rotation",
+         [](json& j) {
+             j["spawn"]["rotation"] = {0, 0, 0};
+         },
+         "/spawn:", "not both"},
+        {"one-point path",
+         [](json& j) {
+             j["path"] = {{0, 0, 0}};
+         },
+         "/path:", "at least 2"},
         {"text in a point", [](json& j) { j["path"][1][2] = "far"; }, "/path/1/2:", "expected a number"},
         {"no pieces", [](json& j) { j["pieces"] = json::array(); }, "/pieces:", "at least one"},
         {"flat piece", [](json& j) { j["pieces"][0]["size"][1] = 0; }, "/pieces/0/size:", "above 0"},
-        {"unknown shape", [](json& j) { j["pieces"][0]["shape"] = "torus"; }, "/pieces/0/shape:", "kicker, launch"},
+        {"unknown shape", [](json& j) { j["pieces"][0]["shape"] = "torus"; },
+         "/pieces/0/shape:", "kicker, launch"},
         // stunt kit pieces: each refusal names the piece and the number at fault
-        {"bank that does not turn", [](json& j) { j["pieces"][0]["shape"] = "bank"; }, "/pieces/0/angle:", "not 0"},
+        {"bank that does not turn", [](json& j) { j["pieces"][0]["shape"] = "bank"; },
+         "/pieces/0/angle:", "not 0"},
         {"bank tighter than its width",
-         [](json& j) { j["pieces"][0] = {{"shape", "bank"}, {"position", {0, 0, 0}}, {"size", {14, 1, 10}}, {"angle", 90}}; },
+         [](json& j) {
+             j["pieces"][0] = {
+                 {"shape", "bank"}, {"position", {0, 0, 0}}, {"size", {14, 1, 10}}, {"angle", 90}};
+         },
          "/pieces/0/size:", "tighter than its own width"},
-        {"bank tilted past 60", [](json& j) { j["pieces"][0].update({{"shape", "bank"}, {"angle", 10}, {"bank", 75}}); },
+        {"bank tilted past 60",
+         [](json& j) {
+             j["pieces"][0].update({{"shape", "bank"}, {"angle", 10}, {"bank", 75}});
+         },
          "/pieces/0/bank:", "-60 to 60"},
-        {"loop too small", [](json& j) { j["pieces"][0].update({{"shape", "loop"}, {"size", {8, 4, 4}}}); },
+        {"loop too small",
+         [](json& j) {
+             j["pieces"][0].update({{"shape", "loop"}, {"size", {8, 4, 4}}});
+         },
          "/pieces/0/size:", "diameter"},
         {"loop that runs into itself",
-         [](json& j) { j["pieces"][0].update({{"shape", "loop"}, {"size", {8, 18, 18}}, {"offset", 4}}); },
+         [](json& j) {
+             j["pieces"][0].update({{"shape", "loop"}, {"size", {8, 18, 18}}, {"offset", 4}});
+         },
          "/pieces/0/offset:", "clear the way in"},
-        {"half-pipe without a floor", [](json& j) { j["pieces"][0].update({{"shape", "halfpipe"}, {"size", {8, 4, 30}}}); },
+        {"half-pipe without a floor",
+         [](json& j) {
+             j["pieces"][0].update({{"shape", "halfpipe"}, {"size", {8, 4, 30}}});
+         },
          "/pieces/0/size:", "flat floor"},
         {"quarter-pipe higher than its radius",
-         [](json& j) { j["pieces"][0].update({{"shape", "quarterpipe"}, {"size", {8, 9, 6}}}); }, "/pieces/0/size:",
-         "no higher than its length"},
-        {"ring thicker than its opening", [](json& j) { j["pieces"][0].update({{"shape", "ring"}, {"size", {0.6, 1.4, 160}}}); },
+         [](json& j) {
+             j["pieces"][0].update({{"shape", "quarterpipe"}, {"size", {8, 9, 6}}});
+         },
+         "/pieces/0/size:", "no higher than its length"},
+        {"ring thicker than its opening",
+         [](json& j) {
+             j["pieces"][0].update({{"shape", "ring"}, {"size", {0.6, 1.4, 160}}});
+         },
          "/pieces/0/size:", "needs an opening"},
-        {"a still hammer's period", [](json& j) { j["pieces"][0].update({{"shape", "hammer"}, {"period", 0}}); },
+        {"a still hammer's period",
+         [](json& j) {
+             j["pieces"][0].update({{"shape", "hammer"}, {"period", 0}});
+         },
          "/pieces/0/period:", "0.5 to 600"},
-        {"a hammer swung over the top", [](json& j) { j["pieces"][0].update({{"shape", "hammer"}, {"travel", 200}}); },
+        {"a hammer swung over the top",
+         [](json& j) {
+             j["pieces"][0].update({{"shape", "hammer"}, {"travel", 200}});
+         },
          "/pieces/0/travel:", "0 to 170 degrees"},
-        {"a period on a box", [](json& j) { j["pieces"][0]["period"] = 3; }, "/pieces/0/period:", "takes no period"},
-        {"a bank angle on a kicker", [](json& j) { j["pieces"][0].update({{"shape", "kicker"}, {"angle", 3}}); },
+        {"a period on a box", [](json& j) { j["pieces"][0]["period"] = 3; },
+         "/pieces/0/period:", "takes no period"},
+        {"a bank angle on a kicker",
+         [](json& j) {
+             j["pieces"][0].update({{"shape", "kicker"}, {"angle", 3}});
+         },
          "/pieces/0/angle:", "takes no angle"},
-        {"a phase as text", [](json& j) { j["pieces"][0].update({{"shape", "lift"}, {"phase", "late"}}); },
+        {"a phase as text",
+         [](json& j) {
+             j["pieces"][0].update({{"shape", "lift"}, {"phase", "late"}});
+         },
          "/pieces/0/phase:", "expected a number"},
         {"unknown theme", [](json& j) { j["theme"] = "moon"; }, "/theme:", "canyon"},
-        {"colour past 1", [](json& j) { j["pieces"][0]["colour"] = {1.5, 0, 0}; }, "/pieces/0/colour/0:", "0 to 1"},
-        {"huge number", [](json& j) { j["pieces"][0]["position"][0] = 1e12; }, "/pieces/0/position/0:", "out of range"},
-        {"unknown volume tag", [](json& j) { j["volumes"][0]["tag"] = "Lava"; }, "/volumes/0/tag:", "unknown volume tag"},
-        {"speed-down without a limit", [](json& j) { j["volumes"][0].erase("speedValue"); }, "/volumes/0/speedValue:",
-         "missing"},
-        {"fractional limit", [](json& j) { j["volumes"][0]["speedValue"] = 40.5; }, "/volumes/0/speedValue:", "whole"},
-        {"limit on a finish", [](json& j) { j["volumes"][1]["speedValue"] = 40; }, "/volumes/1/speedValue:",
-         "only a SpeedDown"},
+        {"colour past 1",
+         [](json& j) {
+             j["pieces"][0]["colour"] = {1.5, 0, 0};
+         },
+         "/pieces/0/colour/0:", "0 to 1"},
+        {"huge number", [](json& j) { j["pieces"][0]["position"][0] = 1e12; },
+         "/pieces/0/position/0:", "out of range"},
+        {"unknown volume tag", [](json& j) { j["volumes"][0]["tag"] = "Lava"; },
+         "/volumes/0/tag:", "unknown volume tag"},
+        {"speed-down without a limit", [](json& j) { j["volumes"][0].erase("speedValue"); },
+         "/volumes/0/speedValue:", "missing"},
+        {"fractional limit", [](json& j) { j["volumes"][0]["speedValue"] = 40.5; },
+         "/volumes/0/speedValue:", "whole"},
+        {"limit on a finish", [](json& j) { j["volumes"][1]["speedValue"] = 40; },
+         "/volumes/1/speedValue:", "only a SpeedDown"},
         {"no finish", [](json& j) { j["volumes"].erase(1); }, "/volumes:", "exactly one FinishPlace"},
-        {"two finishes", [](json& j) { j["volumes"].push_back(j["volumes"][1]); }, "/volumes:", "exactly one FinishPlace"},
+        {"two finishes", [](json& j) { j["volumes"].push_back(j["volumes"][1]); },
+         "/volumes:", "exactly one FinishPlace"},
         {"one opponent", [](json& j) { j["opponents"].erase(1); }, "/opponents:", "or none"},
-        {"twice AIPlayer1", [](json& j) { j["opponents"][1]["tag"] = "AIPlayer1"; }, "/opponents:", "only once"},
-        {"player as opponent", [](json& j) { j["opponents"][0]["tag"] = "Player"; }, "/opponents/0/tag:", "expected"},
+        {"twice AIPlayer1", [](json& j) { j["opponents"][1]["tag"] = "AIPlayer1"; },
+         "/opponents:", "only once"},
+        {"player as opponent", [](json& j) { j["opponents"][0]["tag"] = "Player"; },
+         "/opponents/0/tag:", "expected"},
         {"no start", [](json& j) { j["opponents"][0].erase("start"); }, "/opponents/0/start:", "missing"},
-        {"zero speed", [](json& j) { j["opponents"][0]["maxSpeed"] = 0; }, "/opponents/0/maxSpeed:", "above 0"},
-        {"boost as a number", [](json& j) { j["opponents"][0]["boost"] = 1; }, "/opponents/0/boost:", "true or false"},
+        {"zero speed", [](json& j) { j["opponents"][0]["maxSpeed"] = 0; },
+         "/opponents/0/maxSpeed:", "above 0"},
+        {"boost as a number", [](json& j) { j["opponents"][0]["boost"] = 1; },
+         "/opponents/0/boost:", "true or false"},
         {"sky without speed", [](json& j) { j["sky"] = json::object(); }, "/sky/speed:", "missing"},
-        {"unknown theme", [](json& j) { j["theme"] = "jungle"; }, "/theme:", "expected one of canyon, desert"},
+        {"unknown theme", [](json& j) { j["theme"] = "jungle"; },
+         "/theme:", "expected one of canyon, desert"},
         {"theme as a number", [](json& j) { j["theme"] = 3; }, "/theme:", "found a number"},
         {"theme in capitals", [](json& j) { j["theme"] = "City"; }, "/theme:", "found \"City\""},
         {"a list at the top", [](json& j) { j = json::array(); }, "/:", "expected an object"},
         {"a path past the bound",
-         [](json& j) { j["path"] = json(std::vector<json>(kMaxLevelPathPoints + 1, json{0, 0, 0})); }, "/path:",
-         "more than the 10000 a path may have"},
+         [](json& j) {
+             j["path"] = json(std::vector<json>(kMaxLevelPathPoints + 1, json{0, 0, 0}));
+         },
+         "/path:", "more than the 10000 a path may have"},
         {"an opponent's path past the bound",
-         [](json& j) { j["opponents"][0]["path"] = json(std::vector<json>(kMaxLevelPathPoints + 1, json{0, 0, 0})); },
+         [](json& j) {
+             j["opponents"][0]["path"] = json(std::vector<json>(kMaxLevelPathPoints + 1, json{0, 0, 0}));
+         },
          "/opponents/0/path:", "more than the 10000"},
         {"pieces past the bound",
-         [](json& j) { j["pieces"] = json(std::vector<json>(kMaxLevelPieces + 1, j["pieces"][0])); }, "/pieces:",
-         "more than the 5000 a level may have"},
+         [](json& j) { j["pieces"] = json(std::vector<json>(kMaxLevelPieces + 1, j["pieces"][0])); },
+         "/pieces:", "more than the 5000 a level may have"},
         {"volumes past the bound",
-         [](json& j) { j["volumes"] = json(std::vector<json>(kMaxLevelVolumes + 1, j["volumes"][1])); }, "/volumes:",
-         "more than the 2000 a level may have"},
+         [](json& j) { j["volumes"] = json(std::vector<json>(kMaxLevelVolumes + 1, j["volumes"][1])); },
+         "/volumes:", "more than the 2000 a level may have"},
     };
     for (const Case& c : cases) {
         json doc = smallLevel();

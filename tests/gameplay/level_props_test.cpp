@@ -63,7 +63,8 @@ TEST_F(LevelProps, GreenExplosionPlaysEveryTimeAndAnEmptyListIsSkipped) {
     boom->greenexplosion();
     boom->greenexplosion(); // no guard against repeats
     EXPECT_EQ(parts[0]->get<AudioSource>()->playCount(), 2);
-    for (GameObject* p : parts) EXPECT_EQ(p->get<ParticleSystem>()->playCount(), 2) << p->name();
+    for (GameObject* p : parts)
+        EXPECT_EQ(p->get<ParticleSystem>()->playCount(), 2) << p->name();
     empty->greenexplosion(); // nothing to play, nothing indexed
 }
 
@@ -102,10 +103,10 @@ TEST(SkyColour, HueRunsWithTimeAndSpeed) {
         float seconds, speed;
         Colour expected;
     } cases[] = {
-        {12.0f, 0.0f, {0.8f, 0.16f, 0.16f, 1}},         // speed 0: hue 0 for ever
+        {12.0f, 0.0f, {0.8f, 0.16f, 0.16f, 1}}, // speed 0: hue 0 for ever
         {0.0f, 0.15f, {0.8f, 0.16f, 0.16f, 1}},
         {1 / 0.15f * 0.5f, 0.15f, {0.16f, 0.8f, 0.8f, 1}}, // half a cycle: the opposite hue
-        {1 / 0.15f, 0.15f, {0.8f, 0.16f, 0.16f, 1}},    // one whole cycle
+        {1 / 0.15f, 0.15f, {0.8f, 0.16f, 0.16f, 1}},       // one whole cycle
         {1.0f / 3.0f, 1.0f, {0.16f, 0.8f, 0.16f, 1}},
     };
     for (const auto& c : cases) {

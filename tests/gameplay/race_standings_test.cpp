@@ -16,8 +16,8 @@ TEST(Standings, PlaceFromSharesOfTheWayLeft) {
         float a, b, p;
         const char* expected; // nullptr: the label keeps its text
     } cases[] = {
-        {0.6f, 0.7f, 0.4f, "1st"}, {0.3f, 0.7f, 0.4f, "2nd"}, {0.7f, 0.3f, 0.4f, "2nd"},
-        {0.2f, 0.3f, 0.4f, "3rd"}, {0.4f, 0.7f, 0.4f, nullptr}, {0.2f, 0.4f, 0.4f, nullptr},
+        {0.6f, 0.7f, 0.4f, "1st"},   {0.3f, 0.7f, 0.4f, "2nd"},   {0.7f, 0.3f, 0.4f, "2nd"},
+        {0.2f, 0.3f, 0.4f, "3rd"},   {0.4f, 0.7f, 0.4f, nullptr}, {0.2f, 0.4f, 0.4f, nullptr},
         {0.4f, 0.4f, 0.4f, nullptr},
     };
     for (const auto& c : cases) {
@@ -34,10 +34,11 @@ TEST(Standings, ShareOfTheStartingDistance) {
         float d, start, expected;
     } cases[] = {
         {50, 200, 0.25f}, {200, 200, 1.0f}, {0, 200, 0.0f}, {300, 200, 1.5f}, // farther than at the start
-        {10, 0, 0.0f},  // started on the finish: nothing left to cover, never a division by zero
+        {10, 0, 0.0f}, // started on the finish: nothing left to cover, never a division by zero
         {0, 0, 0.0f},
     };
-    for (const auto& c : cases) EXPECT_FLOAT_EQ(AiCarUIdisplay::share(c.d, c.start), c.expected) << c.d << "/" << c.start;
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(AiCarUIdisplay::share(c.d, c.start), c.expected) << c.d << "/" << c.start;
 }
 
 class StandingsScene : public ::testing::Test {

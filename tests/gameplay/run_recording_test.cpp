@@ -22,13 +22,15 @@ RunRecording sampleRun(int frames) {
     for (int f = 0; f < frames; ++f) {
         const float t = static_cast<float>(f) / 60.0f;
         const Vec3 player{std::sin(t * 0.3f) * 400.0f, std::fabs(std::sin(t * 1.7f)) * 12.0f, t * 45.0f};
-        const Quat playerRot = Quat::euler(std::sin(t) * 30.0f, t * 40.0f, f % 400 > 300 ? (f % 100) * 3.6f : 0.0f);
+        const Quat playerRot =
+            Quat::euler(std::sin(t) * 30.0f, t * 40.0f, f % 400 > 300 ? (f % 100) * 3.6f : 0.0f);
         const Vec3 parked{-5, 0.27f, 3};
         const Vec3 jumper = f % 500 < 250 ? Vec3{t * 20.0f, 0.3f, 100.0f} : Vec3{-900.0f, 50.0f, -t * 30.0f};
         const Vec3 positions[3] = {player, parked, jumper};
         const Quat rotations[3] = {playerRot, Quat::euler(0, 90, 0), Quat::euler(0, -t * 200.0f, 0)};
         for (int c = 0; c < 3; ++c) {
-            QuantPose q = quantisePose(positions[c], rotations[c], f == 0 ? nullptr : &previous[static_cast<std::size_t>(c)]);
+            QuantPose q = quantisePose(positions[c], rotations[c],
+                                       f == 0 ? nullptr : &previous[static_cast<std::size_t>(c)]);
             previous[static_cast<std::size_t>(c)] = q;
             run.frames.push_back(q);
         }
@@ -84,7 +86,8 @@ TEST(RunRecording, DamagedTruncatedAndForeignBytesAreRefused) {
         {"empty", {}, "not a Hangtime run recording"},
         {"foreign", std::vector<std::uint8_t>(text.begin(), text.end()), "not a Hangtime run recording"},
         {"header only", std::vector<std::uint8_t>(good.begin(), good.begin() + 12), "cut short"},
-        {"cut in the payload", std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2)),
+        {"cut in the payload",
+         std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2)),
          "cut short"},
         {"last byte missing", std::vector<std::uint8_t>(good.begin(), good.end() - 1), "cut short"},
         {"bytes after the end", with([](auto& b) { b.push_back(0); }), "after its end"},
@@ -110,10 +113,12 @@ TEST(RunRecording, ConsistentlySignedButImpossibleCountsAreRefused) {
         std::uint32_t c = 0xFFFFFFFFu;
         for (std::size_t i = 0; i + 4 < b.size(); ++i) {
             c ^= b[i];
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
         }
         c ^= 0xFFFFFFFFu;
-        for (int i = 0; i < 4; ++i) b[b.size() - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[b.size() - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c >> (8 * i));
     };
     std::vector<std::uint8_t> tooLong = bytes;
     tooLong[13] = 0x7F; // frame count far past any run

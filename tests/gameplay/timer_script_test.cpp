@@ -49,10 +49,10 @@ TEST_F(TimerTest, CountsStepsSecondsAndMinutes) {
         int steps;
         const char* shown;
     } cases[] = {
-        {2, 0, 1, "1:60:1"},     // m:0 starts as m-1:60
-        {1, 30, 59, "1:30:59"},  // 59 steps fill the second
-        {1, 30, 60, "1:29:0"},   // the 60th ends it
-        {1, 1, 60, "0:60:0"},    // a second count reaching 0 refills from the minutes
+        {2, 0, 1, "1:60:1"},    // m:0 starts as m-1:60
+        {1, 30, 59, "1:30:59"}, // 59 steps fill the second
+        {1, 30, 60, "1:29:0"},  // the 60th ends it
+        {1, 1, 60, "0:60:0"},   // a second count reaching 0 refills from the minutes
         {0, 5, 61, "0:4:1"},
     };
     for (const auto& c : cases) {
@@ -68,8 +68,7 @@ TEST_F(TimerTest, TimeUpEndsTheLevelOnceAndStops) {
         float minutes, sec;
         int stepsToEnd;
     } cases[] = {
-        {0, 1, 60},
-        {2, 0, 120 * 60},
+        {0, 1, 60},     {2, 0, 120 * 60},
         {0, 0, 60},     // never exactly 0: ends when the seconds reach 0 or below
         {0, 1.5f, 120}, // a fractional second passes below 0
         {0.5f, 1, 60},  // less than a whole minute left is no minute to refill from

@@ -34,11 +34,13 @@ LevelData smallLevel(const std::string& theme) {
 
 void visit(GameObject& o, const std::function<void(GameObject&)>& f) {
     f(o);
-    for (GameObject* c : o.children()) visit(*c, f);
+    for (GameObject* c : o.children())
+        visit(*c, f);
 }
 
 TEST(WorldBuilder, EveryThemeBuildsFewMeshesWithoutColliders) {
-    for (const char* theme : {"canyon", "desert", "countryside", "seaside", "city", "nightcity", "quarry", "snow"}) {
+    for (const char* theme :
+         {"canyon", "desert", "countryside", "seaside", "city", "nightcity", "quarry", "snow"}) {
         SCOPED_TRACE(theme);
         const LevelData level = smallLevel(theme);
         Engine e;

@@ -36,8 +36,8 @@ TEST(WorldTheme, TheFileWinsThenTheTitleThenModeAndIndex) {
 }
 
 TEST(WorldTheme, EveryNameReadsBackAsItsTheme) {
-    for (Theme t : {Theme::Canyon, Theme::Desert, Theme::Countryside, Theme::Seaside, Theme::City, Theme::NightCity,
-                    Theme::Quarry, Theme::Snow})
+    for (Theme t : {Theme::Canyon, Theme::Desert, Theme::Countryside, Theme::Seaside, Theme::City,
+                    Theme::NightCity, Theme::Quarry, Theme::Snow})
         EXPECT_EQ(themeFromName(themeName(t)), t);
     EXPECT_FALSE(themeFromName("jungle"));
     EXPECT_FALSE(themeFromName(""));
@@ -49,7 +49,8 @@ TEST(WorldTheme, LevelFileKeepsItsTheme) {
         "pieces": [{"position": [0, -0.5, 25], "size": [14, 1, 60]}],
         "volumes": [{"tag": "FinishPlace", "position": [0, 2, 45], "size": [14, 6, 3]}]})",
                                       "content/levels/ramps_02.json");
-    for (const auto& e : load.errors) ADD_FAILURE() << e;
+    for (const auto& e : load.errors)
+        ADD_FAILURE() << e;
     ASSERT_TRUE(load.level);
     EXPECT_EQ(load.level->theme, "quarry");
     EXPECT_EQ(themeOf(*load.level), Theme::Quarry);

@@ -43,7 +43,8 @@ struct Outline {
                         const int a = (k + 1) % 3, b = (k + 2) % 3;
                         w[k] = ((px[b] - px[a]) * (cy - py[a]) - (cx - px[a]) * (py[b] - py[a])) / area;
                     }
-                    if (w[0] >= 0 && w[1] >= 0 && w[2] >= 0) cells[static_cast<std::size_t>(y * kW + x)] = true;
+                    if (w[0] >= 0 && w[1] >= 0 && w[2] >= 0)
+                        cells[static_cast<std::size_t>(y * kW + x)] = true;
                 }
         }
     }
@@ -57,7 +58,8 @@ std::vector<bool> silhouette(const CarLook& look) {
         Outline o;
         o.add(*m.body, {}, 1, u, v);
         o.add(*m.glass, {}, 1, u, v);
-        for (int w = 0; w < 4; ++w) o.add(*m.wheel, m.anchors.wheelCentre[w], w % 2 == 0 ? -1.0f : 1.0f, u, v);
+        for (int w = 0; w < 4; ++w)
+            o.add(*m.wheel, m.anchors.wheelCentre[w], w % 2 == 0 ? -1.0f : 1.0f, u, v);
         all.insert(all.end(), o.cells.begin(), o.cells.end());
     }
     return all;
@@ -67,7 +69,8 @@ TEST(CarModel, EveryGarageCarHasASilhouetteOfItsOwn) {
     const auto& cars = test::shippedGarage().cars;
     ASSERT_GE(cars.size(), kMinCars);
     std::vector<std::vector<bool>> outlines;
-    for (const CarEntry& c : cars) outlines.push_back(silhouette(c.look));
+    for (const CarEntry& c : cars)
+        outlines.push_back(silhouette(c.look));
     // Two outlines differ when at least 4 % of the cells either covers are covered by only
     // one of them (a bull bar, a light bar or a lower roof each move a few hundred cells).
     for (std::size_t a = 0; a < cars.size(); ++a)
@@ -126,7 +129,8 @@ TEST(CarModel, ALevelCarsModelRestsOnTheRoadWhereTheGarageShowsIt) {
     EXPECT_EQ(turntable.findChild("Body")->get<MeshLook>()->mesh->triangleCount(),
               level.findChild("Body")->get<MeshLook>()->mesh->triangleCount());
     for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(shown.anchors.wheelCentre[i].y - driven.anchors.wheelCentre[i].y, onRoad.originHeight, 1e-5f);
+        EXPECT_NEAR(shown.anchors.wheelCentre[i].y - driven.anchors.wheelCentre[i].y, onRoad.originHeight,
+                    1e-5f);
     // The left wheels are mirrored so that their rims face out.
     EXPECT_LT(shown.wheels[0]->get<MeshLook>()->size.x, 0);
     EXPECT_GT(shown.wheels[1]->get<MeshLook>()->size.x, 0);

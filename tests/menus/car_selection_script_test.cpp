@@ -10,9 +10,9 @@
 #include "menus/menu_widgets.h"
 #include "platform/fx/tween.h"
 #include "platform/store/sqlite_store.h"
-#include "support/crash_rounds.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
+#include "support/crash_rounds.h"
 
 namespace ht {
 namespace {
@@ -49,15 +49,30 @@ struct Garage : test::MenuWorld {
         g->dam = &object("Damage").add<Image>();
         g->handl = &object("Handling").add<Image>();
         g->tspeed = &object("TopSpeed").add<Image>();
-        for (Image* bar : {g->accel, g->dam, g->handl, g->tspeed}) bar->fillAmount = 0;
+        for (Image* bar : {g->accel, g->dam, g->handl, g->tspeed})
+            bar->fillAmount = 0;
         for (auto [field, name] : std::initializer_list<std::pair<GameObject**, const char*>>{
-                 {&g->watchavideobutton, "WatchCar"}, {&g->lockcar, "LockCar"}, {&g->carpricebtn, "CarPrice"},
-                 {&g->Playbtn, "Play"}, {&g->buybtn, "Buy"}, {&g->touchtoplay, "TouchToPlay"},
-                 {&g->touchtobuy, "TouchToBuy"}, {&g->loading, "Loading"}, {&g->firsthand, "FirstHand"},
-                 {&g->otherhand, "OtherHand"}, {&g->watchcharvideobutton, "WatchChar"}, {&g->lockchar, "LockChar"},
-                 {&g->charpricebtn, "CharPrice"}, {&g->charPlaybtn, "CharPlay"}, {&g->BuyCarbtn, "BuyCar2"},
-                 {&g->characterselectioUI, "CharPanel"}, {&g->carselectionUI, "CarPanel"}, {&g->carsgroup, "Cars"},
-                 {&g->character, "Driver"}, {&g->SettingsUI, "Settings"}, {&g->UI_select, "Select"},
+                 {&g->watchavideobutton, "WatchCar"},
+                 {&g->lockcar, "LockCar"},
+                 {&g->carpricebtn, "CarPrice"},
+                 {&g->Playbtn, "Play"},
+                 {&g->buybtn, "Buy"},
+                 {&g->touchtoplay, "TouchToPlay"},
+                 {&g->touchtobuy, "TouchToBuy"},
+                 {&g->loading, "Loading"},
+                 {&g->firsthand, "FirstHand"},
+                 {&g->otherhand, "OtherHand"},
+                 {&g->watchcharvideobutton, "WatchChar"},
+                 {&g->lockchar, "LockChar"},
+                 {&g->charpricebtn, "CharPrice"},
+                 {&g->charPlaybtn, "CharPlay"},
+                 {&g->BuyCarbtn, "BuyCar2"},
+                 {&g->characterselectioUI, "CharPanel"},
+                 {&g->carselectionUI, "CarPanel"},
+                 {&g->carsgroup, "Cars"},
+                 {&g->character, "Driver"},
+                 {&g->SettingsUI, "Settings"},
+                 {&g->UI_select, "Select"},
                  {&g->play_btnchar, "Pulse"}})
             *field = &object(name);
         g->loading->setActive(false);
@@ -147,7 +162,8 @@ TEST(Garage, AGameKilledDuringAPurchaseKeepsTheCoinsOrTheCar) {
         } else if (state == std::pair{5000, 1}) {
             ++after;
         } else {
-            ADD_FAILURE() << "killed at step " << round.step << ": " << state.first << " coins, Car3 " << state.second;
+            ADD_FAILURE() << "killed at step " << round.step << ": " << state.first << " coins, Car3 "
+                          << state.second;
         }
     };
     test::crashAtEveryStep(prepare, action, check);
@@ -229,7 +245,8 @@ TEST(Garage, BrowsingStopsAtBothEndsAndStoresNothing) {
     w.frames(1);
     w.g->PreviousCar();
     EXPECT_EQ(CarSelectionScript::selectcarno, 0);
-    for (int i = 0; i < 5; ++i) w.g->NextCar();
+    for (int i = 0; i < 5; ++i)
+        w.g->NextCar();
     EXPECT_EQ(CarSelectionScript::selectcarno, 2);
     w.g->PreviousCar();
     EXPECT_EQ(CarSelectionScript::selectcarno, 1);

@@ -46,7 +46,9 @@ struct Calendar : test::MenuWorld {
     }
 };
 
-constexpr UtcDateTime date(int y, int m, int d) { return {y, m, d, 9, 30, 0}; }
+constexpr UtcDateTime date(int y, int m, int d) {
+    return {y, m, d, 9, 30, 0};
+}
 
 TEST(DailyReward, TheVeryFirstStartOpensThePanelOnRewardZero) {
     Calendar c;
@@ -70,18 +72,15 @@ TEST(DailyReward, OpensOncePerNewDayAndComparesOnlyMonthAndDay) {
         int claimDay; // "Claim_Day1" after the check
     };
     const std::vector<Step> steps = {
-        {date(2026, 3, 10), true, 1},  // first start
-        {date(2026, 3, 10), false, 1}, // same day
-        {date(2026, 3, 11), true, 2},  // next day
-        {date(2026, 3, 11), false, 2},
-        {date(2026, 3, 15), true, 3},  // days missed: one panel
-        {date(2026, 3, 12), false, 3}, // clock moved back within the month
-        {date(2026, 3, 31), true, 4},
-        {date(2026, 4, 1), true, 5},   // month change
-        {date(2027, 4, 1), false, 5},  // a year later, same month and day
-        {date(2027, 4, 2), true, 6},
-        {date(2027, 2, 20), true, 7},  // month moved back: still a new month
-        {date(2027, 2, 21), true, 0},  // same month at 7 only wraps
+        {date(2026, 3, 10), true, 1},                                // first start
+        {date(2026, 3, 10), false, 1},                               // same day
+        {date(2026, 3, 11), true, 2},                                // next day
+        {date(2026, 3, 11), false, 2}, {date(2026, 3, 15), true, 3}, // days missed: one panel
+        {date(2026, 3, 12), false, 3},                               // clock moved back within the month
+        {date(2026, 3, 31), true, 4},  {date(2026, 4, 1), true, 5},  // month change
+        {date(2027, 4, 1), false, 5},                                // a year later, same month and day
+        {date(2027, 4, 2), true, 6},   {date(2027, 2, 20), true, 7}, // month moved back: still a new month
+        {date(2027, 2, 21), true, 0},                                // same month at 7 only wraps
     };
     Calendar c;
     for (std::size_t i = 0; i < steps.size(); ++i) {

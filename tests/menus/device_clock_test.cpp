@@ -14,7 +14,7 @@ TEST(DeviceClock, ConvertsBetweenUnixSecondsAndCalendarDates) {
     };
     const Case cases[] = {
         {0, {1970, 1, 1, 0, 0, 0}},
-        {951782400, {2000, 2, 29, 0, 0, 0}},   // a leap day of a century year
+        {951782400, {2000, 2, 29, 0, 0, 0}}, // a leap day of a century year
         {1798761599, {2026, 12, 31, 23, 59, 59}},
         {1798761600, {2027, 1, 1, 0, 0, 0}},
         {-1, {1969, 12, 31, 23, 59, 59}},
@@ -24,8 +24,10 @@ TEST(DeviceClock, ConvertsBetweenUnixSecondsAndCalendarDates) {
         EXPECT_EQ(unixSecondsFromUtc(c.date), c.seconds) << c.seconds;
     }
     // Out-of-range fields roll over.
-    EXPECT_EQ(utcFromUnixSeconds(unixSecondsFromUtc({2026, 12, 32, 0, 0, 0})), (UtcDateTime{2027, 1, 1, 0, 0, 0}));
-    EXPECT_EQ(utcFromUnixSeconds(unixSecondsFromUtc({2026, 13, 1, 0, 0, 0})), (UtcDateTime{2027, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(utcFromUnixSeconds(unixSecondsFromUtc({2026, 12, 32, 0, 0, 0})),
+              (UtcDateTime{2027, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(utcFromUnixSeconds(unixSecondsFromUtc({2026, 13, 1, 0, 0, 0})),
+              (UtcDateTime{2027, 1, 1, 0, 0, 0}));
 }
 
 TEST(DeviceClock, APinnedClockStaysPutAndStepsByWholeDays) {

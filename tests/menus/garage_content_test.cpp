@@ -23,8 +23,7 @@ json shipped(const std::filesystem::path& file) {
 }
 
 // The message a refused text gets, or "" when it is accepted.
-template <class Parse>
-std::string refusal(Parse parse, const std::string& text, const char* source) {
+template <class Parse> std::string refusal(Parse parse, const std::string& text, const char* source) {
     try {
         (void)parse(text, source);
         return "";
@@ -42,27 +41,43 @@ TEST(GarageContent, RefusedCarFilesNameTheFileThePlaceAndTheProblem) {
     };
     const Case cases[] = {
         {"too few cars", [](json& d) { d["cars"].erase(d["cars"].size() - 1); }, "/cars", "from 24 to 41"},
-        {"the first car is not free", [](json& d) { d["cars"][0]["price"] = 10; }, "/cars/0/price", "must cost 0"},
+        {"the first car is not free", [](json& d) { d["cars"][0]["price"] = 10; }, "/cars/0/price",
+         "must cost 0"},
         {"a bar past full", [](json& d) { d["cars"][3]["bars"]["handling"] = 1.4; }, "/cars/3/bars/handling",
          "from 0 to 1"},
-        {"a price as text", [](json& d) { d["cars"][5]["price"] = "cheap"; }, "/cars/5/price", "whole number"},
+        {"a price as text", [](json& d) { d["cars"][5]["price"] = "cheap"; }, "/cars/5/price",
+         "whole number"},
         {"a negative price", [](json& d) { d["cars"][5]["price"] = -1; }, "/cars/5/price", "from 0"},
-        {"a missing stat", [](json& d) { d["cars"][7]["bars"].erase("damage"); }, "/cars/7/bars/damage", "missing"},
+        {"a missing stat", [](json& d) { d["cars"][7]["bars"].erase("damage"); }, "/cars/7/bars/damage",
+         "missing"},
         {"a misspelt key", [](json& d) { d["cars"][2]["bars"]["topspeed"] = 0.5; }, "/cars/2/bars/topspeed",
          "unknown key"},
         {"two cars of one name", [](json& d) { d["cars"][9]["name"] = d["cars"][8]["name"]; }, "/cars/9/name",
          "earlier entry"},
-        {"a bad colour", [](json& d) { d["cars"][1]["look"]["body"] = "#12345z"; }, "/cars/1/look/body", "colour"},
-        {"an unknown body style", [](json& d) { d["cars"][4]["look"]["style"] = "tank"; }, "/cars/4/look/style",
-         "one of"},
+        {"a bad colour", [](json& d) { d["cars"][1]["look"]["body"] = "#12345z"; }, "/cars/1/look/body",
+         "colour"},
+        {"an unknown body style", [](json& d) { d["cars"][4]["look"]["style"] = "tank"; },
+         "/cars/4/look/style", "one of"},
         {"cars not a list", [](json& d) { d["cars"] = json::object(); }, "/cars", "must be a list"},
-        {"an unknown add-on", [](json& d) { d["cars"][6]["look"]["shape"] = {{"extras", {"hoodScoop", "cannon"}}}; },
+        {"an unknown add-on",
+         [](json& d) {
+             d["cars"][6]["look"]["shape"] = {{"extras", {"hoodScoop", "cannon"}}};
+         },
          "/cars/6/look/shape/extras/1", "one of"},
-        {"a nose out of range", [](json& d) { d["cars"][6]["look"]["shape"] = {{"nose", 3}}; }, "/cars/6/look/shape/nose",
-         "from 0.2 to 1.5"},
-        {"an unknown wing", [](json& d) { d["cars"][6]["look"]["shape"] = {{"wing", "huge"}}; }, "/cars/6/look/shape/wing",
-         "one of"},
-        {"a misspelt shape key", [](json& d) { d["cars"][6]["look"]["shape"] = {{"roofs", 0.1}}; },
+        {"a nose out of range",
+         [](json& d) {
+             d["cars"][6]["look"]["shape"] = {{"nose", 3}};
+         },
+         "/cars/6/look/shape/nose", "from 0.2 to 1.5"},
+        {"an unknown wing",
+         [](json& d) {
+             d["cars"][6]["look"]["shape"] = {{"wing", "huge"}};
+         },
+         "/cars/6/look/shape/wing", "one of"},
+        {"a misspelt shape key",
+         [](json& d) {
+             d["cars"][6]["look"]["shape"] = {{"roofs", 0.1}};
+         },
          "/cars/6/look/shape/roofs", "unknown key"},
     };
     const json base = shipped(defaultCarsPath());
@@ -103,7 +118,8 @@ TEST(GarageContent, RefusedDriverFilesAndTextThatIsNotJson) {
         (void)loadCars("/nonexistent/hangtime/cars.json");
         ADD_FAILURE() << "a missing file was accepted";
     } catch (const GarageContentError& e) {
-        EXPECT_NE(std::string(e.what()).find("/nonexistent/hangtime/cars.json: cannot be opened"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("/nonexistent/hangtime/cars.json: cannot be opened"),
+                  std::string::npos);
     }
 }
 
@@ -111,7 +127,8 @@ TEST(GarageContent, TheShippedPricesFitTheIncomeOfClearsAndDailyRewards) {
     const auto cars = loadCars(defaultCarsPath());
     const auto drivers = loadCharacters(defaultCharactersPath());
     const int clear = GameOverScript::kFirstClearCoins;
-    const int week = std::accumulate(Daily_Reward1::kRewardCoins.begin(), Daily_Reward1::kRewardCoins.end(), 0);
+    const int week =
+        std::accumulate(Daily_Reward1::kRewardCoins.begin(), Daily_Reward1::kRewardCoins.end(), 0);
     const int allClears = 2 * 20 * clear;
 
     // The first clear buys the next car or the next driver; later cars cost a few clears
@@ -126,8 +143,10 @@ TEST(GarageContent, TheShippedPricesFitTheIncomeOfClearsAndDailyRewards) {
     // Every level of both modes cleared once plus four weeks of the calendar pay for every car
     // and every driver, even without the cars the calendar itself gives away.
     long long everything = 0;
-    for (const auto& c : cars) everything += c.price;
-    for (const auto& d : drivers) everything += d.price;
+    for (const auto& c : cars)
+        everything += c.price;
+    for (const auto& d : drivers)
+        everything += d.price;
     EXPECT_LE(everything, allClears + 4LL * week);
     // ... but clearing only half the levels does not.
     EXPECT_GT(everything, allClears / 2);

@@ -56,7 +56,8 @@ TEST(LevelSelection, AFreshInstallPreselectsLevelZeroOnPageZero) {
     EXPECT_EQ(w.ls->page(), 0);
     EXPECT_FLOAT_EQ(w.ls->End_pos, 100);
     EXPECT_EQ(w.mark(0), "selected+N");
-    for (int k = 1; k < 20; ++k) EXPECT_EQ(w.mark(k), "locked+L") << k;
+    for (int k = 1; k < 20; ++k)
+        EXPECT_EQ(w.mark(k), "locked+L") << k;
 }
 
 TEST(LevelSelection, TheNewestLevelIsPreselectedWithItsPageInView) {
@@ -73,9 +74,11 @@ TEST(LevelSelection, TheNewestLevelIsPreselectedWithItsPageInView) {
 
 TEST(LevelSelection, MarksClearedNewAndLocked) {
     LevelScreen w(0, 7);
-    for (int k = 0; k < 7; ++k) EXPECT_EQ(w.mark(k), "cleared+C") << k;
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(w.mark(k), "cleared+C") << k;
     EXPECT_EQ(w.mark(7), "selected+N");
-    for (int k = 8; k < 20; ++k) EXPECT_EQ(w.mark(k), "locked+L") << k;
+    for (int k = 8; k < 20; ++k)
+        EXPECT_EQ(w.mark(k), "locked+L") << k;
 }
 
 TEST(LevelSelection, ThePagingStopsAtBothEndsAndTheStripSlidesNinetyAFrame) {
@@ -93,7 +96,8 @@ TEST(LevelSelection, ThePagingStopsAtBothEndsAndTheStripSlidesNinetyAFrame) {
     EXPECT_FLOAT_EQ(w.ls->End_pos, 100);
     w.frames(24);
     EXPECT_FLOAT_EQ(w.stripX(), 100);
-    for (int n = 0; n < 5; ++n) w.ls->Next();
+    for (int n = 0; n < 5; ++n)
+        w.ls->Next();
     EXPECT_EQ(w.ls->page(), 3);
     EXPECT_FLOAT_EQ(w.ls->End_pos, 100.0f - 3.0f * 2100.0f);
 }
@@ -132,7 +136,8 @@ TEST(LevelSelection, AModeClearedToTheEndKeepsTheLastLevelInReach) {
         EXPECT_FLOAT_EQ(w.ls->End_pos, 100.0f - 3.0f * 2100.0f) << highest;
         w.ls->Next();
         EXPECT_EQ(w.ls->page(), 3);
-        for (int k = 0; k < 20; ++k) EXPECT_EQ(w.mark(k), "cleared+C") << k;
+        for (int k = 0; k < 20; ++k)
+            EXPECT_EQ(w.mark(k), "cleared+C") << k;
         w.ls->SelectLevel(20);
         EXPECT_EQ(w.getInt("LevelSelected"), 19);
         w.ls->SelectLevel(4);

@@ -40,13 +40,16 @@ struct MenuWorld {
     Text& text(const std::string& name) { return object(name).add<Text>(); }
     std::vector<GameObject*> objects(const std::string& prefix, int n) {
         std::vector<GameObject*> v;
-        for (int i = 0; i < n; ++i) v.push_back(&imageObject(prefix + std::to_string(i)));
+        for (int i = 0; i < n; ++i)
+            v.push_back(&imageObject(prefix + std::to_string(i)));
         return v;
     }
     void frames(int n, float dt = Engine::kFixedDeltaTime) { engine.runFrames(n, dt); }
     int getInt(const std::string& k) const { return store.getInt(k); }
 };
 
-inline bool shown(const GameObject* o) { return o && o->activeSelf(); }
+inline bool shown(const GameObject* o) {
+    return o && o->activeSelf();
+}
 
 } // namespace ht::test

@@ -29,7 +29,8 @@ TEST(ModeSelection, ModeButtonsStoreAtOnceAndLeaveThreeSecondsLater) {
         int mode;
         const char* log;
     };
-    for (Case c : {Case{&modeSelectionScript::Ramps, 0, "Ramps"}, Case{&modeSelectionScript::stunts, 1, "Stunts"}}) {
+    for (Case c :
+         {Case{&modeSelectionScript::Ramps, 0, "Ramps"}, Case{&modeSelectionScript::stunts, 1, "Stunts"}}) {
         ModeScreen w;
         w.store.setInt("GameMode", 7);
         (w.m->*c.handler)();

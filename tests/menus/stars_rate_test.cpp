@@ -21,7 +21,8 @@ struct Popup : test::MenuWorld {
     }
     std::string lit() const {
         std::string s;
-        for (auto* star : r->allstars) s += star->get<Image>()->enabled() ? '*' : '.';
+        for (auto* star : r->allstars)
+            s += star->get<Image>()->enabled() ? '*' : '.';
         return s;
     }
 };
@@ -33,8 +34,8 @@ TEST(RatingPopup, StarsLightUpToTheTappedOneAndOfferTheMatchingButton) {
         bool offersStore;
     };
     Popup p;
-    for (Case c : {Case{2, "***..", false}, Case{3, "****.", true}, Case{4, "*****", true}, Case{0, "*....", false},
-                   Case{-1, ".....", false}, Case{9, "*****", true}}) {
+    for (Case c : {Case{2, "***..", false}, Case{3, "****.", true}, Case{4, "*****", true},
+                   Case{0, "*....", false}, Case{-1, ".....", false}, Case{9, "*****", true}}) {
         p.r->stars_fill(c.rateno);
         EXPECT_EQ(p.lit(), c.lit) << c.rateno;
         EXPECT_EQ(shown(p.r->_continue), c.offersStore) << c.rateno;

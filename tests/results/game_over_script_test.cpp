@@ -11,9 +11,9 @@
 #include "menus/stars_rate.h"
 #include "platform/core/random.h"
 #include "platform/store/sqlite_store.h"
-#include "support/crash_rounds.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
+#include "support/crash_rounds.h"
 
 namespace ht {
 namespace {
@@ -53,7 +53,8 @@ struct Results : test::MenuWorld {
             engine.registerScene(std::string(name), [this, name](Engine&) { loaded = name; });
     }
     // `offersShown` is how the scene has the two offer panels before the screen starts.
-    void open(int status, int mode, int level, int highest, std::uint64_t seed = 1, bool offersShown = false) {
+    void open(int status, int mode, int level, int highest, std::uint64_t seed = 1,
+              bool offersShown = false) {
         store.setInt("GameStatus", status);
         store.setInt("GameMode", mode);
         store.setInt("LevelSelected", level);
@@ -169,8 +170,8 @@ TEST(GameOver, AGameKilledDuringThePaymentKeepsAllOfItOrNone) {
         } else if (state == std::pair{7250, 5}) {
             ++after;
         } else {
-            ADD_FAILURE() << "killed at step " << round.step << ": " << state.first << " coins, HighestLevel1 "
-                          << state.second;
+            ADD_FAILURE() << "killed at step " << round.step << ": " << state.first
+                          << " coins, HighestLevel1 " << state.second;
         }
     };
     test::crashAtEveryStep(prepare, action, check);
@@ -184,11 +185,10 @@ TEST(GameOver, TheCoinsAreWrittenBeforeTheUnlockedLevel) {
     r.engine.provide<ProgressStore>(&recording);
     r.store.setInt("TotalCoins", 250);
     r.open(1, 1, 4, 4);
-    recording.writes.erase(std::remove_if(recording.writes.begin(), recording.writes.end(),
-                                          [](const std::string& k) {
-                                              return k != "TotalCoins" && k != "HighestLevel1";
-                                          }),
-                           recording.writes.end());
+    recording.writes.erase(
+        std::remove_if(recording.writes.begin(), recording.writes.end(),
+                       [](const std::string& k) { return k != "TotalCoins" && k != "HighestLevel1"; }),
+        recording.writes.end());
     EXPECT_EQ(recording.writes, (std::vector<std::string>{"TotalCoins", "HighestLevel1"}));
     EXPECT_EQ(r.getInt("TotalCoins"), 7250);
     EXPECT_EQ(r.getInt("HighestLevel1"), 5);
@@ -203,8 +203,9 @@ TEST(GameOver, EachOutcomeShowsItsPanelAndOffersItsVideoOnAnEvenDraw) {
     // The scene shows both offers beforehand: the outcome's own offer is shown on an even draw
     // and hidden on an odd one; the other offer is left as the scene has it.
     const Case cases[] = {
-        {1, true, "complete double skip "}, {1, false, "complete skip "}, {0, true, "failed double skip "},
-        {0, false, "failed double "},       {2, true, "timeup double skip "}, {2, false, "timeup double "},
+        {1, true, "complete double skip "}, {1, false, "complete skip "},
+        {0, true, "failed double skip "},   {0, false, "failed double "},
+        {2, true, "timeup double skip "},   {2, false, "timeup double "},
     };
     for (const Case& c : cases) {
         Results r;
@@ -259,10 +260,11 @@ TEST(GameOver, PanelButtonsAndTheWayOut) {
     EXPECT_FALSE(shown(r.over->SettingsUI));
 
     using Handler = void (GameOverScript::*)();
-    const std::pair<Handler, std::string_view> ways[] = {{&GameOverScript::Home, scenes::CarSelection},
-                                                        {&GameOverScript::back_button, scenes::CarSelection},
-                                                        {&GameOverScript::continuegame, scenes::CarSelection},
-                                                        {&GameOverScript::Restart, scenes::GamePlay}};
+    const std::pair<Handler, std::string_view> ways[] = {
+        {&GameOverScript::Home, scenes::CarSelection},
+        {&GameOverScript::back_button, scenes::CarSelection},
+        {&GameOverScript::continuegame, scenes::CarSelection},
+        {&GameOverScript::Restart, scenes::GamePlay}};
     for (auto [handler, scene] : ways) {
         Results w;
         w.open(1, 0, 0, 0);

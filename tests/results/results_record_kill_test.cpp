@@ -120,15 +120,16 @@ TEST_F(ResultsRecordKill, AKillAtAnyStepLeavesThePaymentAndTheRecordBothOrNeithe
             } else if (now == c.after) {
                 ++seenAfter;
             } else {
-                ADD_FAILURE() << "step " << round.step << ": a mix: " << now.coins << " coins, highest " << now.highest
-                              << ", record " << (now.record ? std::to_string(*now.record) : "none");
+                ADD_FAILURE() << "step " << round.step << ": a mix: " << now.coins << " coins, highest "
+                              << now.highest << ", record "
+                              << (now.record ? std::to_string(*now.record) : "none");
             }
             if (round.finished) {
                 EXPECT_EQ(now, c.after);
             }
         };
-        const long steps =
-            test::crashAtEveryStep([&] { prepare(c.earlier); }, [&](long step) { settle(c.steps, step); }, check);
+        const long steps = test::crashAtEveryStep([&] { prepare(c.earlier); },
+                                                  [&](long step) { settle(c.steps, step); }, check);
         EXPECT_GT(steps, 1);
         EXPECT_GT(seenBefore, 0);
         EXPECT_GT(seenAfter, 0);

@@ -106,7 +106,8 @@ TEST(MenuFlow, TheLevelScreenShowsItsPageAndMarks) {
     EXPECT_TRUE(g.visible("LockedText19"));
     EXPECT_FALSE(g.visible("LockedText7"));
 
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(g.press(levels::NextPage));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(g.press(levels::NextPage));
     g.frames(80);
     EXPECT_FLOAT_EQ(strip->localPosition().x, -3 * 2100.0f) << "page 3 is the last";
 }
@@ -250,7 +251,8 @@ TEST(MenuFlow, AGarageVideoStillCountsWhenItFinishesAfterTheGarageWasLeft) {
     g.e->loadScene(scenes::TryRoom);
     g.frames(1);
     EXPECT_FALSE(CarSelectionScript::css) << "the garage is gone";
-    for (int i = 0; i < 300 && !g.host->ads().shown(); ++i) g.frames(1);
+    for (int i = 0; i < 300 && !g.host->ads().shown(); ++i)
+        g.frames(1);
     ASSERT_TRUE(g.host->ads().shown());
     g.host->ads().finishShown();
     g.frames(3);
@@ -291,13 +293,16 @@ TEST(MenuFlow, InALevelTheSoundSettingIsTheMasterVolumeAndTheMusicSettingDoesNot
     g.frames(2);
     EXPECT_FLOAT_EQ(g.e->service<AudioListener>()->masterVolume, 0.5f);
     std::vector<float> before;
-    for (AudioSource* s : g.e->findComponents<AudioSource>(false)) before.push_back(s->volume);
+    for (AudioSource* s : g.e->findComponents<AudioSource>(false))
+        before.push_back(s->volume);
     g.store.setFloat("gamemusic", 0.9f);
     g.store.setFloat("gamesound", 0.0f);
     g.frames(1);
-    EXPECT_FLOAT_EQ(g.e->service<AudioListener>()->masterVolume, 0.0f) << "a sound setting of 0 mutes the level";
+    EXPECT_FLOAT_EQ(g.e->service<AudioListener>()->masterVolume, 0.0f)
+        << "a sound setting of 0 mutes the level";
     std::vector<float> after;
-    for (AudioSource* s : g.e->findComponents<AudioSource>(false)) after.push_back(s->volume);
+    for (AudioSource* s : g.e->findComponents<AudioSource>(false))
+        after.push_back(s->volume);
     EXPECT_EQ(before, after) << "the level's sources keep their own volumes";
     g.e->loadScene(scenes::GameOver);
     g.frames(2);

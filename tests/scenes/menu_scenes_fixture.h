@@ -19,7 +19,9 @@
 
 namespace ht::test {
 
-inline AdsSettings quickAds() { return quickAdsSettings(5); }
+inline AdsSettings quickAds() {
+    return quickAdsSettings(5);
+}
 
 struct Game {
     MemoryStore store;

@@ -22,8 +22,7 @@
 namespace ht {
 namespace {
 
-template <class T>
-T* only(Engine& e) {
+template <class T> T* only(Engine& e) {
     auto all = e.findComponents<T>(false);
     EXPECT_EQ(all.size(), 1u) << typeid(T).name();
     return all.empty() ? nullptr : all.front();
@@ -46,14 +45,16 @@ std::vector<SceneButtons> expectedButtons() {
     const std::vector<std::string> settingsPanel = {std::string(Settings), std::string(SettingsClose)};
     std::vector<SceneButtons> all;
 
-    SceneButtons g{scenes::CarSelection,
-                   {std::string(garage::Play), std::string(garage::NextCar), std::string(garage::PreviousCar),
-                    std::string(garage::BuyCar), std::string(garage::BuyCarCoins), std::string(garage::WatchCarVideo),
-                    std::string(garage::Drivers), std::string(garage::DriverOk), std::string(garage::DriversBack),
-                    std::string(garage::BuyDriver), std::string(garage::WatchDriverVideo), std::string(garage::Claim),
-                    std::string(garage::DailyBack), std::string(garage::DailyInfo), std::string(garage::DoubleDaily),
-                    std::string(garage::CloseReward), std::string(garage::GhostToggle)}};
-    for (int k = 0; k < 7; ++k) g.names.push_back(garage::driver(k));
+    SceneButtons g{
+        scenes::CarSelection,
+        {std::string(garage::Play), std::string(garage::NextCar), std::string(garage::PreviousCar),
+         std::string(garage::BuyCar), std::string(garage::BuyCarCoins), std::string(garage::WatchCarVideo),
+         std::string(garage::Drivers), std::string(garage::DriverOk), std::string(garage::DriversBack),
+         std::string(garage::BuyDriver), std::string(garage::WatchDriverVideo), std::string(garage::Claim),
+         std::string(garage::DailyBack), std::string(garage::DailyInfo), std::string(garage::DoubleDaily),
+         std::string(garage::CloseReward), std::string(garage::GhostToggle)}};
+    for (int k = 0; k < 7; ++k)
+        g.names.push_back(garage::driver(k));
     all.push_back(g);
 
     all.push_back({scenes::TryRoom,
@@ -63,7 +64,8 @@ std::vector<SceneButtons> expectedButtons() {
     SceneButtons l{scenes::LevelSelection,
                    {std::string(levels::Play), std::string(levels::Back), std::string(levels::NextPage),
                     std::string(levels::PreviousPage)}};
-    for (int k = 0; k < 20; ++k) l.names.push_back(levels::level(k));
+    for (int k = 0; k < 20; ++k)
+        l.names.push_back(levels::level(k));
     all.push_back(l);
 
     SceneButtons r{scenes::GameOver,
@@ -73,10 +75,12 @@ std::vector<SceneButtons> expectedButtons() {
                     std::string(results::SkipLevel), std::string(results::CloseSkipLevel),
                     std::string(results::RateOkThanks), std::string(results::RateContinue),
                     std::string(results::RateLater), std::string(results::Replay)}};
-    for (int k = 0; k < 5; ++k) r.names.push_back(results::star(k));
+    for (int k = 0; k < 5; ++k)
+        r.names.push_back(results::star(k));
     all.push_back(r);
 
-    for (auto& s : all) s.names.insert(s.names.end(), settingsPanel.begin(), settingsPanel.end());
+    for (auto& s : all)
+        s.names.insert(s.names.end(), settingsPanel.begin(), settingsPanel.end());
     return all;
 }
 
@@ -148,22 +152,49 @@ TEST(MenuScenes, TheGarageHasEveryFieldSetAndTheContentsCarsAndDrivers) {
     std::set<const Texture*> skins(c->CharacterTextures.begin(), c->CharacterTextures.end());
     EXPECT_EQ(skins.size(), 7u);
     EXPECT_FALSE(skins.count(nullptr));
-    for (GameObject* car : c->cars) EXPECT_EQ(car->parent(), c->carsgroup);
-    for (const void* field :
-         {(const void*)c->accel, (const void*)c->dam, (const void*)c->handl, (const void*)c->tspeed,
-          (const void*)c->watchavideobutton, (const void*)c->lockcar, (const void*)c->carpricebtn,
-          (const void*)c->Playbtn, (const void*)c->buybtn, (const void*)c->touchtoplay, (const void*)c->touchtobuy,
-          (const void*)c->loading, (const void*)c->firsthand, (const void*)c->otherhand, (const void*)c->price_txt,
-          (const void*)c->charprice_txt, (const void*)c->chardispmat, (const void*)c->watchcharvideobutton,
-          (const void*)c->lockchar, (const void*)c->charpricebtn, (const void*)c->charPlaybtn,
-          (const void*)c->BuyCarbtn, (const void*)c->characterselectioUI, (const void*)c->carselectionUI,
-          (const void*)c->carsgroup, (const void*)c->character, (const void*)c->SettingsUI, (const void*)c->UI_select,
-          (const void*)c->play_btnchar, (const void*)d->Daily_Rewardscreen, (const void*)d->DailyReward_sucess,
-          (const void*)d->coinsandtrucks, (const void*)d->coinsonly, (const void*)d->coinsandtruck_txt,
-          (const void*)d->coins_txt, (const void*)v->watchedvideos, (const void*)v->watchedCharvideos})
+    for (GameObject* car : c->cars)
+        EXPECT_EQ(car->parent(), c->carsgroup);
+    for (const void* field : {(const void*)c->accel,
+                              (const void*)c->dam,
+                              (const void*)c->handl,
+                              (const void*)c->tspeed,
+                              (const void*)c->watchavideobutton,
+                              (const void*)c->lockcar,
+                              (const void*)c->carpricebtn,
+                              (const void*)c->Playbtn,
+                              (const void*)c->buybtn,
+                              (const void*)c->touchtoplay,
+                              (const void*)c->touchtobuy,
+                              (const void*)c->loading,
+                              (const void*)c->firsthand,
+                              (const void*)c->otherhand,
+                              (const void*)c->price_txt,
+                              (const void*)c->charprice_txt,
+                              (const void*)c->chardispmat,
+                              (const void*)c->watchcharvideobutton,
+                              (const void*)c->lockchar,
+                              (const void*)c->charpricebtn,
+                              (const void*)c->charPlaybtn,
+                              (const void*)c->BuyCarbtn,
+                              (const void*)c->characterselectioUI,
+                              (const void*)c->carselectionUI,
+                              (const void*)c->carsgroup,
+                              (const void*)c->character,
+                              (const void*)c->SettingsUI,
+                              (const void*)c->UI_select,
+                              (const void*)c->play_btnchar,
+                              (const void*)d->Daily_Rewardscreen,
+                              (const void*)d->DailyReward_sucess,
+                              (const void*)d->coinsandtrucks,
+                              (const void*)d->coinsonly,
+                              (const void*)d->coinsandtruck_txt,
+                              (const void*)d->coins_txt,
+                              (const void*)v->watchedvideos,
+                              (const void*)v->watchedCharvideos})
         EXPECT_TRUE(field);
     EXPECT_EQ(d->Selected_reward.size(), 7u);
-    for (GameObject* tile : d->Selected_reward) EXPECT_TRUE(tile && tile->get<Image>());
+    for (GameObject* tile : d->Selected_reward)
+        EXPECT_TRUE(tile && tile->get<Image>());
     EXPECT_EQ(CarSelectionScript::css.get(), c);
     EXPECT_EQ(Daily_Reward1::dr.get(), d);
 }
@@ -177,7 +208,8 @@ TEST(MenuScenes, TheGarageNamesTheCarOnDisplayAndItsPlaceInTheLineUp) {
     ASSERT_NE(name, nullptr);
     const auto& cars = garageContent(*g.e).cars;
     auto upper = [](std::string s) {
-        for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (char& ch : s)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         return s;
     };
     EXPECT_EQ(name->text, upper(cars[0].name) + "   1/24");
@@ -227,7 +259,8 @@ TEST(MenuScenes, TheLevelAndModeScreensHaveEveryFieldSet) {
         EXPECT_EQ(l->locked_text.size(), 20u);
         EXPECT_EQ(l->New_text.size(), 20u);
         EXPECT_EQ(l->cleared_text.size(), 20u);
-        for (GameObject* b : l->Levels) EXPECT_TRUE(b && b->get<Image>() && b->parent() == l->LevelObject);
+        for (GameObject* b : l->Levels)
+            EXPECT_TRUE(b && b->get<Image>() && b->parent() == l->LevelObject);
         EXPECT_TRUE(l->LevelObject && l->SettingsUI && l->Loading && l->play_btn && l->Levelsobject_UI);
         EXPECT_FALSE(l->Locked.name.empty() || l->cleared.name.empty() || l->selected.name.empty());
         EXPECT_NE(l->Locked, l->cleared);
@@ -255,7 +288,8 @@ TEST(MenuScenes, TheResultsScreenHasEveryFieldSetAndTheRatingPopupBesideIt) {
     EXPECT_TRUE(o->TimeUpUI && o->Level_CompleteUI && o->Level_FailedUI && o->SettingsUI &&
                 o->watchavideo_doublereward && o->watchavideo_skiplevel);
     EXPECT_EQ(r->allstars.size(), 5u);
-    for (GameObject* s : r->allstars) EXPECT_TRUE(s && s->get<Image>());
+    for (GameObject* s : r->allstars)
+        EXPECT_TRUE(s && s->get<Image>());
     EXPECT_TRUE(r->okthanks && r->_continue && r->Ratepop);
     EXPECT_FALSE(r->Ratepop->activeSelf());
 }

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "gameplay/gameplay_world.h"
 #include "gameplay/level_file.h"
 #include "gameplay/tags.h"
-#include "gameplay/gameplay_world.h"
 #include "menus/car_model.h"
 #include "support/shipped_content.h"
 
@@ -28,7 +28,8 @@ TEST_F(RaceCars, TheWheelObjectsRideOnThePhysicsWheels) {
         GameObject* w = info->wheels[static_cast<std::size_t>(i)];
         ASSERT_NE(w, nullptr);
         EXPECT_NEAR(distance(w->position(), vc->wheelPosition(i)), 0, 1e-3f) << "wheel " << i;
-        EXPECT_LT(angleBetween(w->rotation(), vc->wheelRotation(i)), 0.5f) << "wheel " << i << " spins and steers with it";
+        EXPECT_LT(angleBetween(w->rotation(), vc->wheelRotation(i)), 0.5f)
+            << "wheel " << i << " spins and steers with it";
         // Close to where the model put it at rest.
         const Vec3 rest = car->transformPoint(info->anchors.wheelCentre[i]);
         EXPECT_LT(distance(w->position(), rest), 0.15f) << "wheel " << i;
@@ -40,7 +41,8 @@ std::array<Vec2, 4> footprint(const LevelPose& pose, Vec3 size) {
     const Quat q = Quat::euler(pose.rotation);
     std::array<Vec2, 4> out;
     for (int k = 0; k < 4; ++k) {
-        const Vec3 c = pose.position + q * Vec3{(k & 1 ? 0.5f : -0.5f) * size.x, 0, (k & 2 ? 0.5f : -0.5f) * size.z};
+        const Vec3 c =
+            pose.position + q * Vec3{(k & 1 ? 0.5f : -0.5f) * size.x, 0, (k & 2 ? 0.5f : -0.5f) * size.z};
         out[static_cast<std::size_t>(k)] = {c.x, c.z};
     }
     return out;
@@ -79,12 +81,15 @@ TEST(StartGrid, NoCarTouchesAnotherOnAnyLevel) {
     for (const auto& mode : levels.modes)
         for (const auto& level : mode) {
             if (!level) continue;
-            std::vector<std::pair<std::string, std::array<Vec2, 4>>> grid{{"the player", footprint(level->spawn, player)}};
-            for (const LevelOpponent& op : level->opponents) grid.emplace_back(op.tag, footprint(op.start, opponent));
+            std::vector<std::pair<std::string, std::array<Vec2, 4>>> grid{
+                {"the player", footprint(level->spawn, player)}};
+            for (const LevelOpponent& op : level->opponents)
+                grid.emplace_back(op.tag, footprint(op.start, opponent));
             for (std::size_t a = 0; a < grid.size(); ++a)
                 for (std::size_t b = a + 1; b < grid.size(); ++b)
                     EXPECT_FALSE(overlap(grid[a].second, grid[b].second, 0.5f))
-                        << level->file << ": " << grid[a].first << " and " << grid[b].first << " start within 0.5 m";
+                        << level->file << ": " << grid[a].first << " and " << grid[b].first
+                        << " start within 0.5 m";
             ++checked;
         }
     EXPECT_GT(checked, 0);

@@ -4,18 +4,18 @@
 
 #include <algorithm>
 
-#include "gameplay/replay_director.h"
 #include "gameplay/gameplay_script.h"
 #include "gameplay/level_file.h"
+#include "gameplay/replay_director.h"
 #include "gameplay/run_recorder.h"
 #include "gameplay/run_recording.h"
+#include "menu_scenes_fixture.h"
 #include "menus/button_names.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/ui/widgets.h"
 #include "results/race_results.h"
 #include "scenes/gameplay_scene.h"
-#include "menu_scenes_fixture.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
 
@@ -56,8 +56,7 @@ struct Race {
             if (o->name() == name && !o->destroyed()) return o;
         return nullptr;
     }
-    template <class T>
-    T* first() const {
+    template <class T> T* first() const {
         auto all = e->findComponents<T>(false);
         return all.empty() ? nullptr : all.front();
     }
@@ -66,8 +65,7 @@ struct Race {
         return b && b->click();
     }
     // Frames until `done` or the limit (game seconds).
-    template <class Pred>
-    bool until(Pred done, float seconds) {
+    template <class Pred> bool until(Pred done, float seconds) {
         for (int f = 0; f < static_cast<int>(seconds * 60); ++f) {
             if (done()) return true;
             e->frame(Engine::kFixedDeltaTime);
@@ -149,7 +147,8 @@ TEST(RecordsFlow, ARaceIsRecordedSettledWithItsPaymentAndReplayedPoseForPose) {
             // Shown where it was recorded: quantised again, the shown pose is the stored one.
             const QuantPose& stored = run.pose(frame, c);
             EXPECT_EQ(car->position(), stored.position()) << "frame " << frame << " car " << c;
-            EXPECT_EQ(quantisePose(car->position(), car->rotation(), &stored), stored) << "frame " << frame << " car " << c;
+            EXPECT_EQ(quantisePose(car->position(), car->rotation(), &stored), stored)
+                << "frame " << frame << " car " << c;
         }
         r.e->frame(Engine::kFixedDeltaTime);
     }
@@ -190,8 +189,9 @@ TEST(RecordsFlow, AReplayOfAnotherLevelGoesStraightBackToTheResults) {
     ASSERT_TRUE(r.until([&] { return r.inScene(scenes::GameOver); }, 1));
     r.e->runFrames(2);
     EXPECT_TRUE(sameEntries(r.store.entries(), before));
-    EXPECT_TRUE(std::any_of(r.log.begin(), r.log.end(),
-                            [](const std::string& l) { return l.find("not on the level chosen now") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(r.log.begin(), r.log.end(), [](const std::string& l) {
+        return l.find("not on the level chosen now") != std::string::npos;
+    }));
     EXPECT_TRUE(r.visible("LevelCompletePanel"));
 }
 
@@ -220,7 +220,8 @@ TEST(RecordsFlow, TheGhostDrivesTheBestRunAndTouchesNothing) {
         if (ghost) {
             for (GameObject* o : r.e->allObjects()) {
                 bool under = false;
-                for (GameObject* p = o; p; p = p->parent()) under = under || p == &ghost->gameObject();
+                for (GameObject* p = o; p; p = p->parent())
+                    under = under || p == &ghost->gameObject();
                 if (!under) continue;
                 EXPECT_FALSE(o->get<RigidBody>()) << o->name();
                 EXPECT_FALSE(o->get<Collider>()) << o->name();
@@ -257,7 +258,8 @@ TEST(RecordsFlow, ADamagedOrForeignRecordingOrAChangedCourseGivesNoGhost) {
         std::vector<std::uint8_t> recording;
         const char* logged;
     } cases[] = {
-        {"damaged", true, std::vector<std::uint8_t>{'H', 'T', 'R', 'N', 1, 3, 0, 0, 9, 9, 9}, "ghost of Ramps level 1 is skipped"},
+        {"damaged", true, std::vector<std::uint8_t>{'H', 'T', 'R', 'N', 1, 3, 0, 0, 9, 9, 9},
+         "ghost of Ramps level 1 is skipped"},
         {"foreign", true, std::vector<std::uint8_t>(200, 0x42), "not a Hangtime run recording"},
         {"changed course", false, {}, nullptr},
     };
@@ -277,10 +279,12 @@ TEST(RecordsFlow, ADamagedOrForeignRecordingOrAChangedCourseGivesNoGhost) {
         r.host->startAt(scenes::GamePlay);
         r.e->runFrames(2);
         EXPECT_FALSE(r.object("GhostCar"));
-        EXPECT_EQ(r.object("BestTime") != nullptr, c.sameCourse) << "a time of another course is not this level's";
+        EXPECT_EQ(r.object("BestTime") != nullptr, c.sameCourse)
+            << "a time of another course is not this level's";
         if (c.logged) {
-            EXPECT_TRUE(std::any_of(r.log.begin(), r.log.end(),
-                                    [&](const std::string& l) { return l.find(c.logged) != std::string::npos; }));
+            EXPECT_TRUE(std::any_of(r.log.begin(), r.log.end(), [&](const std::string& l) {
+                return l.find(c.logged) != std::string::npos;
+            }));
         }
         // The level plays on.
         ASSERT_TRUE(r.until([&] { return r.inScene(scenes::GameOver); }, 200));
@@ -292,7 +296,8 @@ TEST(RecordsFlow, TheLevelScreenShowsEachLevelsBestTimeOfItsCourse) {
     const std::string level2 = hashText(gameLevels(*r.e).modes[0][1]->contentHash);
     ASSERT_TRUE(r.records.offer(BestRun{0, 0, r.hash(), 1234, "2026-01-01 00:00:00"}, {}));
     ASSERT_TRUE(r.records.offer(BestRun{0, 1, "0123456789abcdef", 999, "2026-01-01 00:00:00"}, {}));
-    ASSERT_TRUE(r.records.offer(BestRun{1, 2, hashText(gameLevels(*r.e).modes[1][2]->contentHash), 999, "x"}, {}));
+    ASSERT_TRUE(
+        r.records.offer(BestRun{1, 2, hashText(gameLevels(*r.e).modes[1][2]->contentHash), 999, "x"}, {}));
     r.store.setInt("HighestLevel0", 3);
     r.host->startAt(scenes::LevelSelection);
     r.e->runFrames(1);

@@ -21,7 +21,8 @@ struct CrashRound {
 // `action` runs in the child with crash_vfs installed; it opens the save, calls
 // crash_vfs::arm(step) and performs the action. `check` runs in the parent after each child.
 // Returns the number of steps the whole action took.
-inline long crashAtEveryStep(const std::function<void()>& prepare, const std::function<void(long step)>& action,
+inline long crashAtEveryStep(const std::function<void()>& prepare,
+                             const std::function<void(long step)>& action,
                              const std::function<void(const CrashRound&)>& check, long maxSteps = 400) {
     for (long step = 0; step <= maxSteps; ++step) {
         prepare();

@@ -7,12 +7,15 @@
 
 namespace ht {
 
-void handpostion::onStart() { animator = gameObject().get<Animator>(); }
+void handpostion::onStart() {
+    animator = gameObject().get<Animator>();
+}
 
 void handpostion::onIK() {
     if (!animator) return;
     if (!ikActive) {
-        for (AvatarGoal g : {AvatarGoal::RightHand, AvatarGoal::LeftHand, AvatarGoal::RightFoot, AvatarGoal::LeftFoot}) {
+        for (AvatarGoal g :
+             {AvatarGoal::RightHand, AvatarGoal::LeftHand, AvatarGoal::RightFoot, AvatarGoal::LeftFoot}) {
             animator->setIKPositionWeight(g, 0);
             animator->setIKRotationWeight(g, 0);
         }
@@ -37,8 +40,12 @@ void handpostion::onIK() {
     }
 }
 
-void Accel_Brake_effect::AnimDown() { GoDown = true; }
-void Accel_Brake_effect::AnimUp() { GoDown = false; }
+void Accel_Brake_effect::AnimDown() {
+    GoDown = true;
+}
+void Accel_Brake_effect::AnimUp() {
+    GoDown = false;
+}
 
 void Accel_Brake_effect::onUpdate() {
     if (GoDown) {

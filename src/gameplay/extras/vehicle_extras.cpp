@@ -16,7 +16,8 @@ void meshRendering(GameObject& o, bool on) {
     // Walked every frame while no boost runs: no list is made on the way.
     for (const auto& c : o.components())
         if (auto* m = dynamic_cast<MeshLook*>(c.get())) m->renderingEnabled = on;
-    for (GameObject* ch : o.children()) meshRendering(*ch, on);
+    for (GameObject* ch : o.children())
+        meshRendering(*ch, on);
 }
 
 // The two hanging characters' meshes: each tag on its own, a missing one is skipped.
@@ -34,14 +35,18 @@ void stopRocket(Engine& e) {
     if (ParticleSystem* p = rocketParticles(e)) p->stop();
 }
 
-GameObject* mainCamera(Engine& e) { return e.findWithTag(extras::MainCamera); }
+GameObject* mainCamera(Engine& e) {
+    return e.findWithTag(extras::MainCamera);
+}
 
 void setMotionBlur(GameObject* cam, bool on) {
     if (!cam) return;
     if (auto* blur = cam->get<MotionBlur>()) blur->setEnabled(on);
 }
 
-ShakeDemo1* shakeOf(GameObject* cam) { return cam ? cam->get<ShakeDemo1>() : nullptr; }
+ShakeDemo1* shakeOf(GameObject* cam) {
+    return cam ? cam->get<ShakeDemo1>() : nullptr;
+}
 
 void createSounds(VehicleController& car) {
     GameObject& o = car.gameObject();
@@ -85,8 +90,8 @@ void BoostStep::run(VehicleController& car) {
             hangMeshesOff(e);
             if (ParticleSystem* p = rocketParticles(e)) p->play();
         } else {
-            e.log("boostInput" + numberText(car.boostInput) + "_gasInput" + numberText(car.throttleInput) + "NoS" +
-                  numberText(car.boostReserve));
+            e.log("boostInput" + numberText(car.boostInput) + "_gasInput" + numberText(car.throttleInput) +
+                  "NoS" + numberText(car.boostReserve));
             setMotionBlur(cam, false);
             stopRocket(e);
         }
@@ -110,14 +115,17 @@ void BoostStep::run(VehicleController& car) {
         }
         const auto& clips = VehicleController::sharedSettings().blowOffClips;
         if (!clips.empty()) {
-            car.blowOffSound->clip = clips[static_cast<std::size_t>(e.random().range(0, static_cast<int>(clips.size())))];
+            car.blowOffSound->clip =
+                clips[static_cast<std::size_t>(e.random().range(0, static_cast<int>(clips.size())))];
             car.blowOffSound->play();
         }
         if (cameffectscript* ces = cameffectscript::ces.get()) ces->floatblastdisable();
     }
 }
 
-void installBoostStep() { VehicleController::boostStep = &BoostStep::run; }
+void installBoostStep() {
+    VehicleController::boostStep = &BoostStep::run;
+}
 
 void myresetcar(GameObject& car) {
     const float yaw = car.rotation().eulerAngles().y;

@@ -20,13 +20,13 @@ inline constexpr std::string_view MainCamera = "MainCamera";
 // The boost, one physics step of one car. The vehicle package calls it for every shown car
 // whose controller has boost enabled, the opponents' included.
 struct BoostStep {
-    static constexpr float kMinInput = 0.3f;    // boosts from this input on
-    static constexpr float kFullInput = 0.8f;   // full boost: blur, rocket flames
-    static constexpr float kMinReserve = 5.0f;  // boosts only while the reserve is above this
+    static constexpr float kMinInput = 0.3f;   // boosts from this input on
+    static constexpr float kFullInput = 0.8f;  // full boost: blur, rocket flames
+    static constexpr float kMinReserve = 5.0f; // boosts only while the reserve is above this
     static constexpr float kFullReserve = 100.0f;
-    static constexpr float kRegenDelay = 3.0f;  // seconds without boost before refilling
+    static constexpr float kRegenDelay = 3.0f;   // seconds without boost before refilling
     static constexpr float kRegenDivisor = 1.5f; // refill at consumption rate / 1.5
-    static constexpr float kPush = 5000.0f;     // newtons along the car's forward axis
+    static constexpr float kPush = 5000.0f;      // newtons along the car's forward axis
 
     static void run(VehicleController& car);
 };

@@ -23,7 +23,9 @@ constexpr Colour kKerbRed{0.85f, 0.12f, 0.1f, 1};
 Colour mix(Colour a, Colour b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
 }
-Colour shade(Colour c, float f) { return {c.r * f, c.g * f, c.b * f, 1}; }
+Colour shade(Colour c, float f) {
+    return {c.r * f, c.g * f, c.b * f, 1};
+}
 
 float smooth(float t) {
     t = clamp01(t);
@@ -90,7 +92,8 @@ private:
         std::map<std::tuple<long, long, long>, std::uint32_t> seen;
         for (std::uint32_t i : look_->indices) {
             const Vec3 p = look_->positions[i];
-            const auto key = std::make_tuple(std::lround(p.x * 1000), std::lround(p.y * 1000), std::lround(p.z * 1000));
+            const auto key =
+                std::make_tuple(std::lround(p.x * 1000), std::lround(p.y * 1000), std::lround(p.z * 1000));
             auto [it, fresh] = seen.emplace(key, static_cast<std::uint32_t>(s.vertices.size()));
             if (fresh) s.vertices.push_back(p);
             s.indices.push_back(it->second);
@@ -116,17 +119,24 @@ KitShape profileAlongZ(const std::vector<Vec2>& prof, float w, Colour base, bool
         const Vec2 a = prof[i], b = prof[i + 1];
         const Vec3 out{0, b.x - a.x, -(b.y - a.y)};
         for (int j = 0; j < kColumns; ++j) {
-            const float xa = x0 + w * static_cast<float>(j) / kColumns, xb = x0 + w * static_cast<float>(j + 1) / kColumns;
+            const float xa = x0 + w * static_cast<float>(j) / kColumns,
+                        xb = x0 + w * static_cast<float>(j + 1) / kColumns;
             const bool mark = chevrons && (static_cast<int>(i) + std::abs(j - kColumns / 2)) % 3 == 0;
             m.quad({xa, a.y, a.x}, {xb, a.y, a.x}, {xb, b.y, b.x}, {xa, b.y, b.x}, out, mark ? light : base);
         }
         for (float x : {-w / 2, w / 2})
-            if (a.y > 0 || b.y > 0) m.quad({x, 0, a.x}, {x, 0, b.x}, {x, b.y, b.x}, {x, a.y, a.x}, {x, 0, 0}, side);
+            if (a.y > 0 || b.y > 0)
+                m.quad({x, 0, a.x}, {x, 0, b.x}, {x, b.y, b.x}, {x, a.y, a.x}, {x, 0, 0}, side);
     }
     const Vec2 first = prof.front(), last = prof.back();
-    if (first.y > 0) m.quad({-w / 2, 0, first.x}, {w / 2, 0, first.x}, {w / 2, first.y, first.x}, {-w / 2, first.y, first.x}, {0, 0, -1}, side);
-    if (last.y > 0) m.quad({-w / 2, 0, last.x}, {w / 2, 0, last.x}, {w / 2, last.y, last.x}, {-w / 2, last.y, last.x}, {0, 0, 1}, side);
-    m.quad({-w / 2, 0, first.x}, {w / 2, 0, first.x}, {w / 2, 0, last.x}, {-w / 2, 0, last.x}, {0, -1, 0}, side);
+    if (first.y > 0)
+        m.quad({-w / 2, 0, first.x}, {w / 2, 0, first.x}, {w / 2, first.y, first.x},
+               {-w / 2, first.y, first.x}, {0, 0, -1}, side);
+    if (last.y > 0)
+        m.quad({-w / 2, 0, last.x}, {w / 2, 0, last.x}, {w / 2, last.y, last.x}, {-w / 2, last.y, last.x},
+               {0, 0, 1}, side);
+    m.quad({-w / 2, 0, first.x}, {w / 2, 0, first.x}, {w / 2, 0, last.x}, {-w / 2, 0, last.x}, {0, -1, 0},
+           side);
     return m.surface();
 }
 
@@ -146,12 +156,15 @@ std::vector<Vec2> wedgeProfile(K kind, float h, float l) {
         add(l, h);
         break;
     case K::TableTop: // up, a flat table, down
-        for (int i = 0; i <= 4; ++i) add(0.3f * l * static_cast<float>(i) / 4, h * smooth(static_cast<float>(i) / 4));
+        for (int i = 0; i <= 4; ++i)
+            add(0.3f * l * static_cast<float>(i) / 4, h * smooth(static_cast<float>(i) / 4));
         add(0.5f * l, h);
-        for (int i = 0; i <= 4; ++i) add(0.7f * l + 0.3f * l * static_cast<float>(i) / 4, h * (1 - smooth(static_cast<float>(i) / 4)));
+        for (int i = 0; i <= 4; ++i)
+            add(0.7f * l + 0.3f * l * static_cast<float>(i) / 4, h * (1 - smooth(static_cast<float>(i) / 4)));
         break;
     case K::StepUp: // a short rise onto a higher deck
-        for (int i = 0; i <= 5; ++i) add(0.4f * l * static_cast<float>(i) / 5, h * smooth(static_cast<float>(i) / 5));
+        for (int i = 0; i <= 5; ++i)
+            add(0.4f * l * static_cast<float>(i) / 5, h * smooth(static_cast<float>(i) / 5));
         add(0.7f * l, h);
         add(l, h);
         break;
@@ -164,7 +177,8 @@ std::vector<Vec2> wedgeProfile(K kind, float h, float l) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return p;
 }
@@ -193,17 +207,21 @@ KitShape halfPipe(Vec3 size, Colour base) {
         const bool edge = i < 2 || i + 3 > prof.size();
         for (int k = 0; k < bands; ++k) {
             const float za = l * static_cast<float>(k) / bands, zb = l * static_cast<float>(k + 1) / bands;
-            const Colour c = edge ? (k % 2 ? kWhite : kKerbRed) : (k % 2 && i % 4 == 1 ? shade(base, 0.9f) : base);
+            const Colour c =
+                edge ? (k % 2 ? kWhite : kKerbRed) : (k % 2 && i % 4 == 1 ? shade(base, 0.9f) : base);
             m.quad({a.x, a.y, za}, {b.x, b.y, za}, {b.x, b.y, zb}, {a.x, a.y, zb}, out, c);
         }
         for (float z : {0.0f, l})
-            if (a.y > 0 || b.y > 0) m.quad({a.x, 0, z}, {b.x, 0, z}, {b.x, b.y, z}, {a.x, a.y, z}, {0, 0, z > 0 ? 1.0f : -1.0f}, side);
+            if (a.y > 0 || b.y > 0)
+                m.quad({a.x, 0, z}, {b.x, 0, z}, {b.x, b.y, z}, {a.x, a.y, z}, {0, 0, z > 0 ? 1.0f : -1.0f},
+                       side);
     }
     for (float s : {-1.0f, 1.0f}) {
         const float x = s * (w / 2 + lip);
         m.quad({x, 0, 0}, {x, h, 0}, {x, h, l}, {x, 0, l}, {s, 0, 0}, side);
     }
-    m.quad({-w / 2 - lip, 0, 0}, {w / 2 + lip, 0, 0}, {w / 2 + lip, 0, l}, {-w / 2 - lip, 0, l}, {0, -1, 0}, side);
+    m.quad({-w / 2 - lip, 0, 0}, {w / 2 + lip, 0, 0}, {w / 2 + lip, 0, l}, {-w / 2 - lip, 0, l}, {0, -1, 0},
+           side);
     return m.surface();
 }
 
@@ -219,28 +237,35 @@ KitShape loop(const LevelPiece& p) {
     auto centre = [&](float a) { return Vec3{off * a / (2 * kPi), r - r * std::cos(a), r * std::sin(a)}; };
     auto inward = [&](float a) { return Vec3{0, std::cos(a), -std::sin(a)}; };
     for (int i = 0; i < kSegments; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / kSegments, b = 2 * kPi * static_cast<float>(i + 1) / kSegments;
+        const float a = 2 * kPi * static_cast<float>(i) / kSegments,
+                    b = 2 * kPi * static_cast<float>(i + 1) / kSegments;
         const Vec3 ca = centre(a), cb = centre(b), na = inward(a), nb = inward(b), nm = inward((a + b) / 2);
         // The road dishes up towards its edges (a trough), so a car that wanders is eased back
         // to the middle rather than thrown by the rail.
         const float xs[4] = {-w / 2, -w / 2 + kEdge, w / 2 - kEdge, w / 2};
         const float lift[4] = {kTrough, 0, 0, kTrough};
         for (int j = 0; j < 3; ++j) {
-            const Vec3 a0 = ca + Vec3{xs[j], 0, 0} + na * lift[j], a1 = ca + Vec3{xs[j + 1], 0, 0} + na * lift[j + 1];
-            const Vec3 b0 = cb + Vec3{xs[j], 0, 0} + nb * lift[j], b1 = cb + Vec3{xs[j + 1], 0, 0} + nb * lift[j + 1];
-            const Colour c = j == 1 ? (i % 4 == 0 ? mix(base, kWhite, 0.5f) : base) : (i % 2 ? kWhite : kKerbRed);
+            const Vec3 a0 = ca + Vec3{xs[j], 0, 0} + na * lift[j],
+                       a1 = ca + Vec3{xs[j + 1], 0, 0} + na * lift[j + 1];
+            const Vec3 b0 = cb + Vec3{xs[j], 0, 0} + nb * lift[j],
+                       b1 = cb + Vec3{xs[j + 1], 0, 0} + nb * lift[j + 1];
+            const Colour c =
+                j == 1 ? (i % 4 == 0 ? mix(base, kWhite, 0.5f) : base) : (i % 2 ? kWhite : kKerbRed);
             m.quad(a0, a1, b1, b0, nm, c);
         }
         // The shell under the road, and its edges.
         const Vec3 L{-w / 2, 0, 0}, R{w / 2, 0, 0};
-        m.quad(ca + L - na * kShell, ca + R - na * kShell, cb + R - nb * kShell, cb + L - nb * kShell, -nm, side);
+        m.quad(ca + L - na * kShell, ca + R - na * kShell, cb + R - nb * kShell, cb + L - nb * kShell, -nm,
+               side);
         // Rails along both edges keep a wandering car in.
         for (float s : {-1.0f, 1.0f}) {
             const Vec3 e{s * w / 2, 0, 0}, t{s * 0.3f, 0, 0};
-            m.quad(ca + e - na * kShell, cb + e - nb * kShell, cb + e + t + nb * kRail, ca + e + t + na * kRail, {s, 0, 0}, side);
-            m.quad(ca + e + na * kTrough, cb + e + nb * kTrough, cb + e + nb * kRail, ca + e + na * kRail, {-s, 0, 0},
-                   i % 2 ? rail : kKerbRed);
-            m.quad(ca + e + na * kRail, cb + e + nb * kRail, cb + e + t + nb * kRail, ca + e + t + na * kRail, nm, rail);
+            m.quad(ca + e - na * kShell, cb + e - nb * kShell, cb + e + t + nb * kRail,
+                   ca + e + t + na * kRail, {s, 0, 0}, side);
+            m.quad(ca + e + na * kTrough, cb + e + nb * kTrough, cb + e + nb * kRail, ca + e + na * kRail,
+                   {-s, 0, 0}, i % 2 ? rail : kKerbRed);
+            m.quad(ca + e + na * kRail, cb + e + nb * kRail, cb + e + t + nb * kRail, ca + e + t + na * kRail,
+                   nm, rail);
         }
     }
     return m.surface();
@@ -275,30 +300,33 @@ KitShape bank(const LevelPiece& p) {
         const Section a = at(i), b = at(i + 1);
         const Vec3 dn{0, -thick, 0};
         for (int j = 0; j < kColumns; ++j) {
-            const float ua = -w / 2 + w * static_cast<float>(j) / kColumns, ub = -w / 2 + w * static_cast<float>(j + 1) / kColumns;
+            const float ua = -w / 2 + w * static_cast<float>(j) / kColumns,
+                        ub = -w / 2 + w * static_cast<float>(j + 1) / kColumns;
             const bool outer = sgn > 0 ? j == 0 : j == kColumns - 1;
             const Colour c = outer ? (i % 2 ? kWhite : kKerbRed) : base;
             const Vec3 up = cross(road(b, ua) - road(a, ua), road(a, ub) - road(a, ua)) * -1.0f;
             m.quad(road(a, ua), road(a, ub), road(b, ub), road(b, ua), up.y < 0 ? up * -1.0f : up, c);
         }
-        m.quad(road(a, -w / 2) + dn, road(a, w / 2) + dn, road(b, w / 2) + dn, road(b, -w / 2) + dn, {0, -1, 0}, side);
+        m.quad(road(a, -w / 2) + dn, road(a, w / 2) + dn, road(b, w / 2) + dn, road(b, -w / 2) + dn,
+               {0, -1, 0}, side);
         for (float s : {-1.0f, 1.0f}) {
             const float u = s * w / 2;
             const Vec3 out = a.right * s;
             const bool outerEdge = s == -sgn;
             const float top = outerEdge ? 1.0f : 0.0f; // a wall on the outside of the turn
-            m.quad(road(a, u) + dn, road(b, u) + dn, road(b, u) + Vec3{0, top, 0}, road(a, u) + Vec3{0, top, 0}, out, side);
+            m.quad(road(a, u) + dn, road(b, u) + dn, road(b, u) + Vec3{0, top, 0},
+                   road(a, u) + Vec3{0, top, 0}, out, side);
             if (outerEdge) {
-                m.quad(road(a, u), road(b, u), road(b, u) + Vec3{0, top, 0}, road(a, u) + Vec3{0, top, 0}, out * -1.0f,
-                       i % 2 ? kWhite : kKerbRed);
+                m.quad(road(a, u), road(b, u), road(b, u) + Vec3{0, top, 0}, road(a, u) + Vec3{0, top, 0},
+                       out * -1.0f, i % 2 ? kWhite : kKerbRed);
             }
         }
     }
     for (int i : {0, n}) {
         const Section s = at(i);
         const Vec3 fwd = cross(s.right, Vec3{0, 1, 0}) * -1.0f;
-        m.quad(road(s, -w / 2), road(s, w / 2), road(s, w / 2) + Vec3{0, -thick, 0}, road(s, -w / 2) + Vec3{0, -thick, 0},
-               i == 0 ? fwd * -1.0f : fwd, side);
+        m.quad(road(s, -w / 2), road(s, w / 2), road(s, w / 2) + Vec3{0, -thick, 0},
+               road(s, -w / 2) + Vec3{0, -thick, 0}, i == 0 ? fwd * -1.0f : fwd, side);
     }
     return m.surface();
 }
@@ -314,12 +342,15 @@ KitShape tunnel(const LevelPiece& p) {
         const float x = s * (w / 2 + kWall / 2);
         m.stripedBlock({x, h / 2, kPortal / 2}, {kWall, h, kPortal}, 1, 0.8f, kHazardYellow, kHazardBlack);
         m.block({x, h / 2, l / 2}, {kWall, h, l - 2 * kPortal}, inner);
-        m.stripedBlock({x, h / 2, l - kPortal / 2}, {kWall, h, kPortal}, 1, 0.8f, kHazardYellow, kHazardBlack);
+        m.stripedBlock({x, h / 2, l - kPortal / 2}, {kWall, h, kPortal}, 1, 0.8f, kHazardYellow,
+                       kHazardBlack);
     }
     const float roofW = w + 2 * kWall;
-    m.stripedBlock({0, h + kWall / 2, kPortal / 2}, {roofW, kWall, kPortal}, 0, 0.8f, kHazardBlack, kHazardYellow);
+    m.stripedBlock({0, h + kWall / 2, kPortal / 2}, {roofW, kWall, kPortal}, 0, 0.8f, kHazardBlack,
+                   kHazardYellow);
     m.block({0, h + kWall / 2, l / 2}, {roofW, kWall, l - 2 * kPortal}, base);
-    m.stripedBlock({0, h + kWall / 2, l - kPortal / 2}, {roofW, kWall, kPortal}, 0, 0.8f, kHazardBlack, kHazardYellow);
+    m.stripedBlock({0, h + kWall / 2, l - kPortal / 2}, {roofW, kWall, kPortal}, 0, 0.8f, kHazardBlack,
+                   kHazardYellow);
     return m.blocks();
 }
 
@@ -366,7 +397,8 @@ KitShape mover(const LevelPiece& p) {
         const float edge = std::min(1.0f, s.z / 4);
         m.block({0, -s.y / 2, 0}, {s.x, s.y, s.z - 2 * edge}, p.colour);
         for (float e : {-1.0f, 1.0f})
-            m.stripedBlock({0, -s.y / 2, e * (s.z / 2 - edge / 2)}, {s.x, s.y, edge}, 0, 0.8f, kHazardYellow, kHazardBlack);
+            m.stripedBlock({0, -s.y / 2, e * (s.z / 2 - edge / 2)}, {s.x, s.y, edge}, 0, 0.8f, kHazardYellow,
+                           kHazardBlack);
         break;
     }
     case K::Drawbridge: { // a deck hinged at its near edge (z = 0), its top at the hinge
@@ -376,7 +408,8 @@ KitShape mover(const LevelPiece& p) {
         m.stripedBlock({0, -s.y / 2, s.z - edge / 2}, {s.x, s.y, edge}, 0, 0.8f, kHazardYellow, kHazardBlack);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return m.blocks();
 }
@@ -400,9 +433,13 @@ private:
 
 } // namespace
 
-float loopEntryYaw(const LevelPiece& p) { return std::atan2(p.offset, kPi * p.size.y) * kRad2Deg; }
+float loopEntryYaw(const LevelPiece& p) {
+    return std::atan2(p.offset, kPi * p.size.y) * kRad2Deg;
+}
 
-bool isKitPiece(LevelPiece::Kind kind) { return kind != K::Box && kind != K::Ramp && kind != K::Cylinder; }
+bool isKitPiece(LevelPiece::Kind kind) {
+    return kind != K::Box && kind != K::Ramp && kind != K::Cylinder;
+}
 
 KitShape kitShape(const LevelPiece& p) {
     switch (p.kind) {
@@ -411,19 +448,28 @@ KitShape kitShape(const LevelPiece& p) {
     case K::TableTop:
     case K::StepUp:
         return profileAlongZ(wedgeProfile(p.kind, p.size.y, p.size.z), p.size.x, p.colour, true);
-    case K::QuarterPipe: return profileAlongZ(wedgeProfile(p.kind, p.size.y, p.size.z), p.size.x, p.colour, false);
-    case K::HalfPipe: return halfPipe(p.size, p.colour);
-    case K::Loop: return loop(p);
-    case K::Bank: return bank(p);
-    case K::Tunnel: return tunnel(p);
-    case K::Ring: return ring(p);
-    case K::Plank: return plank(p);
+    case K::QuarterPipe:
+        return profileAlongZ(wedgeProfile(p.kind, p.size.y, p.size.z), p.size.x, p.colour, false);
+    case K::HalfPipe:
+        return halfPipe(p.size, p.colour);
+    case K::Loop:
+        return loop(p);
+    case K::Bank:
+        return bank(p);
+    case K::Tunnel:
+        return tunnel(p);
+    case K::Ring:
+        return ring(p);
+    case K::Plank:
+        return plank(p);
     case K::Hammer:
     case K::Slider:
     case K::Spinner:
     case K::Lift:
-    case K::Drawbridge: return mover(p);
-    default: return {};
+    case K::Drawbridge:
+        return mover(p);
+    default:
+        return {};
     }
 }
 
@@ -435,12 +481,23 @@ KitPose kitMotion(const LevelPiece& p, float seconds) {
     const float u = static_cast<float>(cycles - std::floor(cycles)); // 0..1 through the cycle
     const float wave = std::sin(2 * kPi * u);
     switch (p.kind) {
-    case K::Hammer: pose.rotation = Quat::angleAxis(p.travel * wave, {0, 0, 1}); break;
-    case K::Slider: pose.position = {p.travel / 2 * wave, 0, 0}; break;
-    case K::Spinner: pose.rotation = Quat::angleAxis(360.0f * u, {0, 1, 0}); break;
-    case K::Lift: pose.position = {0, p.travel / 2 * wave, 0}; break;
-    case K::Drawbridge: pose.rotation = Quat::angleAxis(-p.travel * (0.5f - 0.5f * std::cos(2 * kPi * u)), {1, 0, 0}); break;
-    default: break;
+    case K::Hammer:
+        pose.rotation = Quat::angleAxis(p.travel * wave, {0, 0, 1});
+        break;
+    case K::Slider:
+        pose.position = {p.travel / 2 * wave, 0, 0};
+        break;
+    case K::Spinner:
+        pose.rotation = Quat::angleAxis(360.0f * u, {0, 1, 0});
+        break;
+    case K::Lift:
+        pose.position = {0, p.travel / 2 * wave, 0};
+        break;
+    case K::Drawbridge:
+        pose.rotation = Quat::angleAxis(-p.travel * (0.5f - 0.5f * std::cos(2 * kPi * u)), {1, 0, 0});
+        break;
+    default:
+        break;
     }
     return pose;
 }

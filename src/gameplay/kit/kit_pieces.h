@@ -21,10 +21,10 @@ class Engine;
 class GameObject;
 
 struct KitShape {
-    std::shared_ptr<MeshData> look;              // in the piece's frame, coloured by vertex
-    std::vector<Vec3> vertices;                   // collider triangles (surface pieces)
+    std::shared_ptr<MeshData> look; // in the piece's frame, coloured by vertex
+    std::vector<Vec3> vertices;     // collider triangles (surface pieces)
     std::vector<std::uint32_t> indices;
-    std::vector<CompoundCollider::Box> boxes;     // collider boxes (block pieces)
+    std::vector<CompoundCollider::Box> boxes; // collider boxes (block pieces)
 };
 
 // Whether the kind is built here (Box, Ramp and Cylinder are plain primitives).

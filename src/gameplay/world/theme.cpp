@@ -28,25 +28,33 @@ struct Hint {
     Theme theme;
 };
 constexpr std::array<Hint, 30> kHints{{
-    {"night", Theme::NightCity}, {"neon", Theme::NightCity},  {"canyon", Theme::Canyon},
-    {"gorge", Theme::Canyon},    {"ridge", Theme::Canyon},    {"razor", Theme::Canyon},
-    {"desert", Theme::Desert},   {"dune", Theme::Desert},     {"sand", Theme::Desert},
-    {"mesa", Theme::Desert},     {"farm", Theme::Countryside}, {"field", Theme::Countryside},
-    {"meadow", Theme::Countryside}, {"country", Theme::Countryside}, {"sea", Theme::Seaside},
-    {"beach", Theme::Seaside},   {"coast", Theme::Seaside},   {"harbour", Theme::Seaside},
-    {"pier", Theme::Seaside},    {"roof", Theme::City},       {"skyline", Theme::City},
-    {"city", Theme::City},       {"street", Theme::City},     {"tower", Theme::City},
-    {"quarry", Theme::Quarry},   {"girder", Theme::Quarry},   {"crane", Theme::Quarry},
-    {"snow", Theme::Snow},       {"ice", Theme::Snow},        {"ascent", Theme::Snow},
+    {"night", Theme::NightCity},    {"neon", Theme::NightCity},
+    {"canyon", Theme::Canyon},      {"gorge", Theme::Canyon},
+    {"ridge", Theme::Canyon},       {"razor", Theme::Canyon},
+    {"desert", Theme::Desert},      {"dune", Theme::Desert},
+    {"sand", Theme::Desert},        {"mesa", Theme::Desert},
+    {"farm", Theme::Countryside},   {"field", Theme::Countryside},
+    {"meadow", Theme::Countryside}, {"country", Theme::Countryside},
+    {"sea", Theme::Seaside},        {"beach", Theme::Seaside},
+    {"coast", Theme::Seaside},      {"harbour", Theme::Seaside},
+    {"pier", Theme::Seaside},       {"roof", Theme::City},
+    {"skyline", Theme::City},       {"city", Theme::City},
+    {"street", Theme::City},        {"tower", Theme::City},
+    {"quarry", Theme::Quarry},      {"girder", Theme::Quarry},
+    {"crane", Theme::Quarry},       {"snow", Theme::Snow},
+    {"ice", Theme::Snow},           {"ascent", Theme::Snow},
 }};
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1}; }
+constexpr Colour rgb(float r, float g, float b) {
+    return {r, g, b, 1};
+}
 
 Palette basePalette() {
     Palette p;
@@ -70,7 +78,8 @@ Palette basePalette() {
 
 std::array<Palette, 8> makePalettes() {
     std::array<Palette, 8> all{};
-    for (Palette& p : all) p = basePalette();
+    for (Palette& p : all)
+        p = basePalette();
 
     Palette& canyon = all[static_cast<std::size_t>(Theme::Canyon)];
     canyon.groundLow = rgb(0.78f, 0.46f, 0.28f);

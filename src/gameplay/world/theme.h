@@ -30,7 +30,7 @@ enum class Theme { Canyon, Desert, Countryside, Seaside, City, NightCity, Quarry
 struct Palette {
     // ground: low and high ground, and a third colour mixed in here and there
     Colour groundLow, groundHigh, groundAccent;
-    float hills = 40;     // height of the far hills, metres
+    float hills = 40;      // height of the far hills, metres
     float flatRadius = 70; // ground stays flat this far from the course
     bool water = false;    // the low ground is the sea
     bool cityGrid = false; // streets and blocks instead of open land
@@ -38,7 +38,7 @@ struct Palette {
     // the course
     Colour roadTop, roadSide, roadEdgeLine, roadCentreLine;
     Colour barrierA, barrierB, kerbA, kerbB, pillar;
-    Colour accent;  // arches and banners
+    Colour accent; // arches and banners
     // the air
     Colour horizon, zenith, ambientSky, ambientGround, sunColour;
     Vec3 sunDirection;

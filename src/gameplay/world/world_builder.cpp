@@ -36,14 +36,19 @@ struct Rng {
 };
 
 float hashAt(int x, int z, std::uint32_t seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(z) * 668265263u + seed * 144269u;
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                      static_cast<std::uint32_t>(z) * 668265263u + seed * 144269u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
 }
 
-float smooth(float t) { return t * t * (3 - 2 * t); }
-float smoothstep(float a, float b, float x) { return smooth(clamp01((x - a) / (b - a))); }
+float smooth(float t) {
+    return t * t * (3 - 2 * t);
+}
+float smoothstep(float a, float b, float x) {
+    return smooth(clamp01((x - a) / (b - a)));
+}
 
 // Value noise in 0..1 with cells of `cell` metres.
 float noise(float x, float z, float cell, std::uint32_t seed) {
@@ -59,12 +64,20 @@ Colour mix(Colour a, Colour b, float t) {
     t = clamp01(t);
     return {lerp(a.r, b.r, t), lerp(a.g, b.g, t), lerp(a.b, b.b, t), 1};
 }
-Colour shade(Colour c, float k) { return {std::min(c.r * k, 1.0f), std::min(c.g * k, 1.0f), std::min(c.b * k, 1.0f), c.a}; }
+Colour shade(Colour c, float k) {
+    return {std::min(c.r * k, 1.0f), std::min(c.g * k, 1.0f), std::min(c.b * k, 1.0f), c.a};
+}
 // A face that glows: drawn at its own colour whatever the light (lit windows, lamps, signs).
-Colour glow(Colour c) { return {c.r, c.g, c.b, 0}; }
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1}; }
+Colour glow(Colour c) {
+    return {c.r, c.g, c.b, 0};
+}
+constexpr Colour rgb(float r, float g, float b) {
+    return {r, g, b, 1};
+}
 
-Quat yawOf(float degrees) { return Quat::angleAxis(degrees, {0, 1, 0}); }
+Quat yawOf(float degrees) {
+    return Quat::angleAxis(degrees, {0, 1, 0});
+}
 
 // ---------------------------------------------------------------- the course as a shape
 
@@ -89,15 +102,18 @@ struct Course {
     explicit Course(const LevelData& level) {
         std::vector<Vec3> pts = level.path;
         if (pts.empty()) pts.push_back(level.spawn.position);
-        for (std::size_t i = 0; i + 1 < pts.size(); ++i) segments.push_back({pts[i], pts[i + 1]});
+        for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+            segments.push_back({pts[i], pts[i + 1]});
         if (segments.empty()) segments.push_back({pts[0], pts[0]});
         loX = hiX = pts[0].x;
         loZ = hiZ = pts[0].z;
         auto grow = [&](float x, float z) {
             loX = std::min(loX, x), hiX = std::max(hiX, x), loZ = std::min(loZ, z), hiZ = std::max(hiZ, z);
         };
-        for (Vec3 p : pts) grow(p.x, p.z);
-        for (const LevelPiece& p : level.pieces) grow(p.pose.position.x, p.pose.position.z);
+        for (Vec3 p : pts)
+            grow(p.x, p.z);
+        for (const LevelPiece& p : level.pieces)
+            grow(p.pose.position.x, p.pose.position.z);
     }
     // Distance in the ground plane to the racing line, and the line's height there.
     [[nodiscard]] float distance(float x, float z, float* height = nullptr) const {
@@ -155,12 +171,14 @@ void crown(MeshBuilder& b, Vec3 c, float r, float h, Colour col, int sides = 6) 
 }
 
 void tree(MeshBuilder& b, Vec3 at, float s, Rng& rng, Colour leaves) {
-    b.cylinderY({at.x, at.y + 1.2f * s, at.z}, 0.22f * s, 2.4f * s, 5, rgb(0.45f, 0.3f, 0.18f), rgb(0.4f, 0.26f, 0.15f));
+    b.cylinderY({at.x, at.y + 1.2f * s, at.z}, 0.22f * s, 2.4f * s, 5, rgb(0.45f, 0.3f, 0.18f),
+                rgb(0.4f, 0.26f, 0.15f));
     crown(b, {at.x, at.y + 3.6f * s, at.z}, 1.7f * s * rng.range(0.85f, 1.15f), 3.6f * s, leaves, 7);
 }
 
 void pine(MeshBuilder& b, Vec3 at, float s, Colour leaves, Colour tips) {
-    b.cylinderY({at.x, at.y + 0.8f * s, at.z}, 0.22f * s, 1.6f * s, 5, rgb(0.4f, 0.27f, 0.16f), rgb(0.4f, 0.27f, 0.16f));
+    b.cylinderY({at.x, at.y + 0.8f * s, at.z}, 0.22f * s, 1.6f * s, 5, rgb(0.4f, 0.27f, 0.16f),
+                rgb(0.4f, 0.27f, 0.16f));
     for (int i = 0; i < 3; ++i) {
         const float k = 1.0f - static_cast<float>(i) * 0.26f;
         b.coneY({at.x, at.y + (2.4f + static_cast<float>(i) * 1.7f) * s, at.z}, 1.9f * s * k, 2.8f * s * k, 7,
@@ -193,7 +211,8 @@ void cactus(MeshBuilder& b, Vec3 at, float s, Rng& rng) {
     b.cylinderY({at.x, at.y + 2.0f * s, at.z}, 0.35f * s, 4.0f * s, 6, green, shade(green, 1.1f));
     const float side = rng.unit() < 0.5f ? -1.0f : 1.0f;
     b.cylinderX({at.x + side * 0.6f * s, at.y + 1.8f * s, at.z}, 0.22f * s, 0.9f * s, 5, green, green);
-    b.cylinderY({at.x + side * 1.0f * s, at.y + 2.5f * s, at.z}, 0.22f * s, 1.4f * s, 5, green, shade(green, 1.1f));
+    b.cylinderY({at.x + side * 1.0f * s, at.y + 2.5f * s, at.z}, 0.22f * s, 1.4f * s, 5, green,
+                shade(green, 1.1f));
 }
 
 void palm(MeshBuilder& b, Vec3 at, float s, Rng& rng) {
@@ -201,8 +220,10 @@ void palm(MeshBuilder& b, Vec3 at, float s, Rng& rng) {
     const float lean = rng.range(-0.6f, 0.6f);
     Vec3 top = at;
     for (int i = 0; i < 4; ++i) {
-        const Vec3 c{at.x + lean * static_cast<float>(i) * 0.5f * s, at.y + (1.0f + 2.0f * static_cast<float>(i)) * s, at.z};
-        b.cylinderY(c, (0.3f - 0.04f * static_cast<float>(i)) * s, 2.0f * s, 5, shade(trunk, i % 2 ? 0.9f : 1.0f), trunk);
+        const Vec3 c{at.x + lean * static_cast<float>(i) * 0.5f * s,
+                     at.y + (1.0f + 2.0f * static_cast<float>(i)) * s, at.z};
+        b.cylinderY(c, (0.3f - 0.04f * static_cast<float>(i)) * s, 2.0f * s, 5,
+                    shade(trunk, i % 2 ? 0.9f : 1.0f), trunk);
         top = c + Vec3{0, 1.0f * s, 0};
     }
     for (int k = 0; k < 6; ++k) {
@@ -216,8 +237,8 @@ void palm(MeshBuilder& b, Vec3 at, float s, Rng& rng) {
     }
 }
 
-void building(MeshBuilder& b, Vec3 at, float w, float d, float h, Rng& rng, Colour wall, Colour window, bool night,
-              bool detail) {
+void building(MeshBuilder& b, Vec3 at, float w, float d, float h, Rng& rng, Colour wall, Colour window,
+              bool night, bool detail) {
     b.box({at.x, at.y + h * 0.5f, at.z}, {w, h, d}, wall);
     b.box({at.x, at.y + h + 0.4f, at.z}, {w + 0.4f, 0.8f, d + 0.4f}, shade(wall, 0.8f)); // the roof's edge
     if (rng.unit() < 0.6f) {
@@ -239,12 +260,14 @@ void building(MeshBuilder& b, Vec3 at, float w, float d, float h, Rng& rng, Colo
         for (int f = 0; f < floors; f += detail ? 1 : 2) {
             const float y0 = at.y + 2.2f + static_cast<float>(f) * floorH, y1 = y0 + 1.8f;
             for (int p = 0; p < panes; ++p) {
-                const float u0 = -half + 1.0f + (2 * half - 2.0f) * static_cast<float>(p) / static_cast<float>(panes);
+                const float u0 =
+                    -half + 1.0f + (2 * half - 2.0f) * static_cast<float>(p) / static_cast<float>(panes);
                 const float u1 = u0 + (2 * half - 2.0f) / static_cast<float>(panes) - 0.8f;
                 const Colour c = (night ? rng.unit() < 0.45f : rng.unit() < 0.08f) ? lit : unlit;
                 if (!detail && !night) continue; // far away by day the fog hides the windows
                 auto P = [&](float u, float y) {
-                    return alongX ? Vec3{at.x + u, y, at.z + sign * out} : Vec3{at.x + sign * out, y, at.z + u};
+                    return alongX ? Vec3{at.x + u, y, at.z + sign * out}
+                                  : Vec3{at.x + sign * out, y, at.z + u};
                 };
                 b.quad(P(u0, y0), P(u1, y0), P(u1, y1), P(u0, y1), c);
             }
@@ -273,8 +296,8 @@ void billboard(MeshBuilder& b, Vec3 at, float yaw, Colour a, Colour c, bool lit)
         const float z = side * 0.17f;
         b.quad({-4.7f, 5.8f, z}, {1.2f, 5.8f, z}, {1.2f, 9.2f, z}, {-4.7f, 9.2f, z}, fa);
         b.quad({1.2f, 5.8f, z}, {4.7f, 5.8f, z}, {4.7f, 9.2f, z}, {1.2f, 9.2f, z}, fc);
-        b.quad({-4.2f, 6.4f, z * 1.05f}, {-0.5f, 6.4f, z * 1.05f}, {-0.5f, 7.2f, z * 1.05f}, {-4.2f, 7.2f, z * 1.05f},
-               lit ? glow(rgb(1, 1, 1)) : rgb(1, 1, 1));
+        b.quad({-4.2f, 6.4f, z * 1.05f}, {-0.5f, 6.4f, z * 1.05f}, {-0.5f, 7.2f, z * 1.05f},
+               {-4.2f, 7.2f, z * 1.05f}, lit ? glow(rgb(1, 1, 1)) : rgb(1, 1, 1));
     }
     b.resetTransform();
 }
@@ -293,8 +316,9 @@ void barn(MeshBuilder& b, Vec3 at, float yaw) {
 
 void lighthouse(MeshBuilder& b, Vec3 at) {
     for (int i = 0; i < 5; ++i)
-        b.cylinderY({at.x, at.y + 2.5f + 5.0f * static_cast<float>(i), at.z}, 2.4f - 0.25f * static_cast<float>(i), 5,
-                    9, i % 2 ? rgb(0.85f, 0.15f, 0.12f) : rgb(0.96f, 0.96f, 0.96f), rgb(0.9f, 0.9f, 0.9f));
+        b.cylinderY({at.x, at.y + 2.5f + 5.0f * static_cast<float>(i), at.z},
+                    2.4f - 0.25f * static_cast<float>(i), 5, 9,
+                    i % 2 ? rgb(0.85f, 0.15f, 0.12f) : rgb(0.96f, 0.96f, 0.96f), rgb(0.9f, 0.9f, 0.9f));
     b.cylinderY({at.x, at.y + 26.5f, at.z}, 1.4f, 2.5f, 8, glow(rgb(1, 0.95f, 0.7f)), rgb(0.2f, 0.2f, 0.2f));
     b.coneY({at.x, at.y + 28.8f, at.z}, 1.7f, 2, 8, rgb(0.2f, 0.2f, 0.22f));
 }
@@ -395,14 +419,16 @@ void pillar(MeshBuilder& b, const LevelPiece& p, const Palette& pal) {
     b.setTransform(p.pose.position, Quat::euler(p.pose.rotation));
     const float r = std::max(p.size.x, p.size.z) * 0.5f, h = p.size.y;
     b.cylinderY({0, 0, 0}, r, h, 10, pal.pillar, shade(pal.pillar, 1.1f));
-    b.cylinderY({0, h * 0.5f - 0.6f, 0}, r * 1.25f, 1.2f, 10, shade(pal.pillar, 0.85f), shade(pal.pillar, 1.1f));
+    b.cylinderY({0, h * 0.5f - 0.6f, 0}, r * 1.25f, 1.2f, 10, shade(pal.pillar, 0.85f),
+                shade(pal.pillar, 1.1f));
     b.resetTransform();
 }
 
 // ---------------------------------------------------------------- props at the volumes
 
 // An arch over the road: two posts and a banner, `width` between the posts.
-void arch(MeshBuilder& b, Vec3 base, Quat rot, float width, float height, Colour post, Colour banner, bool chequered) {
+void arch(MeshBuilder& b, Vec3 base, Quat rot, float width, float height, Colour post, Colour banner,
+          bool chequered) {
     b.setTransform(base, rot);
     const float x = width * 0.5f + 0.4f;
     for (float s : {-1.0f, 1.0f}) {
@@ -427,8 +453,10 @@ void arch(MeshBuilder& b, Vec3 base, Quat rot, float width, float height, Colour
 }
 
 void flag(MeshBuilder& b, Vec3 base, Colour c) {
-    b.cylinderY({base.x, base.y + 2.5f, base.z}, 0.06f, 5, 4, rgb(0.85f, 0.85f, 0.85f), rgb(0.85f, 0.85f, 0.85f));
-    b.triangle({base.x, base.y + 5, base.z}, {base.x, base.y + 3.8f, base.z}, {base.x + 1.6f, base.y + 4.4f, base.z}, c);
+    b.cylinderY({base.x, base.y + 2.5f, base.z}, 0.06f, 5, 4, rgb(0.85f, 0.85f, 0.85f),
+                rgb(0.85f, 0.85f, 0.85f));
+    b.triangle({base.x, base.y + 5, base.z}, {base.x, base.y + 3.8f, base.z},
+               {base.x + 1.6f, base.y + 4.4f, base.z}, c);
 }
 
 void warningSign(MeshBuilder& b, Vec3 base, Quat rot, Colour c) {
@@ -462,8 +490,8 @@ void chevrons(MeshBuilder& b, Vec3 at, Quat rot, float width) {
 // ones there are) seldom fall: they cast none and skip the lookup, which the road pays.
 enum class Shadows { CastAndReceive, Receive, None };
 
-GameObject& meshObject(Engine& e, GameObject& parent, const std::string& name, MeshData&& mesh, Shadows shadows,
-                       int drawOrder = 0) {
+GameObject& meshObject(Engine& e, GameObject& parent, const std::string& name, MeshData&& mesh,
+                       Shadows shadows, int drawOrder = 0) {
     GameObject& o = e.create(name, &parent);
     auto& look = o.add<MeshLook>();
     look.mesh = std::make_shared<const MeshData>(std::move(mesh));
@@ -484,7 +512,8 @@ struct Tiles {
     void emit(Engine& e, GameObject& parent, const std::string& name, Shadows shadows, int drawOrder = 0) {
         int n = 0;
         for (auto& [key, mesh] : meshes)
-            if (!mesh.empty()) meshObject(e, parent, name + std::to_string(n++), std::move(mesh), shadows, drawOrder);
+            if (!mesh.empty())
+                meshObject(e, parent, name + std::to_string(n++), std::move(mesh), shadows, drawOrder);
     }
 };
 
@@ -502,9 +531,12 @@ struct Land {
         const float n = noise(x, z, 90, seed), n2 = noise(x, z, 23, seed + 7);
         const float ripple = (n2 - 0.5f) * 1.4f;
         if (pal.cityGrid) return ground;
-        const float t = smoothstep(pal.flatRadius, pal.flatRadius + (theme == Theme::Canyon ? 60.0f : 240.0f), d);
+        const float t =
+            smoothstep(pal.flatRadius, pal.flatRadius + (theme == Theme::Canyon ? 60.0f : 240.0f), d);
         float h = ground + ripple + pal.hills * t * (0.45f + 0.75f * n);
-        if (pal.water) h = ground - 4 + (pal.hills + 4) * smoothstep(pal.flatRadius + 40, pal.flatRadius + 260, d) * (0.3f + n);
+        if (pal.water)
+            h = ground - 4 +
+                (pal.hills + 4) * smoothstep(pal.flatRadius + 40, pal.flatRadius + 260, d) * (0.3f + n);
         if (pal.terraces) h = ground + std::floor((h - ground) / 9.0f) * 9.0f + ripple * 0.3f;
         return h;
     }
@@ -529,13 +561,15 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
     const std::vector<float> xs = gridLines(c.loX, c.hiX, 28, 1100), zs = gridLines(c.loZ, c.hiZ, 28, 1100);
     std::vector<float> hs(xs.size() * zs.size());
     for (std::size_t j = 0; j < zs.size(); ++j)
-        for (std::size_t i = 0; i < xs.size(); ++i) hs[j * xs.size() + i] = land.height(xs[i], zs[j]);
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            hs[j * xs.size() + i] = land.height(xs[i], zs[j]);
     Tiles tiles(320);
     Rng rng(land.seed + 11);
     const float span = std::max(pal.hills, 1.0f);
     for (std::size_t j = 0; j + 1 < zs.size(); ++j)
         for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-            const Vec3 p00{xs[i], hs[j * xs.size() + i], zs[j]}, p10{xs[i + 1], hs[j * xs.size() + i + 1], zs[j]};
+            const Vec3 p00{xs[i], hs[j * xs.size() + i], zs[j]},
+                p10{xs[i + 1], hs[j * xs.size() + i + 1], zs[j]};
             const Vec3 p01{xs[i], hs[(j + 1) * xs.size() + i], zs[j + 1]},
                 p11{xs[i + 1], hs[(j + 1) * xs.size() + i + 1], zs[j + 1]};
             for (int tri = 0; tri < 2; ++tri) {
@@ -544,7 +578,8 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
                 const float cx = (a.x + bb.x + cc.x) / 3.0f, cz = (a.z + bb.z + cc.z) / 3.0f;
                 Colour col = mix(pal.groundLow, pal.groundHigh, y / span);
                 if (noise(cx, cz, 60, land.seed + 3) > 0.66f) col = mix(col, pal.groundAccent, 0.6f);
-                if (pal.water && y < 0.6f) col = mix(pal.groundHigh, rgb(0.8f, 0.75f, 0.6f), 0.5f); // the sea bed's edge
+                if (pal.water && y < 0.6f)
+                    col = mix(pal.groundHigh, rgb(0.8f, 0.75f, 0.6f), 0.5f); // the sea bed's edge
                 if (pal.cityGrid) {
                     // Streets between blocks of pavement and the odd park.
                     const float gx = std::fmod(std::fabs(cx), 56.0f), gz = std::fmod(std::fabs(cz), 56.0f);
@@ -564,10 +599,12 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
         const int n = 6;
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
-                const float ax = lerp(x0, x1, static_cast<float>(i) / n), bx = lerp(x0, x1, static_cast<float>(i + 1) / n);
-                const float az = lerp(z0, z1, static_cast<float>(j) / n), bz = lerp(z0, z1, static_cast<float>(j + 1) / n);
-                s.quad({ax, land.ground, az}, {ax, land.ground, bz}, {bx, land.ground, bz}, {bx, land.ground, az},
-                       shade(pal.groundLow, (i + j) % 2 ? 1.0f : 1.04f));
+                const float ax = lerp(x0, x1, static_cast<float>(i) / n),
+                            bx = lerp(x0, x1, static_cast<float>(i + 1) / n);
+                const float az = lerp(z0, z1, static_cast<float>(j) / n),
+                            bz = lerp(z0, z1, static_cast<float>(j + 1) / n);
+                s.quad({ax, land.ground, az}, {ax, land.ground, bz}, {bx, land.ground, bz},
+                       {bx, land.ground, az}, shade(pal.groundLow, (i + j) % 2 ? 1.0f : 1.04f));
             }
         meshObject(e, parent, "Sea", std::move(sea), Shadows::None, 1);
     }
@@ -597,12 +634,15 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
                 const float w = rng.range(22, 36), dd = rng.range(22, 36);
                 if (d < std::max(w, dd) * 0.72f + 9) continue;
                 float h = rng.range(14, 60) * (d < 150 ? 1.0f : 1.4f);
-                if (d < 90 && above > 6) h = std::max(above - rng.range(2.0f, 12.0f), 8.0f); // rooftops beside the deck
-                else if (d < 60) h = std::min(h, std::max(above - 3.0f, 10.0f));
+                if (d < 90 && above > 6)
+                    h = std::max(above - rng.range(2.0f, 12.0f), 8.0f); // rooftops beside the deck
+                else if (d < 60)
+                    h = std::min(h, std::max(above - 3.0f, 10.0f));
                 const Colour wall = hsvToRgb(rng.range(0.05f, 0.6f), rng.range(0.05f, 0.25f),
                                              pal.night ? rng.range(0.22f, 0.36f) : rng.range(0.6f, 0.88f));
                 building(b, {px, gy, pz}, w, dd, h, rng, wall, rgb(0.42f, 0.58f, 0.72f), pal.night, d < 160);
-                if (rng.unit() < 0.06f) crane(b, {px + w * 0.5f + 4, gy, pz}, h + rng.range(10, 25), rng.range(0, 360));
+                if (rng.unit() < 0.06f)
+                    crane(b, {px + w * 0.5f + 4, gy, pz}, h + rng.range(10, 25), rng.range(0, 360));
                 continue;
             }
             if (d < 16 + rng.range(0, 10)) continue;
@@ -612,41 +652,64 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
             const Vec3 at{px, gy, pz};
             switch (land.theme) {
             case Theme::Canyon:
-                if (roll < 0.12f && d > 60) mesa(b, at, rng.range(12, 26), rng.range(30, 80), rng, pal.groundHigh, pal.groundAccent);
-                else if (roll < 0.7f) rock(b, at, rng.range(1.5f, 5), rng, shade(pal.groundHigh, rng.range(0.85f, 1.1f)));
-                else cactus(b, at, rng.range(0.7f, 1.2f), rng);
+                if (roll < 0.12f && d > 60)
+                    mesa(b, at, rng.range(12, 26), rng.range(30, 80), rng, pal.groundHigh, pal.groundAccent);
+                else if (roll < 0.7f)
+                    rock(b, at, rng.range(1.5f, 5), rng, shade(pal.groundHigh, rng.range(0.85f, 1.1f)));
+                else
+                    cactus(b, at, rng.range(0.7f, 1.2f), rng);
                 break;
             case Theme::Desert:
-                if (roll < 0.45f) cactus(b, at, rng.range(0.8f, 1.4f), rng);
-                else if (roll < 0.55f && d > 120) mesa(b, at, rng.range(15, 30), rng.range(20, 45), rng, pal.groundHigh, rgb(0.8f, 0.5f, 0.32f));
-                else rock(b, at, rng.range(1, 3), rng, rgb(0.72f, 0.55f, 0.4f));
+                if (roll < 0.45f)
+                    cactus(b, at, rng.range(0.8f, 1.4f), rng);
+                else if (roll < 0.55f && d > 120)
+                    mesa(b, at, rng.range(15, 30), rng.range(20, 45), rng, pal.groundHigh,
+                         rgb(0.8f, 0.5f, 0.32f));
+                else
+                    rock(b, at, rng.range(1, 3), rng, rgb(0.72f, 0.55f, 0.4f));
                 break;
             case Theme::Countryside:
-                if (roll < 0.7f) tree(b, at, rng.range(1.0f, 1.8f), rng, hsvToRgb(rng.range(0.22f, 0.32f), 0.6f, rng.range(0.45f, 0.65f)));
-                else if (roll < 0.76f && d > 40) barn(b, at, rng.range(0, 360));
-                else if (roll < 0.9f) b.cylinderX({px, gy + 0.7f, pz}, 0.7f, 1.4f, 8, rgb(0.9f, 0.78f, 0.38f), rgb(0.82f, 0.7f, 0.32f));
-                else rock(b, at, rng.range(1, 2.5f), rng, rgb(0.6f, 0.6f, 0.58f));
+                if (roll < 0.7f)
+                    tree(b, at, rng.range(1.0f, 1.8f), rng,
+                         hsvToRgb(rng.range(0.22f, 0.32f), 0.6f, rng.range(0.45f, 0.65f)));
+                else if (roll < 0.76f && d > 40)
+                    barn(b, at, rng.range(0, 360));
+                else if (roll < 0.9f)
+                    b.cylinderX({px, gy + 0.7f, pz}, 0.7f, 1.4f, 8, rgb(0.9f, 0.78f, 0.38f),
+                                rgb(0.82f, 0.7f, 0.32f));
+                else
+                    rock(b, at, rng.range(1, 2.5f), rng, rgb(0.6f, 0.6f, 0.58f));
                 break;
             case Theme::Seaside:
                 if (gy < land.ground + 0.3f) {
-                    if (roll < 0.08f) boat(b, {px, land.ground, pz}, rng.range(0, 360), hsvToRgb(rng.unit(), 0.6f, 0.85f));
-                } else if (roll < 0.6f) palm(b, at, rng.range(0.9f, 1.3f), rng);
-                else if (roll < 0.64f) lighthouse(b, at);
-                else rock(b, at, rng.range(1, 3), rng, rgb(0.6f, 0.58f, 0.55f));
+                    if (roll < 0.08f)
+                        boat(b, {px, land.ground, pz}, rng.range(0, 360), hsvToRgb(rng.unit(), 0.6f, 0.85f));
+                } else if (roll < 0.6f)
+                    palm(b, at, rng.range(0.9f, 1.3f), rng);
+                else if (roll < 0.64f)
+                    lighthouse(b, at);
+                else
+                    rock(b, at, rng.range(1, 3), rng, rgb(0.6f, 0.58f, 0.55f));
                 break;
             case Theme::Quarry:
-                if (roll < 0.45f) rock(b, at, rng.range(1.5f, 4.5f), rng, shade(pal.groundHigh, rng.range(0.85f, 1.15f)));
-                else if (roll < 0.6f) b.coneY({px, gy + 3, pz}, rng.range(5, 9), 6, 7, pal.groundAccent); // gravel heaps
-                else if (roll < 0.66f) crane(b, at, rng.range(20, 35), rng.range(0, 360));
+                if (roll < 0.45f)
+                    rock(b, at, rng.range(1.5f, 4.5f), rng, shade(pal.groundHigh, rng.range(0.85f, 1.15f)));
+                else if (roll < 0.6f)
+                    b.coneY({px, gy + 3, pz}, rng.range(5, 9), 6, 7, pal.groundAccent); // gravel heaps
+                else if (roll < 0.66f)
+                    crane(b, at, rng.range(20, 35), rng.range(0, 360));
                 else if (roll < 0.72f)
                     b.box({px, gy + 1.5f, pz}, {3, 3, 7}, rgb(0.96f, 0.72f, 0.1f)); // a dumper's box
                 break;
             case Theme::Snow:
-                if (roll < 0.7f) pine(b, at, rng.range(1.0f, 1.8f), rgb(0.18f, 0.38f, 0.28f), rgb(0.92f, 0.95f, 1.0f));
-                else rock(b, at, rng.range(1.5f, 4), rng, rgb(0.5f, 0.55f, 0.62f));
+                if (roll < 0.7f)
+                    pine(b, at, rng.range(1.0f, 1.8f), rgb(0.18f, 0.38f, 0.28f), rgb(0.92f, 0.95f, 1.0f));
+                else
+                    rock(b, at, rng.range(1.5f, 4), rng, rgb(0.5f, 0.55f, 0.62f));
                 break;
             case Theme::City:
-            case Theme::NightCity: break;
+            case Theme::NightCity:
+                break;
             }
         }
 
@@ -667,7 +730,8 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
         const float yaw = std::atan2(side.x, side.z) * kRad2Deg;
         const float gy = land.height(at.x, at.z);
         const float baseY = std::max(gy, a.y - 6.0f);
-        if (baseY > gy + 0.5f) b.box({at.x, (gy + baseY) * 0.5f, at.z}, {2, baseY - gy, 2}, pal.pillar); // a plinth
+        if (baseY > gy + 0.5f)
+            b.box({at.x, (gy + baseY) * 0.5f, at.z}, {2, baseY - gy, 2}, pal.pillar); // a plinth
         billboard(b, {at.x, baseY, at.z}, yaw, pal.accent, hsvToRgb(rng.unit(), 0.7f, 0.95f), pal.night);
     }
     auto standAt = [&](Vec3 at, Quat rot, float width) {
@@ -676,13 +740,15 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
             const Vec3 p = at + right * (s * (width * 0.5f + 9.0f));
             const float gy = land.height(p.x, p.z);
             const float baseY = std::max(gy, at.y - 2.0f);
-            if (baseY > gy + 0.5f) b.box({p.x, (gy + baseY) * 0.5f - 0.2f, p.z}, {18, baseY - gy, 7}, pal.pillar);
+            if (baseY > gy + 0.5f)
+                b.box({p.x, (gy + baseY) * 0.5f - 0.2f, p.z}, {18, baseY - gy, 7}, pal.pillar);
             const float yaw = std::atan2(-right.x * s, -right.z * s) * kRad2Deg;
             crowdStand(b, {p.x, baseY, p.z}, yaw + 180, rng, pal.accent);
         }
     };
     standAt(level.spawn.position, Quat::euler(level.spawn.rotation), 16);
-    if (const LevelVolume* f = level.finish()) standAt(f->pose.position, Quat::euler(f->pose.rotation), f->size.x + 4);
+    if (const LevelVolume* f = level.finish())
+        standAt(f->pose.position, Quat::euler(f->pose.rotation), f->size.x + 4);
 
     // A shadow map holds only the cars and the props near them, which a software renderer
     // can afford.
@@ -704,33 +770,41 @@ void buildCourse(Engine& e, GameObject& parent, const Land& land) {
         case Role::Road: {
             const float yaw = p.pose.rotation.y;
             const float turn = std::fabs(std::remainder(yaw - lastYaw, 360.0f));
-            const bool bend = lastYaw < 1e8f && turn > 2.0f && turn < 60.0f && std::max(p.size.x, p.size.z) < 40;
+            const bool bend =
+                lastYaw < 1e8f && turn > 2.0f && turn < 60.0f && std::max(p.size.x, p.size.z) < 40;
             lastYaw = yaw;
             road(b, p, pal, bend);
             // Supports under a deck high over the land, where the course has none of its own.
             const float bottom = p.pose.position.y - p.size.y * 0.5f;
             const float length = std::max(p.size.x, p.size.z);
             if (bottom - land.ground > 4 && length > 12) {
-                const Vec3 along = Quat::euler(p.pose.rotation) * (p.size.z >= p.size.x ? Vec3{0, 0, 1} : Vec3{1, 0, 0});
+                const Vec3 along =
+                    Quat::euler(p.pose.rotation) * (p.size.z >= p.size.x ? Vec3{0, 0, 1} : Vec3{1, 0, 0});
                 const int n = std::max(1, static_cast<int>(length / 30.0f));
                 for (int i = 0; i < n; ++i) {
                     const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(n) - 0.5f;
                     const Vec3 at = p.pose.position + along * (t * length);
                     bool near = false;
-                    for (Vec3 q : pillars) near = near || (Vec3{q.x - at.x, 0, q.z - at.z}).lengthSq() < 15 * 15;
+                    for (Vec3 q : pillars)
+                        near = near || (Vec3{q.x - at.x, 0, q.z - at.z}).lengthSq() < 15 * 15;
                     if (near) continue;
                     const float gy = land.height(at.x, at.z);
                     if (bottom - gy < 2) continue;
                     const float h = bottom - gy + 1.0f;
-                    b.box({at.x, gy + h * 0.5f - 1.0f, at.z}, {std::min(2.2f, std::min(p.size.x, p.size.z) * 0.3f), h, 2.2f},
-                          pal.pillar);
+                    b.box({at.x, gy + h * 0.5f - 1.0f, at.z},
+                          {std::min(2.2f, std::min(p.size.x, p.size.z) * 0.3f), h, 2.2f}, pal.pillar);
                 }
             }
             break;
         }
-        case Role::Barrier: barrier(b, p, pal); break;
-        case Role::Pillar: pillar(b, p, pal); break;
-        case Role::Own: break;
+        case Role::Barrier:
+            barrier(b, p, pal);
+            break;
+        case Role::Pillar:
+            pillar(b, p, pal);
+            break;
+        case Role::Own:
+            break;
         }
     }
     tiles.emit(e, parent, "CourseSurface", Shadows::Receive);
@@ -773,7 +847,8 @@ void buildProps(Engine& e, GameObject& parent, GameObject& layout, const Land& l
         } else if (v.tag == tags::FinishPlace) {
             // The level's flipping banner hangs at finish height + 2.5; the arch carries it.
             const float top = v.pose.position.y + v.size.y * 0.5f + 2.5f;
-            arch(b, base, rot, std::max(v.size.x, 4.0f) + 0.6f, top - y + 2.2f, rgb(0.95f, 0.95f, 0.95f), rgb(0.1f, 0.1f, 0.1f), true);
+            arch(b, base, rot, std::max(v.size.x, 4.0f) + 0.6f, top - y + 2.2f, rgb(0.95f, 0.95f, 0.95f),
+                 rgb(0.1f, 0.1f, 0.1f), true);
             // chequered squares across the road at the line
             b.setTransform(base, rot);
             const int n = std::max(4, static_cast<int>(v.size.x / 1.0f));
@@ -781,15 +856,17 @@ void buildProps(Engine& e, GameObject& parent, GameObject& layout, const Land& l
             for (int row = 0; row < 2; ++row)
                 for (int i = 0; i < n; ++i)
                     paint(b, 0.035f, -v.size.x * 0.5f + step * static_cast<float>(i),
-                          -v.size.x * 0.5f + step * static_cast<float>(i + 1), -1.0f + static_cast<float>(row),
-                          static_cast<float>(row), (i + row) % 2 ? rgb(0.08f, 0.08f, 0.08f) : rgb(0.97f, 0.97f, 0.97f));
+                          -v.size.x * 0.5f + step * static_cast<float>(i + 1),
+                          -1.0f + static_cast<float>(row), static_cast<float>(row),
+                          (i + row) % 2 ? rgb(0.08f, 0.08f, 0.08f) : rgb(0.97f, 0.97f, 0.97f));
             b.resetTransform();
         } else if (v.tag == tags::speedbraker) {
             const Vec3 start = base + rot * Vec3{0, 0, -v.size.z * 0.5f};
             chevrons(b, start, rot, std::min(v.size.x, roadWidthAt(start + Vec3{0, -0.1f, 0}, v.size.x)));
             const Vec3 right = rot * Vec3{1, 0, 0};
             flip = !flip;
-            warningSign(b, start + right * ((flip ? 1.0f : -1.0f) * (v.size.x * 0.5f + 1.2f)), rot, pal.barrierA);
+            warningSign(b, start + right * ((flip ? 1.0f : -1.0f) * (v.size.x * 0.5f + 1.2f)), rot,
+                        pal.barrierA);
         }
     }
     meshObject(e, parent, "CourseProps", std::move(mesh), Shadows::CastAndReceive);
@@ -829,7 +906,9 @@ void setAtmosphere(GameObject& o, const Palette& pal, std::uint32_t seed) {
 
 } // namespace
 
-bool drawsPiece(const LevelPiece& piece) { return roleOf(piece) != Role::Own; }
+bool drawsPiece(const LevelPiece& piece) {
+    return roleOf(piece) != Role::Own;
+}
 
 void buildLevelWorld(Engine& e, const LevelData& level, GameObject& layout) {
     const Theme theme = themeOf(level);
@@ -855,13 +934,17 @@ std::shared_ptr<const MeshData> parachuteCanopy() {
         const float r = 0.8f, depth = 0.6f;
         const Colour a = rgb(0.96f, 0.36f, 0.1f), c = rgb(0.97f, 0.97f, 0.95f);
         for (int i = 0; i < gores; ++i) {
-            const float a0 = 2 * kPi * static_cast<float>(i) / gores, a1 = 2 * kPi * static_cast<float>(i + 1) / gores;
-            const Vec3 rim0{std::cos(a0) * r, std::sin(a0) * r * 0.62f, 0}, rim1{std::cos(a1) * r, std::sin(a1) * r * 0.62f, 0};
-            const Vec3 mid0 = rim0 * 0.65f + Vec3{0, 0, -depth * 0.7f}, mid1 = rim1 * 0.65f + Vec3{0, 0, -depth * 0.7f};
+            const float a0 = 2 * kPi * static_cast<float>(i) / gores,
+                        a1 = 2 * kPi * static_cast<float>(i + 1) / gores;
+            const Vec3 rim0{std::cos(a0) * r, std::sin(a0) * r * 0.62f, 0},
+                rim1{std::cos(a1) * r, std::sin(a1) * r * 0.62f, 0};
+            const Vec3 mid0 = rim0 * 0.65f + Vec3{0, 0, -depth * 0.7f},
+                       mid1 = rim1 * 0.65f + Vec3{0, 0, -depth * 0.7f};
             const Colour col = i % 2 ? a : c;
             b.quad(rim0, rim1, mid1, mid0, col);
             b.triangle(mid0, mid1, {0, 0, -depth}, col);
-            if (i % 2 == 0) b.box(rim0 * 0.5f + Vec3{0, 0, 0.9f}, {0.02f, 0.02f, 1.8f}, rgb(0.2f, 0.2f, 0.2f));
+            if (i % 2 == 0)
+                b.box(rim0 * 0.5f + Vec3{0, 0, 0.9f}, {0.02f, 0.02f, 1.8f}, rgb(0.2f, 0.2f, 0.2f));
         }
         return std::make_shared<const MeshData>(std::move(m));
     }();

@@ -21,8 +21,7 @@ struct Reward {
     double amount = 0;
 };
 
-template <class Sender, class Args>
-class AdEvent {
+template <class Sender, class Args> class AdEvent {
 public:
     using Handler = std::function<void(Sender& sender, const Args& args)>;
 
@@ -49,7 +48,8 @@ private:
             std::lock_guard lock(m_);
             snapshot = handlers_;
         }
-        for (auto& h : snapshot) h(sender, args);
+        for (auto& h : snapshot)
+            h(sender, args);
     }
 
     mutable std::mutex m_;

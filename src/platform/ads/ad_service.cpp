@@ -60,9 +60,10 @@ public:
             const double target = now_ + std::max(0.0, dt);
             for (;;) {
                 const double screenEnd = current_ ? current_->startedAt + current_->info.length : INFINITY;
-                auto next = std::min_element(timeline_.begin(), timeline_.end(), [](const Timed& a, const Timed& b) {
-                    return a.due < b.due || (a.due == b.due && a.seq < b.seq);
-                });
+                auto next =
+                    std::min_element(timeline_.begin(), timeline_.end(), [](const Timed& a, const Timed& b) {
+                        return a.due < b.due || (a.due == b.due && a.seq < b.seq);
+                    });
                 const double timedDue = next == timeline_.end() ? INFINITY : next->due;
                 const double at = std::min(screenEnd, timedDue);
                 if (!(at <= target)) break;
@@ -120,7 +121,8 @@ public:
     }
     RewardBasedVideoAd& rewardBasedVideo() {
         std::lock_guard lock(m_);
-        if (!rewarded_) rewarded_ = std::make_shared<RewardBasedVideoAd>(RewardBasedVideoAd::Key{}, weak_from_this());
+        if (!rewarded_)
+            rewarded_ = std::make_shared<RewardBasedVideoAd>(RewardBasedVideoAd::Key{}, weak_from_this());
         return *rewarded_;
     }
     std::shared_ptr<InterstitialAd> createInterstitial(std::string adUnitId) {
@@ -135,8 +137,7 @@ public:
         std::lock_guard lock(m_);
         startLoad(ad, unit, unit == settings_.primary.rewardedAdUnitId);
     }
-    template <class Ad>
-    [[nodiscard]] bool isLoaded(const Ad& ad) const {
+    template <class Ad> [[nodiscard]] bool isLoaded(const Ad& ad) const {
         std::lock_guard lock(m_);
         return ad.state_ == AdLoadState::Loaded;
     }
@@ -147,7 +148,8 @@ public:
         ad.state_ = AdLoadState::None;
         auto self = ad.shared_from_this();
         OnScreen s;
-        s.info = {AdNetworkKind::Primary, AdFormat::Interstitial, ad.adUnitId_, settings_.primary.interstitialLength};
+        s.info = {AdNetworkKind::Primary, AdFormat::Interstitial, ad.adUnitId_,
+                  settings_.primary.interstitialLength};
         s.skippableAfter = settings_.primary.interstitialSkippableAfter;
         s.start = [this, self] { event(self, &InterstitialAd::onAdOpening, AdEventArgs{}); };
         s.end = [this, self](bool) { event(self, &InterstitialAd::onAdClosed, AdEventArgs{}); };
@@ -216,8 +218,8 @@ public:
         const BackupPlacementSettings& p = *settings_.placement(placement);
         backupReady_ = false;
         OnScreen s;
-        s.info = {AdNetworkKind::Backup, p.name == "rewardedVideo" ? AdFormat::RewardedVideo : AdFormat::Video,
-                  p.name, p.length};
+        s.info = {AdNetworkKind::Backup,
+                  p.name == "rewardedVideo" ? AdFormat::RewardedVideo : AdFormat::Video, p.name, p.length};
         s.info.testMode = backupTestMode_;
         s.skippableAfter = p.skippableAfter;
         s.start = [] {};
@@ -288,10 +290,14 @@ private:
     }
     [[nodiscard]] bool allowed(AdNetworkKind n, bool drawn) const {
         switch (mode_) {
-        case AdsMode::Default: return drawn;
-        case AdsMode::Primary: return n == AdNetworkKind::Primary;
-        case AdsMode::Backup: return n == AdNetworkKind::Backup;
-        case AdsMode::None: return false;
+        case AdsMode::Default:
+            return drawn;
+        case AdsMode::Primary:
+            return n == AdNetworkKind::Primary;
+        case AdsMode::Backup:
+            return n == AdNetworkKind::Backup;
+        case AdsMode::None:
+            return false;
         }
         return false;
     }
@@ -308,15 +314,17 @@ private:
 
     // A load with an ad unit id the build does not know (or none) fails, as it would on a real
     // network.
-    template <class Ad>
-    void startLoad(Ad& ad, std::string_view unit, bool unitKnown) {
+    template <class Ad> void startLoad(Ad& ad, std::string_view unit, bool unitKnown) {
         if (ad.state_ == AdLoadState::Loading) return;
         ad.state_ = AdLoadState::Loading;
         std::string failure;
         bool drawn = false;
-        if (!primaryInitialized_) failure = "Network not initialised";
-        else if (unit.empty() || !unitKnown) failure = "Invalid ad unit id: \"" + std::string(unit) + "\"";
-        else drawn = draw(settings_.primary.fillRate);
+        if (!primaryInitialized_)
+            failure = "Network not initialised";
+        else if (unit.empty() || !unitKnown)
+            failure = "Invalid ad unit id: \"" + std::string(unit) + "\"";
+        else
+            drawn = draw(settings_.primary.fillRate);
         auto self = ad.shared_from_this();
         schedule(now_ + settings_.primary.loadLatency, [this, self, failure, drawn] {
             if (failure.empty() && allowed(AdNetworkKind::Primary, drawn)) {
@@ -324,7 +332,8 @@ private:
                 event(self, &Ad::onAdLoaded, AdEventArgs{});
             } else {
                 self->state_ = AdLoadState::None;
-                event(self, &Ad::onAdFailedToLoad, AdFailedToLoadEventArgs{failure.empty() ? "No fill" : failure});
+                event(self, &Ad::onAdFailedToLoad,
+                      AdFailedToLoadEventArgs{failure.empty() ? "No fill" : failure});
             }
         });
     }
@@ -345,7 +354,8 @@ private:
     }
 
     [[nodiscard]] bool skippableLocked() const {
-        return current_ && current_->skippableAfter && now_ - current_->startedAt >= *current_->skippableAfter;
+        return current_ && current_->skippableAfter &&
+               now_ - current_->startedAt >= *current_->skippableAfter;
     }
     void putOnScreen(OnScreen s) {
         waiting_.push_back(std::move(s));
@@ -375,7 +385,8 @@ private:
             return;
         }
         std::unique_lock lock(wm_);
-        for (auto& e : events) outbox_.push_back({++queuedSeq_, std::move(e)});
+        for (auto& e : events)
+            outbox_.push_back({++queuedSeq_, std::move(e)});
         const std::uint64_t last = queuedSeq_;
         wcv_.notify_all();
         if (!lockstep_ || std::this_thread::get_id() == workerId_) return;
@@ -387,7 +398,8 @@ private:
     // join the queue behind the ones being delivered.
     void deliverHere(std::vector<std::function<void()>> events) {
         std::unique_lock lock(wm_);
-        for (auto& e : events) outbox_.push_back({++queuedSeq_, std::move(e)});
+        for (auto& e : events)
+            outbox_.push_back({++queuedSeq_, std::move(e)});
         if (delivering_) return;
         delivering_ = true;
         while (!outbox_.empty() && !stopping_) {
@@ -488,18 +500,34 @@ void RewardBasedVideoAd::show() {
 
 // ---- networks ----
 
-void PrimaryNetwork::initialize(std::string_view appId) { core_->initializePrimary(appId); }
-bool PrimaryNetwork::isInitialized() const { return core_->primaryInitialized(); }
-RewardBasedVideoAd& PrimaryNetwork::rewardBasedVideo() { return core_->rewardBasedVideo(); }
+void PrimaryNetwork::initialize(std::string_view appId) {
+    core_->initializePrimary(appId);
+}
+bool PrimaryNetwork::isInitialized() const {
+    return core_->primaryInitialized();
+}
+RewardBasedVideoAd& PrimaryNetwork::rewardBasedVideo() {
+    return core_->rewardBasedVideo();
+}
 std::shared_ptr<InterstitialAd> PrimaryNetwork::createInterstitial(std::string adUnitId) {
     return core_->createInterstitial(std::move(adUnitId));
 }
 
-void BackupNetwork::initialize(std::string_view gameId, bool testMode) { core_->initializeBackup(gameId, testMode); }
-bool BackupNetwork::isInitialized() const { return core_->backupInitialized(); }
-bool BackupNetwork::testMode() const { return core_->backupTestMode(); }
-bool BackupNetwork::isReady() const { return core_->backupReady(core_->defaultPlacement()); }
-bool BackupNetwork::isReady(std::string_view placement) const { return core_->backupReady(placement); }
+void BackupNetwork::initialize(std::string_view gameId, bool testMode) {
+    core_->initializeBackup(gameId, testMode);
+}
+bool BackupNetwork::isInitialized() const {
+    return core_->backupInitialized();
+}
+bool BackupNetwork::testMode() const {
+    return core_->backupTestMode();
+}
+bool BackupNetwork::isReady() const {
+    return core_->backupReady(core_->defaultPlacement());
+}
+bool BackupNetwork::isReady(std::string_view placement) const {
+    return core_->backupReady(placement);
+}
 void BackupNetwork::show(std::string_view placement, ShowOptions options) {
     core_->showBackup(placement, std::move(options));
 }
@@ -520,9 +548,7 @@ private:
 } // namespace
 
 AdService::AdService(AdsSettings settings, AdEventThread eventThread)
-    : settings_(std::move(settings)),
-      core_(std::make_shared<AdCore>(settings_)),
-      primary_(core_),
+    : settings_(std::move(settings)), core_(std::make_shared<AdCore>(settings_)), primary_(core_),
       backup_(core_) {
     if (eventThread == AdEventThread::Worker) core_->startWorker();
 }
@@ -533,18 +559,42 @@ AdService::~AdService() {
     core_->clear();
 }
 
-void AdService::reseed(std::uint64_t seed) { core_->reseed(seed); }
-void AdService::setMode(AdsMode m) { core_->setMode(m); }
-AdsMode AdService::mode() const { return core_->mode(); }
-void AdService::advance(double seconds) { core_->advance(seconds); }
-double AdService::now() const { return core_->now(); }
-std::optional<ShownAdvert> AdService::shown() const { return core_->shown(); }
-bool AdService::finishShown() { return core_->finishShown(); }
-bool AdService::closeShown() { return core_->closeShown(); }
-bool AdService::clickShown() { return core_->clickShown(); }
-std::thread::id AdService::workerThreadId() const { return core_->workerId(); }
-void AdService::setEventDelivery(EventDelivery d) { core_->setLockstep(d == EventDelivery::Lockstep); }
-void AdService::waitForDelivery() { core_->waitForDelivery(); }
+void AdService::reseed(std::uint64_t seed) {
+    core_->reseed(seed);
+}
+void AdService::setMode(AdsMode m) {
+    core_->setMode(m);
+}
+AdsMode AdService::mode() const {
+    return core_->mode();
+}
+void AdService::advance(double seconds) {
+    core_->advance(seconds);
+}
+double AdService::now() const {
+    return core_->now();
+}
+std::optional<ShownAdvert> AdService::shown() const {
+    return core_->shown();
+}
+bool AdService::finishShown() {
+    return core_->finishShown();
+}
+bool AdService::closeShown() {
+    return core_->closeShown();
+}
+bool AdService::clickShown() {
+    return core_->clickShown();
+}
+std::thread::id AdService::workerThreadId() const {
+    return core_->workerId();
+}
+void AdService::setEventDelivery(EventDelivery d) {
+    core_->setLockstep(d == EventDelivery::Lockstep);
+}
+void AdService::waitForDelivery() {
+    core_->waitForDelivery();
+}
 
 void AdService::attach(Engine& engine) {
     detach();

@@ -22,7 +22,8 @@ std::optional<double> optionalSeconds(const Reader& r, std::string_view key) {
 
 std::uint64_t unsignedInt(const Reader& r, std::string_view key) {
     const json& v = r.child(key);
-    if (!v.is_number_unsigned()) r.fail(r.at(key), "must be a whole number from 0 up, got " + describeJson(v));
+    if (!v.is_number_unsigned())
+        r.fail(r.at(key), "must be a whole number from 0 up, got " + describeJson(v));
     return v.get<std::uint64_t>();
 }
 
@@ -68,7 +69,8 @@ BackupAdsSettings readBackup(const Reader& r, std::string_view source) {
     // The game shows these two by name; without one the backup network could never stand in.
     for (std::string_view needed : {"video", "rewardedVideo"})
         if (!pj.contains(needed))
-            r.fail(r.at("placements"), "must have the placement \"" + std::string(needed) + "\" that the game shows");
+            r.fail(r.at("placements"),
+                   "must have the placement \"" + std::string(needed) + "\" that the game shows");
     return b;
 }
 
@@ -100,6 +102,8 @@ AdsSettings loadAdsSettings(const std::filesystem::path& file) {
     return parseAdsSettings(*text, file.string());
 }
 
-std::filesystem::path defaultAdsSettingsPath() { return contentDir() / "ads.json"; }
+std::filesystem::path defaultAdsSettingsPath() {
+    return contentDir() / "ads.json";
+}
 
 } // namespace ht

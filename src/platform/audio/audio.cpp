@@ -7,7 +7,8 @@ void AudioSource::advance(float dt) {
     position_ += dt * pitch;
     if (position_ >= clip.length) {
         if (loop && clip.length > 0)
-            while (position_ >= clip.length) position_ -= clip.length;
+            while (position_ >= clip.length)
+                position_ -= clip.length;
         else
             playing_ = false;
     }

@@ -23,7 +23,11 @@ public:
     bool loop = false;
     bool playOnShow = false; // menu music starts by itself
 
-    void play() { playing_ = true; ++playCount_; position_ = 0; }
+    void play() {
+        playing_ = true;
+        ++playCount_;
+        position_ = 0;
+    }
     void stop() { playing_ = false; }
     [[nodiscard]] bool isPlaying() const { return playing_; }
     [[nodiscard]] int playCount() const { return playCount_; }

@@ -26,8 +26,7 @@ public:
 
     // The piece of type T: `make(*this)` builds it the first time, later calls get the same one.
     // `make` may itself ask for other pieces.
-    template <class T, class Make>
-    T& get(Make&& make) {
+    template <class T, class Make> T& get(Make&& make) {
         const std::type_index key(typeid(T));
         if (auto it = pieces_.find(key); it != pieces_.end()) return *static_cast<T*>(it->second.get());
         auto made = std::make_shared<T>(make(*this));

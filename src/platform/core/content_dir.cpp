@@ -24,7 +24,8 @@ std::filesystem::path executablePath() {
     return ec ? std::filesystem::path{} : p;
 }
 
-std::filesystem::path findContentDir(std::optional<std::string_view> envValue, const std::filesystem::path& executable) {
+std::filesystem::path findContentDir(std::optional<std::string_view> envValue,
+                                     const std::filesystem::path& executable) {
     if (envValue && !envValue->empty()) return std::filesystem::path(*envValue);
     if (!executable.empty()) {
         const std::filesystem::path bin = executable.parent_path();

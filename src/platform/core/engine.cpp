@@ -26,7 +26,8 @@ Engine::~Engine() {
     delayed_.clear();
     for (auto& o : objects_) {
         if (!o) continue;
-        for (auto& c : o->components_) c->expire();
+        for (auto& c : o->components_)
+            c->expire();
         o->expire();
     }
     objects_.clear();
@@ -110,7 +111,8 @@ void Engine::shownCallbacks(GameObject& o) {
 }
 
 void Engine::hiddenCallbacks(GameObject& o) {
-    for (std::size_t i = 0; i < o.components_.size() && !o.activeInHierarchy_; ++i) notifyHidden(*o.components_[i]);
+    for (std::size_t i = 0; i < o.components_.size() && !o.activeInHierarchy_; ++i)
+        notifyHidden(*o.components_[i]);
 }
 
 void Engine::componentAdded(Component& c) {
@@ -204,7 +206,8 @@ void Engine::destroyNow(GameObject& o) {
         if (c->created_) c->onDestroy();
     }
     o.destroyed_ = true;
-    for (auto& c : o.components_) c->expire();
+    for (auto& c : o.components_)
+        c->expire();
     o.expire();
     if (o.parent_ && !o.parent_->destroyed_) {
         auto& sib = o.parent_->children_;
@@ -222,7 +225,8 @@ void Engine::purgeDestroyed() {
     for (auto& list : hookLists_)
         list.erase(std::remove_if(list.begin(), list.end(), [&](Component* c) { return !c || deadComp(c); }),
                    list.end());
-    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), deadComp), pendingStart_.end());
+    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), deadComp),
+                        pendingStart_.end());
     pendingCreate_.erase(std::remove_if(pendingCreate_.begin(), pendingCreate_.end(), deadComp),
                          pendingCreate_.end());
     // A destruction request can outlive its object when a scene load frees it first.
@@ -264,9 +268,13 @@ GameObject* Engine::instantiate(std::string_view name, Vec3 position, Quat rotat
     return &o;
 }
 
-void Engine::registerScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
+void Engine::registerScene(std::string name, SceneBuilder builder) {
+    scenes_[std::move(name)] = std::move(builder);
+}
 
-bool Engine::hasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
+bool Engine::hasScene(std::string_view name) const {
+    return scenes_.find(name) != scenes_.end();
+}
 
 void Engine::loadScene(std::string_view name) {
     if (!hasScene(name)) {
@@ -290,12 +298,14 @@ void Engine::doLoadScene(const std::string& name) {
         log_.write("scene not found: " + name);
         return;
     }
-    for (auto* s : systems_) s->sceneUnloading();
+    for (auto* s : systems_)
+        s->sceneUnloading();
     // The old scene goes with its pending calls and routines; persistent trees stay.
     std::vector<GameObject*> roots;
     for (auto& o : objects_)
         if (o && !o->destroyed_ && !o->parent_ && !o->persistent_) roots.push_back(o.get());
-    for (auto* r : roots) destroyNow(*r);
+    for (auto* r : roots)
+        destroyNow(*r);
     timedDestroy_.erase(std::remove_if(timedDestroy_.begin(), timedDestroy_.end(),
                                        [](const TimedDestroy& t) { return !t.obj; }),
                         timedDestroy_.end());
@@ -317,28 +327,35 @@ void Engine::doLoadScene(const std::string& name) {
             if (!c->created_) pendingCreate_.push_back(c.get());
     }
     flushCreated();
-    for (auto* s : systems_) s->sceneLoaded(sceneName_);
-    for (auto& cb : sceneChanged_) cb(sceneName_, time_);
+    for (auto* s : systems_)
+        s->sceneLoaded(sceneName_);
+    for (auto& cb : sceneChanged_)
+        cb(sceneName_, time_);
 }
 
-void Engine::removeSystem(EngineSystem& s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), &s), systems_.end()); }
+void Engine::removeSystem(EngineSystem& s) {
+    systems_.erase(std::remove(systems_.begin(), systems_.end(), &s), systems_.end());
+}
 
 // ---------------------------------------------------------------- delayed calls and routines
 
 void Component::invoke(std::string_view name, float delay, std::function<void()> fn) {
     Engine& e = engine();
-    e.delayed_.push_back({this, lifeToken(), std::string(name), e.time_ + delay, e.delayedSeq_++, std::move(fn)});
+    e.delayed_.push_back(
+        {this, lifeToken(), std::string(name), e.time_ + delay, e.delayedSeq_++, std::move(fn)});
 }
 
 void Component::cancelInvoke(std::string_view name) {
     auto& d = engine().delayed_;
-    d.erase(std::remove_if(d.begin(), d.end(), [&](const Engine::Delayed& x) { return x.owner == this && x.name == name; }),
+    d.erase(std::remove_if(d.begin(), d.end(),
+                           [&](const Engine::Delayed& x) { return x.owner == this && x.name == name; }),
             d.end());
 }
 
 void Component::cancelInvoke() {
     auto& d = engine().delayed_;
-    d.erase(std::remove_if(d.begin(), d.end(), [&](const Engine::Delayed& x) { return x.owner == this; }), d.end());
+    d.erase(std::remove_if(d.begin(), d.end(), [&](const Engine::Delayed& x) { return x.owner == this; }),
+            d.end());
 }
 
 bool Component::isInvoking(std::string_view name) const {
@@ -350,7 +367,8 @@ bool Component::isInvoking(std::string_view name) const {
 void Component::startRoutine(Routine routine) {
     if (!routine.handle) return;
     Engine& e = engine();
-    auto slot = std::make_unique<Engine::RoutineSlot>(Engine::RoutineSlot{this, lifeToken(), std::move(routine)});
+    auto slot =
+        std::make_unique<Engine::RoutineSlot>(Engine::RoutineSlot{this, lifeToken(), std::move(routine)});
     slot->routine.handle.promise().engine = &e;
     slot->routine.handle.resume(); // runs at once, up to its first wait
     if (!slot->routine.done() && !slot->ownerToken.expired()) e.routines_.push_back(std::move(slot));
@@ -419,7 +437,8 @@ void Engine::runStarts() {
         c->started_ = true;
         // Only started components join the per-frame lists: a hidden level's thousands of
         // objects never start and so cost the frame nothing.
-        for (auto& list : hookLists_) list.push_back(c);
+        for (auto& list : hookLists_)
+            list.push_back(c);
         c->onStart();
         flushCreated();
     }
@@ -436,11 +455,20 @@ void Engine::dispatch(Hook h) {
         Component* c = list[i];
         if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
         switch (h) {
-        case Hook::Update: c->onUpdate(); break;
-        case Hook::PhysicsStep: c->onPhysicsStep(); break;
-        case Hook::LateUpdate: c->onLateUpdate(); break;
-        case Hook::IK: c->onIK(); break;
-        case Hook::Count: break;
+        case Hook::Update:
+            c->onUpdate();
+            break;
+        case Hook::PhysicsStep:
+            c->onPhysicsStep();
+            break;
+        case Hook::LateUpdate:
+            c->onLateUpdate();
+            break;
+        case Hook::IK:
+            c->onIK();
+            break;
+        case Hook::Count:
+            break;
         }
         if (c->skipped(h)) {
             list[i] = nullptr;
@@ -454,7 +482,8 @@ void Engine::dispatch(Hook h) {
 void Engine::physicsStep() {
     inPhysics_ = true;
     dispatch(Hook::PhysicsStep);
-    for (auto* s : systems_) s->physicsStep(kFixedDeltaTime);
+    for (auto* s : systems_)
+        s->physicsStep(kFixedDeltaTime);
     flushCreated();
     inPhysics_ = false;
     ++physicsSteps_;
@@ -463,10 +492,12 @@ void Engine::physicsStep() {
 void Engine::endOfFrame() {
     for (auto& t : timedDestroy_)
         if (t.obj && t.due <= time_ + kTimeSlack) pendingDestroy_.push_back(t.obj.get());
-    timedDestroy_.erase(std::remove_if(timedDestroy_.begin(), timedDestroy_.end(),
-                                       [&](const TimedDestroy& t) { return !t.obj || t.due <= time_ + kTimeSlack; }),
-                        timedDestroy_.end());
-    for (std::size_t i = 0; i < pendingDestroy_.size(); ++i) destroyNow(*pendingDestroy_[i]);
+    timedDestroy_.erase(
+        std::remove_if(timedDestroy_.begin(), timedDestroy_.end(),
+                       [&](const TimedDestroy& t) { return !t.obj || t.due <= time_ + kTimeSlack; }),
+        timedDestroy_.end());
+    for (std::size_t i = 0; i < pendingDestroy_.size(); ++i)
+        destroyNow(*pendingDestroy_[i]);
     pendingDestroy_.clear();
     purgeDestroyed();
     if (pendingSceneIsSet_) {
@@ -505,15 +536,18 @@ void Engine::frame(float realDt) {
     dispatch(Hook::Update);
     runDelayed();
     runRoutines();
-    for (auto* s : systems_) s->animationPass(deltaTime_);
+    for (auto* s : systems_)
+        s->animationPass(deltaTime_);
     dispatch(Hook::IK);
     dispatch(Hook::LateUpdate);
-    for (auto* s : systems_) s->draw();
+    for (auto* s : systems_)
+        s->draw();
     endOfFrame();
 }
 
 void Engine::runFrames(int n, float realDt) {
-    for (int i = 0; i < n; ++i) frame(realDt);
+    for (int i = 0; i < n; ++i)
+        frame(realDt);
 }
 
 void Engine::runSeconds(float seconds, float realDt) {

@@ -47,8 +47,7 @@ struct StringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-template <class V>
-using StringMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
+template <class V> using StringMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
 
 class Engine {
 public:
@@ -97,17 +96,16 @@ public:
     [[nodiscard]] std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
     // The same without the copy, for a walk that shows, hides, retags and destroys nothing
     // (per-frame flag setting): `fn(GameObject&)` for each active object with the tag.
-    template <class Fn>
-    void forEachWithTag(std::string_view tag, Fn&& fn) const {
+    template <class Fn> void forEachWithTag(std::string_view tag, Fn&& fn) const {
         auto it = tagIndex_.find(tag);
         if (it == tagIndex_.end()) return;
-        for (GameObject* o : it->second) fn(*o);
+        for (GameObject* o : it->second)
+            fn(*o);
     }
     [[nodiscard]] GameObject* find(std::string_view name) const;
     // Every live object (hidden ones too), in creation order; for tools and renderers.
     [[nodiscard]] std::vector<GameObject*> allObjects() const;
-    template <class T>
-    [[nodiscard]] std::vector<T*> findComponents(bool activeOnly = true) const {
+    template <class T> [[nodiscard]] std::vector<T*> findComponents(bool activeOnly = true) const {
         std::vector<T*> out;
         for (auto& o : objects_)
             if (o && !o->destroyed_ && (!activeOnly || o->activeInHierarchy_))
@@ -135,7 +133,9 @@ public:
     [[nodiscard]] const std::string& sceneName() const { return sceneName_; }
     [[nodiscard]] bool sceneLoadPending() const { return pendingSceneIsSet_; }
     // Called after every completed scene change (name, game time).
-    void onSceneChanged(std::function<void(const std::string&, double)> cb) { sceneChanged_.push_back(std::move(cb)); }
+    void onSceneChanged(std::function<void(const std::string&, double)> cb) {
+        sceneChanged_.push_back(std::move(cb));
+    }
 
     // ---- services ----
     [[nodiscard]] Input& input() { return input_; }
@@ -150,27 +150,24 @@ public:
     // Asks every system to free what no live object uses any more.
     void unloadUnusedAssets() {
         ++assetUnloadRequests_;
-        for (auto* s : systems_) s->unloadUnusedAssets();
+        for (auto* s : systems_)
+            s->unloadUnusedAssets();
     }
     [[nodiscard]] int assetUnloadRequests() const { return assetUnloadRequests_; }
 
     // Typed service slots: the doors plug in the store, the advert networks, the clock ...
     // Each type has its own slot number, so a lookup (scripts make dozens a frame) is an index.
-    template <class T>
-    void provide(T* service) { slot(serviceSlot<T>()) = service; }
-    template <class T>
-    void provide(std::unique_ptr<T> service) {
+    template <class T> void provide(T* service) { slot(serviceSlot<T>()) = service; }
+    template <class T> void provide(std::unique_ptr<T> service) {
         slot(serviceSlot<T>()) = service.get();
         owned_.push_back(std::shared_ptr<void>(std::move(service)));
     }
-    template <class T>
-    [[nodiscard]] T* service() const {
+    template <class T> [[nodiscard]] T* service() const {
         const std::size_t i = serviceSlot<T>();
         return i < services_.size() ? static_cast<T*>(services_[i]) : nullptr;
     }
     // A service the game cannot run without; asserts in debug builds.
-    template <class T>
-    [[nodiscard]] T& require() const {
+    template <class T> [[nodiscard]] T& require() const {
         T* s = service<T>();
         assert(s && "required engine service missing");
         return *s;
@@ -183,7 +180,7 @@ private:
     friend struct WaitSeconds;
 
     struct Delayed {
-        Component* owner;       // nullptr for engine-owned calls
+        Component* owner; // nullptr for engine-owned calls
         std::weak_ptr<const char> ownerToken;
         std::string name;
         double due;
@@ -244,8 +241,7 @@ private:
     std::vector<EngineSystem*> systems_;
     std::vector<void*> services_; // by serviceSlot<T>()
     static std::size_t nextServiceSlot();
-    template <class T>
-    static std::size_t serviceSlot() {
+    template <class T> static std::size_t serviceSlot() {
         static const std::size_t slot = nextServiceSlot();
         return slot;
     }

@@ -8,7 +8,21 @@
 namespace ht {
 
 enum class Key : std::uint8_t {
-    R, Escape, Space, Left, Right, Up, Down, W, A, S, D, Shift, F11, Return, Count
+    R,
+    Escape,
+    Space,
+    Left,
+    Right,
+    Up,
+    Down,
+    W,
+    A,
+    S,
+    D,
+    Shift,
+    F11,
+    Return,
+    Count
 };
 
 class Input {
@@ -25,8 +39,14 @@ public:
 
     // --- written by doors ---
     void setPointer(bool held) { next_.pointer = held; }
-    void setPointerPosition(float x, float y) { next_.px = x; next_.py = y; }
-    void addMouseDelta(float dx, float dy) { next_.mouseX += dx; next_.mouseY += dy; }
+    void setPointerPosition(float x, float y) {
+        next_.px = x;
+        next_.py = y;
+    }
+    void addMouseDelta(float dx, float dy) {
+        next_.mouseX += dx;
+        next_.mouseY += dy;
+    }
     void addScroll(float s) { next_.scroll += s; }
     void setKey(Key k, bool held);
 

@@ -22,7 +22,8 @@ std::optional<std::string> readContentFile(const std::filesystem::path& file, st
                 std::to_string(kMaxContentFileBytes) + " a content file may have";
         return std::nullopt;
     };
-    if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxContentFileBytes) return tooBig(size);
+    if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxContentFileBytes)
+        return tooBig(size);
     // In pieces, stopping one byte past the limit in case the file grew since.
     std::string text;
     char chunk[1 << 16];
@@ -68,7 +69,8 @@ JsonText parseJsonText(std::string_view text, std::string_view source) {
         // The parser's byte is one past the offending character.
         std::string what = e.what();
         if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-        out.error = prefix + lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": not valid JSON (" + what + ")";
+        out.error =
+            prefix + lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": not valid JSON (" + what + ")";
     } catch (const nlohmann::json::out_of_range& e) {
         // A number past the range of a double ("1e999"): the parser names the number, not its
         // place, so the place is where that number first appears.
@@ -77,8 +79,8 @@ JsonText parseJsonText(std::string_view text, std::string_view source) {
         const auto q = what.find('\'');
         const auto at = q == std::string::npos ? std::string_view::npos
                                                : text.find(what.substr(q + 1, what.rfind('\'') - q - 1));
-        out.error = prefix + lineAndColumn(text, at == std::string_view::npos ? 0 : at) + ": not valid JSON (" + what +
-                    ")";
+        out.error = prefix + lineAndColumn(text, at == std::string_view::npos ? 0 : at) +
+                    ": not valid JSON (" + what + ")";
     }
     return out;
 }

@@ -24,7 +24,8 @@ inline constexpr std::uintmax_t kMaxContentFileBytes = 4 * 1024 * 1024;
 // The whole text of a content file. On failure nothing, with `error` set to
 // "<path>: cannot be opened", "<path>: cannot be read", "<path>: is not a regular file" or
 // "<path>: is N bytes, more than ...".
-[[nodiscard]] std::optional<std::string> readContentFile(const std::filesystem::path& file, std::string& error);
+[[nodiscard]] std::optional<std::string> readContentFile(const std::filesystem::path& file,
+                                                         std::string& error);
 
 // Parses `text`. On failure, `error` holds "<source>: line L, column C: not valid JSON (...)".
 struct JsonText {
@@ -42,8 +43,7 @@ std::string describeJson(const nlohmann::json& v);
 
 // Walks one JSON object; the first problem throws `Error` with the source, the place (a JSON
 // pointer such as "/cars/3/price") and what is wrong.
-template <class Error>
-class JsonReader {
+template <class Error> class JsonReader {
 public:
     using json = nlohmann::json;
 
@@ -98,7 +98,8 @@ public:
         if (!v.is_number_integer()) fail(at(key), "must be a whole number, got " + describeJson(v));
         const long long n = v.get<long long>();
         if (n < lo || n > hi)
-            fail(at(key), "must be from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " + v.dump());
+            fail(at(key),
+                 "must be from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " + v.dump());
         return n;
     }
 
@@ -108,7 +109,9 @@ public:
         return v.get<bool>();
     }
 
-    [[nodiscard]] JsonReader object(std::string_view key) const { return JsonReader(source_, child(key), at(key)); }
+    [[nodiscard]] JsonReader object(std::string_view key) const {
+        return JsonReader(source_, child(key), at(key));
+    }
     [[nodiscard]] std::string at(std::string_view key) const { return path_ + "/" + std::string(key); }
     [[nodiscard]] const std::string& path() const { return path_; }
     [[nodiscard]] std::string_view source() const { return source_; }

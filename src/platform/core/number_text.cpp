@@ -28,7 +28,8 @@ std::string shortestText(double v, bool isFloat, bool fixed) {
         exponent = std::atoi(text.c_str() + e + 1);
         break;
     }
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
     const int n = static_cast<int>(digits.size());
     std::string fixedForm;
     if (exponent >= 0) {

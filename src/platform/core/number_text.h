@@ -42,10 +42,18 @@ namespace detail {
     return ec == std::errc{} && p == e;
 }
 #else
-[[nodiscard]] inline std::string numberText(float v) { return detail::shortestText(v, true, false); }
-[[nodiscard]] inline std::string numberText(double v) { return detail::shortestText(v, false, false); }
-[[nodiscard]] inline std::string fixedText(double v) { return detail::shortestText(v, false, true); }
-[[nodiscard]] inline bool readFloat(std::string_view text, float& out) { return detail::readFloat(text, out); }
+[[nodiscard]] inline std::string numberText(float v) {
+    return detail::shortestText(v, true, false);
+}
+[[nodiscard]] inline std::string numberText(double v) {
+    return detail::shortestText(v, false, false);
+}
+[[nodiscard]] inline std::string fixedText(double v) {
+    return detail::shortestText(v, false, true);
+}
+[[nodiscard]] inline bool readFloat(std::string_view text, float& out) {
+    return detail::readFloat(text, out);
+}
 #endif
 
 } // namespace ht

@@ -6,7 +6,9 @@
 
 namespace ht {
 
-Engine& Component::engine() const { return owner_->engine(); }
+Engine& Component::engine() const {
+    return owner_->engine();
+}
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
@@ -63,7 +65,8 @@ void GameObject::collectActiveChanges(bool parentActive, std::vector<GameObject*
     activeInHierarchy_ = now;
     engine_->indexActive(*this, now);
     changed.push_back(this);
-    for (GameObject* c : children_) c->collectActiveChanges(now, changed);
+    for (GameObject* c : children_)
+        c->collectActiveChanges(now, changed);
 }
 
 void GameObject::setParent(GameObject* parent) {
@@ -88,7 +91,8 @@ GameObject* GameObject::findChild(std::string_view name) const {
 void GameObject::markPersistent() {
     // Only whole trees persist: mark the root.
     GameObject* root = this;
-    while (root->parent_) root = root->parent_;
+    while (root->parent_)
+        root = root->parent_;
     root->persistent_ = true;
 }
 
@@ -111,7 +115,8 @@ void GameObject::refreshWorld() const {
 void GameObject::invalidateWorld() {
     if (!worldValid_) return; // and so is every descendant's
     worldValid_ = false;
-    for (GameObject* c : children_) c->invalidateWorld();
+    for (GameObject* c : children_)
+        c->invalidateWorld();
 }
 
 Vec3 GameObject::position() const {
@@ -127,7 +132,8 @@ void GameObject::setPosition(Vec3 p) {
     Vec3 rel = p - parent_->position();
     Vec3 local = parent_->rotation().conjugate() * rel;
     Vec3 s = parent_->lossyScale();
-    setLocalPosition({s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0});
+    setLocalPosition(
+        {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0});
 }
 
 Quat GameObject::rotation() const {
@@ -152,7 +158,8 @@ void GameObject::unwatchTransform(TransformWatcher& w) {
 }
 
 void GameObject::notifyWatchers() {
-    for (TransformWatcher* w : watchers_) w->transformChanged();
+    for (TransformWatcher* w : watchers_)
+        w->transformChanged();
 }
 
 Vec3 GameObject::lossyScale() const {

@@ -37,8 +37,7 @@ public:
     // Delayed calls: run `fn` after `delay` seconds of game time. Named so they can be
     // cancelled; they die with this component's object (not when it is merely hidden).
     void invoke(std::string_view name, float delay, std::function<void()> fn);
-    template <class T>
-    void invoke(std::string_view name, float delay, void (T::*method)()) {
+    template <class T> void invoke(std::string_view name, float delay, void (T::*method)()) {
         T* self = static_cast<T*>(this);
         invoke(name, delay, [self, method] { (self->*method)(); });
     }
@@ -64,8 +63,8 @@ protected:
     virtual void onTriggerEnter(GameObject& /*volume*/) {}
     virtual void onTriggerStay(GameObject& /*volume*/) {}
     virtual void onTriggerExit(GameObject& /*volume*/) {}
-    virtual void onShown() {}   // enabled and active; also right after creation
-    virtual void onHidden() {}  // also before a shown object is destroyed
+    virtual void onShown() {}  // enabled and active; also right after creation
+    virtual void onHidden() {} // also before a shown object is destroyed
     virtual void onDestroy() {}
 
 private:
@@ -156,8 +155,7 @@ public:
     // World point of a local point of this object.
     [[nodiscard]] Vec3 transformPoint(Vec3 local) const;
 
-    template <class T, class... Args>
-    T& add(Args&&... args) {
+    template <class T, class... Args> T& add(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
@@ -167,8 +165,7 @@ public:
     // The first component that is a T. Scripts ask for the same few every frame, so the answer
     // is remembered per type; components are only ever appended, so an answer stays right until
     // the list grows.
-    template <class T>
-    [[nodiscard]] T* get() const {
+    template <class T> [[nodiscard]] T* get() const {
         using U = std::remove_cv_t<T>;
         const void* key = &typeid(U);
         if (lookupsFor_ != components_.size()) {
@@ -183,16 +180,14 @@ public:
         lookups_.push_back({key, found});
         return found;
     }
-    template <class T>
-    [[nodiscard]] std::vector<T*> getAll() const {
+    template <class T> [[nodiscard]] std::vector<T*> getAll() const {
         std::vector<T*> out;
         for (auto& c : components_)
             if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
         return out;
     }
     // This object first, then its descendants depth-first; includes hidden ones.
-    template <class T>
-    [[nodiscard]] T* getInChildren() const {
+    template <class T> [[nodiscard]] T* getInChildren() const {
         if (auto* p = get<T>()) return p;
         for (auto* ch : children_)
             if (auto* p = ch->getInChildren<T>()) return p;

@@ -20,7 +20,8 @@ public:
         const std::uint64_t n = static_cast<std::uint64_t>(static_cast<std::int64_t>(b) - a);
         const std::uint64_t threshold = (0 - n) % n; // 2^64 mod n
         std::uint64_t x = gen_();
-        while (x < threshold) x = gen_();
+        while (x < threshold)
+            x = gen_();
         return static_cast<int>(static_cast<std::int64_t>(a) + static_cast<std::int64_t>(x % n));
     }
     // Float in [a, b]: the top 24 bits make a uniform fraction in [0, 1), exact in a float.

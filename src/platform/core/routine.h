@@ -27,9 +27,11 @@ class Engine;
 struct Routine {
     struct promise_type {
         Engine* engine = nullptr;
-        double wakeAt = 0;            // game time at which it may resume
-        long long wakeFrame = -1;     // or the frame number at which it may resume
-        Routine get_return_object() { return Routine{coro::coroutine_handle<promise_type>::from_promise(*this)}; }
+        double wakeAt = 0;        // game time at which it may resume
+        long long wakeFrame = -1; // or the frame number at which it may resume
+        Routine get_return_object() {
+            return Routine{coro::coroutine_handle<promise_type>::from_promise(*this)};
+        }
         coro::suspend_always initial_suspend() noexcept { return {}; }
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -71,7 +73,11 @@ struct WaitSeconds {
     void await_resume() const noexcept {}
 };
 
-inline NextFrame nextFrame() { return {}; }
-inline WaitSeconds seconds(float s) { return {s}; }
+inline NextFrame nextFrame() {
+    return {};
+}
+inline WaitSeconds seconds(float s) {
+    return {s};
+}
 
 } // namespace ht

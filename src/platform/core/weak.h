@@ -21,8 +21,7 @@ private:
     std::shared_ptr<const char> alive_ = std::make_shared<const char>('\0');
 };
 
-template <class T>
-class Weak {
+template <class T> class Weak {
 public:
     Weak() = default;
     Weak(std::nullptr_t) {}
@@ -30,8 +29,7 @@ public:
         if (p) token_ = p->lifeToken();
     }
     Weak(T& p) : Weak(&p) {}
-    template <class U>
-    Weak(const Weak<U>& o) : token_(o.token()), ptr_(o.get()) {}
+    template <class U> Weak(const Weak<U>& o) : token_(o.token()), ptr_(o.get()) {}
 
     Weak& operator=(T* p) {
         *this = Weak(p);

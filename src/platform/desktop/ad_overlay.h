@@ -19,7 +19,8 @@ public:
     [[nodiscard]] static std::array<Vec2, 2> closeButtonRect(Vec2 canvasSize);
 
     // Draws the shown advert, if any. Returns whether one is on screen.
-    bool draw(const AdService* ads, ImDrawList* dl, ImFont* font, const CanvasFrame& frame, double time) const;
+    bool draw(const AdService* ads, ImDrawList* dl, ImFont* font, const CanvasFrame& frame,
+              double time) const;
     // A press at a canvas point while an advert is up: the close button closes it when offered.
     // Returns true when an advert is on screen (the press goes no further).
     static bool pointerDown(AdService* ads, Vec2 canvasPoint, Vec2 canvasSize);

@@ -17,19 +17,24 @@ constexpr float kTwoPi = 6.28318530718f;
 
 bool contains(std::string_view hay, const char* needle) {
     std::string h(hay);
-    std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(h.begin(), h.end(), h.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return h.find(needle) != std::string::npos;
 }
 
-float wrap(float p) { return p - std::floor(p); }
+float wrap(float p) {
+    return p - std::floor(p);
+}
 } // namespace
 
 SoundKind soundKindFor(std::string_view clip, std::string_view object) {
     if (object == "BGM") return SoundKind::Music;
-    if (contains(clip, "engine") || contains(clip, "motor") || contains(clip, "idle")) return SoundKind::Engine;
+    if (contains(clip, "engine") || contains(clip, "motor") || contains(clip, "idle"))
+        return SoundKind::Engine;
     if (contains(clip, "blow")) return SoundKind::BlowOff;
     if (contains(clip, "boost") || contains(clip, "nitro") || contains(clip, "nos")) return SoundKind::Boost;
-    if (contains(clip, "explo") || contains(clip, "blast") || contains(clip, "boom")) return SoundKind::Explosion;
+    if (contains(clip, "explo") || contains(clip, "blast") || contains(clip, "boom"))
+        return SoundKind::Explosion;
     if (contains(clip, "music") || contains(clip, "bgm") || contains(clip, "theme")) return SoundKind::Music;
     if (contains(clip, "click") || contains(clip, "button") || contains(clip, "tap")) return SoundKind::Click;
     return SoundKind::Chime;
@@ -57,7 +62,8 @@ AudioMixer::AudioMixer(bool openDevice) {
         note_ = std::string("no sound: ") + SDL_GetError();
         return;
     }
-    note_ = std::string("sound on \"") + (SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?") + "\"";
+    note_ =
+        std::string("sound on \"") + (SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?") + "\"";
     SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -67,7 +73,8 @@ AudioMixer::~AudioMixer() {
 }
 
 void AudioMixer::callback(void* self, std::uint8_t* stream, int len) {
-    static_cast<AudioMixer*>(self)->render(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
+    static_cast<AudioMixer*>(self)->render(reinterpret_cast<float*>(stream),
+                                           len / static_cast<int>(2 * sizeof(float)));
 }
 
 void AudioMixer::sync(Engine& engine, float dt) {
@@ -112,7 +119,8 @@ void AudioMixer::sync(Engine& engine, float dt) {
     for (Voice& v : voices_)
         if (!v.detached) v.alive = v.wanted = false;
     for (const Voice& w : wanted) {
-        auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.key == w.key; });
+        auto it =
+            std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.key == w.key; });
         if (it == voices_.end() || it->playCount != w.playCount || it->kind != w.kind) {
             if (it != voices_.end()) voices_.erase(it);
             voices_.push_back(w);
@@ -235,7 +243,8 @@ void AudioMixer::render(float* out, int frames) {
     // Faded-out voices go once the game no longer plays their source (a one-shot that ended
     // here first stays, silent, so it does not start again).
     std::erase_if(voices_, [](const Voice& v) { return !v.alive && !v.wanted && v.gain < 1e-4f; });
-    for (int i = 0; i < frames * 2; ++i) out[i] = std::tanh(out[i]);
+    for (int i = 0; i < frames * 2; ++i)
+        out[i] = std::tanh(out[i]);
 }
 
 int AudioMixer::voiceCount() const {

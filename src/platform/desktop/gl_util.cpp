@@ -8,13 +8,27 @@
 
 namespace ht::gl {
 
-void deleteBuffer(GLuint id) { glDeleteBuffers(1, &id); }
-void deleteVertexArray(GLuint id) { glDeleteVertexArrays(1, &id); }
-void deleteTexture(GLuint id) { glDeleteTextures(1, &id); }
-void deleteFramebuffer(GLuint id) { glDeleteFramebuffers(1, &id); }
-void deleteRenderbuffer(GLuint id) { glDeleteRenderbuffers(1, &id); }
-void deleteProgram(GLuint id) { glDeleteProgram(id); }
-void deleteSampler(GLuint id) { glDeleteSamplers(1, &id); }
+void deleteBuffer(GLuint id) {
+    glDeleteBuffers(1, &id);
+}
+void deleteVertexArray(GLuint id) {
+    glDeleteVertexArrays(1, &id);
+}
+void deleteTexture(GLuint id) {
+    glDeleteTextures(1, &id);
+}
+void deleteFramebuffer(GLuint id) {
+    glDeleteFramebuffers(1, &id);
+}
+void deleteRenderbuffer(GLuint id) {
+    glDeleteRenderbuffers(1, &id);
+}
+void deleteProgram(GLuint id) {
+    glDeleteProgram(id);
+}
+void deleteSampler(GLuint id) {
+    glDeleteSamplers(1, &id);
+}
 
 Program::Program(GLuint id) : handle_(id) {
     GLint count = 0, longest = 0;
@@ -25,8 +39,8 @@ Program::Program(GLuint id) : handle_(id) {
         GLsizei length = 0;
         GLint size = 0;
         GLenum type = 0;
-        glGetActiveUniform(id, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), &length, &size, &type,
-                           name.data());
+        glGetActiveUniform(id, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), &length, &size,
+                           &type, name.data());
         std::string n(name.data(), static_cast<std::size_t>(std::max(length, 0)));
         const GLint location = glGetUniformLocation(id, n.c_str());
         if (location < 0) continue; // a uniform block's member
@@ -89,7 +103,8 @@ GLuint compile(GLenum stage, const char* source, const char* name) {
         glGetShaderInfoLog(s, len, nullptr, log.data());
         glDeleteShader(s);
         throw DesktopError(std::string("hangtime: shader \"") + name + "\" (" +
-                           (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + ") does not compile: " + log.data());
+                           (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                           ") does not compile: " + log.data());
     }
     return s;
 }

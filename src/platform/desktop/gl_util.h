@@ -13,8 +13,7 @@
 
 namespace ht::gl {
 
-template <void (*Delete)(GLuint)>
-class Handle {
+template <void (*Delete)(GLuint)> class Handle {
 public:
     Handle() = default;
     explicit Handle(GLuint id) : id_(id) {}
@@ -101,7 +100,8 @@ struct Mat4 {
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j) {
                 float s = 0;
-                for (int k = 0; k < 4; ++k) s += (*this)(i, k) * o(k, j);
+                for (int k = 0; k < 4; ++k)
+                    s += (*this)(i, k) * o(k, j);
                 r(i, j) = s;
             }
         return r;

@@ -11,7 +11,9 @@
 namespace ht {
 
 namespace {
-std::string sdlError(const char* step) { return std::string("hangtime: ") + step + ": " + SDL_GetError(); }
+std::string sdlError(const char* step) {
+    return std::string("hangtime: ") + step + ": " + SDL_GetError();
+}
 } // namespace
 
 GlWindow::GlWindow(const WindowOptions& options) {
@@ -19,7 +21,8 @@ GlWindow::GlWindow(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Touch is delivered as finger events; mouse events synthesised from them would press twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw DesktopError(sdlError("cannot start SDL video"));
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw DesktopError(sdlError("cannot start SDL video"));
     // Without a display SDL falls back to a driver that shows nothing; that is only wanted when
     // asked for by name (SDL_VIDEODRIVER=offscreen for tests and screenshots).
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -36,8 +39,8 @@ GlWindow::GlWindow(const WindowOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                               options.height, flags);
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options.width, options.height, flags);
     if (!window_) {
         std::string msg = sdlError("cannot open a window");
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -68,8 +71,8 @@ GlWindow::GlWindow(const WindowOptions& options) {
         SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        throw DesktopError("hangtime: the OpenGL driver offers version " + std::to_string(epoxy_gl_version()) +
-                           ", 33 or newer is needed");
+        throw DesktopError("hangtime: the OpenGL driver offers version " +
+                           std::to_string(epoxy_gl_version()) + ", 33 or newer is needed");
     }
 }
 
@@ -103,7 +106,8 @@ void GlWindow::readRefreshRate() {
     refreshKnown_ = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0;
     if (!refreshKnown_) {
         const int display = SDL_GetWindowDisplayIndex(window_);
-        refreshKnown_ = display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
+        refreshKnown_ =
+            display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
     }
     refreshHz_ = refreshKnown_ ? static_cast<double>(mode.refresh_rate) : 60.0;
 }
@@ -139,7 +143,8 @@ void GlWindow::waitForFrame(void* fence) {
 void GlWindow::pace() {
     if (!vsyncWanted_) return;
     const auto now = Clock::now();
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refreshHz_));
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refreshHz_));
     if (!sleepPacing_) {
         // Swaps that come back far faster than the display refreshes do not wait for it (a
         // software driver, a virtual display): from then on the frames are paced by sleeping.

@@ -10,7 +10,9 @@
 namespace ht {
 
 namespace {
-std::string sdlError(const char* step) { return std::string("hangtime: ") + step + ": " + SDL_GetError(); }
+std::string sdlError(const char* step) {
+    return std::string("hangtime: ") + step + ": " + SDL_GetError();
+}
 } // namespace
 
 GlWindow::GlWindow(const WindowOptions& options) {
@@ -18,7 +20,8 @@ GlWindow::GlWindow(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // Keys the page should keep (F5, F12, Ctrl+R) stay the browser's.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw DesktopError(sdlError("cannot start SDL video"));
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw DesktopError(sdlError("cannot start SDL video"));
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -27,8 +30,8 @@ GlWindow::GlWindow(const WindowOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     // Resizable: the canvas follows its CSS size, which fills the page.
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                               options.height, flags);
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options.width, options.height, flags);
     if (!window_) {
         std::string msg = sdlError("cannot make the canvas");
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -70,9 +73,13 @@ void GlWindow::toggleFullscreen() {
 
 void GlWindow::readRefreshRate() {}
 
-int GlWindow::pacing() const { return vsyncWanted_ ? 1 : 0; }
+int GlWindow::pacing() const {
+    return vsyncWanted_ ? 1 : 0;
+}
 
-void GlWindow::swap() { SDL_GL_SwapWindow(window_); }
+void GlWindow::swap() {
+    SDL_GL_SwapWindow(window_);
+}
 
 void GlWindow::waitForFrame(void*) {}
 

@@ -10,16 +10,26 @@ namespace ht {
 
 std::string_view controlName(Control c) {
     switch (c) {
-    case Control::Gas: return "gas";
-    case Control::Brake: return "brake";
-    case Control::Left: return "left";
-    case Control::Right: return "right";
-    case Control::Handbrake: return "handbrake";
-    case Control::Boost: return "boost";
-    case Control::Reset: return "reset";
-    case Control::Back: return "back";
-    case Control::Fullscreen: return "fullscreen";
-    case Control::Count: break;
+    case Control::Gas:
+        return "gas";
+    case Control::Brake:
+        return "brake";
+    case Control::Left:
+        return "left";
+    case Control::Right:
+        return "right";
+    case Control::Handbrake:
+        return "handbrake";
+    case Control::Boost:
+        return "boost";
+    case Control::Reset:
+        return "reset";
+    case Control::Back:
+        return "back";
+    case Control::Fullscreen:
+        return "fullscreen";
+    case Control::Count:
+        break;
     }
     return "?";
 }
@@ -27,59 +37,95 @@ std::string_view controlName(Control c) {
 std::optional<Control> controlForScancode(int sc) {
     switch (sc) {
     case SDL_SCANCODE_UP:
-    case SDL_SCANCODE_W: return Control::Gas;
+    case SDL_SCANCODE_W:
+        return Control::Gas;
     case SDL_SCANCODE_DOWN:
-    case SDL_SCANCODE_S: return Control::Brake;
+    case SDL_SCANCODE_S:
+        return Control::Brake;
     case SDL_SCANCODE_LEFT:
-    case SDL_SCANCODE_A: return Control::Left;
+    case SDL_SCANCODE_A:
+        return Control::Left;
     case SDL_SCANCODE_RIGHT:
-    case SDL_SCANCODE_D: return Control::Right;
-    case SDL_SCANCODE_SPACE: return Control::Handbrake;
+    case SDL_SCANCODE_D:
+        return Control::Right;
+    case SDL_SCANCODE_SPACE:
+        return Control::Handbrake;
     case SDL_SCANCODE_LSHIFT:
-    case SDL_SCANCODE_RSHIFT: return Control::Boost;
-    case SDL_SCANCODE_R: return Control::Reset;
-    case SDL_SCANCODE_ESCAPE: return Control::Back;
-    case SDL_SCANCODE_F11: return Control::Fullscreen;
-    default: return std::nullopt;
+    case SDL_SCANCODE_RSHIFT:
+        return Control::Boost;
+    case SDL_SCANCODE_R:
+        return Control::Reset;
+    case SDL_SCANCODE_ESCAPE:
+        return Control::Back;
+    case SDL_SCANCODE_F11:
+        return Control::Fullscreen;
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<Key> engineKeyForScancode(int sc) {
     switch (sc) {
-    case SDL_SCANCODE_R: return Key::R;
-    case SDL_SCANCODE_ESCAPE: return Key::Escape;
-    case SDL_SCANCODE_SPACE: return Key::Space;
-    case SDL_SCANCODE_LEFT: return Key::Left;
-    case SDL_SCANCODE_RIGHT: return Key::Right;
-    case SDL_SCANCODE_UP: return Key::Up;
-    case SDL_SCANCODE_DOWN: return Key::Down;
-    case SDL_SCANCODE_W: return Key::W;
-    case SDL_SCANCODE_A: return Key::A;
-    case SDL_SCANCODE_S: return Key::S;
-    case SDL_SCANCODE_D: return Key::D;
+    case SDL_SCANCODE_R:
+        return Key::R;
+    case SDL_SCANCODE_ESCAPE:
+        return Key::Escape;
+    case SDL_SCANCODE_SPACE:
+        return Key::Space;
+    case SDL_SCANCODE_LEFT:
+        return Key::Left;
+    case SDL_SCANCODE_RIGHT:
+        return Key::Right;
+    case SDL_SCANCODE_UP:
+        return Key::Up;
+    case SDL_SCANCODE_DOWN:
+        return Key::Down;
+    case SDL_SCANCODE_W:
+        return Key::W;
+    case SDL_SCANCODE_A:
+        return Key::A;
+    case SDL_SCANCODE_S:
+        return Key::S;
+    case SDL_SCANCODE_D:
+        return Key::D;
     case SDL_SCANCODE_LSHIFT:
-    case SDL_SCANCODE_RSHIFT: return Key::Shift;
-    case SDL_SCANCODE_F11: return Key::F11;
+    case SDL_SCANCODE_RSHIFT:
+        return Key::Shift;
+    case SDL_SCANCODE_F11:
+        return Key::F11;
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return Key::Return;
-    default: return std::nullopt;
+    case SDL_SCANCODE_KP_ENTER:
+        return Key::Return;
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<Control> controlForGamepadButton(int b) {
     switch (b) {
-    case SDL_CONTROLLER_BUTTON_A: return Control::Gas;
-    case SDL_CONTROLLER_BUTTON_B: return Control::Brake;
-    case SDL_CONTROLLER_BUTTON_X: return Control::Handbrake;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Control::Boost;
-    case SDL_CONTROLLER_BUTTON_Y: return Control::Reset;
+    case SDL_CONTROLLER_BUTTON_A:
+        return Control::Gas;
+    case SDL_CONTROLLER_BUTTON_B:
+        return Control::Brake;
+    case SDL_CONTROLLER_BUTTON_X:
+        return Control::Handbrake;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return Control::Boost;
+    case SDL_CONTROLLER_BUTTON_Y:
+        return Control::Reset;
     case SDL_CONTROLLER_BUTTON_BACK:
-    case SDL_CONTROLLER_BUTTON_START: return Control::Back;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Control::Left;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Control::Right;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Control::Gas;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Control::Brake;
-    default: return std::nullopt;
+    case SDL_CONTROLLER_BUTTON_START:
+        return Control::Back;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return Control::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return Control::Right;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return Control::Gas;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return Control::Brake;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -93,20 +139,40 @@ const std::vector<std::string_view>& onScreenNames(Control c) {
     static const std::vector<std::string_view> boost{"BoostButton", "Boost", "NitroButton", "boost"};
     static const std::vector<std::string_view> reset{"ResetButton", "Reset", "resetcar", "reset"};
     // Escape closes the topmost thing first: a popup's close button before the screen's way back.
-    static const std::vector<std::string_view> back{
-        "SettingsCloseButton", "CloseRewardButton", "DailyBackButton", "CloseDoubleRewardButton",
-        "CloseSkipLevelButton", "RateLaterButton", "DriversBackButton", "PauseButton", "Pause",
-        "BackButton", "backbutton", "back_button", "TimeUpBackButton", "FailedBackButton", "ReplayBackButton"};
+    static const std::vector<std::string_view> back{"SettingsCloseButton",
+                                                    "CloseRewardButton",
+                                                    "DailyBackButton",
+                                                    "CloseDoubleRewardButton",
+                                                    "CloseSkipLevelButton",
+                                                    "RateLaterButton",
+                                                    "DriversBackButton",
+                                                    "PauseButton",
+                                                    "Pause",
+                                                    "BackButton",
+                                                    "backbutton",
+                                                    "back_button",
+                                                    "TimeUpBackButton",
+                                                    "FailedBackButton",
+                                                    "ReplayBackButton"};
     switch (c) {
-    case Control::Gas: return gas;
-    case Control::Brake: return brake;
-    case Control::Left: return left;
-    case Control::Right: return right;
-    case Control::Handbrake: return handbrake;
-    case Control::Boost: return boost;
-    case Control::Reset: return reset;
-    case Control::Back: return back;
-    default: return none;
+    case Control::Gas:
+        return gas;
+    case Control::Brake:
+        return brake;
+    case Control::Left:
+        return left;
+    case Control::Right:
+        return right;
+    case Control::Handbrake:
+        return handbrake;
+    case Control::Boost:
+        return boost;
+    case Control::Reset:
+        return reset;
+    case Control::Back:
+        return back;
+    default:
+        return none;
     }
 }
 
@@ -132,9 +198,13 @@ std::vector<std::pair<Control, int>> ControlState::setSticks(float steerX, float
     return edges;
 }
 
-bool ControlState::held(Control c) const { return sources_[static_cast<std::size_t>(c)] != 0; }
+bool ControlState::held(Control c) const {
+    return sources_[static_cast<std::size_t>(c)] != 0;
+}
 
-void ControlState::releaseAll() { sources_.fill(0); }
+void ControlState::releaseAll() {
+    sources_.fill(0);
+}
 
 std::vector<Control> ControlState::heldControls() const {
     std::vector<Control> out;
@@ -159,13 +229,26 @@ DrivingButtons* drivingButtons(Engine& engine) {
 
 void drive(DrivingButtons& d, Control c, bool down) {
     switch (c) {
-    case Control::Gas: down ? d.gasDown() : d.gasUp(); break;
-    case Control::Brake: down ? d.brakeDown() : d.brakeUp(); break;
-    case Control::Left: down ? d.leftDown() : d.leftUp(); break;
-    case Control::Right: down ? d.rightDown() : d.rightUp(); break;
-    case Control::Handbrake: down ? d.handbrakeDown() : d.handbrakeUp(); break;
-    case Control::Boost: down ? d.boostDown() : d.boostUp(); break;
-    default: break;
+    case Control::Gas:
+        down ? d.gasDown() : d.gasUp();
+        break;
+    case Control::Brake:
+        down ? d.brakeDown() : d.brakeUp();
+        break;
+    case Control::Left:
+        down ? d.leftDown() : d.leftUp();
+        break;
+    case Control::Right:
+        down ? d.rightDown() : d.rightUp();
+        break;
+    case Control::Handbrake:
+        down ? d.handbrakeDown() : d.handbrakeUp();
+        break;
+    case Control::Boost:
+        down ? d.boostDown() : d.boostUp();
+        break;
+    default:
+        break;
     }
 }
 
@@ -201,7 +284,8 @@ void DrivingInputMapper::apply(Engine& engine, Control c, int edge) {
 }
 
 void DrivingInputMapper::releaseAll(Engine& engine) {
-    while (!pressed_.empty()) apply(engine, pressed_.back().control, -1);
+    while (!pressed_.empty())
+        apply(engine, pressed_.back().control, -1);
 }
 
 void DrivingInputMapper::refresh(Engine& engine, const ControlState& state) {
@@ -215,10 +299,12 @@ void DrivingInputMapper::refresh(Engine& engine, const ControlState& state) {
         }
         ++i;
     }
-    for (Control c : {Control::Gas, Control::Brake, Control::Left, Control::Right, Control::Handbrake, Control::Boost}) {
+    for (Control c :
+         {Control::Gas, Control::Brake, Control::Left, Control::Right, Control::Handbrake, Control::Boost}) {
         if (!state.held(c)) continue;
         bool pressed = false;
-        for (const Pressed& p : pressed_) pressed = pressed || p.control == c;
+        for (const Pressed& p : pressed_)
+            pressed = pressed || p.control == c;
         if (!pressed) apply(engine, c, +1);
     }
 }

@@ -17,7 +17,18 @@
 
 namespace ht {
 
-enum class Control : std::uint8_t { Gas, Brake, Left, Right, Handbrake, Boost, Reset, Back, Fullscreen, Count };
+enum class Control : std::uint8_t {
+    Gas,
+    Brake,
+    Left,
+    Right,
+    Handbrake,
+    Boost,
+    Reset,
+    Back,
+    Fullscreen,
+    Count
+};
 
 [[nodiscard]] std::string_view controlName(Control c);
 // SDL scancodes: arrows or WASD steer and drive, Space handbrake, either Shift boost, R reset,

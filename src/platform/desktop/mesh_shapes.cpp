@@ -60,7 +60,8 @@ std::vector<Vec3> roundShape(int slices, int stacks, float capRadiusY, float mid
     for (int j = 0; j < stacks; ++j) {
         float shift = j < stacks / 2 ? middleHalf : -middleHalf;
         for (int i = 0; i < slices; ++i)
-            quad(v, point(i, j, shift), point(i + 1, j, shift), point(i + 1, j + 1, shift), point(i, j + 1, shift));
+            quad(v, point(i, j, shift), point(i + 1, j, shift), point(i + 1, j + 1, shift),
+                 point(i, j + 1, shift));
     }
     if (middleHalf > 0)
         for (int i = 0; i < slices; ++i)
@@ -73,11 +74,16 @@ std::vector<Vec3> roundShape(int slices, int stacks, float capRadiusY, float mid
 
 std::vector<Vec3> shapeTriangles(Shape shape) {
     switch (shape) {
-    case Shape::Box: return box();
-    case Shape::Wedge: return wedge();
-    case Shape::Cylinder: return cylinder(20);
-    case Shape::Sphere: return roundShape(20, 12, 0.5f, 0.0f);
-    case Shape::Capsule: return roundShape(16, 12, 0.25f, 0.25f);
+    case Shape::Box:
+        return box();
+    case Shape::Wedge:
+        return wedge();
+    case Shape::Cylinder:
+        return cylinder(20);
+    case Shape::Sphere:
+        return roundShape(20, 12, 0.5f, 0.0f);
+    case Shape::Capsule:
+        return roundShape(16, 12, 0.25f, 0.25f);
     case Shape::Plane: {
         std::vector<Vec3> v;
         quad(v, {-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f});

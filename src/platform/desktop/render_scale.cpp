@@ -28,7 +28,8 @@ void RenderScale::frameTook(double seconds) {
         before_ = typical;
     } else if (step_ > 0) {
         // Up only when the frame would keep its budget even if all of it grew with the pixels.
-        const double grow = static_cast<double>(kSteps[static_cast<std::size_t>(step_ - 1)] / kSteps[static_cast<std::size_t>(step_)]);
+        const double grow = static_cast<double>(kSteps[static_cast<std::size_t>(step_ - 1)] /
+                                                kSteps[static_cast<std::size_t>(step_)]);
         if (typical * grow * grow < budget_ * 0.85) --step_;
     }
 }

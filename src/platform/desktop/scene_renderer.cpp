@@ -17,7 +17,8 @@ namespace ht {
 namespace {
 
 constexpr int kInstanceFloats = 32;
-constexpr int kShadowSize = 512; // texels across the sun's square around the view // model (16), colour (4), texture base+pattern (4), accent (4), size (4)
+constexpr int kShadowSize = 512; // texels across the sun's square around the view // model (16), colour (4),
+                                 // texture base+pattern (4), accent (4), size (4)
 
 // The mesh shaders come in two builds: with the texture patterns, and without them for the
 // plain-coloured pieces (most of them). A software renderer runs every branch of a shader for
@@ -222,18 +223,28 @@ void main() { fragColour = vec4(texture(uPicture, vUv).rgb, 1.0); }
 int patternCode(const Texture* t) {
     if (!t) return 0;
     switch (t->pattern) {
-    case Texture::Pattern::Solid: return 1;
-    case Texture::Pattern::Stripes: return 2;
-    case Texture::Pattern::Checker: return 3;
-    case Texture::Pattern::Dots: return 4;
-    case Texture::Pattern::Gradient: return 5;
-    case Texture::Pattern::Noise: return 6;
+    case Texture::Pattern::Solid:
+        return 1;
+    case Texture::Pattern::Stripes:
+        return 2;
+    case Texture::Pattern::Checker:
+        return 3;
+    case Texture::Pattern::Dots:
+        return 4;
+    case Texture::Pattern::Gradient:
+        return 5;
+    case Texture::Pattern::Noise:
+        return 6;
     }
     return 1;
 }
 
-void setVec3(const gl::Program& prog, const char* name, Vec3 v) { glUniform3f(prog.uniform(name), v.x, v.y, v.z); }
-void setColour3(const gl::Program& prog, const char* name, Colour c) { glUniform3f(prog.uniform(name), c.r, c.g, c.b); }
+void setVec3(const gl::Program& prog, const char* name, Vec3 v) {
+    glUniform3f(prog.uniform(name), v.x, v.y, v.z);
+}
+void setColour3(const gl::Program& prog, const char* name, Colour c) {
+    glUniform3f(prog.uniform(name), c.r, c.g, c.b);
+}
 
 } // namespace
 
@@ -272,13 +283,16 @@ SceneRenderer::SceneRenderer() {
         if (end != fixed && *end == 0 && v >= 0.25f && v <= 1.0f) {
             scale_.fix(v);
             blurScale_.fix(v);
-        }
-        else if (std::string(fixed) != "auto")
-            std::fprintf(stderr, "hangtime: HT_RENDER_SCALE=%s is not a number from 0.25 to 1 or \"auto\"; choosing it automatically\n", fixed);
+        } else if (std::string(fixed) != "auto")
+            std::fprintf(stderr,
+                         "hangtime: HT_RENDER_SCALE=%s is not a number from 0.25 to 1 or \"auto\"; choosing "
+                         "it automatically\n",
+                         fixed);
     }
     emptyVao_ = gl::makeVertexArray();
 
-    const Shape shapes[] = {Shape::Box, Shape::Cylinder, Shape::Sphere, Shape::Wedge, Shape::Plane, Shape::Capsule};
+    const Shape shapes[] = {Shape::Box,   Shape::Cylinder, Shape::Sphere,
+                            Shape::Wedge, Shape::Plane,    Shape::Capsule};
     for (Shape s : shapes) {
         MeshBatch& b = batches_[static_cast<std::size_t>(s)];
         const std::vector<Vec3> tris = shapeTriangles(s);
@@ -287,7 +301,8 @@ SceneRenderer::SceneRenderer() {
         verts.reserve(tris.size() * 2);
         for (std::size_t i = 0; i + 2 < tris.size(); i += 3) {
             const Vec3 n = cross(tris[i + 1] - tris[i], tris[i + 2] - tris[i]);
-            for (std::size_t k = 0; k < 3; ++k) verts.insert(verts.end(), {tris[i + k], n});
+            for (std::size_t k = 0; k < 3; ++k)
+                verts.insert(verts.end(), {tris[i + k], n});
         }
         b.vertexCount = static_cast<GLsizei>(tris.size());
         b.vao = gl::makeVertexArray();
@@ -295,16 +310,19 @@ SceneRenderer::SceneRenderer() {
         b.instances = gl::makeBuffer();
         glBindVertexArray(b.vao.id());
         glBindBuffer(GL_ARRAY_BUFFER, b.vertices.id());
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vec3)), verts.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vec3)), verts.data(),
+                     GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), nullptr);
         glEnableVertexAttribArray(9);
-        glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), reinterpret_cast<const void*>(sizeof(Vec3)));
+        glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3),
+                              reinterpret_cast<const void*>(sizeof(Vec3)));
         glBindBuffer(GL_ARRAY_BUFFER, b.instances.id());
         for (GLuint a = 0; a < 8; ++a) {
             glEnableVertexAttribArray(1 + a);
-            glVertexAttribPointer(1 + a, 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
-                                  reinterpret_cast<const void*>(static_cast<std::uintptr_t>(a * 4 * sizeof(float))));
+            glVertexAttribPointer(
+                1 + a, 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
+                reinterpret_cast<const void*>(static_cast<std::uintptr_t>(a * 4 * sizeof(float))));
             glVertexAttribDivisor(1 + a, 1);
         }
     }
@@ -315,7 +333,8 @@ SceneRenderer::SceneRenderer() {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(4 * sizeof(float)));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          reinterpret_cast<const void*>(4 * sizeof(float)));
     glBindVertexArray(0);
 }
 
@@ -336,7 +355,8 @@ gl::Mat4 sunClip(const Air& air, Vec3 eye, Vec3 viewForward) {
     const Vec3 y = cross(z, x);
     // Whole texels only, so the shadows' edges do not crawl as the view moves.
     const float texel = 2 * range / static_cast<float>(kShadowSize);
-    const float fx = std::floor(dot(focus, x) / texel) * texel, fy = std::floor(dot(focus, y) / texel) * texel;
+    const float fx = std::floor(dot(focus, x) / texel) * texel,
+                fy = std::floor(dot(focus, y) / texel) * texel;
     const float depth = 500, fz = dot(focus, z) - depth * 0.5f;
     gl::Mat4 clip;
     const Vec3 rows[3] = {x / range, y / range, z * (2.0f / depth)};
@@ -358,10 +378,12 @@ struct Frustum {
             for (int sgn = 0; sgn < 2; ++sgn) {
                 auto& p = planes[static_cast<std::size_t>(i * 2 + sgn)];
                 const float k = sgn ? -1.0f : 1.0f;
-                for (int c = 0; c < 4; ++c) p[static_cast<std::size_t>(c)] = m(3, c) + k * m(i, c);
+                for (int c = 0; c < 4; ++c)
+                    p[static_cast<std::size_t>(c)] = m(3, c) + k * m(i, c);
                 const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
                 if (len > 1e-12f)
-                    for (float& v : p) v /= len;
+                    for (float& v : p)
+                        v /= len;
             }
     }
     [[nodiscard]] bool sees(Vec3 c, float r) const {
@@ -413,18 +435,22 @@ void SceneRenderer::renderShadowMap(const gl::Mat4& clip) {
     const gl::Program& prog = depthProgram_;
     glUseProgram(prog.id());
     glUniformMatrix4fv(prog.uniform("uLightViewProj"), 1, GL_FALSE, clip.m.data());
-    auto upload = [](const gl::VertexArray& vao, const gl::Buffer& instances, const std::vector<float>& data) {
+    auto upload = [](const gl::VertexArray& vao, const gl::Buffer& instances,
+                     const std::vector<float>& data) {
         glBindVertexArray(vao.id());
         glBindBuffer(GL_ARRAY_BUFFER, instances.id());
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                     GL_STREAM_DRAW);
         return static_cast<GLsizei>(data.size() / kInstanceFloats);
     };
     glVertexAttrib4f(10, 1, 1, 1, 1);
     for (auto& b : batches_)
-        if (!b.casters.empty()) glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, upload(b.vao, b.instances, b.casters));
+        if (!b.casters.empty())
+            glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, upload(b.vao, b.instances, b.casters));
     for (auto& [key, m] : customMeshes_)
         if (!m.casters.empty())
-            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, upload(m.vao, m.instances, m.casters));
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                    upload(m.vao, m.instances, m.casters));
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthFunc(GL_LEQUAL);
 }
@@ -454,7 +480,8 @@ void SceneRenderer::ensureTargets(int w, int h) {
     // and it is a quarter of the pixels.
     historyW_ = std::max(1, w / 2);
     historyH_ = std::max(1, h / 2);
-    for (std::size_t i = 0; i < 2; ++i) colourTarget(historyFbo_[i], historyColour_[i], historyW_, historyH_);
+    for (std::size_t i = 0; i < 2; ++i)
+        colourTarget(historyFbo_[i], historyColour_[i], historyW_, historyH_);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -485,7 +512,9 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     // The scene's resolution follows how long the frames take (see RenderScale); frames through
     // the blur cost more and come in bursts (a boost), so they keep a scale of their own.
     const auto now = std::chrono::steady_clock::now();
-    if (timing_) (lastBlurred_ ? blurScale_ : scale_).frameTook(std::chrono::duration<double>(now - lastDraw_).count());
+    if (timing_)
+        (lastBlurred_ ? blurScale_ : scale_)
+            .frameTook(std::chrono::duration<double>(now - lastDraw_).count());
     lastDraw_ = now;
     timing_ = true;
     lastBlurred_ = blurOn;
@@ -533,7 +562,6 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     const gl::Mat4 proj = gl::perspective(fov, aspect, nearClip, farClip);
     const gl::Mat4 viewProj = proj * view;
 
-
     // The light and the air: the scene's Atmosphere, if any, with the sky controller's colours.
     const Atmosphere* atmosphere = nullptr;
     for (Atmosphere* a : engine.findComponents<Atmosphere>())
@@ -548,7 +576,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     const Frustum inView(viewProj), inSun(sunView);
 
     // Meshes, batched per shape, opaque first.
-    for (auto& b : batches_) b.clearLists();
+    for (auto& b : batches_)
+        b.clearLists();
     for (auto& [key, m] : customMeshes_) {
         m.clearLists();
         m.nearest = 1e30f;
@@ -557,7 +586,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     for (MeshLook* look : engine.findComponents<MeshLook>()) {
         if (!look->enabled() || !look->renderingEnabled) continue;
         GameObject& o = look->gameObject();
-        gl::Mat4 model = gl::trs(o.position(), o.rotation(), o.lossyScale()) * gl::trs(look->offset, {}, look->size);
+        gl::Mat4 model =
+            gl::trs(o.position(), o.rotation(), o.lossyScale()) * gl::trs(look->offset, {}, look->size);
         Colour c = look->colour;
         const Texture* tex = nullptr;
         if (look->material) {
@@ -570,31 +600,36 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
             if (look->mesh->empty()) continue;
             CustomMesh& m = customMesh(look->mesh);
             const Vec3 centre = model.transformPoint(m.centre);
-            const float radius = m.radius * std::max({std::fabs(model.m[0]) + std::fabs(model.m[1]) + std::fabs(model.m[2]),
-                                                       std::fabs(model.m[4]) + std::fabs(model.m[5]) + std::fabs(model.m[6]),
-                                                       std::fabs(model.m[8]) + std::fabs(model.m[9]) + std::fabs(model.m[10])});
+            const float radius =
+                m.radius * std::max({std::fabs(model.m[0]) + std::fabs(model.m[1]) + std::fabs(model.m[2]),
+                                     std::fabs(model.m[4]) + std::fabs(model.m[5]) + std::fabs(model.m[6]),
+                                     std::fabs(model.m[8]) + std::fabs(model.m[9]) + std::fabs(model.m[10])});
             casts = casts && inSun.sees(centre, radius);
             // Past where the fog has taken everything, nothing is drawn at all.
             if ((centre - eye).length() - radius > air.fogDistance * 1.9f) continue;
-            m.nearest = std::min(m.nearest, (centre - eye).length() + static_cast<float>(look->drawOrder) * 1e6f);
+            m.nearest =
+                std::min(m.nearest, (centre - eye).length() + static_cast<float>(look->drawOrder) * 1e6f);
             if (!casts && !inView.sees(centre, radius)) continue;
             lists = &m;
             m.receives = m.receives || (shadowsOn && look->receiveShadow && inSun.sees(centre, radius));
             if (!inView.sees(centre, radius)) { // a shadow from out of sight
                 if (c.a >= 0.999f) {
                     m.casters.insert(m.casters.end(), model.m.begin(), model.m.end());
-                    m.casters.insert(m.casters.end(), {c.r, c.g, c.b, c.a, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0});
+                    m.casters.insert(m.casters.end(),
+                                     {c.r, c.g, c.b, c.a, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0});
                 }
                 continue;
             }
         }
         InstanceLists& b = *lists;
-        std::vector<float>& out = c.a < 0.999f ? b.transparent : (patternCode(tex) > 0 ? b.patterned : b.opaque);
+        std::vector<float>& out =
+            c.a < 0.999f ? b.transparent : (patternCode(tex) > 0 ? b.patterned : b.opaque);
         out.insert(out.end(), model.m.begin(), model.m.end());
         out.insert(out.end(), {c.r, c.g, c.b, c.a});
         if (tex)
-            out.insert(out.end(), {tex->base.r, tex->base.g, tex->base.b, static_cast<float>(patternCode(tex)),
-                                   tex->accent.r, tex->accent.g, tex->accent.b, 1});
+            out.insert(out.end(),
+                       {tex->base.r, tex->base.g, tex->base.b, static_cast<float>(patternCode(tex)),
+                        tex->accent.r, tex->accent.g, tex->accent.b, 1});
         else
             out.insert(out.end(), {1, 1, 1, 0, 0, 0, 0, 0});
         out.insert(out.end(), {look->size.x, look->size.y, look->size.z, 0});
@@ -642,7 +677,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, shadowsOn ? shadowTexture_.id() : 0);
     glActiveTexture(GL_TEXTURE0);
-    for (const gl::Program* each : {&meshProgram_, &patternedProgram_, &shadowedProgram_, &shadowedPatternedProgram_}) {
+    for (const gl::Program* each :
+         {&meshProgram_, &patternedProgram_, &shadowedProgram_, &shadowedPatternedProgram_}) {
         const gl::Program& prog = *each;
         glUseProgram(prog.id());
         glUniformMatrix4fv(prog.uniform("uViewProj"), 1, GL_FALSE, viewProj.m.data());
@@ -680,7 +716,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         });
         sorted.resize(data.size());
         for (std::size_t k = 0; k < n; ++k)
-            std::copy_n(data.data() + order[k].second * kInstanceFloats, kInstanceFloats, sorted.data() + k * kInstanceFloats);
+            std::copy_n(data.data() + order[k].second * kInstanceFloats, kInstanceFloats,
+                        sorted.data() + k * kInstanceFloats);
         data.swap(sorted);
     };
     auto sortLists = [&](InstanceLists& b) {
@@ -688,8 +725,10 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         sortByDistance(b.patterned, false);
         sortByDistance(b.transparent, true);
     };
-    for (auto& b : batches_) sortLists(b);
-    for (auto& [key, m] : customMeshes_) sortLists(m);
+    for (auto& b : batches_)
+        sortLists(b);
+    for (auto& [key, m] : customMeshes_)
+        sortLists(m);
     auto hasPattern = [](const std::vector<float>& data) {
         for (std::size_t i = 19; i < data.size(); i += kInstanceFloats) // the pattern code of each instance
             if (data[i] > 0.5f) return true;
@@ -732,7 +771,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     std::vector<CustomMesh*> near;
     for (auto& [key, m] : customMeshes_)
         if (!m.opaque.empty() || !m.patterned.empty()) near.push_back(&m);
-    std::sort(near.begin(), near.end(), [](const CustomMesh* a, const CustomMesh* b) { return a->nearest < b->nearest; });
+    std::sort(near.begin(), near.end(),
+              [](const CustomMesh* a, const CustomMesh* b) { return a->nearest < b->nearest; });
     for (CustomMesh* m : near) {
         drawCustom(*m, m->opaque);
         drawCustom(*m, m->patterned);
@@ -744,8 +784,10 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (auto& b : batches_) drawList(b, b.transparent);
-    for (auto& [key, m] : customMeshes_) drawCustom(m, m.transparent);
+    for (auto& b : batches_)
+        drawList(b, b.transparent);
+    for (auto& [key, m] : customMeshes_)
+        drawCustom(m, m.transparent);
 
     drawParticles(viewProj, static_cast<float>(height) / (2.0f * std::tan(fov * kDeg2Rad * 0.5f)));
     glDepthMask(GL_TRUE);
@@ -780,22 +822,26 @@ SceneRenderer::CustomMesh& SceneRenderer::customMesh(const std::shared_ptr<const
     m.instances = gl::makeBuffer();
     glBindVertexArray(m.vao.id());
     glBindBuffer(GL_ARRAY_BUFFER, m.vertices.id());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(),
+                 GL_STATIC_DRAW);
     constexpr GLsizei stride = 10 * sizeof(float);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(9);
     glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
     glEnableVertexAttribArray(10);
-    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(6 * sizeof(float)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices.id());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
-                 mesh->indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)), mesh->indices.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, m.instances.id());
     for (GLuint a = 0; a < 8; ++a) {
         glEnableVertexAttribArray(1 + a);
-        glVertexAttribPointer(1 + a, 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
-                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(a * 4 * sizeof(float))));
+        glVertexAttribPointer(
+            1 + a, 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(a * 4 * sizeof(float))));
         glVertexAttribDivisor(1 + a, 1);
     }
     glBindVertexArray(0);
@@ -843,7 +889,8 @@ void SceneRenderer::simulateParticles(Engine& engine, float dt) {
             em.playingFor += dt;
             // A one-shot burst sends most of its particles at once, then stops by itself.
             float toEmit = ps->rate * dt;
-            if (!ps->loop && em.playingFor <= dt + 1e-6f) toEmit += ps->rate * std::max(ps->duration, 0.1f) * 0.5f;
+            if (!ps->loop && em.playingFor <= dt + 1e-6f)
+                toEmit += ps->rate * std::max(ps->duration, 0.1f) * 0.5f;
             em.carry += toEmit;
             GameObject& o = ps->gameObject();
             const Vec3 origin = o.position();
@@ -857,7 +904,8 @@ void SceneRenderer::simulateParticles(Engine& engine, float dt) {
                     // speed sends it backwards: the speed lines fly at the camera).
                     dir = (rot * Vec3{u(rng_) * 0.35f, u(rng_) * 0.35f, 1.0f}).normalized();
                 } else {
-                    do dir = {u(rng_), u(rng_), u(rng_)};
+                    do
+                        dir = {u(rng_), u(rng_), u(rng_)};
                     while (dir.lengthSq() > 1.0f || dir.lengthSq() < 1e-4f);
                     dir = dir.normalized();
                 }
@@ -890,8 +938,8 @@ void SceneRenderer::drawParticles(const gl::Mat4& viewProj, float pixelScale) {
         for (const Particle& p : em.particles) {
             float t = p.age / p.life;
             float size = p.size * (1.0f + t * 1.5f);
-            particleData_.insert(particleData_.end(),
-                                 {p.pos.x, p.pos.y, p.pos.z, size, p.colour.r, p.colour.g, p.colour.b, p.colour.a * (1.0f - t)});
+            particleData_.insert(particleData_.end(), {p.pos.x, p.pos.y, p.pos.z, size, p.colour.r,
+                                                       p.colour.g, p.colour.b, p.colour.a * (1.0f - t)});
         }
     }
     stats_.particles = static_cast<int>(particleData_.size() / 8);
@@ -909,8 +957,8 @@ void SceneRenderer::drawParticles(const gl::Mat4& viewProj, float pixelScale) {
     glDepthMask(GL_FALSE);
     glBindVertexArray(particleVao_.id());
     glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_.id());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleData_.size() * sizeof(float)), particleData_.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleData_.size() * sizeof(float)),
+                 particleData_.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_POINTS, 0, stats_.particles);
 }
 

@@ -84,9 +84,9 @@ private:
         gl::VertexArray vao;
         gl::Buffer vertices, indices, instances;
         GLsizei indexCount = 0;
-        Vec3 centre;      // bounding sphere in the mesh's own units
+        Vec3 centre; // bounding sphere in the mesh's own units
         float radius = 0;
-        float nearest = 0; // this frame: distance from the eye to the nearest instance's centre
+        float nearest = 0;     // this frame: distance from the eye to the nearest instance's centre
         bool receives = false; // this frame: an instance lies where the shadow map reaches
     };
 

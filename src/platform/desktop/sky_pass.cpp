@@ -68,9 +68,13 @@ void main() {
 Colour mixC(Colour a, Colour b, float t) {
     return {lerp(a.r, b.r, t), lerp(a.g, b.g, t), lerp(a.b, b.b, t), 1};
 }
-Colour scaleC(Colour c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Colour scaleC(Colour c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
 
-void setColour3(const gl::Program& prog, const char* name, Colour c) { glUniform3f(prog.uniform(name), c.r, c.g, c.b); }
+void setColour3(const gl::Program& prog, const char* name, Colour c) {
+    glUniform3f(prog.uniform(name), c.r, c.g, c.b);
+}
 
 struct Rand {
     std::uint32_t s;
@@ -81,7 +85,8 @@ struct Rand {
 };
 
 Vec3 fromAngles(float azimuth, float elevation) {
-    return {std::cos(elevation) * std::sin(azimuth), std::sin(elevation), std::cos(elevation) * std::cos(azimuth)};
+    return {std::cos(elevation) * std::sin(azimuth), std::sin(elevation),
+            std::cos(elevation) * std::cos(azimuth)};
 }
 
 } // namespace
@@ -140,7 +145,8 @@ SkyPass::SkyPass() {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(4 * sizeof(float)));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          reinterpret_cast<const void*>(4 * sizeof(float)));
     glBindVertexArray(0);
 }
 
@@ -151,7 +157,9 @@ void SkyPass::rebuildShapes(const Air& air) {
     builtSunDir_ = air.sunDir;
     builtCloud_ = air.cloudColour;
     std::vector<float> v;
-    auto vertex = [&](Vec3 dir, float haze, Colour c) { v.insert(v.end(), {dir.x, dir.y, dir.z, haze, c.r, c.g, c.b, c.a}); };
+    auto vertex = [&](Vec3 dir, float haze, Colour c) {
+        v.insert(v.end(), {dir.x, dir.y, dir.z, haze, c.r, c.g, c.b, c.a});
+    };
     // A flat disc of directions around `centre`, `radius` radians across.
     auto disc = [&](Vec3 centre, float radius, float squash, Colour inner, Colour outer, int sides,
                     const std::vector<float>* jitter, float haze) {
@@ -161,7 +169,8 @@ void SkyPass::rebuildShapes(const Air& air) {
         const Vec3 upv = cross(side, centre).normalized();
         auto at = [&](int i, float r) {
             const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(sides);
-            const float j = jitter ? (*jitter)[static_cast<std::size_t>(i % static_cast<int>(jitter->size()))] : 1.0f;
+            const float j =
+                jitter ? (*jitter)[static_cast<std::size_t>(i % static_cast<int>(jitter->size()))] : 1.0f;
             float y = std::sin(a) * squash;
             if (jitter && y < 0) y *= 0.35f; // clouds have flat bottoms
             return (centre + side * (std::cos(a) * r * j) + upv * (y * r * j)).normalized();
@@ -197,7 +206,8 @@ void SkyPass::rebuildShapes(const Air& air) {
             const float r = size * (0.55f + 0.45f * rnd.next()) * (p == puffs / 2 ? 1.25f : 1.0f);
             const Vec3 centre = fromAngles(az + off / std::max(std::cos(el), 0.3f), el + r * 0.25f);
             std::vector<float> jitter(9);
-            for (float& j : jitter) j = 0.85f + 0.3f * rnd.next();
+            for (float& j : jitter)
+                j = 0.85f + 0.3f * rnd.next();
             const Colour top = air.cloudColour;
             const Colour bottom = scaleC(air.cloudColour, 0.86f);
             disc(centre, r, 0.55f, top, bottom, 9, &jitter, haze);
@@ -205,14 +215,16 @@ void SkyPass::rebuildShapes(const Air& air) {
     }
     shapeVertices_ = static_cast<GLsizei>(v.size() / 8);
     glBindBuffer(GL_ARRAY_BUFFER, shapeBuffer_.id());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(),
+                 GL_STATIC_DRAW);
 }
 
 void SkyPass::draw(const Air& air, const gl::Mat4& viewRot, const gl::Mat4& proj, float tanX, float tanY) {
     // The inverse of a rotation is its transpose.
     gl::Mat4 inv;
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) inv(r, c) = viewRot(c, r);
+        for (int c = 0; c < 3; ++c)
+            inv(r, c) = viewRot(c, r);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);

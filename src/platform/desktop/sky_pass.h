@@ -15,11 +15,11 @@
 namespace ht {
 
 struct Air {
-    Vec3 sunDir{0.35f, 0.85f, -0.4f}; // towards the sun, normalised
-    Colour sunLight;                  // colour × strength
-    Colour ambientSky, ambientGround; // × strength
-    Colour horizon, middle, upper, lower; // the sky's bands; the fog takes the horizon's colour
-    Colour sunGlow;                   // added around the sun, in the sky and the fog alike
+    Vec3 sunDir{0.35f, 0.85f, -0.4f};            // towards the sun, normalised
+    Colour sunLight;                             // colour × strength
+    Colour ambientSky, ambientGround;            // × strength
+    Colour horizon, middle, upper, lower;        // the sky's bands; the fog takes the horizon's colour
+    Colour sunGlow;                              // added around the sun, in the sky and the fog alike
     float horizonBand = 0.1f, upperBand = 0.65f; // heights (sine of elevation) where the bands meet
     float fogDistance = 420;
     bool sunDisc = false;

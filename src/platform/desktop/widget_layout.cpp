@@ -58,14 +58,16 @@ void walk(GameObject& o, const Frame& parent, std::vector<WidgetBox>& out) {
         if (rt->anchor == Vec2{0.5f, 0.5f} && rt->pivot == Vec2{0.5f, 0.5f} && rt->offset == Vec2{} &&
             size == Vec2{kCanvasWidth, kCanvasHeight})
             size = parent.size;
-        Vec2 at{rt->anchor.x * parent.size.x + rt->offset.x + lp.x, rt->anchor.y * parent.size.y + rt->offset.y - lp.y};
+        Vec2 at{rt->anchor.x * parent.size.x + rt->offset.x + lp.x,
+                rt->anchor.y * parent.size.y + rt->offset.y - lp.y};
         Vec2 pivot{rt->pivot.x * size.x, rt->pivot.y * size.y};
         mine.toCanvas = parent.toCanvas * Affine2::translate(at) * Affine2::rotate(rt->localEuler.z) *
                         Affine2::scale({sx, sy}) * Affine2::translate({-pivot.x, -pivot.y});
         mine.size = size;
         out.push_back({&o, rt, mine.toCanvas, size});
     }
-    for (GameObject* ch : o.children()) walk(*ch, mine, out);
+    for (GameObject* ch : o.children())
+        walk(*ch, mine, out);
 }
 
 } // namespace
@@ -83,7 +85,8 @@ int hitTest(const std::vector<WidgetBox>& boxes, Vec2 p) {
         const WidgetBox& b = boxes[static_cast<std::size_t>(i)];
         GameObject* o = b.object;
         auto on = [](const Component* c) { return c && c->enabled(); };
-        bool catches = on(o->get<Image>()) || on(o->get<Text>()) || on(o->get<Button>()) || on(o->get<Slider>());
+        bool catches =
+            on(o->get<Image>()) || on(o->get<Text>()) || on(o->get<Button>()) || on(o->get<Slider>());
         if (!catches || !b.contains(p)) continue;
         // Bubble up to the nearest button or slider, as a label on a button presses the button.
         for (GameObject* up = o; up; up = up->parent()) {

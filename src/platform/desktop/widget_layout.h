@@ -15,8 +15,8 @@ struct Affine2 {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
     [[nodiscard]] Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     [[nodiscard]] Affine2 operator*(const Affine2& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     // Identity when the map is degenerate (a widget squashed to nothing).
     [[nodiscard]] Affine2 inverse() const;
@@ -29,7 +29,7 @@ struct Affine2 {
 // The canvas on a window: the canvas keeps its 1280×720 units along the tighter window side
 // and grows along the other, so anchored widgets stay at their edges on any aspect ratio.
 struct CanvasFrame {
-    float scale = 1;             // window pixels per canvas unit
+    float scale = 1;                        // window pixels per canvas unit
     Vec2 size{kCanvasWidth, kCanvasHeight}; // canvas units covering the window
     [[nodiscard]] Vec2 toPixels(Vec2 canvas) const { return canvas * scale; }
     [[nodiscard]] Vec2 toCanvas(Vec2 pixels) const { return pixels * (1.0f / scale); }

@@ -17,14 +17,34 @@ namespace ht {
 namespace {
 
 enum class SpriteKind {
-    Panel, Backdrop, Circle, Star, StarEmpty, Lock, ArrowRight, ArrowLeft, Tick, Gear, Hand, Pedal, Turn, Spinner,
-    Video, Ramp, Loop, Checker, Coins, Portrait, Frame
+    Panel,
+    Backdrop,
+    Circle,
+    Star,
+    StarEmpty,
+    Lock,
+    ArrowRight,
+    ArrowLeft,
+    Tick,
+    Gear,
+    Hand,
+    Pedal,
+    Turn,
+    Spinner,
+    Video,
+    Ramp,
+    Loop,
+    Checker,
+    Coins,
+    Portrait,
+    Frame
 };
 
 // Sprites are named pictures that we draw ourselves; the name says which picture.
 SpriteKind spriteKind(const std::string& name) {
     std::string n = name;
-    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(n.begin(), n.end(), n.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     auto has = [&](const char* k) { return n.find(k) != std::string::npos; };
     if (has("backdrop") || has("background")) return SpriteKind::Backdrop;
     if (has("star_empty") || has("star_off")) return SpriteKind::StarEmpty;
@@ -42,7 +62,8 @@ SpriteKind spriteKind(const std::string& name) {
     if (has("checker") || has("finish")) return SpriteKind::Checker;
     if (has("portrait") || has("driver")) return SpriteKind::Portrait;
     if (has("frame")) return SpriteKind::Frame;
-    if (has("box") || has("bar") || has("track") || has("panel") || has("tile") || has("banner")) return SpriteKind::Panel;
+    if (has("box") || has("bar") || has("track") || has("panel") || has("tile") || has("banner"))
+        return SpriteKind::Panel;
     if (has("coins")) return SpriteKind::Coins;
     if (has("arrow_left") || has("left") || has("prev")) return SpriteKind::ArrowLeft;
     if (has("arrow") || has("right") || has("next")) return SpriteKind::ArrowRight;
@@ -53,13 +74,15 @@ SpriteKind spriteKind(const std::string& name) {
 
 ImU32 rgba(Colour c, float tint = 1, float alphaMul = 1) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(std::min(c.r * tint, 1.0f), std::min(c.g * tint, 1.0f),
-                                                 std::min(c.b * tint, 1.0f), std::clamp(c.a * alphaMul, 0.0f, 1.0f)));
+                                                 std::min(c.b * tint, 1.0f),
+                                                 std::clamp(c.a * alphaMul, 0.0f, 1.0f)));
 }
 
 // Draws in the widget's own units; the caller maps the new vertices to pixels afterwards.
 class LocalDraw {
 public:
-    LocalDraw(ImDrawList* dl, const Affine2& toPixels) : dl_(dl), map_(toPixels), start_(dl->VtxBuffer.Size) {}
+    LocalDraw(ImDrawList* dl, const Affine2& toPixels)
+        : dl_(dl), map_(toPixels), start_(dl->VtxBuffer.Size) {}
     ~LocalDraw() {
         for (int i = start_; i < dl_->VtxBuffer.Size; ++i) {
             ImVec2& p = dl_->VtxBuffer[i].pos;
@@ -97,12 +120,15 @@ void star(ImDrawList* dl, ImVec2 c, float r, ImU32 col, bool filled) {
         pts[i] = ImVec2(c.x + std::cos(a) * rr, c.y + std::sin(a) * rr);
     }
     if (filled)
-        for (int i = 0; i < 10; ++i) dl->AddTriangleFilled(c, pts[i], pts[(i + 1) % 10], col);
+        for (int i = 0; i < 10; ++i)
+            dl->AddTriangleFilled(c, pts[i], pts[(i + 1) % 10], col);
     else
         dl->AddPolyline(pts, 10, col, ImDrawFlags_Closed, std::max(1.5f, r * 0.12f));
 }
 
-ImVec2 at(ImVec2 c, float r, float angle) { return ImVec2(c.x + std::cos(angle) * r, c.y + std::sin(angle) * r); }
+ImVec2 at(ImVec2 c, float r, float angle) {
+    return ImVec2(c.x + std::cos(angle) * r, c.y + std::sin(angle) * r);
+}
 
 // A glyph for an icon-style button: the image colour is the glyph, on a dark disc so a caption
 // in the usual light text stays readable over it.
@@ -115,7 +141,8 @@ void gear(ImDrawList* dl, ImVec2 c, float r, ImU32 col) {
     for (int i = 0; i < teeth; ++i) {
         float a = 2 * kPi * static_cast<float>(i) / teeth;
         float w = kPi / teeth * 0.55f;
-        ImVec2 q[4] = {at(c, r * 0.62f, a - w), at(c, r, a - w * 0.7f), at(c, r, a + w * 0.7f), at(c, r * 0.62f, a + w)};
+        ImVec2 q[4] = {at(c, r * 0.62f, a - w), at(c, r, a - w * 0.7f), at(c, r, a + w * 0.7f),
+                       at(c, r * 0.62f, a + w)};
         dl->AddConvexPolyFilled(q, 4, col);
     }
     dl->AddCircle(c, r * 0.52f, col, 32, r * 0.26f);
@@ -126,7 +153,8 @@ void turnArrow(ImDrawList* dl, ImVec2 c, float r, ImU32 col) {
     dl->PathArcTo(c, r * 0.62f, -kPi * 0.35f, kPi * 1.25f, 28);
     dl->PathStroke(col, 0, th);
     ImVec2 tip = at(c, r * 0.62f, -kPi * 0.35f);
-    dl->AddTriangleFilled(ImVec2(tip.x - r * 0.05f, tip.y - r * 0.38f), ImVec2(tip.x + r * 0.34f, tip.y + r * 0.02f),
+    dl->AddTriangleFilled(ImVec2(tip.x - r * 0.05f, tip.y - r * 0.38f),
+                          ImVec2(tip.x + r * 0.34f, tip.y + r * 0.02f),
                           ImVec2(tip.x - r * 0.26f, tip.y + r * 0.22f), col);
 }
 
@@ -153,11 +181,13 @@ void drawImage(ImDrawList* dl, const Image& img, Vec2 size, float tint, float al
     float rounding = std::min(std::min(w, h) * (img.sprite.name.empty() ? 0.0f : 0.18f), 22.0f);
     if (w >= kCanvasWidth * 0.95f && h >= kCanvasHeight * 0.95f) rounding = 0; // a screen cover
     if (img.fill == Image::Fill::Horizontal) {
-        if (f > 0) panel(dl, ImVec2(0, 0), ImVec2(w * f, h), c, tint, alpha, std::min(rounding, w * f * 0.5f));
+        if (f > 0)
+            panel(dl, ImVec2(0, 0), ImVec2(w * f, h), c, tint, alpha, std::min(rounding, w * f * 0.5f));
         return;
     }
     if (img.fill == Image::Fill::Vertical) {
-        if (f > 0) panel(dl, ImVec2(0, h * (1 - f)), ImVec2(w, h), c, tint, alpha, std::min(rounding, h * f * 0.5f));
+        if (f > 0)
+            panel(dl, ImVec2(0, h * (1 - f)), ImVec2(w, h), c, tint, alpha, std::min(rounding, h * f * 0.5f));
         return;
     }
     if (img.fill == Image::Fill::Radial) {
@@ -177,12 +207,15 @@ void drawImage(ImDrawList* dl, const Image& img, Vec2 size, float tint, float al
     const ImU32 light = rgba({1, 1, 1, 0.9f}, 1, alpha * c.a);
     const ImU32 dark = rgba({0.05f, 0.05f, 0.08f, 0.85f}, 1, alpha * c.a);
     switch (kind) {
-    case SpriteKind::Panel: panel(dl, ImVec2(0, 0), ImVec2(w, h), c, tint, alpha, rounding); break;
+    case SpriteKind::Panel:
+        panel(dl, ImVec2(0, 0), ImVec2(w, h), c, tint, alpha, rounding);
+        break;
     case SpriteKind::Backdrop: {
         // Full-screen backdrops: the colour deepening towards the bottom.
         Colour top{c.r * 2.4f, c.g * 2.4f, c.b * 2.4f, c.a}, bottom{c.r * 0.8f, c.g * 0.8f, c.b * 0.8f, c.a};
-        dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(w, h), rgba(top, tint, alpha), rgba(top, tint, alpha),
-                                    rgba(bottom, tint, alpha), rgba(bottom, tint, alpha));
+        dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(w, h), rgba(top, tint, alpha),
+                                    rgba(top, tint, alpha), rgba(bottom, tint, alpha),
+                                    rgba(bottom, tint, alpha));
         break;
     }
     case SpriteKind::Frame:
@@ -194,17 +227,22 @@ void drawImage(ImDrawList* dl, const Image& img, Vec2 size, float tint, float al
         break;
     case SpriteKind::Coins:
         for (int i = 0; i < 3; ++i) {
-            ImVec2 cc(ctr.x - r * 0.45f + static_cast<float>(i) * r * 0.45f, ctr.y + (i == 1 ? -r * 0.25f : r * 0.15f));
+            ImVec2 cc(ctr.x - r * 0.45f + static_cast<float>(i) * r * 0.45f,
+                      ctr.y + (i == 1 ? -r * 0.25f : r * 0.15f));
             dl->AddCircleFilled(cc, r * 0.5f, col, 28);
             dl->AddCircle(cc, r * 0.38f, rgba({1, 1, 1, 0.4f}, 1, alpha), 28, std::max(1.0f, r * 0.05f));
         }
         break;
-    case SpriteKind::Star: star(dl, ctr, r, col, true); break;
-    case SpriteKind::StarEmpty: star(dl, ctr, r * 0.92f, col, false); break;
+    case SpriteKind::Star:
+        star(dl, ctr, r, col, true);
+        break;
+    case SpriteKind::StarEmpty:
+        star(dl, ctr, r * 0.92f, col, false);
+        break;
     case SpriteKind::Lock: {
         float bw = r * 1.3f, bh = r * 1.0f;
-        dl->AddRectFilled(ImVec2(ctr.x - bw / 2, ctr.y - bh * 0.1f), ImVec2(ctr.x + bw / 2, ctr.y + bh * 0.9f), col,
-                          r * 0.12f);
+        dl->AddRectFilled(ImVec2(ctr.x - bw / 2, ctr.y - bh * 0.1f),
+                          ImVec2(ctr.x + bw / 2, ctr.y + bh * 0.9f), col, r * 0.12f);
         dl->PathArcTo(ImVec2(ctr.x, ctr.y - bh * 0.1f), bw * 0.32f, kPi, 2 * kPi, 16);
         dl->PathStroke(col, 0, std::max(1.0f, r * 0.16f));
         dl->AddCircleFilled(ImVec2(ctr.x, ctr.y + bh * 0.35f), r * 0.12f, dark, 12);
@@ -213,13 +251,15 @@ void drawImage(ImDrawList* dl, const Image& img, Vec2 size, float tint, float al
     case SpriteKind::ArrowRight:
     case SpriteKind::ArrowLeft: {
         float s = kind == SpriteKind::ArrowRight ? 1.0f : -1.0f;
-        dl->AddTriangleFilled(ImVec2(ctr.x + s * r * 0.8f, ctr.y), ImVec2(ctr.x - s * r * 0.6f, ctr.y - r * 0.8f),
+        dl->AddTriangleFilled(ImVec2(ctr.x + s * r * 0.8f, ctr.y),
+                              ImVec2(ctr.x - s * r * 0.6f, ctr.y - r * 0.8f),
                               ImVec2(ctr.x - s * r * 0.6f, ctr.y + r * 0.8f), col);
         break;
     }
     case SpriteKind::Tick: {
         panel(dl, ImVec2(0, 0), ImVec2(w, h), c, tint, alpha, rounding);
-        ImVec2 pts[3] = {ImVec2(w - r * 0.62f, r * 0.34f), ImVec2(w - r * 0.46f, r * 0.5f), ImVec2(w - r * 0.18f, r * 0.14f)};
+        ImVec2 pts[3] = {ImVec2(w - r * 0.62f, r * 0.34f), ImVec2(w - r * 0.46f, r * 0.5f),
+                         ImVec2(w - r * 0.18f, r * 0.14f)};
         dl->AddPolyline(pts, 3, light, 0, std::max(1.5f, r * 0.07f));
         break;
     }
@@ -231,14 +271,17 @@ void drawImage(ImDrawList* dl, const Image& img, Vec2 size, float tint, float al
         iconDisc(dl, ctr, r, alpha);
         turnArrow(dl, ctr, r * 0.9f, rgba(c, tint, alpha * 0.45f)); // faint: a caption may sit on it
         break;
-    case SpriteKind::Hand: hand(dl, w, h, col, dark); break;
+    case SpriteKind::Hand:
+        hand(dl, w, h, col, dark);
+        break;
     case SpriteKind::Pedal: {
         // A pedal plate with grooves across it.
         panel(dl, ImVec2(0, 0), ImVec2(w, h), c, tint, alpha, std::min(w, h) * 0.14f);
         const ImU32 groove = rgba({0, 0, 0, 0.28f}, 1, alpha);
         for (int i = 1; i <= 5; ++i) {
             float y = h * (0.12f + 0.76f * static_cast<float>(i) / 6.0f);
-            dl->AddRectFilled(ImVec2(w * 0.18f, y - h * 0.025f), ImVec2(w * 0.82f, y + h * 0.025f), groove, h * 0.02f);
+            dl->AddRectFilled(ImVec2(w * 0.18f, y - h * 0.025f), ImVec2(w * 0.82f, y + h * 0.025f), groove,
+                              h * 0.02f);
         }
         break;
     }
@@ -268,23 +311,25 @@ void drawImage(ImDrawList* dl, const Image& img, Vec2 size, float tint, float al
         dl->AddRectFilled(ImVec2(w * 0.06f, h * 0.78f), ImVec2(w * 0.94f, h * 0.86f), ground, h * 0.03f);
         ImVec2 car(w * 0.66f, h * 0.30f);
         if (kind == SpriteKind::Ramp) {
-            dl->AddTriangleFilled(ImVec2(w * 0.12f, h * 0.78f), ImVec2(w * 0.46f, h * 0.78f), ImVec2(w * 0.46f, h * 0.46f),
-                                  ground);
+            dl->AddTriangleFilled(ImVec2(w * 0.12f, h * 0.78f), ImVec2(w * 0.46f, h * 0.78f),
+                                  ImVec2(w * 0.46f, h * 0.46f), ground);
         } else {
             dl->AddRectFilled(ImVec2(w * 0.46f, h * 0.50f), ImVec2(w * 0.54f, h * 0.78f), ground);
             dl->AddCircle(ImVec2(w * 0.30f, h * 0.44f), h * 0.24f, ground, 40, h * 0.06f);
             car = ImVec2(w * 0.72f, h * 0.40f);
         }
         const float cw = w * 0.16f, ch = h * 0.09f;
-        dl->AddRectFilled(ImVec2(car.x - cw / 2, car.y - ch / 2), ImVec2(car.x + cw / 2, car.y + ch / 2), light, ch * 0.3f);
-        dl->AddRectFilled(ImVec2(car.x - cw * 0.25f, car.y - ch * 1.1f), ImVec2(car.x + cw * 0.2f, car.y - ch / 2), light,
-                          ch * 0.3f);
+        dl->AddRectFilled(ImVec2(car.x - cw / 2, car.y - ch / 2), ImVec2(car.x + cw / 2, car.y + ch / 2),
+                          light, ch * 0.3f);
+        dl->AddRectFilled(ImVec2(car.x - cw * 0.25f, car.y - ch * 1.1f),
+                          ImVec2(car.x + cw * 0.2f, car.y - ch / 2), light, ch * 0.3f);
         dl->AddCircleFilled(ImVec2(car.x - cw * 0.3f, car.y + ch * 0.55f), ch * 0.45f, dark, 14);
         dl->AddCircleFilled(ImVec2(car.x + cw * 0.3f, car.y + ch * 0.55f), ch * 0.45f, dark, 14);
         for (int i = 0; i < 3; ++i) {
             float y = car.y - ch * 0.6f + static_cast<float>(i) * ch * 0.6f;
-            dl->AddLine(ImVec2(car.x - cw * (0.8f + 0.25f * static_cast<float>(i)), y), ImVec2(car.x - cw * 0.6f, y),
-                        rgba({1, 1, 1, 0.5f}, 1, alpha), std::max(1.0f, h * 0.015f));
+            dl->AddLine(ImVec2(car.x - cw * (0.8f + 0.25f * static_cast<float>(i)), y),
+                        ImVec2(car.x - cw * 0.6f, y), rgba({1, 1, 1, 0.5f}, 1, alpha),
+                        std::max(1.0f, h * 0.015f));
         }
         break;
     }
@@ -339,7 +384,8 @@ void drawTextIn(ImDrawList* dl, ImFont* font, const std::string& text, float fon
             if (cut == ls) cut = std::min(nl, ls + 1);
             lines.push_back({ls, cut});
             ls = cut;
-            while (ls < nl && *ls == ' ') ++ls;
+            while (ls < nl && *ls == ' ')
+                ++ls;
         }
         if (nl == s) lines.push_back({s, s});
         s = nl < end ? nl + 1 : end;
@@ -426,9 +472,11 @@ void main() { fragColour = vec4(vColour.rgb, vColour.a * texture(uFont, vUv).r);
     glBindBuffer(GL_ARRAY_BUFFER, vertices_.id());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.id());
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<const void*>(offsetof(ImDrawVert, pos)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                          reinterpret_cast<const void*>(offsetof(ImDrawVert, pos)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<const void*>(offsetof(ImDrawVert, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                          reinterpret_cast<const void*>(offsetof(ImDrawVert, uv)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
                           reinterpret_cast<const void*>(offsetof(ImDrawVert, col)));
@@ -447,7 +495,9 @@ void WidgetRenderer::beginFrame() {
     frame_ = canvasFor(io.DisplaySize.x, io.DisplaySize.y);
 }
 
-void WidgetRenderer::relayout(const Engine& engine) { boxes_ = layoutWidgets(engine, frame_.size); }
+void WidgetRenderer::relayout(const Engine& engine) {
+    boxes_ = layoutWidgets(engine, frame_.size);
+}
 
 bool WidgetRenderer::screenCovered() const {
     const Vec2 size = frame_.size;
@@ -464,13 +514,16 @@ bool WidgetRenderer::screenCovered() const {
     return false;
 }
 
-ImDrawList* WidgetRenderer::overlay() const { return ImGui::GetForegroundDrawList(); }
+ImDrawList* WidgetRenderer::overlay() const {
+    return ImGui::GetForegroundDrawList();
+}
 
 void WidgetRenderer::drawWidgets(const Engine& engine) {
     relayout(engine);
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     dl->PushClipRect(ImVec2(-1e6f, -1e6f), ImVec2(1e6f, 1e6f), false);
-    for (const WidgetBox& box : boxes_) drawBox(dl, box);
+    for (const WidgetBox& box : boxes_)
+        drawBox(dl, box);
     dl->PopClipRect();
 }
 
@@ -525,13 +578,15 @@ void WidgetRenderer::renderDrawData(const ImDrawData& data) {
                     static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
         for (const ImDrawCmd& cmd : list->CmdBuffer)
             for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i)
-                indexData_[idx + i] = static_cast<std::uint32_t>(vtx + cmd.VtxOffset + list->IdxBuffer.Data[i]);
+                indexData_[idx + i] =
+                    static_cast<std::uint32_t>(vtx + cmd.VtxOffset + list->IdxBuffer.Data[i]);
         vtx += static_cast<std::size_t>(list->VtxBuffer.Size);
         idx += static_cast<std::size_t>(list->IdxBuffer.Size);
     }
     glBindVertexArray(vao_.id());
     glBindBuffer(GL_ARRAY_BUFFER, vertices_.id());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexData_.size()), vertexData_.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexData_.size()), vertexData_.data(),
+                 GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexData_.size() * sizeof(std::uint32_t)),
                  indexData_.data(), GL_STREAM_DRAW);
 
@@ -570,8 +625,9 @@ void WidgetRenderer::renderDrawData(const ImDrawData& data) {
                 continue;
             }
             const float fx = data.FramebufferScale.x, fy = data.FramebufferScale.y;
-            const ImVec4 clip((cmd.ClipRect.x - data.DisplayPos.x) * fx, (cmd.ClipRect.y - data.DisplayPos.y) * fy,
-                              (cmd.ClipRect.z - data.DisplayPos.x) * fx, (cmd.ClipRect.w - data.DisplayPos.y) * fy);
+            const ImVec4 clip(
+                (cmd.ClipRect.x - data.DisplayPos.x) * fx, (cmd.ClipRect.y - data.DisplayPos.y) * fy,
+                (cmd.ClipRect.z - data.DisplayPos.x) * fx, (cmd.ClipRect.w - data.DisplayPos.y) * fy);
             if (clip.z <= clip.x || clip.w <= clip.y) continue;
             glScissor(static_cast<int>(clip.x), static_cast<int>(static_cast<float>(fbH) - clip.w),
                       static_cast<int>(clip.z - clip.x), static_cast<int>(clip.w - clip.y));
@@ -593,7 +649,8 @@ void WidgetRenderer::renderDrawData(const ImDrawData& data) {
             bool runPlain = true;
             for (unsigned i = first; i + 2 < end; i += 3) {
                 const ImDrawVert* base = verts + cmd.VtxOffset;
-                const bool p = atlas && plain(base[ids[i]]) && plain(base[ids[i + 1]]) && plain(base[ids[i + 2]]);
+                const bool p =
+                    atlas && plain(base[ids[i]]) && plain(base[ids[i + 1]]) && plain(base[ids[i + 2]]);
                 if (i == first)
                     runPlain = p;
                 else if (p != runPlain) {

@@ -31,7 +31,9 @@ void civilFromDays(long long z, int& y, int& m, int& d) {
     y = static_cast<int>(yy + (m <= 2));
 }
 
-long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+long long floorDiv(long long a, long long b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 } // namespace
 
@@ -52,7 +54,8 @@ long long unixSecondsFromUtc(const UtcDateTime& t) {
     long long y = floorDiv(months, 12);
     unsigned m = static_cast<unsigned>(months - y * 12 + 1);
     long long days = daysFromCivil(y, m, 1) + (t.day - 1);
-    return days * 86400 + static_cast<long long>(t.hour) * 3600 + static_cast<long long>(t.minute) * 60 + t.second;
+    return days * 86400 + static_cast<long long>(t.hour) * 3600 + static_cast<long long>(t.minute) * 60 +
+           t.second;
 }
 
 UtcDateTime Device::utcNow() const {
@@ -67,7 +70,9 @@ void Device::advanceDays(int days) {
     pinned_ = utcFromUnixSeconds(unixSecondsFromUtc(base) + static_cast<long long>(days) * 86400);
 }
 
-void Device::openURL(std::string_view address) { opened_.emplace_back(address); }
+void Device::openURL(std::string_view address) {
+    opened_.emplace_back(address);
+}
 
 Device& device(Engine& e) {
     if (Device* d = e.service<Device>()) return *d;

@@ -3,10 +3,10 @@
 // The clock can be pinned (tests, demos) so a calendar check is reproducible; an address is
 // only recorded here (the desktop door may show it) — no shell or browser is ever started
 // from the game.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <optional>
 
 namespace ht {
 

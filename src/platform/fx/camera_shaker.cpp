@@ -36,8 +36,8 @@ float valueNoise(std::uint32_t seed, std::uint32_t axis, float t) {
 
 } // namespace
 
-CameraShakeInstance::CameraShakeInstance(float magnitude_, float roughness_, float fadeInTime, float fadeOutTime,
-                                         std::uint32_t seed)
+CameraShakeInstance::CameraShakeInstance(float magnitude_, float roughness_, float fadeInTime,
+                                         float fadeOutTime, std::uint32_t seed)
     : magnitude(magnitude_), roughness(roughness_), fadeInTime_(std::max(fadeInTime, 0.0f)),
       fadeOutTime_(std::max(fadeOutTime, 0.0f)), seed_(seed) {
     if (fadeInTime_ <= 0.0f) {
@@ -78,9 +78,11 @@ ShakeOffset CameraShakeInstance::update(float dt) {
 CameraShaker::CameraShaker() = default;
 CameraShaker::~CameraShaker() = default;
 
-CameraShakeInstance& CameraShaker::shakeOnce(float magnitude, float roughness, float fadeInTime, float fadeOutTime) {
+CameraShakeInstance& CameraShaker::shakeOnce(float magnitude, float roughness, float fadeInTime,
+                                             float fadeOutTime) {
     nextSeed_ = hash32(nextSeed_ + 0x6d2b79f5u);
-    shakes_.push_back(std::make_unique<CameraShakeInstance>(magnitude, roughness, fadeInTime, fadeOutTime, nextSeed_));
+    shakes_.push_back(
+        std::make_unique<CameraShakeInstance>(magnitude, roughness, fadeInTime, fadeOutTime, nextSeed_));
     return *shakes_.back();
 }
 
@@ -96,10 +98,13 @@ ShakeOffset CameraShaker::advance(float dt) {
     return sum;
 }
 
-void CameraShaker::onCreate() { engine().provide<CameraShaker>(this); }
+void CameraShaker::onCreate() {
+    engine().provide<CameraShaker>(this);
+}
 
 void CameraShaker::onDestroy() {
-    if (engine().service<CameraShaker>() == this) engine().provide<CameraShaker>(static_cast<CameraShaker*>(nullptr));
+    if (engine().service<CameraShaker>() == this)
+        engine().provide<CameraShaker>(static_cast<CameraShaker*>(nullptr));
 }
 
 void CameraShaker::onUpdate() {

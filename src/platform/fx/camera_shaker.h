@@ -47,7 +47,7 @@ private:
     float fadeInDone_ = 0;  // seconds of fade-in behind us
     float fadeOutLeft_ = 0; // seconds of fade-out still ahead
     bool fadingOut_ = false;
-    float tick_ = 0;        // position along the noise, in cells
+    float tick_ = 0; // position along the noise, in cells
     std::uint32_t seed_;
 };
 
@@ -57,7 +57,9 @@ public:
     ~CameraShaker() override;
 
     // The scene's shaker, or null when the scene has none.
-    [[nodiscard]] static CameraShaker* instance(const Engine& engine) { return engine.service<CameraShaker>(); }
+    [[nodiscard]] static CameraShaker* instance(const Engine& engine) {
+        return engine.service<CameraShaker>();
+    }
 
     // Starts a one-shot shake and hands it back so its influences can be set. The reference
     // stays valid until the shake has faded out (at the earliest the next frame).

@@ -8,10 +8,13 @@ namespace ht {
 namespace {
 
 int segments(int vibrato, float duration) {
-    return std::max(2, static_cast<int>(std::lround(static_cast<float>(std::max(0, vibrato)) * std::max(0.0f, duration))));
+    return std::max(2, static_cast<int>(
+                           std::lround(static_cast<float>(std::max(0, vibrato)) * std::max(0.0f, duration))));
 }
 
-Vec3 roundVec(Vec3 v) { return {std::round(v.x), std::round(v.y), std::round(v.z)}; }
+Vec3 roundVec(Vec3 v) {
+    return {std::round(v.x), std::round(v.y), std::round(v.z)};
+}
 
 TweenRunner& runnerOf(GameObject& obj) {
     if (auto* r = obj.get<TweenRunner>()) return *r;
@@ -30,7 +33,8 @@ std::vector<Vec3> shakeWaypoints(const ShakeSettings& s, Random& random) {
     for (int k = 0; k < n - 1; ++k) {
         const float fade = s.fadeOut ? static_cast<float>(n - k) / static_cast<float>(n) : 1.0f;
         const float a = angle * kDeg2Rad;
-        pts.push_back(Vec3{std::cos(a) * s.strength.x, std::sin(a) * s.strength.y, zSign * s.strength.z} * fade);
+        pts.push_back(Vec3{std::cos(a) * s.strength.x, std::sin(a) * s.strength.y, zSign * s.strength.z} *
+                      fade);
         // Mostly back across the centre, so the object shakes rather than wanders.
         angle += 180.0f + random.range(-spread * 0.5f, spread * 0.5f);
         zSign = -zSign;
@@ -71,8 +75,8 @@ TweenId TweenRunner::start(TweenProperty property, std::vector<Vec3> waypoints, 
             break;
         }
     if (waypoints.empty()) waypoints.push_back({});
-    Tween t{nextId++, property, read(property), std::move(waypoints), std::max(0.0f, duration), 0, snapping,
-            std::move(onComplete)};
+    Tween t{nextId++, property, read(property),       std::move(waypoints), std::max(0.0f, duration),
+            0,        snapping, std::move(onComplete)};
     tweens_.push_back(std::move(t));
     return tweens_.back().id;
 }
@@ -84,7 +88,8 @@ bool TweenRunner::running(TweenId id) const {
 void TweenRunner::kill(bool complete) {
     std::vector<Tween> gone = std::move(tweens_);
     tweens_.clear();
-    for (auto& t : gone) write(t.property, t.base);
+    for (auto& t : gone)
+        write(t.property, t.base);
     if (complete)
         for (auto& t : gone)
             if (t.onComplete) t.onComplete();
@@ -139,15 +144,18 @@ void TweenRunner::onUpdate() {
         }
     }
     // Callbacks last: one may start the next tween on this very runner.
-    for (auto& f : finished) f();
+    for (auto& f : finished)
+        f();
 }
 
-TweenId shake(GameObject& obj, TweenProperty property, const ShakeSettings& s, std::function<void()> onComplete) {
+TweenId shake(GameObject& obj, TweenProperty property, const ShakeSettings& s,
+              std::function<void()> onComplete) {
     TweenRunner& r = runnerOf(obj);
     return r.start(property, shakeWaypoints(s, r.random()), s.duration, s.snapping, std::move(onComplete));
 }
 
-TweenId punch(GameObject& obj, TweenProperty property, const PunchSettings& p, std::function<void()> onComplete) {
+TweenId punch(GameObject& obj, TweenProperty property, const PunchSettings& p,
+              std::function<void()> onComplete) {
     return runnerOf(obj).start(property, punchWaypoints(p), p.duration, p.snapping, std::move(onComplete));
 }
 

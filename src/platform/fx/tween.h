@@ -15,7 +15,7 @@ namespace ht {
 enum class TweenProperty { LocalPosition, LocalScale };
 
 struct ShakeSettings {
-    float duration = 1.0f; // seconds
+    float duration = 1.0f;  // seconds
     Vec3 strength{1, 1, 1}; // largest offset per axis
     int vibrato = 10;       // direction changes per second
     float randomness = 90;  // degrees, 0..180: how far each new direction strays from the reverse of the last
@@ -70,8 +70,10 @@ private:
 
 // A new tween of a property replaces one still running on that property (which is put back
 // first), so repeated pulses never drift the object.
-TweenId shake(GameObject& obj, TweenProperty property, const ShakeSettings& s, std::function<void()> onComplete = {});
-TweenId punch(GameObject& obj, TweenProperty property, const PunchSettings& p, std::function<void()> onComplete = {});
+TweenId shake(GameObject& obj, TweenProperty property, const ShakeSettings& s,
+              std::function<void()> onComplete = {});
+TweenId punch(GameObject& obj, TweenProperty property, const PunchSettings& p,
+              std::function<void()> onComplete = {});
 inline TweenId shakePosition(GameObject& obj, const ShakeSettings& s, std::function<void()> onComplete = {}) {
     return shake(obj, TweenProperty::LocalPosition, s, std::move(onComplete));
 }

@@ -10,11 +10,21 @@ namespace ht {
 class Collider;
 class RigidBody;
 
-inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
-inline Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline Quat fromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-inline btTransform toBt(Vec3 p, Quat q) { return btTransform(toBt(q), toBt(p)); }
+inline btVector3 toBt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline Vec3 fromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion toBt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quat fromBt(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+inline btTransform toBt(Vec3 p, Quat q) {
+    return btTransform(toBt(q), toBt(p));
+}
 
 // What a btCollisionObject's user pointer refers to (kept in its user index).
 enum class OwnerKind : int { None = 0, StaticCollider = 1, Body = 2 };
@@ -23,7 +33,9 @@ inline void tagOwner(btCollisionObject& o, OwnerKind kind, void* owner) {
     o.setUserIndex(static_cast<int>(kind));
     o.setUserPointer(owner);
 }
-inline OwnerKind ownerKind(const btCollisionObject& o) { return static_cast<OwnerKind>(o.getUserIndex()); }
+inline OwnerKind ownerKind(const btCollisionObject& o) {
+    return static_cast<OwnerKind>(o.getUserIndex());
+}
 
 // The world a component lives in, as the Bullet objects see it. The collision configuration
 // (algorithm factories and the manifold and algorithm pools, a few megabytes that are cleared
@@ -45,8 +57,8 @@ struct BulletWorld {
     void addStatic(btCollisionObject& o, int group, int mask) {
         btVector3 lo, hi;
         o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
-        o.setBroadphaseHandle(
-            broadphase.createProxy(lo, hi, o.getCollisionShape()->getShapeType(), &o, group, mask, &dispatcher));
+        o.setBroadphaseHandle(broadphase.createProxy(lo, hi, o.getCollisionShape()->getShapeType(), &o, group,
+                                                     mask, &dispatcher));
     }
     void removeStatic(btCollisionObject& o) {
         btBroadphaseProxy* bp = o.getBroadphaseHandle();

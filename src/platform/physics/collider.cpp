@@ -19,12 +19,16 @@ struct OwningCompound final : btCompoundShape {
     std::vector<std::unique_ptr<btCollisionShape>> parts;
 };
 
-btTransform objectWorld(const GameObject& o) { return toBt(o.position(), o.rotation()); }
+btTransform objectWorld(const GameObject& o) {
+    return toBt(o.position(), o.rotation());
+}
 
 } // namespace
 
 Collider::Collider() = default;
-Collider::~Collider() { leaveWorld(); }
+Collider::~Collider() {
+    leaveWorld();
+}
 
 RigidBody* Collider::attachedBody() const {
     for (const GameObject* o = &gameObject(); o; o = o->parent())
@@ -32,7 +36,9 @@ RigidBody* Collider::attachedBody() const {
     return nullptr;
 }
 
-bool Collider::inWorld() const { return static_ != nullptr || (body_ && body_->inWorld()); }
+bool Collider::inWorld() const {
+    return static_ != nullptr || (body_ && body_->inWorld());
+}
 
 btCollisionShape& Collider::shape(bool forBody) {
     if (!shape_ || (!convex() && shapeForBody_ != forBody)) {
@@ -73,9 +79,15 @@ void Collider::changed() {
     }
 }
 
-void Collider::onShown() { enterWorld(); }
-void Collider::onHidden() { leaveWorld(); }
-void Collider::onDestroy() { leaveWorld(); }
+void Collider::onShown() {
+    enterWorld();
+}
+void Collider::onHidden() {
+    leaveWorld();
+}
+void Collider::onDestroy() {
+    leaveWorld();
+}
 
 void Collider::enterWorld() {
     PhysicsWorld* w = PhysicsWorld::of(engine());
@@ -96,7 +108,8 @@ void Collider::enterWorld() {
     if (static_) return;
     static_ = std::make_unique<btCollisionObject>();
     static_->setCollisionShape(&shape(false));
-    static_->setWorldTransform(objectWorld(gameObject()) * btTransform(btQuaternion::getIdentity(), toBt(center_)));
+    static_->setWorldTransform(objectWorld(gameObject()) *
+                               btTransform(btQuaternion::getIdentity(), toBt(center_)));
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (trigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     // Triangle meshes have their contacts' normals mended at internal edges.
@@ -187,31 +200,37 @@ std::unique_ptr<btCollisionShape> MeshCollider::makeShape(bool forBody) {
     good.reserve(indices_.size());
     std::size_t dropped = 0;
     for (std::size_t i = 0; i + 2 < indices_.size(); i += 3) {
-        if (indices_[i] < vertices_.size() && indices_[i + 1] < vertices_.size() && indices_[i + 2] < vertices_.size())
+        if (indices_[i] < vertices_.size() && indices_[i + 1] < vertices_.size() &&
+            indices_[i + 2] < vertices_.size())
             good.insert(good.end(), {indices_[i], indices_[i + 1], indices_[i + 2]});
         else
             ++dropped;
     }
     if (dropped || indices_.size() % 3 != 0)
         engine().log("MeshCollider on '" + gameObject().name() + "': dropped " + std::to_string(dropped) +
-                     " triangle(s) with bad indices" + (indices_.size() % 3 ? " and a trailing partial triangle" : ""));
+                     " triangle(s) with bad indices" +
+                     (indices_.size() % 3 ? " and a trailing partial triangle" : ""));
     if (good.empty() || vertices_.empty()) {
-        engine().log("MeshCollider on '" + gameObject().name() + "' has no triangles; it collides with nothing");
+        engine().log("MeshCollider on '" + gameObject().name() +
+                     "' has no triangles; it collides with nothing");
         return std::make_unique<btEmptyShape>();
     }
     if (forBody) {
         auto hull = std::make_unique<btConvexHullShape>();
-        for (Vec3 v : vertices_) hull->addPoint(toBt(v), false);
+        for (Vec3 v : vertices_)
+            hull->addPoint(toBt(v), false);
         hull->recalcLocalAabb();
         return hull;
     }
     indices_ = std::move(good);
     packed_.clear();
     packed_.reserve(vertices_.size() * 3);
-    for (Vec3 v : vertices_) packed_.insert(packed_.end(), {v.x, v.y, v.z});
+    for (Vec3 v : vertices_)
+        packed_.insert(packed_.end(), {v.x, v.y, v.z});
     auto arr = std::make_unique<btTriangleIndexVertexArray>(
-        static_cast<int>(indices_.size() / 3), reinterpret_cast<int*>(indices_.data()), 3 * static_cast<int>(sizeof(int)),
-        static_cast<int>(vertices_.size()), packed_.data(), 3 * static_cast<int>(sizeof(float)));
+        static_cast<int>(indices_.size() / 3), reinterpret_cast<int*>(indices_.data()),
+        3 * static_cast<int>(sizeof(int)), static_cast<int>(vertices_.size()), packed_.data(),
+        3 * static_cast<int>(sizeof(float)));
     auto shape = std::make_unique<btBvhTriangleMeshShape>(arr.get(), true);
     auto edges = std::make_unique<btTriangleInfoMap>();
     btGenerateInternalEdgeInfo(shape.get(), edges.get());
@@ -228,8 +247,8 @@ void CompoundCollider::setBoxes(std::vector<Box> boxes) {
 std::unique_ptr<btCollisionShape> CompoundCollider::makeShape(bool) {
     auto c = std::make_unique<OwningCompound>();
     for (const Box& b : boxes_) {
-        auto box = std::make_unique<btBoxShape>(
-            toBt(Vec3{std::max(b.size.x, 0.01f), std::max(b.size.y, 0.01f), std::max(b.size.z, 0.01f)} * 0.5f));
+        auto box = std::make_unique<btBoxShape>(toBt(
+            Vec3{std::max(b.size.x, 0.01f), std::max(b.size.y, 0.01f), std::max(b.size.z, 0.01f)} * 0.5f));
         box->setUserPointer(this);
         c->addChildShape(toBt(b.center, b.rotation.normalized()), box.get());
         c->parts.push_back(std::move(box));
@@ -247,7 +266,8 @@ RampMesh rampMesh(float width, float length, float height) {
     const float w = width * 0.5f;
     RampMesh m;
     // 0,1: low edge; 2,3: top of the high edge; 4,5: foot of the high edge.
-    m.vertices = {{-w, 0, 0}, {w, 0, 0}, {-w, height, length}, {w, height, length}, {-w, 0, length}, {w, 0, length}};
+    m.vertices = {{-w, 0, 0},          {w, 0, 0},       {-w, height, length},
+                  {w, height, length}, {-w, 0, length}, {w, 0, length}};
     m.indices = {0, 2, 3, 0, 3, 1,  // slope
                  4, 5, 3, 4, 3, 2,  // back wall
                  0, 4, 2, 1, 3, 5,  // sides

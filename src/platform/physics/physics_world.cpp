@@ -12,7 +12,9 @@ namespace ht {
 
 namespace {
 
-constexpr auto bits(CollisionGroup g) { return static_cast<std::uint16_t>(g); }
+constexpr auto bits(CollisionGroup g) {
+    return static_cast<std::uint16_t>(g);
+}
 
 // Trigger callbacks are protected members of Component; naming them through a class derived
 // from Component gives us member pointers that the physics step may call.
@@ -27,9 +29,12 @@ struct TriggerCallbacks : Component {
 
 GameObject* objectOf(const btCollisionObject& o) {
     switch (ownerKind(o)) {
-    case OwnerKind::Body: return &static_cast<RigidBody*>(o.getUserPointer())->gameObject();
-    case OwnerKind::StaticCollider: return &static_cast<Collider*>(o.getUserPointer())->gameObject();
-    case OwnerKind::None: break;
+    case OwnerKind::Body:
+        return &static_cast<RigidBody*>(o.getUserPointer())->gameObject();
+    case OwnerKind::StaticCollider:
+        return &static_cast<Collider*>(o.getUserPointer())->gameObject();
+    case OwnerKind::None:
+        break;
     }
     return nullptr;
 }
@@ -39,8 +44,10 @@ GameObject* objectOf(const btCollisionObject& o) {
 Collider* colliderOf(const btCollisionObject& o, const btCollisionShape* part) {
     if (part && part->getUserPointer()) return static_cast<Collider*>(part->getUserPointer());
     if (ownerKind(o) == OwnerKind::StaticCollider) return static_cast<Collider*>(o.getUserPointer());
-    if (auto* sh = o.getCollisionShape(); sh && sh->getUserPointer()) return static_cast<Collider*>(sh->getUserPointer());
-    if (auto* cs = dynamic_cast<const btCompoundShape*>(o.getCollisionShape()); cs && cs->getNumChildShapes() > 0)
+    if (auto* sh = o.getCollisionShape(); sh && sh->getUserPointer())
+        return static_cast<Collider*>(sh->getUserPointer());
+    if (auto* cs = dynamic_cast<const btCompoundShape*>(o.getCollisionShape());
+        cs && cs->getNumChildShapes() > 0)
         return static_cast<Collider*>(cs->getChildShape(0)->getUserPointer());
     return nullptr;
 }
@@ -56,7 +63,8 @@ btScalar combinedFriction(const btCollisionObject* a, const btCollisionObject* b
     const btBroadphaseProxy* pa = a->getBroadphaseHandle();
     const btBroadphaseProxy* pb = b->getBroadphaseHandle();
     const int car = bits(CollisionGroup::Car);
-    if (pa && pb && (pa->m_collisionFilterGroup & car) && (pb->m_collisionFilterGroup & car)) return kCarOnCarFriction;
+    if (pa && pb && (pa->m_collisionFilterGroup & car) && (pb->m_collisionFilterGroup & car))
+        return kCarOnCarFriction;
     return std::clamp(a->getFriction() * b->getFriction(), btScalar(-10), btScalar(10));
 }
 
@@ -87,7 +95,8 @@ std::uint16_t collisionMask(CollisionGroup g) {
     case CollisionGroup::Car:
         return bits(CollisionGroup::Static) | bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Car) |
                bits(CollisionGroup::Trigger);
-    case CollisionGroup::Trigger: return bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Car);
+    case CollisionGroup::Trigger:
+        return bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Car);
     case CollisionGroup::Debris:
         return bits(CollisionGroup::Static) | bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Debris);
     }
@@ -104,13 +113,16 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
 
 PhysicsWorld::~PhysicsWorld() {
     // Components may outlive us (a test tearing down in the other order): cut them loose.
-    for (auto* b : std::vector<RigidBody*>(bodies_)) b->detachFromWorld();
-    for (auto* c : std::vector<Collider*>(statics_)) c->detachFromWorld();
+    for (auto* b : std::vector<RigidBody*>(bodies_))
+        b->detachFromWorld();
+    for (auto* c : std::vector<Collider*>(statics_))
+        c->detachFromWorld();
     movedStatics_.clear();
     for (auto* l : listeners_)
         if (l) l->physicsWorldGone();
     engine_.removeSystem(*this);
-    if (engine_.service<PhysicsWorld>() == this) engine_.provide<PhysicsWorld>(static_cast<PhysicsWorld*>(nullptr));
+    if (engine_.service<PhysicsWorld>() == this)
+        engine_.provide<PhysicsWorld>(static_cast<PhysicsWorld*>(nullptr));
 }
 
 void PhysicsWorld::recreateBullet() {
@@ -127,7 +139,8 @@ void PhysicsWorld::recreateBullet() {
 void PhysicsWorld::setGravity(Vec3 g) {
     gravity_ = g;
     bt_->world.setGravity(toBt(g));
-    for (auto* b : bodies_) b->gravityChanged();
+    for (auto* b : bodies_)
+        b->gravityChanged();
 }
 
 void PhysicsWorld::sceneUnloading() {
@@ -144,7 +157,9 @@ void PhysicsWorld::maybeReset() {
         recreateBullet();
 }
 
-void PhysicsWorld::sceneLoaded(std::string_view) { resetPending_ = false; }
+void PhysicsWorld::sceneLoaded(std::string_view) {
+    resetPending_ = false;
+}
 
 void PhysicsWorld::addBody(RigidBody& b) {
     if (std::find(bodies_.begin(), bodies_.end(), &b) == bodies_.end()) bodies_.push_back(&b);
@@ -174,8 +189,9 @@ void PhysicsWorld::removeStatic(Collider& c) {
         c.moved_ = false;
     }
     if (c.staticObject()) forgetPairs(c.staticObject());
-    pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), [&](const TriggerPair& p) { return p.trigger == &c; }),
-                 pairs_.end());
+    pairs_.erase(
+        std::remove_if(pairs_.begin(), pairs_.end(), [&](const TriggerPair& p) { return p.trigger == &c; }),
+        pairs_.end());
     maybeReset();
 }
 
@@ -210,7 +226,8 @@ void PhysicsWorld::removeListener(PhysicsStepListener& l) {
 }
 
 void PhysicsWorld::physicsStep(float dt) {
-    for (auto* b : bodies_) b->preStep(dt);
+    for (auto* b : bodies_)
+        b->preStep(dt);
     // Following one cannot move another, so the list stays as it is while it is walked.
     for (auto* c : movedStatics_) {
         c->moved_ = false;
@@ -229,7 +246,8 @@ void PhysicsWorld::physicsStep(float dt) {
     bt_->world.stepSimulation(dt, 0, dt);
     ++steps_;
 
-    for (auto* b : bodies_) b->postStep();
+    for (auto* b : bodies_)
+        b->postStep();
     deliverTriggers();
 }
 
@@ -245,7 +263,8 @@ void PhysicsWorld::deliverTriggers() {
         const bool tb = !b->hasContactResponse() && ownerKind(*b) == OwnerKind::StaticCollider;
         if (ta == tb) continue;
         bool touching = false;
-        for (int k = 0; k < m->getNumContacts() && !touching; ++k) touching = m->getContactPoint(k).getDistance() <= 0;
+        for (int k = 0; k < m->getNumContacts() && !touching; ++k)
+            touching = m->getContactPoint(k).getDistance() <= 0;
         if (!touching) continue;
         const btCollisionObject* trig = ta ? a : b;
         const btCollisionObject* other = ta ? b : a;
@@ -264,18 +283,23 @@ void PhysicsWorld::deliverTriggers() {
         std::uint64_t order1, order2;
     };
     std::vector<Event> events;
-    auto whoOf = [](const TriggerPair& p) { return objectOf(*static_cast<const btCollisionObject*>(p.other)); };
+    auto whoOf = [](const TriggerPair& p) {
+        return objectOf(*static_cast<const btCollisionObject*>(p.other));
+    };
     // Both lists are sorted the same way: walk them together.
     std::size_t i = 0, j = 0;
     while (i < pairs_.size() || j < now.size()) {
         if (j == now.size() || (i < pairs_.size() && pairs_[i] < now[j])) {
-            if (GameObject* w = whoOf(pairs_[i])) events.push_back({2, pairs_[i].trigger, w, pairs_[i].tId, pairs_[i].oId});
+            if (GameObject* w = whoOf(pairs_[i]))
+                events.push_back({2, pairs_[i].trigger, w, pairs_[i].tId, pairs_[i].oId});
             ++i;
         } else if (i == pairs_.size() || now[j] < pairs_[i]) {
-            if (GameObject* w = whoOf(now[j])) events.push_back({0, now[j].trigger, w, now[j].tId, now[j].oId});
+            if (GameObject* w = whoOf(now[j]))
+                events.push_back({0, now[j].trigger, w, now[j].tId, now[j].oId});
             ++j;
         } else {
-            if (GameObject* w = whoOf(now[j])) events.push_back({1, now[j].trigger, w, now[j].tId, now[j].oId});
+            if (GameObject* w = whoOf(now[j]))
+                events.push_back({1, now[j].trigger, w, now[j].tId, now[j].oId});
             ++i;
             ++j;
         }
@@ -317,7 +341,8 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
                              const btCollisionObjectWrapper* w1, int, int) override {
         if (cp.getDistance() > 0) return 0;
         const btCollisionObjectWrapper* other = w0->getCollisionObject() == probe ? w1 : w0;
-        if (Collider* c = colliderOf(*other->getCollisionObject(), other->getCollisionShape())) hits.push_back(c);
+        if (Collider* c = colliderOf(*other->getCollisionObject(), other->getCollisionShape()))
+            hits.push_back(c);
         return 0;
     }
 };
@@ -334,14 +359,17 @@ std::vector<OverlapHit> PhysicsWorld::overlapSphere(Vec3 centre, float radius, b
     OverlapCallback cb;
     cb.probe = &probe;
     cb.m_collisionFilterGroup = bits(CollisionGroup::Dynamic);
-    cb.m_collisionFilterMask = includeTriggers ? 0xFFFF : static_cast<std::uint16_t>(0xFFFF & ~bits(CollisionGroup::Trigger));
+    cb.m_collisionFilterMask =
+        includeTriggers ? 0xFFFF : static_cast<std::uint16_t>(0xFFFF & ~bits(CollisionGroup::Trigger));
     bt_->world.contactTest(&probe, cb);
 
     std::vector<std::pair<std::pair<std::uint64_t, std::size_t>, Collider*>> keyed;
-    for (Collider* c : cb.hits) keyed.push_back({{c->gameObject().id(), componentIndex(*c)}, c});
+    for (Collider* c : cb.hits)
+        keyed.push_back({{c->gameObject().id(), componentIndex(*c)}, c});
     std::sort(keyed.begin(), keyed.end());
     keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
-    for (auto& [key, c] : keyed) out.push_back({c, &c->gameObject(), c->gameObject().get<RigidBody>()});
+    for (auto& [key, c] : keyed)
+        out.push_back({c, &c->gameObject(), c->gameObject().get<RigidBody>()});
     return out;
 }
 

@@ -89,10 +89,12 @@ public:
     // Every collider of an active object that overlaps the sphere, each once, ordered by
     // object creation order and then by component order on the object. Triggers included
     // unless told otherwise.
-    [[nodiscard]] std::vector<OverlapHit> overlapSphere(Vec3 centre, float radius, bool includeTriggers = true);
+    [[nodiscard]] std::vector<OverlapHit> overlapSphere(Vec3 centre, float radius,
+                                                        bool includeTriggers = true);
     // Closest solid hit on the segment from..to (triggers never block rays).
-    [[nodiscard]] std::optional<RayHit> raycast(Vec3 from, Vec3 to,
-                                                std::uint16_t mask = 0xFFFF & ~static_cast<std::uint16_t>(CollisionGroup::Trigger));
+    [[nodiscard]] std::optional<RayHit>
+    raycast(Vec3 from, Vec3 to,
+            std::uint16_t mask = 0xFFFF & ~static_cast<std::uint16_t>(CollisionGroup::Trigger));
 
     void addListener(PhysicsStepListener& l);
     void removeListener(PhysicsStepListener& l);

@@ -19,7 +19,9 @@ RigidBody::RigidBody(float massKg) : mass_(massKg > 0 ? massKg : 1.0f) {
     body_->setDamping(0, 0); // drag is ours, see preStep
 }
 
-RigidBody::~RigidBody() { detachFromWorld(); }
+RigidBody::~RigidBody() {
+    detachFromWorld();
+}
 
 void RigidBody::setMass(float kg) {
     mass_ = kg > 0 ? kg : mass_;
@@ -62,7 +64,9 @@ void RigidBody::setCenterOfMass(Vec3 local) {
     colliderChanged();
 }
 
-Vec3 RigidBody::worldCenterOfMass() const { return fromBt(body_->getCenterOfMassPosition()); }
+Vec3 RigidBody::worldCenterOfMass() const {
+    return fromBt(body_->getCenterOfMassPosition());
+}
 
 void RigidBody::setGroup(CollisionGroup g) {
     if (group_ == g) return;
@@ -75,7 +79,9 @@ void RigidBody::setSleepingAllowed(bool on) {
     body_->forceActivationState(kinematic_ || !on ? DISABLE_DEACTIVATION : ACTIVE_TAG);
 }
 
-Vec3 RigidBody::velocity() const { return fromBt(body_->getLinearVelocity()); }
+Vec3 RigidBody::velocity() const {
+    return fromBt(body_->getLinearVelocity());
+}
 
 void RigidBody::setVelocity(Vec3 v) {
     if (kinematic_) return;
@@ -83,7 +89,9 @@ void RigidBody::setVelocity(Vec3 v) {
     body_->activate(true);
 }
 
-Vec3 RigidBody::angularVelocity() const { return fromBt(body_->getAngularVelocity()); }
+Vec3 RigidBody::angularVelocity() const {
+    return fromBt(body_->getAngularVelocity());
+}
 
 void RigidBody::setAngularVelocity(Vec3 w) {
     if (kinematic_) return;
@@ -159,7 +167,9 @@ void RigidBody::onHidden() {
     w->removeBody(*this);
 }
 
-void RigidBody::onDestroy() { onHidden(); }
+void RigidBody::onDestroy() {
+    onHidden();
+}
 
 void RigidBody::detachFromWorld() {
     if (inWorld_ && world_) world_->bullet().world.removeRigidBody(body_.get());
@@ -172,7 +182,8 @@ std::uint16_t RigidBody::mask() const {
     // their contacts every step: a platform sliding in its slot between course pieces is
     // dozens of contacts a step that nothing uses. They do not meet at all.
     const std::uint16_t m = collisionMask(group_);
-    return kinematic_ ? static_cast<std::uint16_t>(m & ~static_cast<std::uint16_t>(CollisionGroup::Static)) : m;
+    return kinematic_ ? static_cast<std::uint16_t>(m & ~static_cast<std::uint16_t>(CollisionGroup::Static))
+                      : m;
 }
 
 void RigidBody::readd() {
@@ -197,16 +208,17 @@ void RigidBody::collectColliders(GameObject& o, bool root, std::vector<Collider*
     if (!o.activeInHierarchy()) return;
     for (auto* c : o.getAll<Collider>())
         if (c->enabled() && !c->isTrigger()) out.push_back(c);
-    for (auto* ch : o.children()) collectColliders(*ch, false, out);
+    for (auto* ch : o.children())
+        collectColliders(*ch, false, out);
 }
 
 void RigidBody::rebuildShape() {
     std::vector<Collider*> members;
     collectColliders(gameObject(), true, members);
-    while (compound_->getNumChildShapes() > 0) compound_->removeChildShapeByIndex(compound_->getNumChildShapes() - 1);
-    const btTransform toBody =
-        btTransform(btQuaternion::getIdentity(), toBt(-com_)) *
-        toBt(gameObject().position(), gameObject().rotation()).inverse();
+    while (compound_->getNumChildShapes() > 0)
+        compound_->removeChildShapeByIndex(compound_->getNumChildShapes() - 1);
+    const btTransform toBody = btTransform(btQuaternion::getIdentity(), toBt(-com_)) *
+                               toBt(gameObject().position(), gameObject().rotation()).inverse();
     float friction = 0.5f;
     for (std::size_t i = 0; i < members.size(); ++i) {
         Collider* c = members[i];
@@ -217,7 +229,8 @@ void RigidBody::rebuildShape() {
         compound_->addChildShape(local, &c->shape(true));
         if (i == 0) friction = c->friction();
     }
-    if (members.empty()) compound_->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(-com_)), placeholder_.get());
+    if (members.empty())
+        compound_->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(-com_)), placeholder_.get());
     compound_->recalculateLocalAabb();
     body_->setCollisionShape(compound_.get());
     body_->setFriction(friction);

@@ -27,12 +27,12 @@ public:
     float skyTint = 0.35f;
     float fogDistance = 420; // metres at which the fog has taken about two thirds of a colour
 
-    bool sunDisc = true;       // false: a pale moon instead of the sun
-    int clouds = 14;           // puffs in the cloud layer
+    bool sunDisc = true; // false: a pale moon instead of the sun
+    int clouds = 14;     // puffs in the cloud layer
     Colour cloudColour{1, 1, 1, 1};
     std::uint32_t cloudSeed = 1;
 
-    float shadowRange = 0;      // half-width in metres of the shadowed area around the view; 0: no shadows
+    float shadowRange = 0;       // half-width in metres of the shadowed area around the view; 0: no shadows
     float shadowStrength = 0.6f; // share of the sunlight a shadow takes away
 };
 

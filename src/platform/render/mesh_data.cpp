@@ -50,7 +50,8 @@ void MeshBuilder::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Colour colour) {
 }
 
 void MeshBuilder::polygon(const std::vector<Vec3>& corners, Colour colour) {
-    for (std::size_t i = 1; i + 1 < corners.size(); ++i) triangle(corners[0], corners[i], corners[i + 1], colour);
+    for (std::size_t i = 1; i + 1 < corners.size(); ++i)
+        triangle(corners[0], corners[i], corners[i + 1], colour);
 }
 
 void MeshBuilder::box(Vec3 centre, Vec3 size, Colour colour) {
@@ -80,11 +81,11 @@ void MeshBuilder::wedge(Vec3 centre, Vec3 size, Colour colour) {
     const Vec3 b0{c.x - h.x, c.y - h.y, c.z - h.z}, b1{c.x + h.x, c.y - h.y, c.z - h.z},
         b2{c.x + h.x, c.y - h.y, c.z + h.z}, b3{c.x - h.x, c.y - h.y, c.z + h.z};
     const Vec3 t2{c.x + h.x, c.y + h.y, c.z + h.z}, t3{c.x - h.x, c.y + h.y, c.z + h.z};
-    quad(b0, t3, t2, b1, colour);      // the slope
-    quad(b0, b1, b2, b3, colour);      // bottom
-    quad(b2, t2, t3, b3, colour);      // the tall end
-    triangle(b1, t2, b2, colour);      // +X side
-    triangle(b3, t3, b0, colour);      // -X side
+    quad(b0, t3, t2, b1, colour); // the slope
+    quad(b0, b1, b2, b3, colour); // bottom
+    quad(b2, t2, t3, b3, colour); // the tall end
+    triangle(b1, t2, b2, colour); // +X side
+    triangle(b3, t3, b0, colour); // -X side
 }
 
 void MeshBuilder::cylinderX(Vec3 centre, float radius, float length, int sides, Colour side, Colour cap) {

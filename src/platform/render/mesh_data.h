@@ -14,8 +14,8 @@ namespace ht {
 
 struct MeshData {
     std::vector<Vec3> positions;
-    std::vector<Vec3> normals;   // one per position
-    std::vector<Colour> colours; // one per position
+    std::vector<Vec3> normals;          // one per position
+    std::vector<Colour> colours;        // one per position
     std::vector<std::uint32_t> indices; // three per triangle
 
     [[nodiscard]] std::size_t triangleCount() const { return indices.size() / 3; }

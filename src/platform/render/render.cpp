@@ -8,8 +8,7 @@ namespace ht {
 
 namespace {
 // The entry of `list` with that name; made (and kept) when there is none yet.
-template <class T>
-T& named(std::vector<std::unique_ptr<T>>& list, const std::string& name) {
+template <class T> T& named(std::vector<std::unique_ptr<T>>& list, const std::string& name) {
     for (auto& x : list)
         if (x->name == name) return *x;
     list.push_back(std::make_unique<T>());
@@ -18,9 +17,13 @@ T& named(std::vector<std::unique_ptr<T>>& list, const std::string& name) {
 }
 } // namespace
 
-Material& Resources::material(const std::string& name) { return named(materials_, name); }
+Material& Resources::material(const std::string& name) {
+    return named(materials_, name);
+}
 
-Texture& Resources::texture(const std::string& name) { return named(textures_, name); }
+Texture& Resources::texture(const std::string& name) {
+    return named(textures_, name);
+}
 
 Resources& resources(Engine& engine) {
     return content(engine).get<Resources>([](Content&) { return Resources{}; });

@@ -69,7 +69,7 @@ class Camera : public Component {
 public:
     float fieldOfView = 60.0f; // vertical, degrees
     float nearClip = 0.1f, farClip = 2000.0f;
-    int depth = 0;             // the highest-depth enabled active camera draws the scene
+    int depth = 0; // the highest-depth enabled active camera draws the scene
     Colour clearColour{0.35f, 0.55f, 0.85f, 1};
 };
 
@@ -82,17 +82,20 @@ public:
 // A particle emitter; the renderer simulates the particles it draws.
 class ParticleSystem : public Component {
 public:
-    void play() { playing_ = true; ++playCount_; }
+    void play() {
+        playing_ = true;
+        ++playCount_;
+    }
     void stop() { playing_ = false; }
     [[nodiscard]] bool isPlaying() const { return playing_; }
     [[nodiscard]] int playCount() const { return playCount_; }
 
     Colour colour{1, 0.6f, 0.1f, 1};
-    float rate = 60;        // particles per second
-    float lifetime = 1.0f;  // seconds
+    float rate = 60;       // particles per second
+    float lifetime = 1.0f; // seconds
     float speed = 5.0f;
     float size = 0.3f;
-    bool loop = true;       // a one-shot burst stops by itself after `duration`
+    bool loop = true; // a one-shot burst stops by itself after `duration`
     float duration = 1.0f;
 
 private:

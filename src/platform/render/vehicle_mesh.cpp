@@ -9,7 +9,9 @@ namespace ht {
 
 namespace {
 
-Colour shade(Colour c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+Colour shade(Colour c, float f) {
+    return {c.r * f, c.g * f, c.b * f, c.a};
+}
 
 // One cross-section of the lower body: bottom at yb, top at yt, half width hw.
 struct Station {
@@ -73,8 +75,10 @@ MeshData buildWheelMesh(float radius, float width, Colour tyre, Colour rim) {
     const Colour wall = shade(tyre, 1.6f);
     std::vector<Vec3> innerCap, disc;
     for (int i = 0; i < n; ++i) {
-        b.quad(pt(-hx, radius, i), pt(-hx, radius, i + 1), pt(hx, radius, i + 1), pt(hx, radius, i), tyre); // tread
-        b.quad(pt(hx, radius, i), pt(hx, radius, i + 1), pt(hx, inner, i + 1), pt(hx, inner, i), wall);      // sidewall
+        b.quad(pt(-hx, radius, i), pt(-hx, radius, i + 1), pt(hx, radius, i + 1), pt(hx, radius, i),
+               tyre); // tread
+        b.quad(pt(hx, radius, i), pt(hx, radius, i + 1), pt(hx, inner, i + 1), pt(hx, inner, i),
+               wall); // sidewall
         innerCap.push_back(pt(-hx, radius, n - i));
         disc.push_back(pt(hx + 0.002f, inner, i));
     }
@@ -88,7 +92,8 @@ MeshData buildWheelMesh(float radius, float width, Colour tyre, Colour rim) {
         const Vec3 dir{0, std::cos(a), std::sin(a)}, side{0, -std::sin(a), std::cos(a)};
         const Vec3 o{sx, 0, 0};
         b.quad(o + dir * (radius * 0.16f) - side * sw, o + dir * (radius * 0.16f) + side * sw,
-               o + dir * (inner * 0.92f) + side * (sw * 0.7f), o + dir * (inner * 0.92f) - side * (sw * 0.7f), spoke);
+               o + dir * (inner * 0.92f) + side * (sw * 0.7f), o + dir * (inner * 0.92f) - side * (sw * 0.7f),
+               spoke);
     }
     std::vector<Vec3> hub;
     for (int k = 0; k < 5; ++k) {
@@ -129,7 +134,8 @@ MeshData buildSeatedDriver(const DriverFigureSpec& s, Vec3 handLeft, Vec3 handRi
     b.box({0, 0.56f, -0.08f}, {0.1f, 0.1f, 0.1f}, s.skin);
     b.box({0, 0.62f, -0.02f}, {0.16f, 0.09f, 0.1f}, s.skin);
     b.taperedBox({0, 0.72f, -0.07f}, {0.27f, 0.26f, 0.29f}, 0.05f, 0.05f, s.helmet);
-    b.quad({-0.1f, 0.67f, 0.076f}, {0.1f, 0.67f, 0.076f}, {0.1f, 0.76f, 0.076f}, {-0.1f, 0.76f, 0.076f}, s.visor);
+    b.quad({-0.1f, 0.67f, 0.076f}, {0.1f, 0.67f, 0.076f}, {0.1f, 0.76f, 0.076f}, {-0.1f, 0.76f, 0.076f},
+           s.visor);
     return m;
 }
 
@@ -158,8 +164,10 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
     st.push_back({zF - 0.14f, floorY, noseY, hw - sp.noseTaper});
     st.push_back({zW, floorY, beltY, hw});
     const float zTail = zB + 0.14f;
-    if (zR > zTail + 0.08f) st.push_back({zR, floorY, beltY, hw});
-    else zR = zTail;
+    if (zR > zTail + 0.08f)
+        st.push_back({zR, floorY, beltY, hw});
+    else
+        zR = zTail;
     st.push_back({zTail, floorY, tailY, hw - sp.tailTaper});
     st.push_back({zB, floorY + 0.08f, tailY - 0.06f, hw - sp.tailTaper - 0.06f});
 
@@ -176,13 +184,14 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
         const auto r0 = ring(st[i], sp.shoulder), r1 = ring(st[i + 1], sp.shoulder);
         const float zMid = (st[i].z + st[i + 1].z) * 0.5f;
         Colour topColour = col.body;
-        if (hasCabin && zMid < zW && zMid > zR) topColour = col.interior; // the cabin floor seen through the glass
-        if (sp.bed && zMid < zR) topColour = col.trim;                      // the load bed
+        if (hasCabin && zMid < zW && zMid > zR)
+            topColour = col.interior;                  // the cabin floor seen through the glass
+        if (sp.bed && zMid < zR) topColour = col.trim; // the load bed
         for (int k = 0; k < kRing; ++k) {
             const int j = (k + 1) % kRing;
             const Colour c = k == 0 ? col.trim : k == 4 ? topColour : col.body;
-            b.quad(r0[static_cast<std::size_t>(k)], r0[static_cast<std::size_t>(j)], r1[static_cast<std::size_t>(j)],
-                   r1[static_cast<std::size_t>(k)], c);
+            b.quad(r0[static_cast<std::size_t>(k)], r0[static_cast<std::size_t>(j)],
+                   r1[static_cast<std::size_t>(j)], r1[static_cast<std::size_t>(k)], c);
         }
     }
     {
@@ -217,8 +226,10 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
                 const float xi = side * (hw - 0.02f), xo = side * (hw + sp.archFlare);
                 const float fr = r * 1.18f;
                 for (int k = 0; k < 6; ++k) {
-                    const float t0 = kPi * static_cast<float>(k) / 6.0f, t1 = kPi * static_cast<float>(k + 1) / 6.0f;
-                    const Vec3 p0{0, r + std::sin(t0) * fr, z + std::cos(t0) * fr}, p1{0, r + std::sin(t1) * fr, z + std::cos(t1) * fr};
+                    const float t0 = kPi * static_cast<float>(k) / 6.0f,
+                                t1 = kPi * static_cast<float>(k + 1) / 6.0f;
+                    const Vec3 p0{0, r + std::sin(t0) * fr, z + std::cos(t0) * fr},
+                        p1{0, r + std::sin(t1) * fr, z + std::cos(t1) * fr};
                     const Vec3 q0{0, r + std::sin(t0) * (fr + 0.1f), z + std::cos(t0) * (fr + 0.1f)};
                     const Vec3 q1{0, r + std::sin(t1) * (fr + 0.1f), z + std::cos(t1) * (fr + 0.1f)};
                     auto X = [](Vec3 p, float xx) { return Vec3{xx, p.y, p.z}; };
@@ -248,11 +259,12 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
         seatY = floorY + 0.04f;
     }
     if (sp.top == VehicleBodySpec::Top::Closed) {
-        const Vec3 fl{-ht, roofY, zRoofF}, fr{ht, roofY, zRoofF}, bl{-ht, roofY, zRoofB}, br{ht, roofY, zRoofB};
+        const Vec3 fl{-ht, roofY, zRoofF}, fr{ht, roofY, zRoofF}, bl{-ht, roofY, zRoofB},
+            br{ht, roofY, zRoofB};
         const Vec3 wl{-hb, c0.y, c0.z}, wr{hb, c0.y, c0.z}, rl{-hb, c3.y, c3.z}, rr{hb, c3.y, c3.z};
-        g.quad(wl, wr, fr, fl, col.glass);               // windscreen
-        g.quad(rr, rl, bl, br, col.glass);               // rear window
-        b.quad(fl, fr, br, bl, col.body);                // roof
+        g.quad(wl, wr, fr, fl, col.glass); // windscreen
+        g.quad(rr, rl, bl, br, col.glass); // rear window
+        b.quad(fl, fr, br, bl, col.body);  // roof
         for (float side : {-1.0f, 1.0f}) {
             const float s = side;
             auto P = [s](Vec3 p) { return Vec3{std::fabs(p.x) * s, p.y, p.z}; };
@@ -265,10 +277,15 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
                 };
                 const Vec3 top = onEdge(a1, a2, std::clamp(zb, a2.z, a1.z));
                 const Vec3 botx = onEdge(a0, a3, std::clamp(zb, a3.z, a0.z));
-                g.polygon(side > 0 ? std::vector<Vec3>{a0, a1, top, botx} : std::vector<Vec3>{botx, top, a1, a0}, col.glass);
-                b.polygon(side > 0 ? std::vector<Vec3>{botx, top, a2, a3} : std::vector<Vec3>{a3, a2, top, botx}, col.body);
+                g.polygon(side > 0 ? std::vector<Vec3>{a0, a1, top, botx}
+                                   : std::vector<Vec3>{botx, top, a1, a0},
+                          col.glass);
+                b.polygon(side > 0 ? std::vector<Vec3>{botx, top, a2, a3}
+                                   : std::vector<Vec3>{a3, a2, top, botx},
+                          col.body);
             } else {
-                g.polygon(side > 0 ? std::vector<Vec3>{a0, a1, a2, a3} : std::vector<Vec3>{a3, a2, a1, a0}, col.glass);
+                g.polygon(side > 0 ? std::vector<Vec3>{a0, a1, a2, a3} : std::vector<Vec3>{a3, a2, a1, a0},
+                          col.glass);
             }
             // Pillars and the roof rail, standing just proud of the glass.
             const float o = 0.006f;
@@ -288,9 +305,12 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
             const float wz = zW - sp.windscreenRake * 0.42f;
             g.quad({-hb, beltY, zW}, {hb, beltY, zW}, {hb * 0.95f, wy, wz}, {-hb * 0.95f, wy, wz}, col.glass);
             for (float x : {-hw * 0.42f, hw * 0.42f}) {
-                appendBar(b, {x - 0.2f, beltY, seatZ - 0.3f}, {x - 0.15f, beltY + 0.42f, seatZ - 0.35f}, 0.06f, col.trim);
-                appendBar(b, {x + 0.2f, beltY, seatZ - 0.3f}, {x + 0.15f, beltY + 0.42f, seatZ - 0.35f}, 0.06f, col.trim);
-                appendBar(b, {x - 0.15f, beltY + 0.42f, seatZ - 0.35f}, {x + 0.15f, beltY + 0.42f, seatZ - 0.35f}, 0.06f, col.trim);
+                appendBar(b, {x - 0.2f, beltY, seatZ - 0.3f}, {x - 0.15f, beltY + 0.42f, seatZ - 0.35f},
+                          0.06f, col.trim);
+                appendBar(b, {x + 0.2f, beltY, seatZ - 0.3f}, {x + 0.15f, beltY + 0.42f, seatZ - 0.35f},
+                          0.06f, col.trim);
+                appendBar(b, {x - 0.15f, beltY + 0.42f, seatZ - 0.35f},
+                          {x + 0.15f, beltY + 0.42f, seatZ - 0.35f}, 0.06f, col.trim);
             }
         }
     } else {
@@ -302,7 +322,10 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
     if (sp.rollCage) {
         const float cy = roofY, xi = ht, zf = zRoofF, zb = zRoofB;
         const Vec3 top[4] = {{-xi, cy, zf}, {xi, cy, zf}, {xi, cy, zb}, {-xi, cy, zb}};
-        const Vec3 foot[4] = {{-hb, beltY, zW - 0.05f}, {hb, beltY, zW - 0.05f}, {hb, beltY, zR + 0.05f}, {-hb, beltY, zR + 0.05f}};
+        const Vec3 foot[4] = {{-hb, beltY, zW - 0.05f},
+                              {hb, beltY, zW - 0.05f},
+                              {hb, beltY, zR + 0.05f},
+                              {-hb, beltY, zR + 0.05f}};
         for (int k = 0; k < 4; ++k) {
             appendBar(b, foot[k], top[k], 0.07f, col.accent);
             appendBar(b, top[k], top[(k + 1) % 4], 0.07f, col.accent);
@@ -330,10 +353,12 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
         for (float s : {-1.0f, 1.0f}) {
             const float x0 = s * (nose.hw - 0.06f), x1 = s * (nose.hw - 0.06f - lw);
             b.quad({std::min(x0, x1), ly - lh * 0.5f, z}, {std::max(x0, x1), ly - lh * 0.5f, z},
-                   {std::max(x0, x1), ly + lh * 0.5f, z}, {std::min(x0, x1), ly + lh * 0.5f, z}, col.headlight);
+                   {std::max(x0, x1), ly + lh * 0.5f, z}, {std::min(x0, x1), ly + lh * 0.5f, z},
+                   col.headlight);
         }
         const float gx = std::max(nose.hw - 0.12f - lw, 0.05f);
-        b.quad({-gx, ly - lh, z}, {gx, ly - lh, z}, {gx, ly + lh * 0.4f, z}, {-gx, ly + lh * 0.4f, z}, col.trim);
+        b.quad({-gx, ly - lh, z}, {gx, ly - lh, z}, {gx, ly + lh * 0.4f, z}, {-gx, ly + lh * 0.4f, z},
+               col.trim);
         b.box({0, nose.yb + 0.06f, zF + 0.03f}, {nose.hw * 2 + 0.08f, 0.13f, 0.12f}, col.trim);
     }
     {
@@ -343,12 +368,13 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
         const float z = zB - 0.004f;
         // A dark band across the back carries the lights, so they read on any paint.
         const float bw = tail.hw - 0.03f, bh = lh * 0.9f;
-        b.quad({bw, ly - bh, zB - 0.002f}, {-bw, ly - bh, zB - 0.002f}, {-bw, ly + bh, zB - 0.002f}, {bw, ly + bh, zB - 0.002f},
-               col.trim);
+        b.quad({bw, ly - bh, zB - 0.002f}, {-bw, ly - bh, zB - 0.002f}, {-bw, ly + bh, zB - 0.002f},
+               {bw, ly + bh, zB - 0.002f}, col.trim);
         for (float s : {-1.0f, 1.0f}) {
             const float x0 = s * (tail.hw - 0.05f), x1 = s * (tail.hw - 0.05f - lw);
             b.quad({std::max(x0, x1), ly - lh * 0.5f, z}, {std::min(x0, x1), ly - lh * 0.5f, z},
-                   {std::min(x0, x1), ly + lh * 0.5f, z}, {std::max(x0, x1), ly + lh * 0.5f, z}, col.taillight);
+                   {std::min(x0, x1), ly + lh * 0.5f, z}, {std::max(x0, x1), ly + lh * 0.5f, z},
+                   col.taillight);
         }
         b.box({0, tail.yb + 0.06f, zB - 0.03f}, {tail.hw * 2 + 0.08f, 0.13f, 0.12f}, col.trim);
     }
@@ -367,8 +393,11 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
                    {x0, roofY + 0.008f, zRoofB}, c);
     };
     switch (sp.stripe) {
-    case VehicleBodySpec::Stripe::None: break;
-    case VehicleBodySpec::Stripe::Centre: topStrip(-0.14f, 0.14f, col.accent); break;
+    case VehicleBodySpec::Stripe::None:
+        break;
+    case VehicleBodySpec::Stripe::Centre:
+        topStrip(-0.14f, 0.14f, col.accent);
+        break;
     case VehicleBodySpec::Stripe::Twin:
         topStrip(-0.26f, -0.1f, col.accent);
         topStrip(0.1f, 0.26f, col.accent);
@@ -380,8 +409,10 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
             const float za = zF - 0.2f, zb = zB + 0.2f;
             const float f0 = axles[0] - r * 1.2f, r0 = axles[1] + r * 1.2f;
             b.quad({x, y0, f0}, {x, y0, r0}, {x, y1, r0}, {x, y1, f0}, col.accent);
-            b.quad({x, y0, za}, {x, y0, axles[0] + r * 1.2f}, {x, y1, axles[0] + r * 1.2f}, {x, y1, za}, col.accent);
-            b.quad({x, y0, axles[1] - r * 1.2f}, {x, y0, zb}, {x, y1, zb}, {x, y1, axles[1] - r * 1.2f}, col.accent);
+            b.quad({x, y0, za}, {x, y0, axles[0] + r * 1.2f}, {x, y1, axles[0] + r * 1.2f}, {x, y1, za},
+                   col.accent);
+            b.quad({x, y0, axles[1] - r * 1.2f}, {x, y0, zb}, {x, y1, zb}, {x, y1, axles[1] - r * 1.2f},
+                   col.accent);
         }
         break;
     }
@@ -398,16 +429,20 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
         const float rise = sp.wing == VehicleBodySpec::Wing::Tall ? 0.5f : 0.28f;
         const float base = topAt(zB + 0.3f);
         const float y = base + rise, z = zB + 0.28f;
-        const float span = std::max(hw, sp.halfTrack * (sp.wing == VehicleBodySpec::Wing::Tall ? 0.9f : 0.0f));
+        const float span =
+            std::max(hw, sp.halfTrack * (sp.wing == VehicleBodySpec::Wing::Tall ? 0.9f : 0.0f));
         for (float s : {-1.0f, 1.0f})
-            appendBar(b, {s * span * 0.45f, base - 0.02f, z + 0.05f}, {s * span * 0.45f, y, z}, 0.05f, col.trim);
+            appendBar(b, {s * span * 0.45f, base - 0.02f, z + 0.05f}, {s * span * 0.45f, y, z}, 0.05f,
+                      col.trim);
         b.taperedBox({0, y + 0.03f, z}, {span * 1.9f, 0.05f, 0.34f}, 0.0f, 0.06f, col.accent);
-        for (float s : {-1.0f, 1.0f}) b.box({s * span * 0.95f, y + 0.02f, z}, {0.03f, 0.18f, 0.38f}, col.trim);
+        for (float s : {-1.0f, 1.0f})
+            b.box({s * span * 0.95f, y + 0.02f, z}, {0.03f, 0.18f, 0.38f}, col.trim);
     }
     if (sp.frontWing) {
         const float span = sp.halfTrack + sp.wheelWidth * 0.2f;
         b.taperedBox({0, floorY + 0.04f, zF + 0.1f}, {span * 2, 0.04f, 0.4f}, 0.0f, 0.08f, col.accent);
-        for (float s : {-1.0f, 1.0f}) b.box({s * span, floorY + 0.1f, zF + 0.1f}, {0.03f, 0.16f, 0.42f}, col.trim);
+        for (float s : {-1.0f, 1.0f})
+            b.box({s * span, floorY + 0.1f, zF + 0.1f}, {0.03f, 0.16f, 0.42f}, col.trim);
     }
     if (sp.sidePods) {
         const float zc = (axles[0] + axles[1]) * 0.5f - 0.1f, len = (axles[0] - axles[1]) * 0.5f;
@@ -421,40 +456,44 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
         b.taperedBox({0, topAt(z) + 0.05f, z}, {0.5f, 0.12f, 0.6f}, 0.06f, 0.1f, col.trim);
     }
     if (sp.roofLights && hasCabin) {
-        const float y = (sp.top == VehicleBodySpec::Top::Closed || sp.rollCage ? roofY : beltY + 0.5f) + 0.07f;
+        const float y =
+            (sp.top == VehicleBodySpec::Top::Closed || sp.rollCage ? roofY : beltY + 0.5f) + 0.07f;
         const float z = zRoofF - 0.12f, w = std::min(1.1f, ht * 2);
         b.box({0, y, z}, {w, 0.1f, 0.14f}, col.trim);
         for (int k = 0; k < 4; ++k) {
             const float x = -w * 0.5f + w * (0.125f + 0.25f * static_cast<float>(k));
-            b.quad({x - 0.09f, y - 0.04f, z + 0.072f}, {x + 0.09f, y - 0.04f, z + 0.072f}, {x + 0.09f, y + 0.04f, z + 0.072f},
-                   {x - 0.09f, y + 0.04f, z + 0.072f}, col.headlight);
+            b.quad({x - 0.09f, y - 0.04f, z + 0.072f}, {x + 0.09f, y - 0.04f, z + 0.072f},
+                   {x + 0.09f, y + 0.04f, z + 0.072f}, {x - 0.09f, y + 0.04f, z + 0.072f}, col.headlight);
         }
     }
     if (sp.bullBar) {
         const float z = zF + 0.16f, x = nose.hw * 0.55f, y1 = noseY + 0.08f;
-        for (float s : {-1.0f, 1.0f}) appendBar(b, {s * x, floorY + 0.02f, z}, {s * x, y1, z}, 0.07f, col.trim);
+        for (float s : {-1.0f, 1.0f})
+            appendBar(b, {s * x, floorY + 0.02f, z}, {s * x, y1, z}, 0.07f, col.trim);
         appendBar(b, {-x, y1, z}, {x, y1, z}, 0.07f, col.trim);
         appendBar(b, {-x, floorY + 0.25f, z}, {x, floorY + 0.25f, z}, 0.07f, col.trim);
     }
     if (sp.exhausts)
         for (float s : {-1.0f, 1.0f})
-            appendBar(b, {s * hw * 0.5f, floorY + 0.06f, zB + 0.15f}, {s * hw * 0.5f, floorY + 0.06f, zB - 0.12f}, 0.1f,
-                      col.rim);
+            appendBar(b, {s * hw * 0.5f, floorY + 0.06f, zB + 0.15f},
+                      {s * hw * 0.5f, floorY + 0.06f, zB - 0.12f}, 0.1f, col.rim);
     if (sp.roofRack && sp.top == VehicleBodySpec::Top::Closed) {
         for (float s : {-1.0f, 1.0f})
-            appendBar(b, {s * ht * 0.85f, roofY + 0.06f, zRoofF - 0.1f}, {s * ht * 0.85f, roofY + 0.06f, zRoofB + 0.1f}, 0.05f,
-                      col.trim);
+            appendBar(b, {s * ht * 0.85f, roofY + 0.06f, zRoofF - 0.1f},
+                      {s * ht * 0.85f, roofY + 0.06f, zRoofB + 0.1f}, 0.05f, col.trim);
         for (float z : {zRoofF - 0.2f, zRoofB + 0.2f})
             appendBar(b, {-ht * 0.85f, roofY + 0.06f, z}, {ht * 0.85f, roofY + 0.06f, z}, 0.05f, col.trim);
     }
     if (sp.underbody) {
         const float y0 = std::min(r * 0.7f, floorY - 0.05f);
         b.box({0, (y0 + floorY) * 0.5f, 0}, {hw * 1.1f, floorY - y0, L * 0.72f}, col.trim);
-        for (float z : axles) appendBar(b, {-sp.halfTrack, r, z}, {sp.halfTrack, r, z}, 0.12f, col.trim);
+        for (float z : axles)
+            appendBar(b, {-sp.halfTrack, r, z}, {sp.halfTrack, r, z}, 0.12f, col.trim);
     }
 
     // ---- interior: seat, dashboard, steering wheel
-    const float fit = hasCabin && sp.top == VehicleBodySpec::Top::Closed ? (roofY - 0.05f - seatY) / 0.88f : 1.0f;
+    const float fit =
+        hasCabin && sp.top == VehicleBodySpec::Top::Closed ? (roofY - 0.05f - seatY) / 0.88f : 1.0f;
     const float s = std::clamp(fit, 0.55f, 1.0f);
     an.driverScale = s;
     an.seat = {seatX, seatY, seatZ};
@@ -479,7 +518,8 @@ VehicleMeshes buildVehicle(const VehicleBodySpec& sp) {
         appendBar(b, wheelAt, wheelAt + Vec3{0, -0.12f, 0.3f}, 0.04f, col.trim, false);
         if (hasCabin) {
             b.box({0, beltY - 0.04f, zW - 0.12f}, {hb * 2 - 0.08f, 0.12f, 0.26f}, col.interior);
-            b.box({seatX, seatY + 0.32f * s, seatZ - 0.2f * s}, {0.44f * s, 0.6f * s, 0.1f}, shade(col.interior, 1.4f));
+            b.box({seatX, seatY + 0.32f * s, seatZ - 0.2f * s}, {0.44f * s, 0.6f * s, 0.1f},
+                  shade(col.interior, 1.4f));
         }
     }
 

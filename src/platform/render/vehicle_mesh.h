@@ -16,7 +16,7 @@ namespace ht {
 
 struct VehicleColours {
     Colour body{0.8f, 0.1f, 0.1f, 1};
-    Colour accent{1, 1, 1, 1};     // stripes, wing, cage
+    Colour accent{1, 1, 1, 1};           // stripes, wing, cage
     Colour trim{0.12f, 0.12f, 0.14f, 1}; // bumpers, grille, underbody, arches on rugged styles
     Colour glass{0.15f, 0.22f, 0.30f, 1};
     Colour headlight{1.0f, 0.96f, 0.78f, 1};
@@ -27,19 +27,19 @@ struct VehicleColours {
 };
 
 struct VehicleBodySpec {
-    enum class Top { Closed, Open, Cockpit };  // a roof; no roof (a cage or a windscreen); a single-seater tub
+    enum class Top { Closed, Open, Cockpit }; // a roof; no roof (a cage or a windscreen); a single-seater tub
     enum class Wing { None, Lip, Wing, Tall };
     enum class Stripe { None, Centre, Twin, Side };
 
     // Body shell: width and length, and heights above the ground.
     float width = 1.8f;
     float length = 4.0f;
-    float floorY = 0.25f;        // underside of the body
-    float beltY = 0.8f;          // top of the body sides (the waistline)
-    float noseY = 0.65f;         // top of the front face
-    float tailY = 0.8f;          // top of the rear face
-    float hoodLength = 1.2f;     // from the front to the foot of the windscreen
-    float cabinLength = 1.8f;    // foot of the windscreen to the foot of the rear window (or cab back)
+    float floorY = 0.25f;     // underside of the body
+    float beltY = 0.8f;       // top of the body sides (the waistline)
+    float noseY = 0.65f;      // top of the front face
+    float tailY = 0.8f;       // top of the rear face
+    float hoodLength = 1.2f;  // from the front to the foot of the windscreen
+    float cabinLength = 1.8f; // foot of the windscreen to the foot of the rear window (or cab back)
     Top top = Top::Closed;
     float roofY = 1.3f;
     float windscreenRake = 0.55f; // how far back the windscreen leans, metres along the length
@@ -48,12 +48,12 @@ struct VehicleBodySpec {
     float shoulder = 0.08f;       // chamfer of the body's top edges
     float noseTaper = 0.08f;      // the front narrower by this each side
     float tailTaper = 0.04f;
-    float bodyWidthScale = 1.0f;  // < 1: a narrow tub between the wheels (single-seaters)
-    bool bed = false;             // open load bed behind the cab (pickups)
-    bool rearPanels = false;      // no side glass behind the front doors (vans)
+    float bodyWidthScale = 1.0f; // < 1: a narrow tub between the wheels (single-seaters)
+    bool bed = false;            // open load bed behind the cab (pickups)
+    bool rearPanels = false;     // no side glass behind the front doors (vans)
     bool rollCage = false;
-    bool underbody = false;       // dark frame rails between floor and wheels (lifted trucks)
-    float archFlare = 0;          // wheel arches standing this far out of the body sides
+    bool underbody = false; // dark frame rails between floor and wheels (lifted trucks)
+    float archFlare = 0;    // wheel arches standing this far out of the body sides
     Wing wing = Wing::None;
     Stripe stripe = Stripe::None;
     bool hoodScoop = false;
@@ -61,7 +61,7 @@ struct VehicleBodySpec {
     bool bullBar = false;
     bool exhausts = false;
     bool roofRack = false;
-    bool frontWing = false;       // a low blade ahead of the nose (single-seaters)
+    bool frontWing = false; // a low blade ahead of the nose (single-seaters)
     bool sidePods = false;
 
     // Wheels, as the physics mounts them (the body is shaped round them).
@@ -80,7 +80,7 @@ struct VehicleAnchors {
     Vec3 steeringWheel; // centre of the wheel rim
     Vec3 handLeft, handRight;
     Vec3 pedals;
-    Vec3 exhaust;       // the middle of the back, low (where flames come out)
+    Vec3 exhaust;             // the middle of the back, low (where flames come out)
     float driverScale = 1.0f; // the seated driver is scaled to fit under the roof
     Vec3 wheelCentre[4];      // 0 FL, 1 FR, 2 RL, 3 RR, at rest
 };
@@ -107,7 +107,8 @@ struct DriverFigureSpec {
 // A driver sitting with the hip point at the origin, facing +Z, hands reaching to `hands`
 // (left, right; relative to the hip) and feet towards `feet`. About 0.95 m from hip to the top
 // of the helmet at scale 1.
-[[nodiscard]] MeshData buildSeatedDriver(const DriverFigureSpec& spec, Vec3 handLeft, Vec3 handRight, Vec3 feet);
+[[nodiscard]] MeshData buildSeatedDriver(const DriverFigureSpec& spec, Vec3 handLeft, Vec3 handRight,
+                                         Vec3 feet);
 
 // Appends a square bar of the given thickness from a to b (tubes, pillars, limbs); without
 // caps its ends are left open (where they are hidden inside something else).

@@ -56,7 +56,8 @@ bool isHash(std::string_view h) {
 
 // The checks a record must pass to be believed; empty when it does.
 std::string whatIsWrong(const BestRun& r) {
-    if (r.mode != 0 && r.mode != 1) return "mode " + std::to_string(r.mode) + " is neither Ramps (0) nor Stunts (1)";
+    if (r.mode != 0 && r.mode != 1)
+        return "mode " + std::to_string(r.mode) + " is neither Ramps (0) nor Stunts (1)";
     if (r.level < 0 || r.level > 999) return "level " + std::to_string(r.level) + " is out of range";
     if (!isHash(r.levelHash)) return "its course mark '" + r.levelHash + "' is not 16 hex digits";
     if (r.steps <= 0) return "its time of " + std::to_string(r.steps) + " steps is not a time";
@@ -67,7 +68,8 @@ bool hasExpectedColumns(sqlite3* db) {
     Stmt s(db, "SELECT name FROM pragma_table_info('records') ORDER BY cid");
     if (!s) return false;
     std::vector<std::string> names;
-    while (sqlite3_step(s.s) == SQLITE_ROW) names.push_back(columnText(s.s, 0));
+    while (sqlite3_step(s.s) == SQLITE_ROW)
+        names.push_back(columnText(s.s, 0));
     return names == std::vector<std::string>{"mode", "level", "level_hash", "steps", "set_at", "recording"};
 }
 
@@ -83,7 +85,8 @@ std::string recordDate(int year, int month, int day, int hour, int minute, int s
 
 std::vector<BestRun> MemoryRecordStore::all() const {
     std::vector<BestRun> out;
-    for (const auto& [key, row] : rows_) out.push_back(row.run);
+    for (const auto& [key, row] : rows_)
+        out.push_back(row.run);
     return out;
 }
 
@@ -93,7 +96,8 @@ std::optional<BestRun> MemoryRecordStore::best(int mode, int level, std::string_
     return it->second.run;
 }
 
-std::vector<std::uint8_t> MemoryRecordStore::recording(int mode, int level, std::string_view levelHash) const {
+std::vector<std::uint8_t> MemoryRecordStore::recording(int mode, int level,
+                                                       std::string_view levelHash) const {
     auto it = rows_.find(std::make_tuple(mode, level, std::string(levelHash)));
     return it == rows_.end() ? std::vector<std::uint8_t>{} : it->second.recording;
 }
@@ -120,13 +124,16 @@ std::unique_ptr<SqliteRecordStore> SqliteRecordStore::open(SqliteStore& save, st
     }
     {
         Stmt exists(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'records'");
-        const bool there = exists && sqlite3_step(exists.s) == SQLITE_ROW && sqlite3_column_int(exists.s, 0) > 0;
+        const bool there =
+            exists && sqlite3_step(exists.s) == SQLITE_ROW && sqlite3_column_int(exists.s, 0) > 0;
         if (there && !hasExpectedColumns(db)) {
-            report = where + " has an unknown layout; it is left as it is and best times are not kept this run";
+            report =
+                where + " has an unknown layout; it is left as it is and best times are not kept this run";
             return nullptr;
         }
         if (!there && sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            report = where + " cannot be created (" + sqlite3_errmsg(db) + "); best times are not kept this run";
+            report =
+                where + " cannot be created (" + sqlite3_errmsg(db) + "); best times are not kept this run";
             return nullptr;
         }
     }
@@ -151,13 +158,15 @@ std::unique_ptr<SqliteRecordStore> SqliteRecordStore::open(SqliteStore& save, st
         }
         store->rows_[Key{r.mode, r.level, r.levelHash}] = std::move(r);
     }
-    if (rc != SQLITE_DONE) store->problems_.push_back(where + " could not be read to the end: " + sqlite3_errmsg(db));
+    if (rc != SQLITE_DONE)
+        store->problems_.push_back(where + " could not be read to the end: " + sqlite3_errmsg(db));
     return store;
 }
 
 std::vector<BestRun> SqliteRecordStore::all() const {
     std::vector<BestRun> out;
-    for (const auto& [key, run] : rows_) out.push_back(run);
+    for (const auto& [key, run] : rows_)
+        out.push_back(run);
     return out;
 }
 
@@ -167,7 +176,8 @@ std::optional<BestRun> SqliteRecordStore::best(int mode, int level, std::string_
     return it->second;
 }
 
-std::vector<std::uint8_t> SqliteRecordStore::recording(int mode, int level, std::string_view levelHash) const {
+std::vector<std::uint8_t> SqliteRecordStore::recording(int mode, int level,
+                                                       std::string_view levelHash) const {
     if (rows_.find(std::make_tuple(mode, level, std::string(levelHash))) == rows_.end()) return {};
     Stmt s(save_.connection(), kSelectRecording);
     if (!s) return {};
@@ -199,7 +209,8 @@ bool SqliteRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> 
         if (s) {
             sqlite3_bind_int(s.s, 1, run.mode);
             sqlite3_bind_int(s.s, 2, run.level);
-            sqlite3_bind_text(s.s, 3, run.levelHash.data(), static_cast<int>(run.levelHash.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(s.s, 3, run.levelHash.data(), static_cast<int>(run.levelHash.size()),
+                              SQLITE_TRANSIENT);
             sqlite3_bind_int(s.s, 4, run.steps);
             sqlite3_bind_text(s.s, 5, run.setAt.data(), static_cast<int>(run.setAt.size()), SQLITE_TRANSIENT);
             if (blob.empty())
@@ -210,11 +221,12 @@ bool SqliteRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> 
         }
         if (rc == SQLITE_DONE) return true;
         const int primary = rc & 0xff;
-        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL || primary == SQLITE_IOERR ||
-            primary == SQLITE_NOMEM)
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL ||
+            primary == SQLITE_IOERR || primary == SQLITE_NOMEM)
             return false;
-        const std::string line = "could not save the best time of " + std::string(run.mode == 0 ? "Ramps" : "Stunts") +
-                                 " level " + std::to_string(run.level + 1) + " to " + where + " (" + sqlite3_errmsg(db) +
+        const std::string line = "could not save the best time of " +
+                                 std::string(run.mode == 0 ? "Ramps" : "Stunts") + " level " +
+                                 std::to_string(run.level + 1) + " to " + where + " (" + sqlite3_errmsg(db) +
                                  "); it is kept for this run only";
         if (tell)
             tell(line);
@@ -224,6 +236,5 @@ bool SqliteRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> 
     });
     return true;
 }
-
 
 } // namespace ht

@@ -27,7 +27,7 @@ class SqliteStore;
 struct BestRun {
     int mode = 0;
     int level = 0;
-    std::string levelHash; // 16 hex digits: the content hash of the level file it was driven on
+    std::string levelHash;  // 16 hex digits: the content hash of the level file it was driven on
     std::int32_t steps = 0; // finishing time in physics steps of 1/60 s
     std::string setAt;      // UTC, "YYYY-MM-DD HH:MM:SS"
 };
@@ -38,7 +38,8 @@ public:
 
     // Every record, ordered by mode, level and course.
     [[nodiscard]] virtual std::vector<BestRun> all() const = 0;
-    [[nodiscard]] virtual std::optional<BestRun> best(int mode, int level, std::string_view levelHash) const = 0;
+    [[nodiscard]] virtual std::optional<BestRun> best(int mode, int level,
+                                                      std::string_view levelHash) const = 0;
     // The recording kept with that record; empty when there is none.
     [[nodiscard]] virtual std::vector<std::uint8_t> recording(int mode, int level,
                                                               std::string_view levelHash) const = 0;
@@ -57,7 +58,8 @@ class MemoryRecordStore final : public RecordStore {
 public:
     [[nodiscard]] std::vector<BestRun> all() const override;
     [[nodiscard]] std::optional<BestRun> best(int mode, int level, std::string_view levelHash) const override;
-    [[nodiscard]] std::vector<std::uint8_t> recording(int mode, int level, std::string_view levelHash) const override;
+    [[nodiscard]] std::vector<std::uint8_t> recording(int mode, int level,
+                                                      std::string_view levelHash) const override;
     bool offer(const BestRun& run, std::span<const std::uint8_t> recording) override;
 
 private:
@@ -80,7 +82,8 @@ public:
 
     [[nodiscard]] std::vector<BestRun> all() const override;
     [[nodiscard]] std::optional<BestRun> best(int mode, int level, std::string_view levelHash) const override;
-    [[nodiscard]] std::vector<std::uint8_t> recording(int mode, int level, std::string_view levelHash) const override;
+    [[nodiscard]] std::vector<std::uint8_t> recording(int mode, int level,
+                                                      std::string_view levelHash) const override;
     bool offer(const BestRun& run, std::span<const std::uint8_t> recording) override;
 
     // A record the table refused for good (not a refusal of the whole file, which the save

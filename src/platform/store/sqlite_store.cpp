@@ -178,12 +178,24 @@ std::string notARegularFile(const fs::path& p) {
     if (ec || !fs::exists(target) || fs::is_regular_file(target)) return {};
     std::string kind;
     switch (target.type()) {
-    case fs::file_type::directory: kind = "a directory"; break;
-    case fs::file_type::fifo: kind = "a named pipe"; break;
-    case fs::file_type::socket: kind = "a socket"; break;
-    case fs::file_type::character: kind = "a character device"; break;
-    case fs::file_type::block: kind = "a block device"; break;
-    default: kind = "not a regular file"; break;
+    case fs::file_type::directory:
+        kind = "a directory";
+        break;
+    case fs::file_type::fifo:
+        kind = "a named pipe";
+        break;
+    case fs::file_type::socket:
+        kind = "a socket";
+        break;
+    case fs::file_type::character:
+        kind = "a character device";
+        break;
+    case fs::file_type::block:
+        kind = "a block device";
+        break;
+    default:
+        kind = "not a regular file";
+        break;
     }
     return fs::is_symlink(link) ? "a symbolic link to " + kind : kind;
 }
@@ -200,8 +212,8 @@ void checkSurroundings(const fs::path& path) {
     for (const char* c : kCompanions) {
         const fs::path companion = withSuffix(path, c);
         if (std::string kind = notARegularFile(companion); !kind.empty())
-            throw StoreError("the save " + path.string() + " cannot be used: " + companion.string() + " is " + kind +
-                             "; left both as they are");
+            throw StoreError("the save " + path.string() + " cannot be used: " + companion.string() + " is " +
+                             kind + "; left both as they are");
     }
     std::error_code ec;
     if (fs::exists(path, ec) && ::access(path.c_str(), R_OK | W_OK) != 0) {
@@ -215,7 +227,8 @@ void checkSurroundings(const fs::path& path) {
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
         const int error = errno;
         throw StoreError("cannot open the save " + path.string() + ": the folder " + dir.string() +
-                         (error == EROFS ? " is on a read-only file system" : " is not writable (" + errnoText(error) + ")"));
+                         (error == EROFS ? " is on a read-only file system"
+                                         : " is not writable (" + errnoText(error) + ")"));
     }
 }
 
@@ -289,7 +302,8 @@ Attempt tryOpen(const fs::path& path) {
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
     try {
-        if (sqlite3_db_readonly(db.get(), "main") == 1) return cannotOpen(path, "it can only be opened read-only");
+        if (sqlite3_db_readonly(db.get(), "main") == 1)
+            return cannotOpen(path, "it can only be opened read-only");
         // The first read of the file: one that is not a database fails here.
         std::int64_t objects = intValue(db.get(), "SELECT count(*) FROM sqlite_schema");
         std::vector<std::string> check = textColumn(db.get(), "PRAGMA integrity_check(1)");
@@ -305,7 +319,8 @@ Attempt tryOpen(const fs::path& path) {
                 return cannotOpen(path, "it is not a Hangtime save but another program's database");
             if (version != SqliteStore::kSchemaVersion)
                 return cannotOpen(path, "it has save format " + std::to_string(version) +
-                               ", this build reads format " + std::to_string(SqliteStore::kSchemaVersion));
+                                            ", this build reads format " +
+                                            std::to_string(SqliteStore::kSchemaVersion));
             if (!hasExpectedColumns(db.get())) return badFile("its progress table has an unknown layout");
         }
 
@@ -342,7 +357,6 @@ std::string utcStamp() {
     std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
     return buf;
 }
-
 
 // Renames the bad file and its companions to "<name>.corrupt-<time>" (with "-2", "-3" ... when
 // that name is taken). The companions keep SQLite's naming, so the old file still opens with
@@ -409,7 +423,8 @@ SqliteStore::OpenResult SqliteStore::openLocked(const std::filesystem::path& pat
         return result;
     }
     if (!first.fileIsBad)
-        throw StoreError("cannot open the save " + path.string() + ": " + first.reason + "; left it as it is");
+        throw StoreError("cannot open the save " + path.string() + ": " + first.reason +
+                         "; left it as it is");
 
     fs::path aside = moveAside(path, first.reason);
     Attempt fresh = tryOpen(path);
@@ -435,8 +450,8 @@ SqliteStore::~SqliteStore() {
         endBatch();
     }
     if (unsavedCount() > 0 && !flushUnsaved() && !finished_)
-        message("could not save " + std::to_string(unsavedCount()) + " changed entries to " +
-                path_.string() + " before closing: " + lastError_);
+        message("could not save " + std::to_string(unsavedCount()) + " changed entries to " + path_.string() +
+                " before closing: " + lastError_);
 }
 
 std::optional<std::string> SqliteStore::finish() {
@@ -446,8 +461,8 @@ std::optional<std::string> SqliteStore::finish() {
         endBatch();
     }
     if (unsavedCount() == 0 || flushUnsaved()) return std::nullopt;
-    return "could not save " + std::to_string(unsavedCount()) + " changed entries to " + path_.string() + " (" +
-           lastError_ + "); the progress they hold is lost";
+    return "could not save " + std::to_string(unsavedCount()) + " changed entries to " + path_.string() +
+           " (" + lastError_ + "); the progress they hold is lost";
 }
 
 void SqliteStore::setInt(std::string_view key, std::int32_t value) {
@@ -511,7 +526,8 @@ void SqliteStore::endBatch() {
     const bool hadTransaction = std::exchange(batchTransaction_, false);
     unsaved_.insert(staged_.begin(), staged_.end());
     staged_.clear();
-    for (auto& w : batchWrites_) heldWrites_.push_back(std::move(w));
+    for (auto& w : batchWrites_)
+        heldWrites_.push_back(std::move(w));
     batchWrites_.clear();
     const std::size_t pending = unsavedCount();
     if (!hadTransaction && pending == 0) return;

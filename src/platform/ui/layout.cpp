@@ -26,7 +26,8 @@ Text& label(GameObject& o, std::string content, float fontSize, Colour colour) {
     return t;
 }
 
-GameObject& picture(Engine& e, std::string name, GameObject* parent, const Rect& r, std::string sprite, Colour colour) {
+GameObject& picture(Engine& e, std::string name, GameObject* parent, const Rect& r, std::string sprite,
+                    Colour colour) {
     GameObject& o = widget(e, std::move(name), parent, r);
     image(o, std::move(sprite), colour);
     return o;
@@ -36,8 +37,8 @@ GameObject& panel(Engine& e, std::string name, GameObject* parent, const Rect& r
     return picture(e, std::move(name), parent, r, "panel", colour);
 }
 
-GameObject& text(Engine& e, std::string name, GameObject* parent, const Rect& r, std::string content, float fontSize,
-                 Colour colour) {
+GameObject& text(Engine& e, std::string name, GameObject* parent, const Rect& r, std::string content,
+                 float fontSize, Colour colour) {
     GameObject& o = widget(e, std::move(name), parent, r);
     label(o, std::move(content), fontSize, colour);
     return o;

@@ -34,24 +34,31 @@ struct Rect {
     Vec2 size{100, 40};
 };
 // A rectangle of the given size centred at (x, y) pixels from the parent's centre.
-[[nodiscard]] constexpr Rect centred(float x, float y, float w, float h) { return {{0.5f, 0.5f}, {x, y}, {w, h}}; }
+[[nodiscard]] constexpr Rect centred(float x, float y, float w, float h) {
+    return {{0.5f, 0.5f}, {x, y}, {w, h}};
+}
 // The whole parent.
-[[nodiscard]] constexpr Rect fill() { return {{0.5f, 0.5f}, {0, 0}, {kCanvasWidth, kCanvasHeight}}; }
+[[nodiscard]] constexpr Rect fill() {
+    return {{0.5f, 0.5f}, {0, 0}, {kCanvasWidth, kCanvasHeight}};
+}
 
 GameObject& widget(Engine& e, std::string name, GameObject* parent, const Rect& r);
 Image& image(GameObject& o, std::string sprite, Colour colour);
 Text& label(GameObject& o, std::string text, float fontSize = 28, Colour colour = palette::kText);
 
 // An object with an image, created under `parent`.
-GameObject& picture(Engine& e, std::string name, GameObject* parent, const Rect& r, std::string sprite, Colour colour);
+GameObject& picture(Engine& e, std::string name, GameObject* parent, const Rect& r, std::string sprite,
+                    Colour colour);
 // A panel: a picture with the "panel" sprite.
-GameObject& panel(Engine& e, std::string name, GameObject* parent, const Rect& r, Colour colour = palette::kPanel);
+GameObject& panel(Engine& e, std::string name, GameObject* parent, const Rect& r,
+                  Colour colour = palette::kPanel);
 // A text object.
 GameObject& text(Engine& e, std::string name, GameObject* parent, const Rect& r, std::string content,
                  float fontSize = 28, Colour colour = palette::kText);
 // A button: image, Button bound to `onClick`, and a caption on a child object "<name>Label".
 GameObject& button(Engine& e, std::string name, GameObject* parent, const Rect& r, std::string caption,
-                   std::function<void()> onClick, Colour colour = palette::kButton, std::string sprite = "button");
+                   std::function<void()> onClick, Colour colour = palette::kButton,
+                   std::string sprite = "button");
 // A horizontal slider with a track picture; the caller binds onValueChanged.
 Slider& slider(Engine& e, std::string name, GameObject* parent, const Rect& r);
 

@@ -11,7 +11,9 @@ void Slider::setValue(float v) {
     if (onValueChanged) onValueChanged(value_);
 }
 
-void Slider::setValueWithoutNotify(float v) { value_ = std::clamp(v, minValue, maxValue); }
+void Slider::setValueWithoutNotify(float v) {
+    value_ = std::clamp(v, minValue, maxValue);
+}
 
 bool Button::click() {
     if (!interactable || !isActiveAndEnabled()) return false;

@@ -15,8 +15,8 @@ inline constexpr float kCanvasHeight = 720.0f;
 
 class RectTransform : public Component {
 public:
-    Vec2 anchor{0.5f, 0.5f};  // in the parent rectangle, (0,0) top-left
-    Vec2 offset{};            // pixels from the anchor (y down)
+    Vec2 anchor{0.5f, 0.5f}; // in the parent rectangle, (0,0) top-left
+    Vec2 offset{};           // pixels from the anchor (y down)
     Vec2 size{100, 40};
     Vec2 pivot{0.5f, 0.5f};
     // Local rotation as Euler angles in degrees (pedal tilt uses x or y, spin uses z).

@@ -51,7 +51,9 @@ constexpr float kSkipAheadMetres = 8.0f;
 constexpr float kRoadSearchUp = 4.0f;
 constexpr float kRoadSearchDown = 8.0f;
 
-Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
+Vec3 flat(Vec3 v) {
+    return {v.x, 0, v.z};
+}
 
 } // namespace
 
@@ -61,7 +63,9 @@ void AIDriver::setTarget(int i) {
     finished_ = false;
 }
 
-std::size_t AIDriver::pathSize() const { return waypointObjects.empty() ? waypoints.size() : waypointObjects.size(); }
+std::size_t AIDriver::pathSize() const {
+    return waypointObjects.empty() ? waypoints.size() : waypointObjects.size();
+}
 
 Vec3 AIDriver::waypoint(std::size_t i) const {
     if (!waypointObjects.empty()) {
@@ -71,7 +75,9 @@ Vec3 AIDriver::waypoint(std::size_t i) const {
     return i < waypoints.size() ? waypoints[i] : gameObject().position();
 }
 
-VehicleController* AIDriver::car() const { return gameObject().get<VehicleController>(); }
+VehicleController* AIDriver::car() const {
+    return gameObject().get<VehicleController>();
+}
 
 void AIDriver::onCreate() {
     // Placed switched off (opponents before the countdown): the car waits on its brakes.
@@ -225,8 +231,10 @@ float AIDriver::cornerSpeed(const VehicleController& c, Vec3 pos, float kmh) con
     // A sharp corner just passed still counts until the car is well into the leg after it
     // (the car is still turning there, and must not speed up yet).
     if (const int prev = before(target_); prev >= 0) {
-        const Vec3 corner = waypoint(static_cast<std::size_t>(prev)), next = waypoint(static_cast<std::size_t>(target_));
-        if (const int first = before(prev); first >= 0 && flat(pos - corner).length() < 0.5f * flat(next - corner).length())
+        const Vec3 corner = waypoint(static_cast<std::size_t>(prev)),
+                   next = waypoint(static_cast<std::size_t>(target_));
+        if (const int first = before(prev);
+            first >= 0 && flat(pos - corner).length() < 0.5f * flat(next - corner).length())
             cornerAt(waypoint(static_cast<std::size_t>(first)), corner, next, 0.0f, kSharpTurn);
     }
     float along = 0;
@@ -252,7 +260,8 @@ std::optional<Vec3> AIDriver::roadAhead(Vec3 pos, float metres) const {
     const Vec3 to = waypoint(static_cast<std::size_t>(target_));
     Vec3 from = prev >= 0 ? waypoint(static_cast<std::size_t>(prev)) : pos;
     const Vec3 leg = to - from;
-    const float t = leg.lengthSq() > 1e-4f ? std::clamp(dot(pos - from, leg) / leg.lengthSq(), 0.0f, 1.0f) : 1.0f;
+    const float t =
+        leg.lengthSq() > 1e-4f ? std::clamp(dot(pos - from, leg) / leg.lengthSq(), 0.0f, 1.0f) : 1.0f;
     Vec3 at = from + leg * t;
     // Then on along the path.
     const auto n = static_cast<int>(pathSize());
@@ -289,7 +298,8 @@ void AIDriver::recover(VehicleController& c) {
     // Back on the wheels a little above where it was. Stuck again right where the last
     // recovery left it, whatever holds it is still there: it moves on along the road instead.
     Vec3 at = pos + Vec3{0, 1.5f, 0};
-    const bool again = recoveries_ > 1 && stepsSinceRecovery_ < kRepeatSteps && flat(pos - lastRecovery_).length() < 3.0f;
+    const bool again =
+        recoveries_ > 1 && stepsSinceRecovery_ < kRepeatSteps && flat(pos - lastRecovery_).length() < 3.0f;
     if (again)
         if (auto road = roadAhead(pos, kSkipAheadMetres)) at = *road;
     lastRecovery_ = pos;

@@ -6,7 +6,9 @@
 
 namespace ht {
 
-void DrivingButtons::setCar(VehicleController* car) { car_ = car; }
+void DrivingButtons::setCar(VehicleController* car) {
+    car_ = car;
+}
 
 VehicleController* DrivingButtons::car() const {
     if (VehicleController* c = car_.get()) return c;
@@ -25,18 +27,54 @@ void DrivingButtons::apply() {
     c->boostInput = boost_ ? clamp01(boostLevel) : 0.0f;
 }
 
-void DrivingButtons::gasDown() { gas_ = true; apply(); }
-void DrivingButtons::gasUp() { gas_ = false; apply(); }
-void DrivingButtons::brakeDown() { brake_ = true; apply(); }
-void DrivingButtons::brakeUp() { brake_ = false; apply(); }
-void DrivingButtons::leftDown() { left_ = true; apply(); }
-void DrivingButtons::leftUp() { left_ = false; apply(); }
-void DrivingButtons::rightDown() { right_ = true; apply(); }
-void DrivingButtons::rightUp() { right_ = false; apply(); }
-void DrivingButtons::handbrakeDown() { handbrake_ = true; apply(); }
-void DrivingButtons::handbrakeUp() { handbrake_ = false; apply(); }
-void DrivingButtons::boostDown() { boost_ = true; apply(); }
-void DrivingButtons::boostUp() { boost_ = false; apply(); }
+void DrivingButtons::gasDown() {
+    gas_ = true;
+    apply();
+}
+void DrivingButtons::gasUp() {
+    gas_ = false;
+    apply();
+}
+void DrivingButtons::brakeDown() {
+    brake_ = true;
+    apply();
+}
+void DrivingButtons::brakeUp() {
+    brake_ = false;
+    apply();
+}
+void DrivingButtons::leftDown() {
+    left_ = true;
+    apply();
+}
+void DrivingButtons::leftUp() {
+    left_ = false;
+    apply();
+}
+void DrivingButtons::rightDown() {
+    right_ = true;
+    apply();
+}
+void DrivingButtons::rightUp() {
+    right_ = false;
+    apply();
+}
+void DrivingButtons::handbrakeDown() {
+    handbrake_ = true;
+    apply();
+}
+void DrivingButtons::handbrakeUp() {
+    handbrake_ = false;
+    apply();
+}
+void DrivingButtons::boostDown() {
+    boost_ = true;
+    apply();
+}
+void DrivingButtons::boostUp() {
+    boost_ = false;
+    apply();
+}
 
 void DrivingButtons::releaseAll() {
     const bool any = gas_ || brake_ || left_ || right_ || handbrake_ || boost_;
@@ -51,6 +89,8 @@ void DrivingButtons::onPhysicsStep() {
     if (gas_ || brake_ || left_ || right_ || handbrake_ || boost_) apply();
 }
 
-void DrivingButtons::onHidden() { releaseAll(); }
+void DrivingButtons::onHidden() {
+    releaseAll();
+}
 
 } // namespace ht

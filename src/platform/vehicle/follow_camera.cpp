@@ -105,7 +105,9 @@ void FollowCamera::snap() {
     lastCarPos_ = car.position();
 }
 
-void FollowCamera::orbit(float degreesPerSecond) { orbitSpeed_ = degreesPerSecond; }
+void FollowCamera::orbit(float degreesPerSecond) {
+    orbitSpeed_ = degreesPerSecond;
+}
 
 void FollowCamera::onLateUpdate() {
     VehicleController* vc = playerCar();
@@ -162,7 +164,8 @@ Vec3 FollowCamera::orbitLook(Vec3 from, Vec3 carMiddle) const {
     const float flat = std::sqrt(dir.x * dir.x + dir.z * dir.z);
     const float len = dir.length();
     if (len < 1e-3f || flat < 1e-4f) return carMiddle;
-    const float pitch = std::atan2(-dir.y, flat) - std::atan(orbitScreenDrop * verticalHalfTan()); // + looks down
+    const float pitch =
+        std::atan2(-dir.y, flat) - std::atan(orbitScreenDrop * verticalHalfTan()); // + looks down
     const float sx = dir.x / flat, sz = dir.z / flat;
     return from + Vec3{sx * std::cos(pitch), -std::sin(pitch), sz * std::cos(pitch)} * len;
 }

@@ -79,10 +79,11 @@ private:
     Weak<VehicleController> playerCar_;
     bool placed_ = false;
     Vec3 lastCarPos_{};
-    Vec3 offset_{};       // camera minus car, trailing the wanted offset
+    Vec3 offset_{}; // camera minus car, trailing the wanted offset
     Vec3 heading_{0, 0, 1};
     float trackY_ = 0;
-    float pullBack_ = 0;  // extraDistance, eased    // the car's height, eased so bumps and landings do not jolt the view
+    float pullBack_ =
+        0; // extraDistance, eased    // the car's height, eased so bumps and landings do not jolt the view
     Vec3 look_{};
     float orbitSpeed_ = 0;
 };

@@ -18,12 +18,12 @@ constexpr float kKmh = 3.6f; // km/h per m/s
 
 // Handling constants that are the same for every car.
 constexpr float kReverseTopSpeedKmh = 30.0f;
-constexpr float kReverseForceShare = 0.5f;  // of the engine force
-constexpr float kSteerRate = 4.0f;          // rad/s the front wheels turn at most
+constexpr float kReverseForceShare = 0.5f;   // of the engine force
+constexpr float kSteerRate = 4.0f;           // rad/s the front wheels turn at most
 constexpr float kRollingResistance = 0.015f; // share of the weight, coasting
-constexpr float kAirDragPerSpeedSq = 0.35f; // N per (m/s)^2
-constexpr float kMaxDownforceG = 1.5f;      // downforce never beyond this many times the weight
-constexpr float kFadeShare = 0.2f;          // the engine force fades over the last 20 % to top speed
+constexpr float kAirDragPerSpeedSq = 0.35f;  // N per (m/s)^2
+constexpr float kMaxDownforceG = 1.5f;       // downforce never beyond this many times the weight
+constexpr float kFadeShare = 0.2f;           // the engine force fades over the last 20 % to top speed
 // Anti-roll on the ground: beyond kRollFreeDeg of roll the car is turned back with this
 // angular acceleration (rad/s^2 per unit of sin(roll)), and its roll rate damped.
 constexpr float kRollFreeDeg = 12.0f;
@@ -32,9 +32,9 @@ constexpr float kRollDamping = 4.0f;
 // In the air: a gentle pull back to level (so jumps end on the wheels) and mild control.
 constexpr float kAirLevelling = 2.5f;
 constexpr float kAirDamping = 1.2f;
-constexpr float kAirYaw = 1.6f;     // rad/s^2 towards the wanted spin rate
-constexpr float kAirYawRate = 0.9f; // rad/s at full steering (about 50 degrees a second)
-constexpr float kAirPitch = 0.8f; // rad/s^2 nose up at full brake (settles near 18 degrees)
+constexpr float kAirYaw = 1.6f;              // rad/s^2 towards the wanted spin rate
+constexpr float kAirYawRate = 0.9f;          // rad/s at full steering (about 50 degrees a second)
+constexpr float kAirPitch = 0.8f;            // rad/s^2 nose up at full brake (settles near 18 degrees)
 constexpr float kMaxSuspensionForceG = 4.0f; // per wheel, times the car's weight
 constexpr float kGravity = 9.81f;
 // Steering lock at speed is capped where, rolling without slip, it would ask for this many
@@ -51,11 +51,14 @@ constexpr float kParkedSpeed = 0.5f; // m/s: slower than this on the handbrake, 
 // so 0 on flat road, 1 on a wall, up to 1 upside down).
 constexpr float kSurfaceHoldG = 0.6f;
 
-constexpr std::uint16_t bits(CollisionGroup g) { return static_cast<std::uint16_t>(g); }
+constexpr std::uint16_t bits(CollisionGroup g) {
+    return static_cast<std::uint16_t>(g);
+}
 
 // A segment a..b (in the box's frame) against a box of half extents h: entry fraction and
 // the face normal there. A segment that starts inside hits at once, facing back along it.
-bool segmentBox(const btVector3& a, const btVector3& b, const btVector3& h, btScalar& fraction, btVector3& normal) {
+bool segmentBox(const btVector3& a, const btVector3& b, const btVector3& h, btScalar& fraction,
+                btVector3& normal) {
     const btVector3 d = b - a;
     btScalar enter = 0, leave = 1;
     int axis = -1;
@@ -111,7 +114,9 @@ public:
                 if (closest <= 0) return false;
                 const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
                 if (obj == self || !obj->hasContactResponse()) return true;
-                if (!(proxy->m_collisionFilterGroup & kRayMask) || !(proxy->m_collisionFilterMask & kRayGroup)) return true;
+                if (!(proxy->m_collisionFilterGroup & kRayMask) ||
+                    !(proxy->m_collisionFilterMask & kRayGroup))
+                    return true;
                 const btCollisionShape* shape = obj->getCollisionShape();
                 const btTransform& t = obj->getWorldTransform();
                 if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
@@ -127,7 +132,8 @@ public:
                 } else {
                     btCollisionWorld::ClosestRayResultCallback cb(from, to);
                     cb.m_closestHitFraction = closest;
-                    btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(obj), shape, t, cb);
+                    btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(obj), shape, t,
+                                                    cb);
                     if (cb.hasHit() && cb.m_closestHitFraction < closest) {
                         closest = cb.m_closestHitFraction;
                         normal = cb.m_hitNormalWorld;
@@ -164,7 +170,8 @@ public:
 
 private:
     static constexpr int kRayGroup = bits(CollisionGroup::Car);
-    static constexpr int kRayMask = bits(CollisionGroup::Static) | bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Car);
+    static constexpr int kRayMask =
+        bits(CollisionGroup::Static) | bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Car);
     btCollisionWorld& world_;
     const btCollisionObject& self_;
 };
@@ -211,7 +218,9 @@ VehicleSettings& VehicleController::sharedSettings() {
 
 VehicleController::VehicleController() = default;
 VehicleController::VehicleController(CarTuning t, WheelLayout w) : tuning(t), wheels(w) {}
-VehicleController::~VehicleController() { detach(); }
+VehicleController::~VehicleController() {
+    detach();
+}
 
 void VehicleController::setTuning(CarTuning t) {
     tuning = t;
@@ -221,7 +230,9 @@ void VehicleController::setTuning(CarTuning t) {
             bt_->vehicle->getWheelInfo(i).m_frictionSlip = i < 2 ? tuning.frontGrip : tuning.rearGrip;
 }
 
-RigidBody* VehicleController::body() const { return body_.get(); }
+RigidBody* VehicleController::body() const {
+    return body_.get();
+}
 
 float VehicleController::speed() const {
     const RigidBody* b = body_.get();
@@ -249,7 +260,9 @@ int VehicleController::wheelsOnGround() const {
     return n;
 }
 
-bool VehicleController::upsideDown() const { return gameObject().up().y < 0.0f; }
+bool VehicleController::upsideDown() const {
+    return gameObject().up().y < 0.0f;
+}
 
 void VehicleController::releaseInputs() {
     throttleInput = brakeInput = handbrakeInput = steerInput = boostInput = 0;
@@ -261,7 +274,9 @@ void VehicleController::holdStill() {
     handbrakeInput = 1;
 }
 
-int VehicleController::wheelCount() const { return bt_ && bt_->vehicle ? bt_->vehicle->getNumWheels() : 0; }
+int VehicleController::wheelCount() const {
+    return bt_ && bt_->vehicle ? bt_->vehicle->getNumWheels() : 0;
+}
 
 Vec3 VehicleController::wheelPosition(int i) const {
     if (i < 0 || i >= wheelCount()) return gameObject().position();
@@ -275,9 +290,15 @@ Quat VehicleController::wheelRotation(int i) const {
 
 // ---------------------------------------------------------------- world membership
 
-void VehicleController::onShown() { attach(); }
-void VehicleController::onHidden() { detach(); }
-void VehicleController::onDestroy() { detach(); }
+void VehicleController::onShown() {
+    attach();
+}
+void VehicleController::onHidden() {
+    detach();
+}
+void VehicleController::onDestroy() {
+    detach();
+}
 
 void VehicleController::attach() {
     if (bt_) return;
@@ -314,13 +335,15 @@ void VehicleController::attach() {
         for (int side = 0; side < 2; ++side) {
             const float x = side == 0 ? -wheels.halfTrack : wheels.halfTrack;
             const Vec3 p = Vec3{x, connectionY, zs[axleIndex]} - com;
-            btWheelInfo& wi = v.addWheel(toBt(p), down, axle, wheels.suspensionRest, wheels.wheelRadius, t, axleIndex == 0);
+            btWheelInfo& wi =
+                v.addWheel(toBt(p), down, axle, wheels.suspensionRest, wheels.wheelRadius, t, axleIndex == 0);
             wi.m_rollInfluence = wheels.rollInfluence;
             wi.m_frictionSlip = axleIndex == 0 ? tuning.frontGrip : tuning.rearGrip;
         }
     }
     v.resetSuspension();
-    for (int i = 0; i < v.getNumWheels(); ++i) v.updateWheelTransform(i, false);
+    for (int i = 0; i < v.getNumWheels(); ++i)
+        v.updateWheelTransform(i, false);
     if (!b->isKinematic()) {
         bt_->world->addAction(&v);
         bt_->actionAdded = true;
@@ -413,7 +436,8 @@ void VehicleController::applyInputs(float dt) {
     const float ms = std::fabs(fwd) / kKmh;
     if (ms > 1.0f) {
         const float wheelbase = std::max(wheels.frontAxleZ - wheels.rearAxleZ, 0.5f);
-        lock = std::min(lock, std::atan(kCornerGripShare * tuning.frontGrip * kGravity * wheelbase / (ms * ms)));
+        lock =
+            std::min(lock, std::atan(kCornerGripShare * tuning.frontGrip * kGravity * wheelbase / (ms * ms)));
     }
     const float wanted = steer * lock;
     bt_->steerAngle = moveTowards(bt_->steerAngle, wanted, kSteerRate * dt);
@@ -435,7 +459,8 @@ void VehicleController::applyInputs(float dt) {
             engine = 0;
         } else {
             // At a standstill the brake pedal reverses.
-            engine = -tuning.engineForceN * kReverseForceShare * brake * engineFade(-fwd, kReverseTopSpeedKmh);
+            engine =
+                -tuning.engineForceN * kReverseForceShare * brake * engineFade(-fwd, kReverseTopSpeedKmh);
         }
     }
     const float weight = tuning.massKg * 9.81f;
@@ -470,9 +495,11 @@ void VehicleController::assists(float dt) {
     // Parked: on the handbrake, no gas, all four wheels down, (almost) standing. Bullet's
     // wheel friction acts only after gravity has moved the car on by a step, so on a slope a
     // braked car would creep downhill a few centimetres a second; hold it against the slope.
-    if (onGround == 4 && clamp01(handbrakeInput) >= 0.5f && throttleInput <= 0.0f && vel.length() < kParkedSpeed) {
+    if (onGround == 4 && clamp01(handbrakeInput) >= 0.5f && throttleInput <= 0.0f &&
+        vel.length() < kParkedSpeed) {
         btVector3 n(0, 0, 0);
-        for (int i = 0; i < bt_->vehicle->getNumWheels(); ++i) n += bt_->vehicle->getWheelInfo(i).m_raycastInfo.m_contactNormalWS;
+        for (int i = 0; i < bt_->vehicle->getNumWheels(); ++i)
+            n += bt_->vehicle->getWheelInfo(i).m_raycastInfo.m_contactNormalWS;
         if (n.length2() > 1e-6f) {
             n.normalize();
             const btVector3 g = b.getGravity();
@@ -500,7 +527,8 @@ void VehicleController::assists(float dt) {
     btVector3 w = b.getAngularVelocity();
     if (onGround > 0) {
         // Downforce presses the car onto the road in proportion to its speed squared.
-        const float down = std::min(tuning.downforcePerSpeedSq * fwdSpeed * fwdSpeed, kMaxDownforceG * weight);
+        const float down =
+            std::min(tuning.downforcePerSpeedSq * fwdSpeed * fwdSpeed, kMaxDownforceG * weight);
         b.applyCentralForce(-up * down);
 
         // Anti-roll: let the body lean a little, then pull it back and damp the roll rate. The

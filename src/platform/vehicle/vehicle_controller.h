@@ -97,17 +97,17 @@ struct CarTuning {
 
 // Where the wheels sit and how the springs work; metres in the car's frame.
 struct WheelLayout {
-    float halfTrack = 0.8f;        // wheel centres from the middle, sideways
-    float frontAxleZ = 1.3f;       // +Z is forward
+    float halfTrack = 0.8f;  // wheel centres from the middle, sideways
+    float frontAxleZ = 1.3f; // +Z is forward
     float rearAxleZ = -1.2f;
-    float connectionY = 0.35f;     // where the suspension meets the chassis, above the origin
+    float connectionY = 0.35f; // where the suspension meets the chassis, above the origin
     float wheelRadius = 0.36f;
-    float suspensionRest = 0.35f;  // spring length at rest
+    float suspensionRest = 0.35f; // spring length at rest
     float suspensionTravelCm = 30.0f;
-    float stiffness = 28.0f;       // Bullet suspension stiffness (per unit mass)
+    float stiffness = 28.0f; // Bullet suspension stiffness (per unit mass)
     float compressionDamping = 2.8f;
     float relaxationDamping = 3.6f;
-    float rollInfluence = 0.08f;   // 1 = real, lower = less body roll from tyre forces
+    float rollInfluence = 0.08f; // 1 = real, lower = less body roll from tyre forces
     // The chassis colliders clear a flat road by at least this much at rest: where the layout
     // would sit the body lower, the wheels are mounted lower instead (the car rides higher),
     // so the body does not scrape the foot of a ramp or a crest.
@@ -141,10 +141,10 @@ public:
 
     // ---- boost values (the game's boost step owns their meaning) ----
     bool boostEnabled = false;
-    float boostReserve = 100.0f;    // fuel left; the boost step regenerates it up to 100
-    float consumptionRate = 25.0f;  // reserve used per second while boosting
-    float regenerationTimer = 0.0f; // seconds since the boost last ran
-    AudioSource* boostSound = nullptr;  // looping; created by the boost step on first use
+    float boostReserve = 100.0f;       // fuel left; the boost step regenerates it up to 100
+    float consumptionRate = 25.0f;     // reserve used per second while boosting
+    float regenerationTimer = 0.0f;    // seconds since the boost last ran
+    AudioSource* boostSound = nullptr; // looping; created by the boost step on first use
     AudioSource* blowOffSound = nullptr;
     [[nodiscard]] static VehicleSettings& sharedSettings();
 

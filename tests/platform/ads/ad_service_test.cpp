@@ -50,13 +50,15 @@ struct Recorder {
     std::vector<std::string> names() const {
         std::lock_guard lock(m);
         std::vector<std::string> out;
-        for (auto& e : entries) out.push_back(e.what);
+        for (auto& e : entries)
+            out.push_back(e.what);
         return out;
     }
     std::vector<std::thread::id> threads() const {
         std::lock_guard lock(m);
         std::vector<std::thread::id> out;
-        for (auto& e : entries) out.push_back(e.thread);
+        for (auto& e : entries)
+            out.push_back(e.thread);
         return out;
     }
     void clear() {
@@ -66,7 +68,8 @@ struct Recorder {
 
     void watch(RewardBasedVideoAd& v) {
         v.onAdLoaded.attach([this](auto&, auto&) { add("loaded"); });
-        v.onAdFailedToLoad.attach([this](auto&, const AdFailedToLoadEventArgs& a) { add("failed: " + a.message); });
+        v.onAdFailedToLoad.attach(
+            [this](auto&, const AdFailedToLoadEventArgs& a) { add("failed: " + a.message); });
         v.onAdOpening.attach([this](auto&, auto&) { add("opening"); });
         v.onAdStarted.attach([this](auto&, auto&) { add("started"); });
         v.onAdRewarded.attach([this](auto&, const Reward& r) {
@@ -77,7 +80,8 @@ struct Recorder {
     }
     void watch(InterstitialAd& v) {
         v.onAdLoaded.attach([this](auto&, auto&) { add("loaded"); });
-        v.onAdFailedToLoad.attach([this](auto&, const AdFailedToLoadEventArgs& a) { add("failed: " + a.message); });
+        v.onAdFailedToLoad.attach(
+            [this](auto&, const AdFailedToLoadEventArgs& a) { add("failed: " + a.message); });
         v.onAdOpening.attach([this](auto&, auto&) { add("opening"); });
         v.onAdClosed.attach([this](auto&, auto&) { add("closed"); });
         v.onAdLeavingApplication.attach([this](auto&, auto&) { add("left"); });
@@ -194,7 +198,8 @@ TEST_F(PrimaryNetworkTest, RefusedLoadsReportWhy) {
     AdService fresh{quickSettings()};
     Recorder r2;
     r2.watch(fresh.primary().rewardBasedVideo());
-    fresh.primary().rewardBasedVideo().loadAd(AdRequest::Builder().build(), fresh.settings().primary.rewardedAdUnitId);
+    fresh.primary().rewardBasedVideo().loadAd(AdRequest::Builder().build(),
+                                              fresh.settings().primary.rewardedAdUnitId);
     fresh.advance(2);
     EXPECT_EQ(r2.names(), Names{"failed: Network not initialised"});
     EXPECT_THROW(fresh.primary().initialize(""), AdNetworkError);
@@ -265,7 +270,8 @@ Names videoLifeWithClock(AdEventThread thread, std::thread::id* handlersRanOn) {
     video.onAdRewarded.attach([&](auto&, auto&) { note("rewarded"); });
     video.onAdClosed.attach([&](auto&, auto&) { note("closed"); });
     video.loadAd(AdRequest::Builder().build(), ads.settings().primary.rewardedAdUnitId);
-    for (int frame = 0; frame < 16; ++frame) ads.advance(1.0);
+    for (int frame = 0; frame < 16; ++frame)
+        ads.advance(1.0);
     ads.waitForDelivery();
     return seen;
 }
@@ -274,7 +280,8 @@ TEST(AdEventThreads, WithoutAWorkerTheAdvancingThreadRunsTheSameHandlersInTheSam
     std::thread::id workerRan, callerRan;
     const Names onWorker = videoLifeWithClock(AdEventThread::Worker, &workerRan);
     const Names onCaller = videoLifeWithClock(AdEventThread::Caller, &callerRan);
-    EXPECT_EQ(onWorker, (Names{"loaded @2.000000", "opening @3.000000", "rewarded @12.000000", "closed @12.000000"}));
+    EXPECT_EQ(onWorker,
+              (Names{"loaded @2.000000", "opening @3.000000", "rewarded @12.000000", "closed @12.000000"}));
     EXPECT_EQ(onCaller, onWorker);
     EXPECT_NE(workerRan, std::this_thread::get_id());
     EXPECT_EQ(callerRan, std::this_thread::get_id());
@@ -290,7 +297,7 @@ TEST(AdEventThreads, AHandlerAdvancingTheClockQueuesItsEventsBehindTheOnesBeingD
     first->onAdLoaded.attach([&](auto&, auto&) {
         seen.push_back("first loaded");
         second->loadAd(AdRequest::Builder().build());
-        ads.advance(1.5); // releases the second's event while the first's are being delivered
+        ads.advance(1.5);      // releases the second's event while the first's are being delivered
         ads.waitForDelivery(); // must not wait for itself
         seen.push_back("first handler done");
     });
@@ -411,7 +418,8 @@ TEST_F(BackupNetworkTest, ReadyAfterItsDelayThenEachVideoHasAResult) {
     ads.advance(0);
     EXPECT_EQ(results, (std::vector{ShowResult::Failed, ShowResult::Finished, ShowResult::Skipped,
                                     ShowResult::Failed}));
-    for (auto id : resultThreads) EXPECT_EQ(id, std::this_thread::get_id());
+    for (auto id : resultThreads)
+        EXPECT_EQ(id, std::this_thread::get_id());
     EXPECT_THROW(ads.backup().initialize("", true), AdNetworkError);
 }
 

@@ -61,16 +61,21 @@ TEST(AdsSettings, ErrorsNameTheFileThePlaceAndTheProblem) {
         const char* expected;
     };
     const Case cases[] = {
-        {"/primary/fillRate", 1.5, false, "ads.json: /primary/fillRate: must be a number from 0 to 1, got 1.5"},
-        {"/primary/fillRate", "high", false, "ads.json: /primary/fillRate: must be a number, got the text \"high\""},
-        {"/primary/loadLatency", -1, false, "ads.json: /primary/loadLatency: must be a number from 0 to 3600, got -1"},
-        {"/primary/videoLength", 0, false, "ads.json: /primary/videoLength: must be a number above 0 to 3600, got 0"},
+        {"/primary/fillRate", 1.5, false,
+         "ads.json: /primary/fillRate: must be a number from 0 to 1, got 1.5"},
+        {"/primary/fillRate", "high", false,
+         "ads.json: /primary/fillRate: must be a number, got the text \"high\""},
+        {"/primary/loadLatency", -1, false,
+         "ads.json: /primary/loadLatency: must be a number from 0 to 3600, got -1"},
+        {"/primary/videoLength", 0, false,
+         "ads.json: /primary/videoLength: must be a number above 0 to 3600, got 0"},
         {"/primary/appId", "", false, "ads.json: /primary/appId: must not be empty"},
         {"/primary/rewardedAdUnitId", nullptr, true, "ads.json: /primary/rewardedAdUnitId: missing"},
         {"/primary/fillrate", 1, false, "ads.json: /primary/fillrate: unknown key"},
         {"/primary/reward", 5, false, "ads.json: /primary/reward: must be an object, got 5"},
         {"/backup/gameId", 123, false, "ads.json: /backup/gameId: must be a text, got 123"},
-        {"/backup/placements", json::object(), false, "ads.json: /backup/placements: must name at least one placement"},
+        {"/backup/placements", json::object(), false,
+         "ads.json: /backup/placements: must name at least one placement"},
         {"/backup/placements/rewardedVideo", nullptr, true,
          "ads.json: /backup/placements: must have the placement \"rewardedVideo\" that the game shows"},
         {"/backup/placements/video/length", -2, false,
@@ -81,8 +86,10 @@ TEST(AdsSettings, ErrorsNameTheFileThePlaceAndTheProblem) {
         SCOPED_TRACE(c.pointer);
         json doc = json::parse(kGood);
         json::json_pointer p(c.pointer);
-        if (c.remove) doc[p.parent_pointer()].erase(p.back());
-        else doc[p] = c.value;
+        if (c.remove)
+            doc[p.parent_pointer()].erase(p.back());
+        else
+            doc[p] = c.value;
         try {
             (void)parseAdsSettings(doc.dump(), "ads.json");
             ADD_FAILURE() << "accepted";
@@ -97,7 +104,8 @@ TEST(AdsSettings, BrokenJsonAndMissingFilesAreReported) {
         (void)parseAdsSettings("{\n  \"seed\": 1,\n  oops\n}", "content/ads.json");
         ADD_FAILURE() << "accepted";
     } catch (const AdsSettingsError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("content/ads.json: line 3, column 3: not valid JSON", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("content/ads.json: line 3, column 3: not valid JSON", 0), 0u)
+            << e.what();
     }
     try {
         (void)loadAdsSettings("/nonexistent/ads.json");

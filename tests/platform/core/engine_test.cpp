@@ -47,19 +47,19 @@ TEST_F(CoreTest, FrameRunsEveryPhaseInOrderThenDestroysThenLoads) {
             p.trace->add("a:after requests");
         };
     });
-    EXPECT_EQ(trace.take(), (Events{"sys:unloading", "a:create", "a:shown", "b:create", "b:shown", "sys:loaded first"}));
-
-    engine.frame(kDt);
-    EXPECT_EQ(trace.take(), (Events{"a:start", "a:routine begin", "b:start", "a:physics", "sys:physics", "a:update",
-                                    "sys:anim", "a:ik", "a:late", "sys:draw"}));
-
-    engine.frame(kDt);
     EXPECT_EQ(trace.take(),
-              (Events{"a:physics", "sys:physics", "a:update", "a:call", "a:routine next", "sys:anim", "a:ik", "a:late",
-                      "a:after requests", "sys:draw",
-                      // end of frame: deferred destruction first, then the requested load
-                      "b:hidden", "b:destroy", "sys:unloading", "a:hidden", "a:destroy", "c:create", "c:shown",
-                      "sys:loaded next"}));
+              (Events{"sys:unloading", "a:create", "a:shown", "b:create", "b:shown", "sys:loaded first"}));
+
+    engine.frame(kDt);
+    EXPECT_EQ(trace.take(), (Events{"a:start", "a:routine begin", "b:start", "a:physics", "sys:physics",
+                                    "a:update", "sys:anim", "a:ik", "a:late", "sys:draw"}));
+
+    engine.frame(kDt);
+    EXPECT_EQ(trace.take(), (Events{"a:physics", "sys:physics", "a:update", "a:call", "a:routine next",
+                                    "sys:anim", "a:ik", "a:late", "a:after requests", "sys:draw",
+                                    // end of frame: deferred destruction first, then the requested load
+                                    "b:hidden", "b:destroy", "sys:unloading", "a:hidden", "a:destroy",
+                                    "c:create", "c:shown", "sys:loaded next"}));
     EXPECT_EQ(engine.sceneName(), "next");
 }
 
@@ -87,13 +87,15 @@ TEST_P(PhysicsSteps, FixedStepsFromTheAccumulator) {
 
 INSTANTIATE_TEST_SUITE_P(
     Core, PhysicsSteps,
-    ::testing::Values(StepCase{"one step per 60 Hz frame", 1, {kDt, kDt, kDt}, {1, 1, 1}},
-                      StepCase{"120 Hz frames step every other frame", 1, {kDt / 2, kDt / 2, kDt / 2, kDt / 2}, {0, 1, 0, 1}},
-                      StepCase{"30 Hz frames step twice", 1, {2 * kDt, 2 * kDt}, {2, 2}},
-                      StepCase{"a stall catches up five steps and drops the rest", 1, {1.0f, kDt}, {5, 1}},
-                      StepCase{"time scale 0 freezes the simulation", 0, {kDt, kDt, kDt}, {0, 0, 0}},
-                      StepCase{"time scale 2 steps twice per frame", 2, {kDt, kDt}, {2, 2}},
-                      StepCase{"half speed steps every other frame", 0.5f, {kDt, kDt, kDt, kDt}, {0, 1, 0, 1}}));
+    ::testing::Values(
+        StepCase{"one step per 60 Hz frame", 1, {kDt, kDt, kDt}, {1, 1, 1}},
+        StepCase{
+            "120 Hz frames step every other frame", 1, {kDt / 2, kDt / 2, kDt / 2, kDt / 2}, {0, 1, 0, 1}},
+        StepCase{"30 Hz frames step twice", 1, {2 * kDt, 2 * kDt}, {2, 2}},
+        StepCase{"a stall catches up five steps and drops the rest", 1, {1.0f, kDt}, {5, 1}},
+        StepCase{"time scale 0 freezes the simulation", 0, {kDt, kDt, kDt}, {0, 0, 0}},
+        StepCase{"time scale 2 steps twice per frame", 2, {kDt, kDt}, {2, 2}},
+        StepCase{"half speed steps every other frame", 0.5f, {kDt, kDt, kDt, kDt}, {0, 1, 0, 1}}));
 
 TEST_F(CoreTest, DeltaTimeIsScaledInFramesAndFixedInPhysicsSteps) {
     std::vector<float> inUpdate, inPhysics;
@@ -219,11 +221,11 @@ TEST_F(CoreTest, ObjectMadeDuringAFrameIsCreatedAfterThatPhaseAndStartsBeforeIts
     });
     trace.take();
     engine.frame(kDt);
-    EXPECT_EQ(trace.take(), (Events{"a:start", "a:physics", "a:update", "a:made n", "n:create 5", "n:shown", "a:ik",
-                                    "a:late"}));
+    EXPECT_EQ(trace.take(), (Events{"a:start", "a:physics", "a:update", "a:made n", "n:create 5", "n:shown",
+                                    "a:ik", "a:late"}));
     engine.frame(kDt);
-    EXPECT_EQ(trace.take(), (Events{"n:start", "a:physics", "n:physics", "a:update", "n:update", "a:ik", "n:ik",
-                                    "a:late", "n:late"}));
+    EXPECT_EQ(trace.take(), (Events{"n:start", "a:physics", "n:physics", "a:update", "n:update", "a:ik",
+                                    "n:ik", "a:late", "n:late"}));
 }
 
 TEST_F(CoreTest, ShownObjectHiddenBeforeItsFirstFrameStartsWhenShownAgain) {
@@ -252,9 +254,8 @@ TEST_F(CoreTest, DestroyRunsAtTheEndOfTheFrameChildrenToo) {
     });
     trace.take();
     engine.frame(kDt);
-    EXPECT_EQ(trace.take(),
-              (Events{"parent:start", "child:start", "killer:start", "requested", "child:hidden", "child:destroy",
-                      "parent:hidden", "parent:destroy"}));
+    EXPECT_EQ(trace.take(), (Events{"parent:start", "child:start", "killer:start", "requested",
+                                    "child:hidden", "child:destroy", "parent:hidden", "parent:destroy"}));
     EXPECT_EQ(engine.objectCount(), 1u);
     EXPECT_EQ(engine.find("child"), nullptr);
 }
@@ -265,8 +266,10 @@ TEST_F(CoreTest, DestroyingAWideSubtreeTakesEveryChildLastOneFirst) {
     GameObject* line = nullptr;
     loadNow("s", [&](Engine& e) {
         line = &e.create("line");
-        for (int i = 0; i < 3; ++i) probe(e.create("point", line), "point" + std::to_string(i)).recordFrames = false;
-        for (int i = 0; i < 2000; ++i) e.create("Waypoint", line).setTag("Waypoint");
+        for (int i = 0; i < 3; ++i)
+            probe(e.create("point", line), "point" + std::to_string(i)).recordFrames = false;
+        for (int i = 0; i < 2000; ++i)
+            e.create("Waypoint", line).setTag("Waypoint");
         e.create("keeper").setTag("Waypoint");
     });
     trace.take();
@@ -442,9 +445,9 @@ TEST_F(CoreTest, LoadRequestedInAHandlerLetsTheHandlerAndTheFrameFinish) {
     trace.take();
     engine.frame(kDt);
     EXPECT_EQ(trace.take(),
-              (Events{"a:start", "b:start", "a:physics", "b:physics", "a:update", "a:rest of handler", "b:update",
-                      "a:call", "a:ik", "b:ik", "a:late", "b:late", "a:hidden", "a:destroy", "b:hidden", "b:destroy",
-                      "c:create", "c:shown"}));
+              (Events{"a:start", "b:start", "a:physics", "b:physics", "a:update", "a:rest of handler",
+                      "b:update", "a:call", "a:ik", "b:ik", "a:late", "b:late", "a:hidden", "a:destroy",
+                      "b:hidden", "b:destroy", "c:create", "c:shown"}));
     EXPECT_EQ(engine.sceneName(), "two");
     EXPECT_FALSE(engine.sceneLoadPending());
     EXPECT_EQ(engine.find("a"), nullptr);
@@ -531,8 +534,8 @@ TEST_F(CoreTest, ReloadingTheSameSceneBuildsItAfresh) {
     engine.frame(kDt);
     EXPECT_EQ(builds, 2);
     EXPECT_EQ(engine.objectCount(), 1u);
-    EXPECT_EQ(trace.take(), (Events{"level:create", "level:shown", "level:start", "level:hidden", "level:destroy",
-                                    "level:create", "level:shown"}));
+    EXPECT_EQ(trace.take(), (Events{"level:create", "level:shown", "level:start", "level:hidden",
+                                    "level:destroy", "level:create", "level:shown"}));
 }
 
 // Destruction requested around a load must not touch objects the load already freed.

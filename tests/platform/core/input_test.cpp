@@ -1,6 +1,6 @@
 // Input edges and per-frame deltas, and where the engine publishes them in the frame.
-#include "platform/core/input.h"
 #include "platform/core/engine.h"
+#include "platform/core/input.h"
 #include "probe.h"
 
 #include <gtest/gtest.h>

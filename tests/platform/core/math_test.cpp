@@ -27,11 +27,11 @@ TEST_P(EulerTurns, TurnAxesAsAuthored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Core, EulerTurns,
-    ::testing::Values(TurnCase{{0, 90, 0}, Vec3::forward(), {1, 0, 0}},   // positive yaw turns right
+    ::testing::Values(TurnCase{{0, 90, 0}, Vec3::forward(), {1, 0, 0}}, // positive yaw turns right
                       TurnCase{{0, -90, 0}, Vec3::forward(), {-1, 0, 0}},
                       TurnCase{{0, 180, 0}, Vec3::forward(), {0, 0, -1}},
-                      TurnCase{{-90, 0, 0}, Vec3::forward(), {0, 1, 0}},  // negative pitch looks up
-                      TurnCase{{0, 0, 90}, Vec3::right(), {0, 1, 0}},     // positive roll lifts +X
+                      TurnCase{{-90, 0, 0}, Vec3::forward(), {0, 1, 0}}, // negative pitch looks up
+                      TurnCase{{0, 0, 90}, Vec3::right(), {0, 1, 0}},    // positive roll lifts +X
                       // roll first, then pitch, then yaw
                       TurnCase{{90, 90, 0}, Vec3::forward(), {0, -1, 0}},
                       TurnCase{{0, 90, 90}, Vec3::right(), {0, 1, 0}}));
@@ -48,8 +48,9 @@ TEST_P(EulerRoundTrip, EulerAnglesGivesBackTheAngles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, EulerRoundTrip,
-                         ::testing::Values(Vec3{0, 0, 0}, Vec3{0, 90, 0}, Vec3{30, 45, 60}, Vec3{-20, 300, 10},
-                                           Vec3{80, 190, 350}, Vec3{-85, -45, 170}, Vec3{10, 359, 1}));
+                         ::testing::Values(Vec3{0, 0, 0}, Vec3{0, 90, 0}, Vec3{30, 45, 60},
+                                           Vec3{-20, 300, 10}, Vec3{80, 190, 350}, Vec3{-85, -45, 170},
+                                           Vec3{10, 359, 1}));
 
 TEST(Math, EulerAnglesNearStraightUpStillDescribesTheRotation) {
     for (Vec3 e : {Vec3{90, 30, 0}, Vec3{-90, 45, 20}, Vec3{89.999f, 10, 5}}) {

@@ -1,6 +1,6 @@
 // Objects: lookups by tag and name, weak references, transforms.
-#include "platform/core/object.h"
 #include "platform/core/engine.h"
+#include "platform/core/object.h"
 #include "probe.h"
 
 #include <gtest/gtest.h>
@@ -48,62 +48,80 @@ TEST_P(Lookups, SeeActiveObjectsOnly) {
     EXPECT_EQ(e.findAllWithTag(tag).size(), found ? 1u : 0u) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Core, Lookups,
-    ::testing::Values(
-        LookupCase{"unchanged", [](Engine&, GameObject&, GameObject&) { return true; }},
-        LookupCase{"hidden", [](Engine&, GameObject& t, GameObject&) { t.setActive(false); return false; }},
-        LookupCase{"hidden then shown",
-                   [](Engine&, GameObject& t, GameObject&) {
-                       t.setActive(false);
-                       t.setActive(true);
-                       return true;
-                   }},
-        LookupCase{"parent hidden", [](Engine&, GameObject&, GameObject& p) { p.setActive(false); return false; }},
-        LookupCase{"moved under a hidden parent",
-                   [](Engine& e, GameObject& t, GameObject&) {
-                       GameObject& h = e.create("hidden");
-                       h.setActive(false);
-                       t.setParent(&h);
-                       return false;
-                   }},
-        LookupCase{"moved out from under a hidden parent",
-                   [](Engine&, GameObject& t, GameObject& p) {
-                       p.setActive(false);
-                       t.setParent(nullptr);
-                       return true;
-                   }},
-        LookupCase{"renamed and retagged",
-                   [](Engine& e, GameObject& t, GameObject&) {
-                       t.setTag("u");
-                       t.setName("renamed");
-                       return e.findWithTag("t") == nullptr && e.find("target") == nullptr;
-                   }},
-        LookupCase{"retagged while hidden, then shown",
-                   [](Engine& e, GameObject& t, GameObject&) {
-                       t.setActive(false);
-                       t.setTag("u");
-                       t.setName("renamed");
-                       t.setActive(true);
-                       return e.findWithTag("t") == nullptr;
-                   }},
-        LookupCase{"destroyed", [](Engine& e, GameObject& t, GameObject&) { e.destroy(t); return false; }},
-        LookupCase{"parent destroyed", [](Engine& e, GameObject&, GameObject& p) { e.destroy(p); return false; }}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Core, Lookups,
+                         ::testing::Values(LookupCase{"unchanged",
+                                                      [](Engine&, GameObject&, GameObject&) { return true; }},
+                                           LookupCase{"hidden",
+                                                      [](Engine&, GameObject& t, GameObject&) {
+                                                          t.setActive(false);
+                                                          return false;
+                                                      }},
+                                           LookupCase{"hidden then shown",
+                                                      [](Engine&, GameObject& t, GameObject&) {
+                                                          t.setActive(false);
+                                                          t.setActive(true);
+                                                          return true;
+                                                      }},
+                                           LookupCase{"parent hidden",
+                                                      [](Engine&, GameObject&, GameObject& p) {
+                                                          p.setActive(false);
+                                                          return false;
+                                                      }},
+                                           LookupCase{"moved under a hidden parent",
+                                                      [](Engine& e, GameObject& t, GameObject&) {
+                                                          GameObject& h = e.create("hidden");
+                                                          h.setActive(false);
+                                                          t.setParent(&h);
+                                                          return false;
+                                                      }},
+                                           LookupCase{"moved out from under a hidden parent",
+                                                      [](Engine&, GameObject& t, GameObject& p) {
+                                                          p.setActive(false);
+                                                          t.setParent(nullptr);
+                                                          return true;
+                                                      }},
+                                           LookupCase{"renamed and retagged",
+                                                      [](Engine& e, GameObject& t, GameObject&) {
+                                                          t.setTag("u");
+                                                          t.setName("renamed");
+                                                          return e.findWithTag("t") == nullptr &&
+                                                                 e.find("target") == nullptr;
+                                                      }},
+                                           LookupCase{"retagged while hidden, then shown",
+                                                      [](Engine& e, GameObject& t, GameObject&) {
+                                                          t.setActive(false);
+                                                          t.setTag("u");
+                                                          t.setName("renamed");
+                                                          t.setActive(true);
+                                                          return e.findWithTag("t") == nullptr;
+                                                      }},
+                                           LookupCase{"destroyed",
+                                                      [](Engine& e, GameObject& t, GameObject&) {
+                                                          e.destroy(t);
+                                                          return false;
+                                                      }},
+                                           LookupCase{"parent destroyed",
+                                                      [](Engine& e, GameObject&, GameObject& p) {
+                                                          e.destroy(p);
+                                                          return false;
+                                                      }}),
+                         [](const auto& info) {
+                             std::string n = info.param.what;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
 
 TEST_F(CoreTest, FindAllWithTagSeesEachActiveObjectOnce) {
     loadNow("s", [](Engine& e) {
-        for (int i = 0; i < 5; ++i) e.create("coin " + std::to_string(i)).setTag("coin");
+        for (int i = 0; i < 5; ++i)
+            e.create("coin " + std::to_string(i)).setTag("coin");
         e.create("other").setTag("other");
     });
     EXPECT_EQ(engine.findAllWithTag("coin").size(), 5u);
     // Hiding every object found is a common script loop; it must not skip any.
-    for (GameObject* o : engine.findAllWithTag("coin")) o->setActive(false);
+    for (GameObject* o : engine.findAllWithTag("coin"))
+        o->setActive(false);
     EXPECT_EQ(engine.findAllWithTag("coin").size(), 0u);
     EXPECT_EQ(engine.findWithTag("coin"), nullptr);
     EXPECT_TRUE(engine.findAllWithTag("nothing").empty());

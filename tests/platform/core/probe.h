@@ -20,7 +20,8 @@ struct Trace {
     std::vector<std::string> take() { return std::exchange(events, {}); }
     [[nodiscard]] int count(const std::string& e) const {
         int n = 0;
-        for (auto& x : events) n += x == e;
+        for (auto& x : events)
+            n += x == e;
         return n;
     }
     [[nodiscard]] bool has(const std::string& e) const { return count(e) > 0; }
@@ -36,7 +37,7 @@ class Probe : public Script {
 public:
     Trace* trace = nullptr;
     std::string id = "p";
-    int value = 0;           // set by builders; onCreate records what it sees
+    int value = 0;            // set by builders; onCreate records what it sees
     bool recordFrames = true; // update / physics / late / ik lines
     // Extra behaviour after a callback is recorded, keyed by callback name ("update", "start" ...).
     std::map<std::string, std::function<void(Probe&)>> then;

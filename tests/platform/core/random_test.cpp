@@ -31,7 +31,8 @@ TEST(Random, IntegerRangeIncludesTheLowerBoundAndExcludesTheUpper) {
 TEST(Random, SameSeedSameSequence) {
     auto draw = [](Random& r) {
         std::vector<int> v;
-        for (int i = 0; i < 50; ++i) v.push_back(r.range(0, 1000));
+        for (int i = 0; i < 50; ++i)
+            v.push_back(r.range(0, 1000));
         return v;
     };
     Random a(42), b(42), c(43);
@@ -47,17 +48,21 @@ TEST(Random, SameSeedSameSequence) {
 TEST(Random, ASeedGivesTheSameNumbersOnEveryPlatform) {
     Random r(1);
     std::vector<int> ints;
-    for (int i = 0; i < 8; ++i) ints.push_back(r.range(0, 1000));
+    for (int i = 0; i < 8; ++i)
+        ints.push_back(r.range(0, 1000));
     EXPECT_EQ(ints, (std::vector<int>{528, 462, 930, 246, 384, 409, 628, 665}));
     std::vector<int> signedInts;
-    for (int i = 0; i < 6; ++i) signedInts.push_back(r.range(-3, 4));
+    for (int i = 0; i < 6; ++i)
+        signedInts.push_back(r.range(-3, 4));
     EXPECT_EQ(signedInts, (std::vector<int>{-1, -3, 2, -2, -1, 0}));
     std::vector<float> reals;
-    for (int i = 0; i < 4; ++i) reals.push_back(r.range(-1.0f, 1.0f));
+    for (int i = 0; i < 4; ++i)
+        reals.push_back(r.range(-1.0f, 1.0f));
     EXPECT_EQ(reals, (std::vector<float>{-0x1.4d224p-3f, -0x1.003a38p-1f, -0x1.aa42ep-2f, 0x1.368394p-1f}));
     Random fresh(1);
     std::vector<float> fractions;
-    for (int i = 0; i < 4; ++i) fractions.push_back(fresh.value());
+    for (int i = 0; i < 4; ++i)
+        fractions.push_back(fresh.value());
     EXPECT_EQ(fractions, (std::vector<float>{0x1.122de8p-3f, 0x1.175c9p-3f, 0x1.ce0b44p-2f, 0x1.5876p-6f}));
 }
 

@@ -1,6 +1,6 @@
 // Frame routines: where they resume, on which clock, and when they die.
-#include "platform/core/routine.h"
 #include "platform/core/engine.h"
+#include "platform/core/routine.h"
 #include "probe.h"
 
 #include <gtest/gtest.h>

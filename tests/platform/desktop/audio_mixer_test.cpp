@@ -17,7 +17,8 @@ float rms(AudioMixer& m, float seconds) {
     std::vector<float> out(static_cast<std::size_t>(frames) * 2);
     m.render(out.data(), frames);
     double sum = 0;
-    for (float v : out) sum += static_cast<double>(v) * v;
+    for (float v : out)
+        sum += static_cast<double>(v) * v;
     return static_cast<float>(std::sqrt(sum / static_cast<double>(out.size())));
 }
 
@@ -28,12 +29,17 @@ TEST(AudioMixer, ClipNamesPickTheirSounds) {
         SoundKind kind;
     };
     const Case cases[] = {
-        {"menu_music", "BGM", SoundKind::Music}, {"click", "BGM", SoundKind::Music}, // the object decides
-        {"boost", "Car", SoundKind::Boost},      {"blowoff2", "Car", SoundKind::BlowOff},
-        {"explosion", "GreenBurst0", SoundKind::Explosion}, {"click", "UiSound", SoundKind::Click},
-        {"engine_idle", "Car", SoundKind::Engine}, {"garage_hum", "GarageAmbience", SoundKind::Chime},
+        {"menu_music", "BGM", SoundKind::Music},
+        {"click", "BGM", SoundKind::Music}, // the object decides
+        {"boost", "Car", SoundKind::Boost},
+        {"blowoff2", "Car", SoundKind::BlowOff},
+        {"explosion", "GreenBurst0", SoundKind::Explosion},
+        {"click", "UiSound", SoundKind::Click},
+        {"engine_idle", "Car", SoundKind::Engine},
+        {"garage_hum", "GarageAmbience", SoundKind::Chime},
     };
-    for (const Case& c : cases) EXPECT_EQ(soundKindFor(c.clip, c.object), c.kind) << c.clip << " on " << c.object;
+    for (const Case& c : cases)
+        EXPECT_EQ(soundKindFor(c.clip, c.object), c.kind) << c.clip << " on " << c.object;
 }
 
 TEST(AudioMixer, MusicFollowsItsVolumeAndTheMasterVolume) {
@@ -88,7 +94,8 @@ TEST(AudioMixer, AOneShotEndsWithItsClipAndStartsAgainOnTheNextPlay) {
     (void)rms(m, 0.3f);
     EXPECT_LT(rms(m, 0.1f), 1e-4f) << "the click is over after its length";
     // The game's play head runs out too; a second play is a new sound.
-    for (int i = 0; i < 30; ++i) m.sync(e, 1.0f / 60);
+    for (int i = 0; i < 30; ++i)
+        m.sync(e, 1.0f / 60);
     EXPECT_FALSE(click.isPlaying());
     click.play();
     m.sync(e, 1.0f / 60);

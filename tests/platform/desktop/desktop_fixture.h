@@ -21,8 +21,8 @@ namespace ht {
 // keeps them reachable.
 inline void pinGlDriver() {
     static const bool pinned = [] {
-        for (const char* dir : {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/aarch64-linux-gnu/dri", "/usr/lib64/dri",
-                                "/usr/lib/dri"}) {
+        for (const char* dir : {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/aarch64-linux-gnu/dri",
+                                "/usr/lib64/dri", "/usr/lib/dri"}) {
             const std::string lib = std::string(dir) + "/swrast_dri.so";
             if (dlopen(lib.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) return true;
         }
@@ -68,7 +68,9 @@ protected:
         return s;
     }
     static std::filesystem::path outDir() { return std::filesystem::path(HT_BINARY_DIR) / "desktop_screens"; }
-    static void save(const Screenshot& s, const std::string& name) { EXPECT_TRUE(writePng(outDir() / name, s)); }
+    static void save(const Screenshot& s, const std::string& name) {
+        EXPECT_TRUE(writePng(outDir() / name, s));
+    }
     static int differingPixels(const Screenshot& a, const Screenshot& b) {
         if (a.width != b.width || a.height != b.height) return a.width * a.height;
         int n = 0;

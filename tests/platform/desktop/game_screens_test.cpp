@@ -27,7 +27,8 @@ protected:
     bool runUntil(const std::function<bool()>& done, float seconds, float dt = 1.0f / 30.0f) {
         door->setDrawing(false);
         const double end = host->engine().time() + seconds;
-        while (!done() && host->engine().time() < end) door->frame(dt);
+        while (!done() && host->engine().time() < end)
+            door->frame(dt);
         door->setDrawing(true);
         return done();
     }
@@ -37,7 +38,8 @@ protected:
     // A few drawn frames, then the picture, saved.
     Screenshot shoot(const std::string& file) {
         Screenshot s;
-        for (int i = 0; i < 3; ++i) s = drawFrame();
+        for (int i = 0; i < 3; ++i)
+            s = drawFrame();
         save(s, file);
         return s;
     }
@@ -49,7 +51,8 @@ protected:
             return ::testing::AssertionFailure() << "scene \"" << host->engine().sceneName()
                                                  << "\" shows no active button named \"" << name << "\"";
         auto at = door->widgetCentre(name);
-        if (!at) return ::testing::AssertionFailure() << "button \"" << name << "\" has no rectangle to click";
+        if (!at)
+            return ::testing::AssertionFailure() << "button \"" << name << "\" has no rectangle to click";
         int clicks = 0;
         auto handler = b->onClick;
         b->onClick = [&clicks, handler] {
@@ -60,8 +63,8 @@ protected:
         door->pointerUp(at->x, at->y);
         if (Button* still = findButton(host->engine(), name)) still->onClick = handler;
         if (clicks != 1)
-            return ::testing::AssertionFailure() << "a click at the centre of \"" << name
-                                                 << "\" did not reach it (something covers it)";
+            return ::testing::AssertionFailure()
+                   << "a click at the centre of \"" << name << "\" did not reach it (something covers it)";
         return ::testing::AssertionSuccess();
     }
     // The named widget's image colour shows inside its rectangle (below its caption).
@@ -76,13 +79,14 @@ protected:
             Vec2 p = door->canvas().toPixels(b.toCanvas.apply({b.size.x * 0.5f, b.size.y * 0.86f}));
             auto px = shot.at(static_cast<int>(p.x), static_cast<int>(p.y));
             const Colour want = img->colour;
-            int d = std::abs(px[0] - static_cast<int>(want.r * 255)) + std::abs(px[1] - static_cast<int>(want.g * 255)) +
+            int d = std::abs(px[0] - static_cast<int>(want.r * 255)) +
+                    std::abs(px[1] - static_cast<int>(want.g * 255)) +
                     std::abs(px[2] - static_cast<int>(want.b * 255));
             if (img->colour.a < 0.95f || d < 90) return ::testing::AssertionSuccess();
-            return ::testing::AssertionFailure() << "\"" << name << "\" at pixel (" << p.x << ", " << p.y << ") shows ("
-                                                 << int(px[0]) << ", " << int(px[1]) << ", " << int(px[2])
-                                                 << "), its image colour is (" << want.r * 255 << ", " << want.g * 255
-                                                 << ", " << want.b * 255 << ")";
+            return ::testing::AssertionFailure()
+                   << "\"" << name << "\" at pixel (" << p.x << ", " << p.y << ") shows (" << int(px[0])
+                   << ", " << int(px[1]) << ", " << int(px[2]) << "), its image colour is (" << want.r * 255
+                   << ", " << want.g * 255 << ", " << want.b * 255 << ")";
         }
         return ::testing::AssertionFailure() << "\"" << name << "\" is not laid out (hidden?)";
     }
@@ -116,7 +120,8 @@ TEST_F(GameScreens, GarageToResultsEveryScreenDrawn) {
         EXPECT_TRUE(click(buttons::garage::Claim));
         // The close button of the claimed panel shows up after a moment.
         Button* x = nullptr;
-        EXPECT_TRUE(runUntil([&] { return (x = findButton(e, buttons::garage::CloseReward)) && x->isActiveAndEnabled(); }, 4))
+        EXPECT_TRUE(runUntil(
+            [&] { return (x = findButton(e, buttons::garage::CloseReward)) && x->isActiveAndEnabled(); }, 4))
             << "the claimed reward's close button never appeared";
         if (x) {
             EXPECT_TRUE(click(buttons::garage::CloseReward));
@@ -174,7 +179,8 @@ TEST_F(GameScreens, GarageToResultsEveryScreenDrawn) {
     // Shift boosts: the rocket flames burn and the view blurs while it lasts.
     door->keyEvent(SDL_SCANCODE_LSHIFT, true);
     Screenshot boost;
-    for (int i = 0; i < 20; ++i) boost = drawFrame();
+    for (int i = 0; i < 20; ++i)
+        boost = drawFrame();
     EXPECT_GT(car->boostInput, 0.0f) << "Shift holds the boost";
     EXPECT_TRUE(door->sceneStats().blurred) << "the boost switches the motion blur on";
     EXPECT_GT(door->sceneStats().particles, 0) << "the rocket flames";

@@ -33,20 +33,26 @@ TEST(InputMap, KeysAndGamepadButtonsNameTheirControls) {
         {SDL_SCANCODE_Q, std::nullopt},           {SDL_SCANCODE_RETURN, std::nullopt},
     };
     for (const Case& c : keys)
-        EXPECT_EQ(controlForScancode(c.scancode), c.control) << SDL_GetScancodeName(static_cast<SDL_Scancode>(c.scancode));
+        EXPECT_EQ(controlForScancode(c.scancode), c.control)
+            << SDL_GetScancodeName(static_cast<SDL_Scancode>(c.scancode));
     // The scripts read a few keys themselves (R resets, Escape pauses): the engine hears them too.
     EXPECT_EQ(engineKeyForScancode(SDL_SCANCODE_R), Key::R);
     EXPECT_EQ(engineKeyForScancode(SDL_SCANCODE_ESCAPE), Key::Escape);
     EXPECT_EQ(engineKeyForScancode(SDL_SCANCODE_RSHIFT), Key::Shift);
 
     const Case pad[] = {
-        {SDL_CONTROLLER_BUTTON_A, Control::Gas},          {SDL_CONTROLLER_BUTTON_B, Control::Brake},
-        {SDL_CONTROLLER_BUTTON_X, Control::Handbrake},    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Control::Boost},
-        {SDL_CONTROLLER_BUTTON_Y, Control::Reset},        {SDL_CONTROLLER_BUTTON_START, Control::Back},
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Control::Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Control::Right},
+        {SDL_CONTROLLER_BUTTON_A, Control::Gas},
+        {SDL_CONTROLLER_BUTTON_B, Control::Brake},
+        {SDL_CONTROLLER_BUTTON_X, Control::Handbrake},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Control::Boost},
+        {SDL_CONTROLLER_BUTTON_Y, Control::Reset},
+        {SDL_CONTROLLER_BUTTON_START, Control::Back},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Control::Left},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Control::Right},
         {SDL_CONTROLLER_BUTTON_LEFTSTICK, std::nullopt},
     };
-    for (const Case& c : pad) EXPECT_EQ(controlForGamepadButton(c.scancode), c.control) << "pad button " << c.scancode;
+    for (const Case& c : pad)
+        EXPECT_EQ(controlForGamepadButton(c.scancode), c.control) << "pad button " << c.scancode;
 }
 
 TEST(InputMap, AControlHeldByTwoSourcesGoesUpWithTheLastOne) {

@@ -24,7 +24,8 @@ protected:
     bool runUntil(const std::function<bool()>& done, float seconds, float dt = 1.0f / 30.0f) {
         door->setDrawing(false);
         const double end = host->engine().time() + seconds;
-        while (!done() && host->engine().time() < end) door->frame(dt);
+        while (!done() && host->engine().time() < end)
+            door->frame(dt);
         door->setDrawing(true);
         return done();
     }
@@ -36,7 +37,8 @@ protected:
     }
     Screenshot shoot(const std::string& file) {
         Screenshot s;
-        for (int i = 0; i < 3; ++i) s = drawFrame();
+        for (int i = 0; i < 3; ++i)
+            s = drawFrame();
         save(s, file);
         return s;
     }
@@ -82,7 +84,8 @@ TEST_F(LevelWorld, TriggersSpawnPointAndRacingLineAddNoPixels) {
     still.setRotation(spawn->rotation() * Quat::angleAxis(12, {1, 0, 0}));
     const Screenshot with = drawFrame(0);
     EXPECT_EQ(differingPixels(with, drawFrame(0)), 0) << "a still frame is not the same twice";
-    for (GameObject* o : unseen) o->setActive(false);
+    for (GameObject* o : unseen)
+        o->setActive(false);
     const Screenshot without = drawFrame(0);
     save(with, "world_volumes_shown.png");
     EXPECT_EQ(differingPixels(with, without), 0) << "trigger volumes, spawn point or racing line are drawn";
@@ -121,17 +124,19 @@ TEST_P(LevelPictures, AtIntroMidRaceAndFinish) {
     const Screenshot mid = shoot(std::string("world_") + l.name + "_2_mid_race.png");
     EXPECT_GT(colours(mid), 20);
     EXPECT_GT(differingPixels(intro, mid), mid.width * mid.height / 10);
-    ASSERT_TRUE(runUntil([&] { return progress->carUIvalue < 0.01f || e.sceneName() != scenes::GamePlay; }, 200))
+    ASSERT_TRUE(
+        runUntil([&] { return progress->carUIvalue < 0.01f || e.sceneName() != scenes::GamePlay; }, 200))
         << "the car did not reach the finish";
     const Screenshot finish = shoot(std::string("world_") + l.name + "_3_finish.png");
     EXPECT_GT(colours(finish), 20);
     EXPECT_GT(differingPixels(mid, finish), finish.width * finish.height / 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(FourLevels, LevelPictures,
-                         ::testing::Values(Pictured{kModeRamps, 0, "ramps_00"}, Pictured{kModeRamps, 10, "ramps_10"},
-                                           Pictured{kModeStunts, 3, "stunts_03"}, Pictured{kModeStunts, 15, "stunts_15"}),
-                         [](const ::testing::TestParamInfo<Pictured>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    FourLevels, LevelPictures,
+    ::testing::Values(Pictured{kModeRamps, 0, "ramps_00"}, Pictured{kModeRamps, 10, "ramps_10"},
+                      Pictured{kModeStunts, 3, "stunts_03"}, Pictured{kModeStunts, 15, "stunts_15"}),
+    [](const ::testing::TestParamInfo<Pictured>& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace ht

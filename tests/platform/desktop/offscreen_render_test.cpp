@@ -125,7 +125,8 @@ TEST_F(OffscreenRender, AScaledSceneKeepsTheWidgetsAtTheWindowsResolution) {
     EXPECT_LT(centre[1], 60);
     // The button (canvas 20..220 × 20..100 at half size) and its edges are the same pixels.
     for (int y = 10; y < 50; ++y)
-        for (int x = 10; x < 110; ++x) ASSERT_EQ(full.at(x, y), half.at(x, y)) << "button pixel " << x << "," << y;
+        for (int x = 10; x < 110; ++x)
+            ASSERT_EQ(full.at(x, y), half.at(x, y)) << "button pixel " << x << "," << y;
 }
 
 TEST_F(OffscreenRender, FieldOfViewChangesTheSizeOnScreen) {
@@ -165,7 +166,8 @@ TEST_F(OffscreenRender, MotionBlurAndParticlesChangeThePicture) {
     EXPECT_TRUE(door->sceneStats().blurred);
     EXPECT_GT(differingPixels(plain, a), 200);
     // The one-shot burst stops by itself once its duration has passed.
-    for (int i = 0; i < 30; ++i) drawFrame();
+    for (int i = 0; i < 30; ++i)
+        drawFrame();
     EXPECT_FALSE(ps.isPlaying());
 }
 

@@ -13,7 +13,8 @@ struct Scene {
 };
 
 void play(RenderScale& s, const Scene& scene, int windows) {
-    for (int i = 0; i < windows * RenderScale::kWindow; ++i) s.frameTook(scene.frame(s.value()));
+    for (int i = 0; i < windows * RenderScale::kWindow; ++i)
+        s.frameTook(scene.frame(s.value()));
 }
 
 TEST(RenderScale, FollowsWhatTheFramesCost) {
@@ -61,7 +62,8 @@ TEST(RenderScale, HitchesABudgetOfTheDisplayAndAFixedScale) {
     RenderScale s;
     // One hitch in each window of frames (a shader built) is no reason.
     for (int i = 0; i < 10; ++i) {
-        for (int k = 0; k < RenderScale::kWindow - 1; ++k) s.frameTook(0.010);
+        for (int k = 0; k < RenderScale::kWindow - 1; ++k)
+            s.frameTook(0.010);
         s.frameTook(0.200);
     }
     EXPECT_EQ(s.value(), 1.0f);
@@ -76,9 +78,11 @@ TEST(RenderScale, HitchesABudgetOfTheDisplayAndAFixedScale) {
 
     // Frames before a restart do not count towards the next decision.
     RenderScale r;
-    for (int k = 0; k < RenderScale::kWindow - 1; ++k) r.frameTook(0.050);
+    for (int k = 0; k < RenderScale::kWindow - 1; ++k)
+        r.frameTook(0.050);
     r.restart();
-    for (int k = 0; k < RenderScale::kWindow - 1; ++k) r.frameTook(0.050);
+    for (int k = 0; k < RenderScale::kWindow - 1; ++k)
+        r.frameTook(0.050);
     EXPECT_EQ(r.value(), 1.0f);
     r.frameTook(0.050);
     EXPECT_EQ(r.value(), 0.85f);

@@ -14,7 +14,8 @@ namespace ht {
 namespace {
 
 TEST(ScreenshotOption, ParsesPathAtSecondsAndRefusesWhatCannotWork) {
-    auto ok = parseCommandLine({"--screenshot", "shots/a@b.png@2.5", "--screenshot", "b.png@0", "--window", "640x360"});
+    auto ok = parseCommandLine(
+        {"--screenshot", "shots/a@b.png@2.5", "--screenshot", "b.png@0", "--window", "640x360"});
     ASSERT_FALSE(ok.error) << *ok.error;
     ASSERT_EQ(ok.options.screenshots.size(), 2u);
     EXPECT_EQ(ok.options.screenshots[0].path, "shots/a@b.png") << "the last @ splits";
@@ -49,12 +50,13 @@ TEST(ScreenshotOption, ParsesPathAtSecondsAndRefusesWhatCannotWork) {
 int runGame(const std::string& args, std::string& output) {
     // The GL driver unloaded at exit reads as leaks to a sanitizer build's leak checker; the
     // run's output is what this test looks at.
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + std::string(HT_HANGTIME_EXE) + "' " +
-                            args + " 2>&1";
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" +
+                            std::string(HT_HANGTIME_EXE) + "' " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     std::array<char, 512> buf{};
-    while (fgets(buf.data(), buf.size(), p)) output += buf.data();
+    while (fgets(buf.data(), buf.size(), p))
+        output += buf.data();
     const int status = pclose(p);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -69,7 +71,8 @@ TEST(ScreenshotOption, TheGameWritesAPngOfItsWindowAndEnds) {
     const int code = runGame("--save '" + (dir / "save.db").string() + "' --window 480x270 --screenshot '" +
                                  png.string() + "@0.5'",
                              out);
-    if (out.find("playing headless") != std::string::npos || out.find("cannot open a window") != std::string::npos)
+    if (out.find("playing headless") != std::string::npos ||
+        out.find("cannot open a window") != std::string::npos)
         GTEST_SKIP() << "no offscreen GL context here: " << out;
     ASSERT_EQ(code, 0) << out;
     EXPECT_NE(out.find("screenshot at"), std::string::npos) << out;
@@ -81,7 +84,9 @@ TEST(ScreenshotOption, TheGameWritesAPngOfItsWindowAndEnds) {
     EXPECT_EQ(head[1], 'P');
     EXPECT_EQ(head[2], 'N');
     EXPECT_EQ(head[3], 'G');
-    const auto be32 = [&](int at) { return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+    const auto be32 = [&](int at) {
+        return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+    };
     EXPECT_EQ(be32(16), 480);
     EXPECT_EQ(be32(20), 270);
     EXPECT_FALSE(std::filesystem::exists(dir / "garage.png.part"));

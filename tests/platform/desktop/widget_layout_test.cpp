@@ -13,7 +13,10 @@ TEST(WidgetLayout, TheWholeParentStretchesAndAnchoredWidgetsKeepToTheEdges) {
         float w, h;
         Vec2 canvas;
     };
-    const Case cases[] = {{1280, 720, {1280, 720}}, {1024, 768, {1280, 960}}, {3440, 1440, {1720, 720}}, {3840, 2160, {1280, 720}}};
+    const Case cases[] = {{1280, 720, {1280, 720}},
+                          {1024, 768, {1280, 960}},
+                          {3440, 1440, {1720, 720}},
+                          {3840, 2160, {1280, 720}}};
     for (const Case& c : cases) {
         const CanvasFrame f = canvasFor(c.w, c.h);
         EXPECT_NEAR(f.size.x, c.canvas.x, 0.01f) << c.w << "x" << c.h;

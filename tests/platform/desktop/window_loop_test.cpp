@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/desktop_loop.h"
 #include "desktop_fixture.h"
 #include "menus/car_selection_script.h"
 #include "menus/daily_reward.h"
-#include "app/desktop_loop.h"
 #include "state/scene_names.h"
 
 namespace ht {
@@ -51,17 +51,20 @@ TEST_F(WindowLoopTest, FirstStartGarageKeepsMemoryAndGlObjectsFlat) {
         return e.sceneName() == scenes::CarSelection && !all.empty() && all.front()->Daily_Rewardscreen &&
                all.front()->Daily_Rewardscreen->activeInHierarchy();
     };
-    while (!dailyShown() && e.time() < 20) ASSERT_TRUE(loop.step());
+    while (!dailyShown() && e.time() < 20)
+        ASSERT_TRUE(loop.step());
     ASSERT_TRUE(dailyShown()) << "the first start shows the daily reward in the garage";
     // The garage opens with a parade of every car, each uploaded as it first shows; the
     // garage at rest is what is measured.
     auto garage = e.findComponents<CarSelectionScript>();
     ASSERT_FALSE(garage.empty());
     door->setDrawing(false);
-    while (!garage.front()->displayselect && e.time() < 40) door->frame(1.0f / 30.0f);
+    while (!garage.front()->displayselect && e.time() < 40)
+        door->frame(1.0f / 30.0f);
     door->setDrawing(true);
     ASSERT_TRUE(garage.front()->displayselect);
-    for (int i = 0; i < 30; ++i) loop.step(); // the driver's first frames of each kind
+    for (int i = 0; i < 30; ++i)
+        loop.step(); // the driver's first frames of each kind
 
     const double rss0 = residentMb();
     const int objects0 = liveGlObjects();
@@ -72,10 +75,12 @@ TEST_F(WindowLoopTest, FirstStartGarageKeepsMemoryAndGlObjectsFlat) {
         if (i % 40 == 39) objects.push_back(liveGlObjects());
     }
     const double rss1 = residentMb();
-    for (int n : objects) EXPECT_EQ(n, objects0) << "GL objects made frame after frame";
+    for (int n : objects)
+        EXPECT_EQ(n, objects0) << "GL objects made frame after frame";
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // they keep freed memory on purpose
     // Frames piling up in the driver cost megabytes each.
-    EXPECT_LT(rss1 - rss0, 40.0) << "resident memory grew from " << rss0 << " MB to " << rss1 << " MB in 120 frames";
+    EXPECT_LT(rss1 - rss0, 40.0) << "resident memory grew from " << rss0 << " MB to " << rss1
+                                 << " MB in 120 frames";
     EXPECT_LT(rss1, 250.0);
 #else
     (void)rss0;

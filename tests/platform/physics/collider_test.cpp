@@ -58,8 +58,8 @@ TEST_F(ColliderTest, RampMeshAndCompoundCarryBodies) {
         ramp.add<MeshCollider>(m.vertices, m.indices);
         GameObject& step = e.create("Step");
         step.setPosition({-10, 0, 0});
-        step.add<CompoundCollider>(std::vector<CompoundCollider::Box>{{{0, 0.5f, 0}, {4, 1, 4}, {}},
-                                                                      {{0, 1.5f, 0}, {2, 1, 2}, {}}});
+        step.add<CompoundCollider>(
+            std::vector<CompoundCollider::Box>{{{0, 0.5f, 0}, {4, 1, 4}, {}}, {{0, 1.5f, 0}, {2, 1, 2}, {}}});
         body(e, "OnRampTop", {10, 4, 7.5f});
         body(e, "OnStep", {-10, 4, 0});
     });
@@ -80,7 +80,8 @@ TEST_F(ColliderTest, MeshWithBadIndicesWarnsNamingTheObjectAndKeepsGoodTriangles
     });
     bool warned = false;
     for (const auto& line : engine.debugLog().lines())
-        warned = warned || (line.find("Broken Piece") != std::string::npos && line.find("1 triangle") != std::string::npos);
+        warned = warned || (line.find("Broken Piece") != std::string::npos &&
+                            line.find("1 triangle") != std::string::npos);
     EXPECT_TRUE(warned);
     steps(60);
     EXPECT_GT(engine.find("Box")->position().y, 0.0f);
@@ -98,7 +99,6 @@ TEST_F(ColliderTest, ChangingShapeOfBodyColliderTakesEffect) {
     EXPECT_NEAR(engine.find("Box")->position().y, 1.5f, 0.05f);
 }
 
-
 // A flat floor of 2 m squares, each two triangles: a body sliding over it crosses dozens of
 // triangle edges.
 RampMesh tiledFloor(int tiles, float tile) {
@@ -106,7 +106,9 @@ RampMesh tiledFloor(int tiles, float tile) {
     const int n = tiles + 1;
     const float half = static_cast<float>(tiles) * tile * 0.5f;
     for (int z = 0; z < n; ++z)
-        for (int x = 0; x < n; ++x) m.vertices.push_back({static_cast<float>(x) * tile - half, 0, static_cast<float>(z) * tile - half});
+        for (int x = 0; x < n; ++x)
+            m.vertices.push_back(
+                {static_cast<float>(x) * tile - half, 0, static_cast<float>(z) * tile - half});
     for (int z = 0; z < tiles; ++z)
         for (int x = 0; x < tiles; ++x) {
             const auto i = static_cast<std::uint32_t>(z * n + x);
@@ -191,18 +193,23 @@ TEST_F(ColliderTest, StaticCollidersAreFollowedOnlyWhenTheirObjectMoved) {
 // Hiding and showing pieces in any order keeps the world's list whole (each piece once).
 TEST_F(ColliderTest, StaticsLeaveAndJoinTheWorldInAnyOrder) {
     build([](Engine& e) {
-        for (int i = 0; i < 8; ++i) e.create("Piece" + std::to_string(i)).add<BoxCollider>(Vec3{1, 1, 1});
+        for (int i = 0; i < 8; ++i)
+            e.create("Piece" + std::to_string(i)).add<BoxCollider>(Vec3{1, 1, 1});
     });
     std::vector<GameObject*> pieces;
-    for (int i = 0; i < 8; ++i) pieces.push_back(engine.find("Piece" + std::to_string(i)));
-    for (int i : {0, 7, 3, 4}) pieces[static_cast<std::size_t>(i)]->setActive(false);
+    for (int i = 0; i < 8; ++i)
+        pieces.push_back(engine.find("Piece" + std::to_string(i)));
+    for (int i : {0, 7, 3, 4})
+        pieces[static_cast<std::size_t>(i)]->setActive(false);
     EXPECT_EQ(world->activeStaticCount(), 4u);
-    for (int i : {7, 0}) pieces[static_cast<std::size_t>(i)]->setActive(true);
+    for (int i : {7, 0})
+        pieces[static_cast<std::size_t>(i)]->setActive(true);
     EXPECT_EQ(world->activeStaticCount(), 6u);
     pieces[3]->setActive(true);
     pieces[3]->setActive(true);
     EXPECT_EQ(world->activeStaticCount(), 7u);
-    for (GameObject* o : pieces) o->setActive(false);
+    for (GameObject* o : pieces)
+        o->setActive(false);
     EXPECT_EQ(world->activeStaticCount(), 0u);
 }
 

@@ -22,7 +22,8 @@ public:
     std::vector<Vec3> volumePositions;
     [[nodiscard]] int count(const std::string& e) const {
         int n = 0;
-        for (auto& x : events) n += x == e;
+        for (auto& x : events)
+            n += x == e;
         return n;
     }
 
@@ -50,11 +51,13 @@ protected:
     }
     // One frame is one physics step at the fixed frame time.
     void steps(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(kDt);
+        for (int i = 0; i < n; ++i)
+            engine.frame(kDt);
     }
 
     // A static box whose top face is at `top`, centred on (x, z).
-    static GameObject& floor(Engine& e, float top = 0.0f, Vec3 size = {200, 1, 200}, std::string name = "Floor") {
+    static GameObject& floor(Engine& e, float top = 0.0f, Vec3 size = {200, 1, 200},
+                             std::string name = "Floor") {
         GameObject& o = e.create(std::move(name));
         o.setPosition({0, top - size.y * 0.5f, 0});
         o.add<BoxCollider>(size);

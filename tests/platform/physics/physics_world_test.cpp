@@ -74,7 +74,7 @@ TEST_F(TriggerTest, CallbackMayDestroyOrHideTheCarWithoutHarm) {
     world->setGravity({});
     engine.find("Box")->get<RigidBody>()->setVelocity({0, 0, 10});
     steps(40);
-    EXPECT_FALSE(engine.find("Box"));           // hidden: lookups see active objects only
+    EXPECT_FALSE(engine.find("Box")); // hidden: lookups see active objects only
     EXPECT_EQ(world->activeBodyCount(), 0u);
 }
 
@@ -87,7 +87,8 @@ TEST_F(PhysicsTest, OverlapSphereFindsEachColliderOnceInCreationOrderAndCanSkipT
     });
     auto names = [](const std::vector<OverlapHit>& hits) {
         std::vector<std::string> n;
-        for (auto& h : hits) n.push_back(h.object->name());
+        for (auto& h : hits)
+            n.push_back(h.object->name());
         return n;
     };
     EXPECT_EQ(names(world->overlapSphere({0, 0, 0}, 2.0f)), (std::vector<std::string>{"Zone", "B", "A"}));
@@ -113,7 +114,8 @@ TEST_F(PhysicsTest, CarsAndPropsCollideWithEachOtherAndTheCourse) {
     EXPECT_TRUE(collisionMask(CollisionGroup::Car) & static_cast<std::uint16_t>(CollisionGroup::Dynamic));
     EXPECT_TRUE(collisionMask(CollisionGroup::Car) & static_cast<std::uint16_t>(CollisionGroup::Trigger));
     EXPECT_FALSE(collisionMask(CollisionGroup::Trigger) & static_cast<std::uint16_t>(CollisionGroup::Static));
-    EXPECT_FALSE(collisionMask(CollisionGroup::Trigger) & static_cast<std::uint16_t>(CollisionGroup::Trigger));
+    EXPECT_FALSE(collisionMask(CollisionGroup::Trigger) &
+                 static_cast<std::uint16_t>(CollisionGroup::Trigger));
 }
 
 // Splinters of a broken box land on the road and on each other, but a car goes through them.
@@ -140,8 +142,12 @@ TEST_F(PhysicsTest, DebrisRestsOnTheCourseAndCarsPassThroughIt) {
 TEST_F(PhysicsTest, ScriptStepThenSimulationThenTriggers) {
     struct Order : Script {
         std::vector<std::string>* out = nullptr;
-        void onPhysicsStep() override { out->push_back("script z=" + std::to_string(int(gameObject().position().z * 100))); }
-        void onTriggerEnter(GameObject&) override { out->push_back("enter z=" + std::to_string(int(gameObject().position().z * 100))); }
+        void onPhysicsStep() override {
+            out->push_back("script z=" + std::to_string(int(gameObject().position().z * 100)));
+        }
+        void onTriggerEnter(GameObject&) override {
+            out->push_back("enter z=" + std::to_string(int(gameObject().position().z * 100)));
+        }
     };
     std::vector<std::string> seen;
     build([&](Engine& e) {

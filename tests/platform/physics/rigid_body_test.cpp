@@ -31,7 +31,8 @@ TEST_F(RigidBodyTest, DragScalesVelocityOncePerStep) {
         b->setVelocity({10, 0, 0});
         steps(c.stepsTaken);
         float expected = 10.0f;
-        for (int i = 0; i < c.stepsTaken; ++i) expected /= 1.0f + c.drag * kDt;
+        for (int i = 0; i < c.stepsTaken; ++i)
+            expected /= 1.0f + c.drag * kDt;
         EXPECT_NEAR(b->velocity().x, expected, 1e-3f);
     }
 }
@@ -125,8 +126,8 @@ protected:
 
 TEST_F(ExplosionTest, PushesBodiesInsideTheRadiusAwayAndUpButNotOneJustOutside) {
     build([](Engine& e) {
-        body(e, "Near", {2, 0, 0});     // nearest face 1.5 m from the centre
-        body(e, "Far", {5.7f, 0, 0});   // nearest face 5.2 m away: outside a radius of 5
+        body(e, "Near", {2, 0, 0});   // nearest face 1.5 m from the centre
+        body(e, "Far", {5.7f, 0, 0}); // nearest face 5.2 m away: outside a radius of 5
         body(e, "Behind", {0, 0, -3});
         GameObject& wall = e.create("Wall"); // static geometry is found but never pushed
         wall.setPosition({0, 0, 2});

@@ -21,7 +21,8 @@ std::int64_t committedValue(const fs::path& path, const std::string& key) {
     EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
     std::int64_t out = -1;
-    if (sqlite3_prepare_v2(db, "SELECT value FROM progress WHERE key = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT value FROM progress WHERE key = ?1", -1, &stmt, nullptr) ==
+        SQLITE_OK) {
         sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(stmt) == SQLITE_ROW) out = sqlite3_column_int64(stmt, 0);
     }
@@ -157,8 +158,8 @@ TEST(StoreBatch, AKillAtAnyStepOfTheCommitLeavesAllOrNothing) {
         } else if (state == std::vector<int>{4500, 1, 1}) {
             ++after;
         } else {
-            ADD_FAILURE() << "step " << round.step << ": a mix of before and after: " << state[0] << " coins, Car3 "
-                          << state[1] << ", Watchavideo3 " << state[2];
+            ADD_FAILURE() << "step " << round.step << ": a mix of before and after: " << state[0]
+                          << " coins, Car3 " << state[1] << ", Watchavideo3 " << state[2];
         }
         if (round.finished) {
             EXPECT_EQ(state, (std::vector<int>{4500, 1, 1}));

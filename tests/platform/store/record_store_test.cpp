@@ -20,7 +20,9 @@ BestRun run(std::int32_t steps, const std::string& course = kCourse, int level =
     return BestRun{0, level, course, steps, "2026-12-25 10:00:00"};
 }
 
-std::vector<std::uint8_t> blob(std::uint8_t fill, std::size_t n = 40) { return std::vector<std::uint8_t>(n, fill); }
+std::vector<std::uint8_t> blob(std::uint8_t fill, std::size_t n = 40) {
+    return std::vector<std::uint8_t>(n, fill);
+}
 
 struct MemoryMaker {
     std::unique_ptr<RecordStore> make() { return std::make_unique<MemoryRecordStore>(); }
@@ -53,7 +55,8 @@ TYPED_TEST(RecordContract, ARecordOnlyImproves) {
         std::int32_t steps;
         bool kept;
         std::int32_t bestAfter;
-    } offers[] = {{900, true, 900}, {950, false, 900}, {900, false, 900}, {899, true, 899}, {2000, false, 899}};
+    } offers[] = {
+        {900, true, 900}, {950, false, 900}, {900, false, 900}, {899, true, 899}, {2000, false, 899}};
     std::uint8_t fill = 1;
     std::uint8_t keptFill = 0;
     for (const auto& o : offers) {
@@ -70,7 +73,8 @@ TYPED_TEST(RecordContract, ARecordOnlyImproves) {
 TYPED_TEST(RecordContract, EachCourseOfALevelKeepsItsOwnRecord) {
     RecordStore& r = *this->records;
     EXPECT_TRUE(r.offer(run(900, kCourse), blob(1)));
-    EXPECT_TRUE(r.offer(run(1200, kOtherCourse), blob(2))) << "a slower time on the changed level is its first record";
+    EXPECT_TRUE(r.offer(run(1200, kOtherCourse), blob(2)))
+        << "a slower time on the changed level is its first record";
     EXPECT_EQ(r.best(0, 3, kCourse)->steps, 900);
     EXPECT_EQ(r.best(0, 3, kOtherCourse)->steps, 1200);
     EXPECT_FALSE(r.best(1, 3, kCourse)) << "the modes are apart";
@@ -82,7 +86,8 @@ TYPED_TEST(RecordContract, AnUnbelievableRecordIsNotKept) {
     RecordStore& r = *this->records;
     BestRun badMode = run(100);
     badMode.mode = 5;
-    for (const BestRun& bad : {run(0), run(-5), run(100, "not-a-hash"), badMode}) EXPECT_FALSE(r.offer(bad, blob(1)));
+    for (const BestRun& bad : {run(0), run(-5), run(100, "not-a-hash"), badMode})
+        EXPECT_FALSE(r.offer(bad, blob(1)));
     EXPECT_TRUE(r.all().empty());
 }
 
@@ -155,7 +160,8 @@ std::int64_t committedSteps(const std::filesystem::path& p) {
     EXPECT_EQ(sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* s = nullptr;
     std::int64_t out = -1;
-    if (sqlite3_prepare_v2(db, "SELECT steps FROM records", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, "SELECT steps FROM records", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
         out = sqlite3_column_int64(s, 0);
     sqlite3_finalize(s);
     sqlite3_close(db);
@@ -167,7 +173,8 @@ std::int64_t committedCoins(const std::filesystem::path& p) {
     EXPECT_EQ(sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* s = nullptr;
     std::int64_t out = -1;
-    if (sqlite3_prepare_v2(db, "SELECT value FROM progress WHERE key = 'TotalCoins'", -1, &s, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(db, "SELECT value FROM progress WHERE key = 'TotalCoins'", -1, &s, nullptr) ==
+            SQLITE_OK &&
         sqlite3_step(s) == SQLITE_ROW)
         out = sqlite3_column_int64(s, 0);
     sqlite3_finalize(s);
@@ -215,7 +222,8 @@ TEST_F(SqliteRecords, ARecordRefusedWithItsBatchLandsWithTheBatchsRetry) {
 
 TEST_F(SqliteRecords, AForeignRecordsTableIsLeftAlone) {
     { (void)SqliteStore::open(path); }
-    exec(path, "CREATE TABLE records (who TEXT, what TEXT); INSERT INTO records VALUES ('someone', 'something');");
+    exec(path,
+         "CREATE TABLE records (who TEXT, what TEXT); INSERT INTO records VALUES ('someone', 'something');");
     auto save = SqliteStore::open(path).store;
     std::string report;
     EXPECT_FALSE(SqliteRecordStore::open(*save, report));

@@ -44,8 +44,10 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
         if (name.ends_with("-shm")) continue;
         const fs::file_status st = it->symlink_status();
         std::string what = std::to_string(static_cast<int>(st.type())) + ":";
-        if (fs::is_symlink(st)) what += fs::read_symlink(it->path()).string();
-        else if (fs::is_regular_file(st)) what += readBytes(it->path());
+        if (fs::is_symlink(st))
+            what += fs::read_symlink(it->path()).string();
+        else if (fs::is_regular_file(st))
+            what += readBytes(it->path());
         out[name] = what;
     }
     return out;
@@ -60,7 +62,8 @@ void makeSave(const fs::path& p) {
 void makeForeignDatabase(const fs::path& p) {
     sqlite3* db = nullptr;
     sqlite3_open(p.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE users(name TEXT); INSERT INTO users VALUES('ada')",
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; CREATE TABLE users(name TEXT); INSERT INTO users VALUES('ada')",
                  nullptr, nullptr, nullptr);
     // The row stays in the log only, so the log must be left in place for nothing to be lost.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -71,8 +74,8 @@ void makeNewerFormat(const fs::path& p) {
     sqlite3* db = nullptr;
     sqlite3_open(p.c_str(), &db);
     const std::string sql = "CREATE TABLE progress(key TEXT PRIMARY KEY, value ANY, extra ANY); "
-                            "PRAGMA application_id=" + std::to_string(SqliteStore::kApplicationId) +
-                            "; PRAGMA user_version=7";
+                            "PRAGMA application_id=" +
+                            std::to_string(SqliteStore::kApplicationId) + "; PRAGMA user_version=7";
     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
@@ -92,7 +95,9 @@ void PrintTo(const PathCase& c, std::ostream* os) {
 
 const PathCase kPaths[] = {
     {"damaged_regular_file",
-     [](const fs::path&, const fs::path& save) { writeBytes(save, std::string(5000, '\x7f') + "not a save"); },
+     [](const fs::path&, const fs::path& save) {
+         writeBytes(save, std::string(5000, '\x7f') + "not a save");
+     },
      Outcome::MovedAside, "not a database"},
     {"sound_save", [](const fs::path&, const fs::path& save) { makeSave(save); }, Outcome::Opened, ""},
     {"directory_with_content",
@@ -122,8 +127,9 @@ const PathCase kPaths[] = {
          fs::create_directory_symlink(folder / "home", save);
      },
      Outcome::Refused, "is a symbolic link to a directory"},
-    {"symlink_to_device", [](const fs::path&, const fs::path& save) { fs::create_symlink("/dev/null", save); },
-     Outcome::Refused, "is a symbolic link to a character device"},
+    {"symlink_to_device",
+     [](const fs::path&, const fs::path& save) { fs::create_symlink("/dev/null", save); }, Outcome::Refused,
+     "is a symbolic link to a character device"},
     {"log_is_a_directory",
      [](const fs::path&, const fs::path& save) {
          makeSave(save);
@@ -145,8 +151,8 @@ const PathCase kPaths[] = {
      Outcome::Refused, "is not writable"},
     {"another_programs_database", [](const fs::path&, const fs::path& save) { makeForeignDatabase(save); },
      Outcome::Refused, "another program's database"},
-    {"newer_save_format", [](const fs::path&, const fs::path& save) { makeNewerFormat(save); }, Outcome::Refused,
-     "save format 7"},
+    {"newer_save_format", [](const fs::path&, const fs::path& save) { makeNewerFormat(save); },
+     Outcome::Refused, "save format 7"},
 };
 
 // Opens the save in a child process, as an ordinary user when the tests run as root. Returns
@@ -179,7 +185,8 @@ std::string openInChild(const fs::path& save) {
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed, status " + std::to_string(status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child failed, status " + std::to_string(status);
     return answer;
 }
 

@@ -179,7 +179,8 @@ TEST_P(SqliteStoreBadFile, IsMovedAsideUntouchedAndAFreshSaveStarts) {
     }
     if (hadLog) {
         ASSERT_TRUE(fs::exists(moved.string() + "-wal"));
-        EXPECT_EQ(readBytes(moved.string() + "-wal"), logBefore) << "the log travels with its file, unchanged";
+        EXPECT_EQ(readBytes(moved.string() + "-wal"), logBefore)
+            << "the log travels with its file, unchanged";
     }
 
     EXPECT_TRUE(opened.store->entries().empty());

@@ -100,10 +100,11 @@ TEST(Layout, ButtonsCarryTheirPictureRectangleAndCaption) {
     Engine e;
     int clicks = 0;
     GameObject& root = ui::widget(e, "Canvas", nullptr, ui::fill());
-    GameObject& b = ui::button(e, "PlayButton", &root, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "PLAY",
-                               [&clicks] { ++clicks; }, ui::palette::kButtonGreen, "button");
-    GameObject& icon = ui::button(e, "GearButton", &root, ui::centred(0, 0, 64, 64), "", {}, ui::palette::kButtonGrey,
-                                  "gear");
+    GameObject& b = ui::button(
+        e, "PlayButton", &root, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "PLAY", [&clicks] { ++clicks; },
+        ui::palette::kButtonGreen, "button");
+    GameObject& icon = ui::button(e, "GearButton", &root, ui::centred(0, 0, 64, 64), "", {},
+                                  ui::palette::kButtonGrey, "gear");
     e.runFrames(1);
     const auto* rt = b.get<RectTransform>();
     ASSERT_TRUE(rt);

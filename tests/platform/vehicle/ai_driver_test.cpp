@@ -98,7 +98,8 @@ TEST_F(AIDriverTest, SwitchedOffItStandsOnItsBrakesAndDrivesOnceSwitchedOn) {
 
 TEST_F(AIDriverTest, TakingOverACarDrivenElsewhereDrivesOnAlongThePath) {
     // Switched off at the start of an open path; somebody else drove the car to z = 75.
-    AIDriver& ai = driverCar({{0, 0, 0}, {0, 0, 25}, {0, 0, 50}, {0, 0, 100}, {0, 0, 150}}, false, 60.0f, {0, 0.5f, 75});
+    AIDriver& ai =
+        driverCar({{0, 0, 0}, {0, 0, 25}, {0, 0, 50}, {0, 0, 100}, {0, 0, 150}}, false, 60.0f, {0, 0.5f, 75});
     ai.loop = false;
     steps(10);
     ai.driveOnFromHere();
@@ -179,8 +180,10 @@ TEST_F(AIDriverTest, NoPathHoldsTheCar) {
 // 20 m along it.
 std::vector<Vec3> rightAngle() {
     std::vector<Vec3> pts;
-    for (int z = 20; z <= 100; z += 20) pts.push_back({0, 0, static_cast<float>(z)});
-    for (int x = 20; x <= 160; x += 20) pts.push_back({static_cast<float>(x), 0, 100});
+    for (int z = 20; z <= 100; z += 20)
+        pts.push_back({0, 0, static_cast<float>(z)});
+    for (int x = 20; x <= 160; x += 20)
+        pts.push_back({static_cast<float>(x), 0, 100});
     return pts;
 }
 

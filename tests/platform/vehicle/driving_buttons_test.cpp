@@ -36,13 +36,18 @@ TEST_F(DrivingButtonsTest, EachButtonSetsItsInputWhileHeld) {
         float held;
     };
     const Case cases[] = {
-        {"gas", [](DrivingButtons& b) { b.gasDown(); }, [](DrivingButtons& b) { b.gasUp(); }, &VehicleController::throttleInput, 1},
-        {"brake", [](DrivingButtons& b) { b.brakeDown(); }, [](DrivingButtons& b) { b.brakeUp(); }, &VehicleController::brakeInput, 1},
-        {"handbrake", [](DrivingButtons& b) { b.handbrakeDown(); }, [](DrivingButtons& b) { b.handbrakeUp(); },
-         &VehicleController::handbrakeInput, 1},
-        {"boost", [](DrivingButtons& b) { b.boostDown(); }, [](DrivingButtons& b) { b.boostUp(); }, &VehicleController::boostInput, 1},
-        {"left", [](DrivingButtons& b) { b.leftDown(); }, [](DrivingButtons& b) { b.leftUp(); }, &VehicleController::steerInput, -1},
-        {"right", [](DrivingButtons& b) { b.rightDown(); }, [](DrivingButtons& b) { b.rightUp(); }, &VehicleController::steerInput, 1},
+        {"gas", [](DrivingButtons& b) { b.gasDown(); }, [](DrivingButtons& b) { b.gasUp(); },
+         &VehicleController::throttleInput, 1},
+        {"brake", [](DrivingButtons& b) { b.brakeDown(); }, [](DrivingButtons& b) { b.brakeUp(); },
+         &VehicleController::brakeInput, 1},
+        {"handbrake", [](DrivingButtons& b) { b.handbrakeDown(); },
+         [](DrivingButtons& b) { b.handbrakeUp(); }, &VehicleController::handbrakeInput, 1},
+        {"boost", [](DrivingButtons& b) { b.boostDown(); }, [](DrivingButtons& b) { b.boostUp(); },
+         &VehicleController::boostInput, 1},
+        {"left", [](DrivingButtons& b) { b.leftDown(); }, [](DrivingButtons& b) { b.leftUp(); },
+         &VehicleController::steerInput, -1},
+        {"right", [](DrivingButtons& b) { b.rightDown(); }, [](DrivingButtons& b) { b.rightUp(); },
+         &VehicleController::steerInput, 1},
     };
     for (const Case& k : cases) {
         k.down(*buttons);

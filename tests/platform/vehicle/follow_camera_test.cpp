@@ -48,7 +48,8 @@ float screenShareOf(const FollowCamera& fc, const VehicleController& car, float 
     const float halfWidth = car.wheels.halfTrack + 0.15f;
     float lo = 1e9f, hi = -1e9f;
     for (float x : {-halfWidth, halfWidth}) {
-        const Vec3 p = inv * (car.gameObject().transformPoint({x, 0.45f, car.wheels.rearAxleZ - 0.75f}) - cam.position());
+        const Vec3 p = inv * (car.gameObject().transformPoint({x, 0.45f, car.wheels.rearAxleZ - 0.75f}) -
+                              cam.position());
         const float ndc = p.x / p.z / (std::tan(fov * 0.5f * kDeg2Rad) * fc.aspect);
         lo = std::min(lo, ndc);
         hi = std::max(hi, ndc);
@@ -66,7 +67,8 @@ TEST_F(FollowCameraTest, KeepsItsDistanceAtEverySpeedAndNeverJumps) {
     Vec3 last = fc.gameObject().position();
     for (int i = 0; i < 600; ++i) {
         steps(1);
-        biggestJump = std::max(biggestJump, distance(fc.gameObject().position(), last) - c.speed() / 3.6f * kDt);
+        biggestJump =
+            std::max(biggestJump, distance(fc.gameObject().position(), last) - c.speed() / 3.6f * kDt);
         last = fc.gameObject().position();
         const Vec3 gap = c.gameObject().position() - fc.gameObject().position();
         const float behind = std::sqrt(gap.x * gap.x + gap.z * gap.z);
@@ -147,7 +149,9 @@ TEST_F(FollowCameraTest, CirclesTheCarWhenToldToOrbit) {
     const Vec3 after = fc.gameObject().position() - car().gameObject().position();
     const float turned = std::atan2(after.x, after.z) - std::atan2(before.x, before.z);
     EXPECT_GT(std::fabs(std::remainder(turned, 2 * kPi)) * kRad2Deg, 45.0f);
-    EXPECT_GT(dot(fc.gameObject().forward(), (car().gameObject().position() - fc.gameObject().position()).normalized()), 0.9f)
+    EXPECT_GT(dot(fc.gameObject().forward(),
+                  (car().gameObject().position() - fc.gameObject().position()).normalized()),
+              0.9f)
         << "looking at the car";
 }
 
@@ -164,7 +168,8 @@ TEST_F(FollowCameraTest, CirclingKeepsTheCarBelowTheMiddleOnEveryWindowShape) {
         fc.orbit(30);
         steps(240);
         const GameObject& cam = fc.gameObject();
-        const Vec3 p = cam.rotation().conjugate() * (car().gameObject().transformPoint({0, 0.45f, 0}) - cam.position());
+        const Vec3 p =
+            cam.rotation().conjugate() * (car().gameObject().transformPoint({0, 0.45f, 0}) - cam.position());
         const float halfTan = std::tan(35.0f * kDeg2Rad) * std::max(1.0f, (4.0f / 3.0f) / aspect);
         const float ndcY = p.y / p.z / halfTan; // -1 at the bottom edge, +1 at the top
         EXPECT_NEAR(ndcY, -fc.orbitScreenDrop, 0.04f);

@@ -84,11 +84,14 @@ TEST_F(VehicleTest, SteersTheWayAskedAndStaysUprightInAHardTurnAtSpeed) {
         float steer, kmh;
         bool hatch; // a short, light car built from its body box
     };
-    for (const Case k : {Case{1, 120, false}, Case{-1, 120, false}, Case{1, 140, true}, Case{-1, 140, true}}) {
-        SCOPED_TRACE(testing::Message() << "steer " << k.steer << " at " << k.kmh << (k.hatch ? " km/h, hatch" : " km/h"));
+    for (const Case k :
+         {Case{1, 120, false}, Case{-1, 120, false}, Case{1, 140, true}, Case{-1, 140, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "steer " << k.steer << " at " << k.kmh << (k.hatch ? " km/h, hatch" : " km/h"));
         build([&](Engine& e) {
             floor(e, 0.0f, {1200, 1, 1200});
-            GameObject& c = k.hatch ? bodyBoxCar(e, {1.7f, 0.55f, 3.6f}, 0.31f, CarTuning::fromStats(0.3f, 0.5f, 0.3f, 1050))
+            GameObject& c = k.hatch ? bodyBoxCar(e, {1.7f, 0.55f, 3.6f}, 0.31f,
+                                                 CarTuning::fromStats(0.3f, 0.5f, 0.3f, 1050))
                                     : createCar(e, "Car");
             c.setPosition({0, 1.0f, -500});
         });
@@ -328,7 +331,8 @@ TEST_F(VehicleTest, TallBodyOnSmallWheelsRidesHighEnoughToTakeARampCleanly) {
     build([](Engine& e) {
         floor(e, 0.0f, {60, 1, 800});
         addRamp(e, 60.0f, 2.5f);
-        bodyBoxCar(e, kTallBody, kSmallWheel, CarTuning::fromStats(0.5f, 0.5f, 0.5f, 2100)).setPosition({0, 1.0f, -150});
+        bodyBoxCar(e, kTallBody, kSmallWheel, CarTuning::fromStats(0.5f, 0.5f, 0.5f, 2100))
+            .setPosition({0, 1.0f, -150});
     });
     steps(60);
     VehicleController& c = car();
@@ -362,8 +366,10 @@ TEST_F(VehicleTest, LandsJumpsOnItsWheelsWithTheGasHeldThroughTheFlight) {
         float rampHeight, kmh;
         bool tall;
     };
-    for (const Case k : {Case{2.5f, 90, false}, Case{4, 140, false}, Case{6, 190, false}, Case{4, 140, true}}) {
-        SCOPED_TRACE(testing::Message() << k.rampHeight << " m ramp at " << k.kmh << " km/h" << (k.tall ? ", tall body" : ""));
+    for (const Case k :
+         {Case{2.5f, 90, false}, Case{4, 140, false}, Case{6, 190, false}, Case{4, 140, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << k.rampHeight << " m ramp at " << k.kmh << " km/h" << (k.tall ? ", tall body" : ""));
         const CarTuning t = CarTuning::fromStats(1.0f, 0.5f, 1.0f);
         build([&](Engine& e) {
             floor(e, 0.0f, {60, 1, 2000});

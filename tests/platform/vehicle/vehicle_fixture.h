@@ -9,7 +9,8 @@ namespace ht::test {
 class VehicleTest : public PhysicsTest {
 protected:
     // A car standing (after `settle` steps) on a wide floor at y = 0, facing +Z.
-    VehicleController& carOnFloor(Vec3 at = {0, 0.5f, 0}, Quat facing = {}, CarTuning tuning = {}, int settle = 40) {
+    VehicleController& carOnFloor(Vec3 at = {0, 0.5f, 0}, Quat facing = {}, CarTuning tuning = {},
+                                  int settle = 40) {
         build([&](Engine& e) {
             floor(e, 0.0f, {600, 1, 600});
             GameObject& car = createCar(e, "Car", tuning);
@@ -19,13 +20,15 @@ protected:
         steps(settle);
         return car();
     }
-    VehicleController& car(std::string_view name = "Car") { return *engine.find(name)->get<VehicleController>(); }
+    VehicleController& car(std::string_view name = "Car") {
+        return *engine.find(name)->get<VehicleController>();
+    }
 
     // A car whose collider is its whole body box (as a level builds its cars from a look):
     // `body` is width, height, length, its box centred `bodyY` above the origin, the centre of
     // mass `comY` above it, wheels placed from the body's size.
-    static GameObject& bodyBoxCar(Engine& e, Vec3 body, float wheelRadius, CarTuning tuning = {}, float bodyY = 0.15f,
-                                  float comY = -0.25f) {
+    static GameObject& bodyBoxCar(Engine& e, Vec3 body, float wheelRadius, CarTuning tuning = {},
+                                  float bodyY = 0.15f, float comY = -0.25f) {
         GameObject& car = e.create("Car");
         auto& rb = car.add<RigidBody>(tuning.massKg);
         rb.setGroup(CollisionGroup::Car);
