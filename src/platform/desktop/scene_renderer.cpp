@@ -700,8 +700,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     glDisable(GL_BLEND);
     // Near pieces first, so the depth test spares the shading of what they hide; see-through
     // pieces far first, so they blend over each other in the right order.
-    std::vector<std::pair<float, std::size_t>> order;
-    std::vector<float> sorted;
+    auto& order = sortOrder_;
+    auto& sorted = sortedScratch_;
     auto sortByDistance = [&](std::vector<float>& data, bool farFirst) {
         const std::size_t n = data.size() / kInstanceFloats;
         if (n < 2) return;
@@ -768,7 +768,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         drawList(b, b.patterned);
     }
     // Code-made meshes nearest first too: a tile of the town hides the tiles behind it.
-    std::vector<CustomMesh*> near;
+    std::vector<CustomMesh*>& near = nearMeshes_;
+    near.clear();
     for (auto& [key, m] : customMeshes_)
         if (!m.opaque.empty() || !m.patterned.empty()) near.push_back(&m);
     std::sort(near.begin(), near.end(),

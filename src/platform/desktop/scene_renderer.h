@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -116,6 +117,10 @@ private:
     gl::VertexArray particleVao_;
     gl::Buffer particleBuffer_;
     std::vector<float> particleData_;
+    // Per-frame scratch for the distance sorts, kept so each frame reuses the last one's room.
+    std::vector<std::pair<float, std::size_t>> sortOrder_;
+    std::vector<float> sortedScratch_;
+    std::vector<CustomMesh*> nearMeshes_;
     std::unordered_map<const ParticleSystem*, Emitter> emitters_;
     Random rng_{12345};
 
