@@ -735,9 +735,9 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         return false;
     };
     // Only what lies in the sun's square looks its shadows up; the rest has none to show.
+    // The opaque and patterned lists are split by pattern already; only the see-through list mixes.
     auto upload = [&](const gl::VertexArray& vao, const gl::Buffer& instances, const std::vector<float>& data,
-                      bool receives = true) {
-        const bool patterned = hasPattern(data);
+                      bool patterned, bool receives = true) {
         const bool shadowed = shadowsOn && receives;
         glUseProgram(shadowed ? (patterned ? shadowedPatternedProgram_.id() : shadowedProgram_.id())
                               : (patterned ? patternedProgram_.id() : meshProgram_.id()));
@@ -747,16 +747,16 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
                      GL_STREAM_DRAW);
         return static_cast<GLsizei>(data.size() / kInstanceFloats);
     };
-    auto drawList = [&](MeshBatch& b, const std::vector<float>& data) {
+    auto drawList = [&](MeshBatch& b, const std::vector<float>& data, bool patterned) {
         if (data.empty()) return;
-        const GLsizei n = upload(b.vao, b.instances, data);
+        const GLsizei n = upload(b.vao, b.instances, data, patterned);
         glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, n);
         stats_.triangles += static_cast<long long>(b.vertexCount / 3) * n;
         ++stats_.drawCalls;
     };
-    auto drawCustom = [&](CustomMesh& m, const std::vector<float>& data) {
+    auto drawCustom = [&](CustomMesh& m, const std::vector<float>& data, bool patterned) {
         if (data.empty()) return;
-        const GLsizei n = upload(m.vao, m.instances, data, m.receives);
+        const GLsizei n = upload(m.vao, m.instances, data, patterned, m.receives);
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, n);
         stats_.triangles += static_cast<long long>(m.indexCount / 3) * n;
         ++stats_.drawCalls;
@@ -764,8 +764,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     // The shapes carry no vertex colours: they read the attribute's constant, white.
     glVertexAttrib4f(10, 1, 1, 1, 1);
     for (auto& b : batches_) {
-        drawList(b, b.opaque);
-        drawList(b, b.patterned);
+        drawList(b, b.opaque, false);
+        drawList(b, b.patterned, true);
     }
     // Code-made meshes nearest first too: a tile of the town hides the tiles behind it.
     std::vector<CustomMesh*>& near = nearMeshes_;
@@ -775,8 +775,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     std::sort(near.begin(), near.end(),
               [](const CustomMesh* a, const CustomMesh* b) { return a->nearest < b->nearest; });
     for (CustomMesh* m : near) {
-        drawCustom(*m, m->opaque);
-        drawCustom(*m, m->patterned);
+        drawCustom(*m, m->opaque, false);
+        drawCustom(*m, m->patterned, true);
     }
     // The sky after the opaque meshes, on the far plane, so only the pixels they left are shaded
     // (filling pixels is what a frame costs on a software renderer).
@@ -786,9 +786,9 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     for (auto& b : batches_)
-        drawList(b, b.transparent);
+        drawList(b, b.transparent, hasPattern(b.transparent));
     for (auto& [key, m] : customMeshes_)
-        drawCustom(m, m.transparent);
+        drawCustom(m, m.transparent, hasPattern(m.transparent));
 
     drawParticles(viewProj, static_cast<float>(height) / (2.0f * std::tan(fov * kDeg2Rad * 0.5f)));
     glDepthMask(GL_TRUE);
