@@ -44,6 +44,15 @@ protected:
         door.reset();
         host.reset();
     }
+    // Fast-forwards without drawing until `done` or `seconds` of game time pass.
+    bool runUntil(const std::function<bool()>& done, float seconds, float dt = 1.0f / 30.0f) {
+        door->setDrawing(false);
+        const double end = host->engine().time() + seconds;
+        while (!done() && host->engine().time() < end)
+            door->frame(dt);
+        door->setDrawing(true);
+        return done();
+    }
     // Opens the window; with `scene` set, registers and loads that scene (built by `build`).
     void openDoor(int w, int h, const std::string& scene = "", std::function<void(Engine&)> build = {}) {
         DesktopOptions o;

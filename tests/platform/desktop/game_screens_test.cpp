@@ -23,15 +23,6 @@ namespace {
 
 class GameScreens : public DesktopFixture {
 protected:
-    // Fast-forwards without drawing until `done` or `seconds` of game time pass.
-    bool runUntil(const std::function<bool()>& done, float seconds, float dt = 1.0f / 30.0f) {
-        door->setDrawing(false);
-        const double end = host->engine().time() + seconds;
-        while (!done() && host->engine().time() < end)
-            door->frame(dt);
-        door->setDrawing(true);
-        return done();
-    }
     bool waitScene(std::string_view name, float seconds = 8) {
         return runUntil([&] { return host->engine().sceneName() == name; }, seconds);
     }

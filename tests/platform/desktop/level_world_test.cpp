@@ -21,14 +21,6 @@ class LevelWorld : public DesktopFixture {
 protected:
     LevelWorld() { hostOptions.autopilot = true; }
 
-    bool runUntil(const std::function<bool()>& done, float seconds, float dt = 1.0f / 30.0f) {
-        door->setDrawing(false);
-        const double end = host->engine().time() + seconds;
-        while (!done() && host->engine().time() < end)
-            door->frame(dt);
-        door->setDrawing(true);
-        return done();
-    }
     bool startLevel(int mode, int level) {
         store->setInt(keys::GameMode, mode);
         store->setInt(keys::LevelSelected, level);
