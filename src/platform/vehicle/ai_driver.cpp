@@ -29,7 +29,7 @@ constexpr float kSteerLeadSeconds = 0.15f;
 // (the brakes give about 10), looking ahead as far as that braking takes.
 constexpr float kCornerGripShare = 0.45f;
 constexpr float kPlanBrake = 5.0f;
-constexpr float kSharpTurn = 0.6f;
+constexpr float kSharpTurn = 0.6f; // radians, about 35 degrees
 // Pointing up or down more steeply than this (sine of the pitch, 30 degrees): a loop or a pipe.
 constexpr float kSteepPitch = 0.5f;
 // A waypoint this far above the car marks the top of a loop: the driver goes straight for it
@@ -38,7 +38,7 @@ constexpr float kSteepPitch = 0.5f;
 constexpr float kLoopRise = 6.0f;
 // The speed it takes a loop at, m/s (about 115 km/h): faster, the springs bottom out so hard
 // that the car comes out slow and crooked.
-constexpr float kLoopEntry = 32.0f; // radians, about 35 degrees
+constexpr float kLoopEntry = 32.0f;
 constexpr float kGravity = 9.81f;
 constexpr float kKmh = 3.6f;
 // Moved farther than this in one step: put somewhere else (a checkpoint after a fall).
