@@ -127,9 +127,12 @@ void AIDriver::onPhysicsStep() {
             return;
         }
     }
-    const Vec3 to = flatTo(waypoint(static_cast<std::size_t>(target_)));
+    const Vec3 goal = waypoint(static_cast<std::size_t>(target_));
+    const Vec3 to = flatTo(goal);
     const Vec3 fwd = me.forward();
     const Vec3 right = me.right();
+    const Vec3 up = me.up();
+    const int onGround = c->wheelsOnGround();
     const float angleDeg = std::atan2(dot(to, right), dot(to, Vec3{fwd.x, 0, fwd.z})) * kRad2Deg;
     // Yaw rate about the world's up axis, degrees per second (positive turns right).
     float yawRateDeg = 0;
@@ -137,8 +140,8 @@ void AIDriver::onPhysicsStep() {
     c->steerInput = std::clamp((angleDeg - yawRateDeg * kSteerLeadSeconds) / kFullLockDeg, -1.0f, 1.0f);
     // Climbing a wall or upside down with the wheels on it (a loop, a pipe): the waypoints lie
     // on the ground and say nothing about the way up there, so the wheel is held straight.
-    if ((std::fabs(fwd.y) > kSteepPitch || me.up().y < 0.5f) && c->wheelsOnGround() >= 2) c->steerInput = 0;
-    if (waypoint(static_cast<std::size_t>(target_)).y - pos.y > kLoopRise) c->steerInput = 0;
+    if ((std::fabs(fwd.y) > kSteepPitch || up.y < 0.5f) && onGround >= 2) c->steerInput = 0;
+    if (goal.y - pos.y > kLoopRise) c->steerInput = 0;
 
     // Slow for the turn ahead: the sharper the heading change, the lower the speed.
     const float turn = std::min(1.0f, std::fabs(angleDeg) / 60.0f);
@@ -154,7 +157,7 @@ void AIDriver::onPhysicsStep() {
     if (stepsSinceRecovery_ < kRepeatSteps) ++stepsSinceRecovery_;
     const bool wantsToGo = c->throttleInput > 0.3f;
     stuckTime_ = wantsToGo && std::fabs(v) < kStuckKmh ? stuckTime_ + dt : 0.0f;
-    const bool tipped = me.up().y < 0.5f && c->wheelsOnGround() < 2;
+    const bool tipped = up.y < 0.5f && onGround < 2;
     flippedTime_ = tipped ? flippedTime_ + dt : 0.0f;
     if (stuckTime_ > recoverAfterSeconds || flippedTime_ > recoverAfterSeconds) recover(*c);
 }
