@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iomanip>
 #include <ostream>
-#include <sstream>
 
 #include "app/autoplay.h"
 #include "app/holds.h"
@@ -20,12 +18,6 @@
 namespace ht {
 
 namespace {
-
-std::string formatTime(double t) {
-    std::ostringstream s;
-    s << std::fixed << std::setprecision(3) << t;
-    return s.str();
-}
 
 void dumpStore(const ProgressStore& store, std::ostream& out) {
     for (const auto& e : store.entries()) {

@@ -13,15 +13,11 @@
 
 namespace ht {
 
-namespace {
-
 std::string formatTime(double t) {
     std::ostringstream s;
     s << std::fixed << std::setprecision(3) << t;
     return s.str();
 }
-
-} // namespace
 
 std::vector<HoldState> holdStates(const std::vector<HoldAt>& holds) {
     std::vector<HoldState> out;
@@ -32,22 +28,23 @@ std::vector<HoldState> holdStates(const std::vector<HoldAt>& holds) {
 
 void runHolds(Engine& engine, std::vector<HoldState>& holds, std::ostream& out) {
     const double now = engine.time() + 1e-6;
+    // Made only when a line is written: most steps change no hold.
+    const auto at = [&engine] { return "[" + formatTime(engine.time()) + " s] "; };
     for (HoldState& h : holds) {
-        const std::string at = "[" + formatTime(engine.time()) + " s] ";
         if (h.stage == 0 && h.hold.start <= now) {
             h.stage = 2;
             Button* b = findButton(engine, h.hold.button);
             if (!b) {
-                out << at << "no active button named \"" << h.hold.button << "\" to hold\n";
+                out << at() << "no active button named \"" << h.hold.button << "\" to hold\n";
             } else if (!b->onPress) {
-                out << at << "\"" << h.hold.button << "\" is not held down; press it with --press "
+                out << at() << "\"" << h.hold.button << "\" is not held down; press it with --press "
                     << h.hold.button << "@SECONDS\n";
             } else if (b->press()) {
                 h.stage = 1;
                 h.button = b;
-                out << at << "holding \"" << h.hold.button << "\"\n";
+                out << at() << "holding \"" << h.hold.button << "\"\n";
             } else {
-                out << at << "no active button named \"" << h.hold.button << "\" to hold\n";
+                out << at() << "no active button named \"" << h.hold.button << "\" to hold\n";
             }
         }
         if (h.stage == 1 && h.hold.end <= now) {
@@ -55,14 +52,14 @@ void runHolds(Engine& engine, std::vector<HoldState>& holds, std::ostream& out) 
             // The same button, if it is still there (a scene change destroys it).
             Button* b = findButton(engine, h.hold.button);
             if (b && b == h.button && b->release()) {
-                out << at << "released \"" << h.hold.button << "\"";
+                out << at() << "released \"" << h.hold.button << "\"";
                 // Where the player's car is, so a driving test sees what the hold did.
                 if (GameObject* car = engine.findWithTag(tags::Player))
                     if (auto* vc = car->get<VehicleController>())
                         out << " (player car at " << std::lround(vc->speed()) << " km/h)";
                 out << "\n";
             } else
-                out << at << "\"" << h.hold.button << "\" was gone before its release\n";
+                out << at() << "\"" << h.hold.button << "\" was gone before its release\n";
         }
     }
 }

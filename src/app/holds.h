@@ -2,6 +2,7 @@
 // --hold NAME@START-END: press-and-release buttons (pedals, steering, boost) held down over a
 // stretch of game time, for both doors.
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "app/command_line.h"
@@ -17,6 +18,9 @@ struct HoldState {
     int stage = 0;
     Button* button = nullptr;
 };
+
+// Game time as the run's log writes it ("12.345").
+[[nodiscard]] std::string formatTime(double t);
 
 [[nodiscard]] std::vector<HoldState> holdStates(const std::vector<HoldAt>& holds);
 // Presses and releases the held buttons whose times have come (call between frames); says

@@ -53,6 +53,15 @@ private:
     std::filesystem::path dir_;
 };
 
+// Writes an int or a float value under `key`, as its type says.
+inline void storeValue(ProgressStore& store, const std::string& key,
+                       const std::variant<std::int32_t, float>& value) {
+    if (const auto* i = std::get_if<std::int32_t>(&value))
+        store.setInt(key, *i);
+    else
+        store.setFloat(key, std::get<float>(value));
+}
+
 // Null after printing one line to `err` when the save cannot be opened at all.
 inline std::unique_ptr<SqliteStore> openSave(const CommandLine& options, std::ostream& err) {
     const std::filesystem::path path =
@@ -66,12 +75,8 @@ inline std::unique_ptr<SqliteStore> openSave(const CommandLine& options, std::os
         err << "hangtime: " << e.what() << "\n";
         return nullptr;
     }
-    for (const auto& s : options.sets) {
-        if (const auto* i = std::get_if<std::int32_t>(&s.value))
-            save->setInt(s.key, *i);
-        else
-            save->setFloat(s.key, std::get<float>(s.value));
-    }
+    for (const auto& s : options.sets)
+        storeValue(*save, s.key, s.value);
     return save;
 }
 

@@ -114,12 +114,8 @@ int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& er
 
     // The level is picked from a copy of the save, so the save itself is never written.
     MemoryStore copy;
-    for (const StoredEntry& entry : o.save->entries()) {
-        if (const auto* i = std::get_if<std::int32_t>(&entry.value))
-            copy.setInt(entry.key, *i);
-        else
-            copy.setFloat(entry.key, std::get<float>(entry.value));
-    }
+    for (const StoredEntry& entry : o.save->entries())
+        storeValue(copy, entry.key, entry.value);
     copy.setInt(keys::GameMode, want.mode);
     copy.setInt(keys::LevelSelected, want.level);
     copy.setInt(keys::SelectedCar, std::max(run.carIndex, 0));

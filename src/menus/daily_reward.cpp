@@ -95,7 +95,7 @@ void Daily_Reward1::Claim() {
 }
 
 void Daily_Reward1::claimdoublereward() {
-    StoreBatch reward(store(engine()));
+    // Paid from a watched video: payReward's batch holds the whole payment.
     payReward(currentday);
     show(Daily_Rewardscreen, false);
     show(DailyReward_sucess, false);

@@ -26,8 +26,7 @@ bool GameOverScript::payFirstClear(Engine& e) {
     // A negative (edited) count reads as 0, or level 0 would be paid on every clear.
     const ModeProgress progress = modeProgress(s);
     if (k < progress.highest) return false; // already cleared: pays nothing
-    // The coins and the next level land together or not at all.
-    StoreBatch payment(s);
+    // The caller's batch (settleRun) makes the coins and the next level land together.
     addCoins(s, kFirstClearCoins);
     s.setInt(progress.key, saturatingAdd(progress.highest, 1));
     return true;

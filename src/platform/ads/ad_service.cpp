@@ -393,6 +393,17 @@ private:
         wcv_.wait(lock, [&] { return deliveredSeq_ >= last || stopping_; });
     }
 
+    // Runs one handler outside the lock, then lets go of it (and the sender it holds) before
+    // the lock is taken again and the game thread can resume.
+    static void runHandler(std::function<void()>& fn) {
+        try {
+            fn();
+        } catch (...) {
+            // A throwing handler must not take the network down with it.
+        }
+        fn = nullptr;
+    }
+
     // Without a worker the thread that advances the clock runs the handlers itself, through
     // the same queue and in the same order. Events released by a handler (its own advance())
     // join the queue behind the ones being delivered.
@@ -406,12 +417,7 @@ private:
             auto [seq, fn] = std::move(outbox_.front());
             outbox_.pop_front();
             lock.unlock();
-            try {
-                fn();
-            } catch (...) {
-                // A throwing handler must not take the network down with it.
-            }
-            fn = nullptr;
+            runHandler(fn);
             lock.lock();
             deliveredSeq_ = seq;
         }
@@ -426,12 +432,7 @@ private:
             auto [seq, fn] = std::move(outbox_.front());
             outbox_.pop_front();
             lock.unlock();
-            try {
-                fn();
-            } catch (...) {
-                // A throwing handler must not take the network down with it.
-            }
-            fn = nullptr; // let go of the sender before the game thread resumes
+            runHandler(fn);
             lock.lock();
             deliveredSeq_ = seq;
             wcv_.notify_all();

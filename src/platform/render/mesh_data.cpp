@@ -88,41 +88,40 @@ void MeshBuilder::wedge(Vec3 centre, Vec3 size, Colour colour) {
     triangle(b3, t3, b0, colour); // -X side
 }
 
-void MeshBuilder::cylinderX(Vec3 centre, float radius, float length, int sides, Colour side, Colour cap) {
-    sides = std::max(sides, 3);
-    const float hx = length * 0.5f;
-    std::vector<Vec3> left, right;
+void MeshBuilder::cylinderSides(Vec3 centre, Vec3 axis, Vec3 u, Vec3 v, float radius, float length, int sides,
+                                Colour colour, std::vector<Vec3>& low, std::vector<Vec3>& high) {
+    const float h = length * 0.5f;
+    auto at = [&](float along, float cu, float cv) {
+        return Vec3{centre.x + axis.x * along + u.x * cu + v.x * cv,
+                    centre.y + axis.y * along + u.y * cu + v.y * cv,
+                    centre.z + axis.z * along + u.z * cu + v.z * cv};
+    };
     for (int i = 0; i < sides; ++i) {
         const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(sides);
-        const float y = std::cos(a) * radius, z = std::sin(a) * radius;
-        left.push_back({centre.x - hx, centre.y + y, centre.z + z});
-        right.push_back({centre.x + hx, centre.y + y, centre.z + z});
+        const float cu = std::cos(a) * radius, cv = std::sin(a) * radius;
+        low.push_back(at(-h, cu, cv));
+        high.push_back(at(h, cu, cv));
     }
     for (int i = 0; i < sides; ++i) {
         const int j = (i + 1) % sides;
-        quad(left[static_cast<std::size_t>(i)], left[static_cast<std::size_t>(j)],
-             right[static_cast<std::size_t>(j)], right[static_cast<std::size_t>(i)], side);
+        quad(low[static_cast<std::size_t>(i)], low[static_cast<std::size_t>(j)],
+             high[static_cast<std::size_t>(j)], high[static_cast<std::size_t>(i)], colour);
     }
+}
+
+void MeshBuilder::cylinderX(Vec3 centre, float radius, float length, int sides, Colour side, Colour cap) {
+    std::vector<Vec3> left, right;
+    cylinderSides(centre, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, radius, length, std::max(sides, 3), side, left,
+                  right);
     std::vector<Vec3> rightCap(right.rbegin(), right.rend());
     polygon(left, cap);
     polygon(rightCap, cap);
 }
 
 void MeshBuilder::cylinderY(Vec3 centre, float radius, float height, int sides, Colour side, Colour cap) {
-    sides = std::max(sides, 3);
-    const float hy = height * 0.5f;
     std::vector<Vec3> bottom, top;
-    for (int i = 0; i < sides; ++i) {
-        const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(sides);
-        const float x = std::cos(a) * radius, z = -std::sin(a) * radius;
-        bottom.push_back({centre.x + x, centre.y - hy, centre.z + z});
-        top.push_back({centre.x + x, centre.y + hy, centre.z + z});
-    }
-    for (int i = 0; i < sides; ++i) {
-        const int j = (i + 1) % sides;
-        quad(bottom[static_cast<std::size_t>(i)], bottom[static_cast<std::size_t>(j)],
-             top[static_cast<std::size_t>(j)], top[static_cast<std::size_t>(i)], side);
-    }
+    cylinderSides(centre, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}, radius, height, std::max(sides, 3), side, bottom,
+                  top);
     std::vector<Vec3> bottomCap(bottom.rbegin(), bottom.rend());
     polygon(top, cap);
     polygon(bottomCap, cap);

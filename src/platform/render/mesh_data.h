@@ -58,6 +58,10 @@ public:
 
 private:
     [[nodiscard]] Vec3 place(Vec3 p) const;
+    // The side faces of a cylinder along `axis` (rings in the u-v plane); the end rings are returned
+    // in `low` (at -length/2) and `high` for the caller's caps.
+    void cylinderSides(Vec3 centre, Vec3 axis, Vec3 u, Vec3 v, float radius, float length, int sides,
+                       Colour colour, std::vector<Vec3>& low, std::vector<Vec3>& high);
     MeshData& out_;
     Vec3 position_{};
     Quat rotation_{};

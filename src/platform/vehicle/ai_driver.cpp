@@ -29,7 +29,7 @@ constexpr float kSteerLeadSeconds = 0.15f;
 // (the brakes give about 10), looking ahead as far as that braking takes.
 constexpr float kCornerGripShare = 0.45f;
 constexpr float kPlanBrake = 5.0f;
-constexpr float kSharpTurn = 0.6f;
+constexpr float kSharpTurn = 0.6f; // radians, about 35 degrees
 // Pointing up or down more steeply than this (sine of the pitch, 30 degrees): a loop or a pipe.
 constexpr float kSteepPitch = 0.5f;
 // A waypoint this far above the car marks the top of a loop: the driver goes straight for it
@@ -38,7 +38,7 @@ constexpr float kSteepPitch = 0.5f;
 constexpr float kLoopRise = 6.0f;
 // The speed it takes a loop at, m/s (about 115 km/h): faster, the springs bottom out so hard
 // that the car comes out slow and crooked.
-constexpr float kLoopEntry = 32.0f; // radians, about 35 degrees
+constexpr float kLoopEntry = 32.0f;
 constexpr float kGravity = 9.81f;
 constexpr float kKmh = 3.6f;
 // Moved farther than this in one step: put somewhere else (a checkpoint after a fall).
@@ -127,9 +127,12 @@ void AIDriver::onPhysicsStep() {
             return;
         }
     }
-    const Vec3 to = flatTo(waypoint(static_cast<std::size_t>(target_)));
+    const Vec3 goal = waypoint(static_cast<std::size_t>(target_));
+    const Vec3 to = flatTo(goal);
     const Vec3 fwd = me.forward();
     const Vec3 right = me.right();
+    const Vec3 up = me.up();
+    const int onGround = c->wheelsOnGround();
     const float angleDeg = std::atan2(dot(to, right), dot(to, Vec3{fwd.x, 0, fwd.z})) * kRad2Deg;
     // Yaw rate about the world's up axis, degrees per second (positive turns right).
     float yawRateDeg = 0;
@@ -137,8 +140,8 @@ void AIDriver::onPhysicsStep() {
     c->steerInput = std::clamp((angleDeg - yawRateDeg * kSteerLeadSeconds) / kFullLockDeg, -1.0f, 1.0f);
     // Climbing a wall or upside down with the wheels on it (a loop, a pipe): the waypoints lie
     // on the ground and say nothing about the way up there, so the wheel is held straight.
-    if ((std::fabs(fwd.y) > kSteepPitch || me.up().y < 0.5f) && c->wheelsOnGround() >= 2) c->steerInput = 0;
-    if (waypoint(static_cast<std::size_t>(target_)).y - pos.y > kLoopRise) c->steerInput = 0;
+    if ((std::fabs(fwd.y) > kSteepPitch || up.y < 0.5f) && onGround >= 2) c->steerInput = 0;
+    if (goal.y - pos.y > kLoopRise) c->steerInput = 0;
 
     // Slow for the turn ahead: the sharper the heading change, the lower the speed.
     const float turn = std::min(1.0f, std::fabs(angleDeg) / 60.0f);
@@ -154,7 +157,7 @@ void AIDriver::onPhysicsStep() {
     if (stepsSinceRecovery_ < kRepeatSteps) ++stepsSinceRecovery_;
     const bool wantsToGo = c->throttleInput > 0.3f;
     stuckTime_ = wantsToGo && std::fabs(v) < kStuckKmh ? stuckTime_ + dt : 0.0f;
-    const bool tipped = me.up().y < 0.5f && c->wheelsOnGround() < 2;
+    const bool tipped = up.y < 0.5f && onGround < 2;
     flippedTime_ = tipped ? flippedTime_ + dt : 0.0f;
     if (stuckTime_ > recoverAfterSeconds || flippedTime_ > recoverAfterSeconds) recover(*c);
 }

@@ -492,31 +492,28 @@ void VehicleController::assists(float dt) {
     const float speedSq = vel.length2();
     if (speedSq > 1e-4f) b.applyCentralForce(-vel.normalized() * (kAirDragPerSpeedSq * speedSq));
 
-    // Parked: on the handbrake, no gas, all four wheels down, (almost) standing. Bullet's
-    // wheel friction acts only after gravity has moved the car on by a step, so on a slope a
-    // braked car would creep downhill a few centimetres a second; hold it against the slope.
-    if (onGround == 4 && clamp01(handbrakeInput) >= 0.5f && throttleInput <= 0.0f &&
-        vel.length() < kParkedSpeed) {
-        btVector3 n(0, 0, 0);
-        for (int i = 0; i < bt_->vehicle->getNumWheels(); ++i)
-            n += bt_->vehicle->getWheelInfo(i).m_raycastInfo.m_contactNormalWS;
-        if (n.length2() > 1e-6f) {
-            n.normalize();
-            const btVector3 g = b.getGravity();
-            b.applyCentralForce(-(g - n * g.dot(n)) * tuning.massKg);
-        }
-    }
-
     // The surface under the wheels: the mean of their contact normals (the world's up in the
     // air).
     btVector3 surface(0, 1, 0);
+    bool onSurface = false;
     if (onGround > 0) {
         btVector3 n(0, 0, 0);
         for (int i = 0; i < bt_->vehicle->getNumWheels(); ++i)
             if (bt_->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact)
                 n += bt_->vehicle->getWheelInfo(i).m_raycastInfo.m_contactNormalWS;
-        if (n.length2() > 1e-6f) surface = n.normalized();
+        onSurface = n.length2() > 1e-6f;
+        if (onSurface) surface = n.normalized();
     }
+
+    // Parked: on the handbrake, no gas, all four wheels down, (almost) standing. Bullet's
+    // wheel friction acts only after gravity has moved the car on by a step, so on a slope a
+    // braked car would creep downhill a few centimetres a second; hold it against the slope.
+    if (onGround == 4 && onSurface && clamp01(handbrakeInput) >= 0.5f && throttleInput <= 0.0f &&
+        vel.length() < kParkedSpeed) {
+        const btVector3 g = b.getGravity();
+        b.applyCentralForce(-(g - surface * g.dot(surface)) * tuning.massKg);
+    }
+
     if (onGround == 4 && surface.y() < 0.99f) {
         const btVector3 g = b.getGravity();
         const float pullOff = std::max(0.0f, static_cast<float>(g.dot(surface)));

@@ -20,20 +20,13 @@
 namespace ht {
 namespace {
 
+using test::readBytes;
+using test::writeBytes;
+
 namespace fs = std::filesystem;
 
 // The player the tests run as when the suite runs as root, for whom permissions do not apply.
 constexpr uid_t kNobody = 65534;
-
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // Every entry under `dir` (links not followed) with its kind and, for regular files, contents.
 // SQLite's shared-memory index carries no data and is left out.

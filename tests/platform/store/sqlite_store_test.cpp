@@ -18,17 +18,10 @@
 namespace ht {
 namespace {
 
+using test::readBytes;
+using test::writeBytes;
+
 namespace fs = std::filesystem;
-
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // A raw connection for building files the way other programs would.
 struct RawDb {
