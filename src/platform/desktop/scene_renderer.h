@@ -49,6 +49,9 @@ public:
         scale_.setBudget(seconds);
         blurScale_.setBudget(seconds);
     }
+    // At most about this many pixels for the scene (0: no limit): on a large or dense screen
+    // (a phone's) it is drawn smaller and scaled up, the automatic scale working below that.
+    void setPixelBudget(long long pixels) { pixelBudget_ = pixels; }
 
 private:
     struct Particle {
@@ -138,6 +141,7 @@ private:
     bool historyValid_ = false;
 
     RenderScale scale_, blurScale_;
+    long long pixelBudget_ = 0;
     std::chrono::steady_clock::time_point lastDraw_{};
     bool timing_ = false; // the last frame was drawn, so the time since says what a frame costs
     bool lastBlurred_ = false;
