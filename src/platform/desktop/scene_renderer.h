@@ -55,6 +55,9 @@ public:
         scale_.enterScreen(name);
         blurScale_.enterScreen(name);
     }
+    // At most about this many pixels for the scene (0: no limit): on a large or dense screen
+    // (a phone's) it is drawn smaller and scaled up, the automatic scale working below that.
+    void setPixelBudget(long long pixels) { pixelBudget_ = pixels; }
 
 private:
     struct Particle {
@@ -144,6 +147,7 @@ private:
     bool historyValid_ = false;
 
     RenderScale scale_, blurScale_;
+    long long pixelBudget_ = 0;
     std::chrono::steady_clock::time_point lastDraw_{};
     bool timing_ = false; // the last frame was drawn, so the time since says what a frame costs
     bool lastBlurred_ = false;
