@@ -25,6 +25,7 @@ struct SceneStats {
     long long triangles = 0; // drawn this frame, every instance counted
     int drawCalls = 0;       // of meshes
     bool blurred = false;
+    bool antiAliased = false; // the scene's edges smoothed on the way to the window
     bool hasCamera = false;
     float renderScale = 1; // the 3D scene's resolution as a share of the window's
 };
@@ -49,6 +50,9 @@ public:
         scale_.setBudget(seconds);
         blurScale_.setBudget(seconds);
     }
+    // Edge smoothing of the 3D scene (on unless HT_FXAA=0); the widgets are never touched.
+    void setAntiAliasing(bool on) { antiAliasing_ = on; }
+    [[nodiscard]] bool antiAliasing() const { return antiAliasing_; }
 
 private:
     struct Particle {
@@ -95,7 +99,14 @@ private:
     // The passes of a drawn frame: the world into the bound target at its size (after the
     // sun's shadow map), the motion blur, and the picture scaled to the window.
     void drawWorld(Engine& engine, Camera& camera, int width, int height);
+    // The scene's picture with its edges smoothed, into `target` (the window, or the smoothed
+    // picture's own target) at the scene's size.
+    void smoothEdges(GLuint target);
+    // `picture` to the window, scaled; leaves the window bound.
     void present(const gl::Texture& picture, int width, int height);
+    // While blurred: the player's car drawn sharp again over the blurred picture, where the
+    // scene's depth says it is the car (a patch the size of the car on the screen).
+    void presentSharpCar(Camera& camera, int width, int height);
     // Draws the casters' depth as the sun sees them (`sunClip`: the world to the sun's clip
     // space). Leaves the shadow map's framebuffer bound.
     void renderShadowMap(const gl::Mat4& sunClip);
@@ -106,7 +117,8 @@ private:
     void dropUnusedMeshes();
 
     gl::Program meshProgram_, patternedProgram_, shadowedProgram_, shadowedPatternedProgram_, depthProgram_;
-    gl::Program particleProgram_, blurProgram_, presentProgram_;
+    gl::Program particleProgram_, blurProgram_, presentProgram_, smoothProgram_;
+    gl::Program sharpCarProgram_;
     gl::Sampler linearSampler_, nearestSampler_;
     std::unique_ptr<SkyPass> sky_;
     gl::Framebuffer shadowFbo_;
@@ -131,7 +143,10 @@ private:
     GLuint worldTarget_ = 0; // where this frame's world pass draws
     gl::Framebuffer sceneFbo_;
     gl::Texture sceneColour_;
-    gl::Renderbuffer sceneDepth_;
+    gl::Texture sceneDepth_;    // read back by the sharp car over the blur
+    gl::Mat4 viewProj_;         // the world pass's, for placing things on its picture
+    gl::Framebuffer smoothFbo_; // the smoothed scene, when it is scaled up after
+    gl::Texture smoothColour_;
     std::array<gl::Framebuffer, 2> historyFbo_;
     std::array<gl::Texture, 2> historyColour_;
     int historyIndex_ = 0;
@@ -141,6 +156,7 @@ private:
     std::chrono::steady_clock::time_point lastDraw_{};
     bool timing_ = false; // the last frame was drawn, so the time since says what a frame costs
     bool lastBlurred_ = false;
+    bool antiAliasing_ = true;
 
     SceneStats stats_;
 };
