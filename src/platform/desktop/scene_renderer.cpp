@@ -202,6 +202,8 @@ uniform sampler2D uScene;
 uniform sampler2D uHistory;
 uniform float uAmount;
 uniform float uHistoryWeight;
+uniform vec4 uCarBox;  // the player's car's box on the picture: no trail there
+uniform vec2 uFeather; // 1 / the box's soft border
 out vec4 fragColour;
 void main() {
     vec2 toCentre = vec2(0.5) - vUv;
@@ -209,7 +211,9 @@ void main() {
     for (int i = 0; i < 6; ++i) streak += texture(uScene, vUv + toCentre * (float(i) * 0.012 * uAmount)).rgb;
     streak /= 6.0;
     vec3 hist = texture(uHistory, vUv).rgb;
-    fragColour = vec4(mix(streak, hist, uHistoryWeight), 1.0);
+    vec2 inside = min(vUv - uCarBox.xy, uCarBox.zw - vUv) * uFeather;
+    float trail = uHistoryWeight * (1.0 - clamp(min(inside.x, inside.y), 0.0, 1.0));
+    fragColour = vec4(mix(streak, hist, trail), 1.0);
 }
 )";
 
@@ -630,10 +634,11 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     if (!blurOn) historyValid_ = false;
     drawWorld(engine, *camera, sw, sh);
     if (blurOn) {
-        composeBlur(std::clamp(blur->amount, 0.0f, 0.95f));
+        const CarOnScreen car = carOnScreen(*camera);
+        composeBlur(std::clamp(blur->amount, 0.0f, 0.95f), car);
         stats_.blurred = true;
         present(historyColour_[static_cast<std::size_t>(historyIndex_)], width, height);
-        presentSharpCar(*camera, width, height);
+        presentSharpCar(car, width, height);
     } else if (antiAliasing_) {
         // At full resolution the smoothing is the copy to the window; scaled, it smooths the
         // scene at its own size and the picture is scaled up after.
@@ -1071,7 +1076,7 @@ void SceneRenderer::drawParticles(const gl::Mat4& viewProj, float pixelScale) {
     glDrawArrays(GL_POINTS, 0, stats_.particles);
 }
 
-void SceneRenderer::composeBlur(float amount) {
+void SceneRenderer::composeBlur(float amount, const CarOnScreen& car) {
     const std::size_t prev = static_cast<std::size_t>(historyIndex_);
     const std::size_t next = 1 - prev;
     glBindFramebuffer(GL_FRAMEBUFFER, historyFbo_[next].id());
@@ -1089,6 +1094,13 @@ void SceneRenderer::composeBlur(float amount) {
     glUniform1f(prog.uniform("uAmount"), amount);
     // The first blurred frame has no history yet: it starts as this frame.
     glUniform1f(prog.uniform("uHistoryWeight"), historyValid_ ? amount * 0.85f : 0.0f);
+    // No trail where the car is: it would leave ghosts of itself round its sharp self.
+    if (car.seen)
+        glUniform4f(prog.uniform("uCarBox"), car.x0, car.y0, car.x1, car.y1);
+    else
+        glUniform4f(prog.uniform("uCarBox"), 2, 2, 2, 2);
+    glUniform2f(prog.uniform("uFeather"), 10.0f / std::max(car.x1 - car.x0, 1e-3f),
+                10.0f / std::max(car.y1 - car.y0, 1e-3f));
     glBindVertexArray(emptyVao_.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindSampler(1, 0);
@@ -1133,10 +1145,11 @@ void SceneRenderer::present(const gl::Texture& picture, int width, int height) {
     glBindVertexArray(0);
 }
 
-void SceneRenderer::presentSharpCar(Camera& camera, int width, int height) {
+SceneRenderer::CarOnScreen SceneRenderer::carOnScreen(Camera& camera) const {
+    CarOnScreen box;
     auto* chase = camera.gameObject().get<FollowCamera>();
     VehicleController* car = chase ? chase->playerCar() : nullptr;
-    if (!car) return;
+    if (!car) return box;
     // The car's box (wheels and all, with room for the body above them) on the picture.
     const WheelLayout& w = car->wheels;
     const float halfWidth = w.halfTrack + w.wheelRadius + 0.25f;
@@ -1152,18 +1165,25 @@ void SceneRenderer::presentSharpCar(Camera& camera, int width, int height) {
         const float cy = m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13];
         const float cz = m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14];
         const float cw = m.m[3] * p.x + m.m[7] * p.y + m.m[11] * p.z + m.m[15];
-        if (cw < 0.05f) return; // the camera is inside the box or behind it: nothing to keep
+        if (cw < 0.05f) return box; // the camera is inside the box or behind it: nothing to keep
         x0 = std::min(x0, cx / cw * 0.5f + 0.5f);
         x1 = std::max(x1, cx / cw * 0.5f + 0.5f);
         y0 = std::min(y0, cy / cw * 0.5f + 0.5f);
         y1 = std::max(y1, cy / cw * 0.5f + 0.5f);
         farDepth = std::max(farDepth, cz / cw * 0.5f + 0.5f);
     }
-    x0 = std::max(x0, 0.0f);
-    y0 = std::max(y0, 0.0f);
-    x1 = std::min(x1, 1.0f);
-    y1 = std::min(y1, 1.0f);
-    if (x1 <= x0 || y1 <= y0) return;
+    box.x0 = std::max(x0, 0.0f);
+    box.y0 = std::max(y0, 0.0f);
+    box.x1 = std::min(x1, 1.0f);
+    box.y1 = std::min(y1, 1.0f);
+    box.depth = farDepth;
+    box.seen = box.x1 > box.x0 && box.y1 > box.y0;
+    return box;
+}
+
+void SceneRenderer::presentSharpCar(const CarOnScreen& box, int width, int height) {
+    if (!box.seen) return;
+    const float x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1, farDepth = box.depth;
     // Only the box's pixels are shaded.
     const int px0 = static_cast<int>(std::floor(x0 * static_cast<float>(width)));
     const int py0 = static_cast<int>(std::floor(y0 * static_cast<float>(height)));

@@ -113,15 +113,21 @@ private:
     void smoothEdges(GLuint target);
     // `picture` to the window, scaled; leaves the window bound.
     void present(const gl::Texture& picture, int width, int height);
+    // The player's car's box on the picture (0..1 both ways) and the depth of its far side.
+    struct CarOnScreen {
+        bool seen = false;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0, depth = 0;
+    };
+    [[nodiscard]] CarOnScreen carOnScreen(Camera& camera) const;
     // While blurred: the player's car drawn sharp again over the blurred picture, where the
     // scene's depth says it is the car (a patch the size of the car on the screen).
-    void presentSharpCar(Camera& camera, int width, int height);
+    void presentSharpCar(const CarOnScreen& car, int width, int height);
     // Draws the casters' depth as the sun sees them (`sunClip`: the world to the sun's clip
     // space). Leaves the shadow map's framebuffer bound.
     void renderShadowMap(const gl::Mat4& sunClip);
     void simulateParticles(Engine& engine, float dt);
     void drawParticles(const gl::Mat4& viewProj, float pixelsPerUnitAtOne);
-    void composeBlur(float amount);
+    void composeBlur(float amount, const CarOnScreen& car);
     CustomMesh& customMesh(const std::shared_ptr<const MeshData>& mesh);
     void dropUnusedMeshes();
 
