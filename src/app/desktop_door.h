@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/desktop_warmup.h"
 #include "platform/desktop/ad_overlay.h"
 #include "platform/desktop/audio_mixer.h"
 #include "platform/desktop/gl_window.h"
@@ -101,6 +102,9 @@ private:
     std::unique_ptr<WidgetRenderer> widgets_;
     std::unique_ptr<AudioMixer> mixer_;
     std::unique_ptr<DrawSystem> drawSystem_;
+    // Work done ahead behind the start-up title card (gone once done), and the title cards shown.
+    std::unique_ptr<DesktopWarmup> warmup_;
+    int titleCards_ = 0;
     AdOverlay overlay_;
     ControlState controls_;
     DrivingInputMapper mapper_;
