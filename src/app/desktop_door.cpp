@@ -323,6 +323,12 @@ void DesktopDoor::draw() {
     overlay_.draw(a, widgets_->overlay(), widgets_->font(), widgets_->frame(), a ? a->now() : 0.0);
     if (!notice_.empty()) drawNotice();
     widgets_->render();
+    // The scene asked for is built at the end of this frame, which can take a while: the
+    // picture (most often the loading screen) goes up first.
+    if (earlyPresent_ && engine.sceneLoadPending()) {
+        window_->swap();
+        presented_ = true;
+    }
 }
 
 void DesktopDoor::drawNotice() {
@@ -359,6 +365,10 @@ void DesktopDoor::drawTitleCard() {
 }
 
 void DesktopDoor::present() {
+    if (presented_) {
+        presented_ = false;
+        return;
+    }
     window_->swap();
 }
 
