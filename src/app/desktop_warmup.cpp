@@ -68,13 +68,16 @@ DesktopWarmup::DesktopWarmup() {
     look(Shape::Box, -2, 2, kPatterned).material = &patterned_;
     look(Shape::Sphere, 0, 2, kSeeThrough).colour = {0.4f, 0.6f, 1, 0.5f};
     look(Shape::Box, 2, 2, kSeeThrough).material = &seeThroughPatterned_;
-    // A code-made mesh: opaque in and out of the shadows, patterned, see-through.
-    for (int k = 0; k < 4; ++k) {
-        MeshLook& m = look(Shape::Box, static_cast<float>(k) * 2 - 3, 7, kCodeMade);
+    // A code-made mesh (vertices laid out and drawn otherwise than the shapes): opaque and
+    // see-through, plain and patterned, each in and out of the shadows.
+    for (int k = 0; k < 8; ++k) {
+        MeshLook& m = look(Shape::Box, static_cast<float>(k) - 3.5f, 7, kCodeMade);
         m.mesh = mesh_;
-        if (k == 1) m.receiveShadow = false;
-        if (k == 2) m.material = &patterned_;
-        if (k == 3) m.colour = {1, 1, 1, 0.5f};
+        m.receiveShadow = (k & 1) == 0;
+        if (k & 2)
+            m.material = (k & 4) ? &seeThroughPatterned_ : &patterned_;
+        else if (k & 4)
+            m.colour = {1, 1, 1, 0.5f};
     }
     GameObject& sparks = e.create("WarmupParticles");
     sparks.setPosition({0, 1, 3});
