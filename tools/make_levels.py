@@ -170,10 +170,12 @@ class Course:
         self.runoff(160)
 
     def runoff(self, length):
-        """Road past the last waypoint, where the cars brake to a stop, closed by a wall."""
+        """Road past the last waypoint, where the cars brake to a stop, closed by a quarter-pipe:
+        a car that comes in too fast rides up it and rolls back instead of hitting a wall."""
         x, y, z, d = self.x, self.y, self.z, self.distance
         self.road(length, rails=True)
-        self.box(0.5, 0, self.y + 2.0, (self.width, 3.0, 1.0), self.palette["rail"])
+        radius = 6.0
+        self.kit("quarterpipe", -radius, 0, self.y, (self.width, radius, radius), self.palette["ramp"])
         del self.points[-int(math.ceil(length / 24.0)):]
         self.x, self.y, self.z, self.distance = x, y, z, d
 
