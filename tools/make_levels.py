@@ -683,8 +683,9 @@ START_STUNTS = 100
 LONG_STRAIGHTS = {18: (140, 120)}
 # Stunts levels without a drawbridge or a lift (nothing timed to the cars' arrival) that have
 # shorter straights (landing, start): less of the race is flat out, where a dearer car gains.
-SHORT_STRAIGHTS = {5: (120, 60), 6: (120, 60), 8: (120, 60), 10: (120, 60), 11: (120, 60), 13: (120, 60),
-                   16: (120, 60), 19: (120, 60)}
+FINAL_LANDING_STUNTS = 70
+SHORT_STRAIGHTS = {5: (120, 60), 6: (120, 60), 8: (120, 60), 10: (120, 60), 13: (120, 60), 16: (120, 60),
+                   19: (120, 60)}
 RUN_IN = 50
 
 
@@ -850,10 +851,12 @@ def stunts_level(k):
     c.landing, start = SHORT_STRAIGHTS.get(k, (LANDING_STUNTS, START_STUNTS))
     c.road(start)
     c.volume("SavePoint")
-    for f in STUNTS_PLANS[k]:
+    for i, f in enumerate(STUNTS_PLANS[k]):
         if f == "*":
             c.road(20)
             continue
+        if i + 1 == len(STUNTS_PLANS[k]):
+            c.landing = FINAL_LANDING_STUNTS  # the finish follows soon after the last landing
         feature(c, f, rng, k)
     c.road(RUN_IN)
     c.finish_line()
@@ -886,7 +889,7 @@ CRUISE_CAP = {"stunts_08": 170.0, "stunts_12": 163.0, "stunts_13": 170.0, "stunt
 # Not on stunts_15: the second opponent, closer behind the first, falls off its rooftops.
 GRID_CLOSER = {"stunts_08": 8, "stunts_12": 8, "stunts_13": 8}
 
-CALIBRATION = {'ramps_02': -0.1, 'stunts_02': -0.41, 'ramps_03': 0.38, 'stunts_03': -0.68, 'ramps_04': -1.53, 'stunts_04': -6.76, 'stunts_05': 0.12, 'ramps_06': -0.29, 'stunts_06': -0.31, 'ramps_07': 0.18, 'ramps_08': 0.21, 'stunts_08': -1.31, 'ramps_09': 0.01, 'stunts_09': 0.0, 'ramps_10': 0.12, 'stunts_10': -0.31, 'ramps_11': -0.42, 'stunts_11': 0.19, 'stunts_12': -20.34, 'ramps_13': -1.7, 'stunts_13': -1.71, 'ramps_14': 0.37, 'ramps_15': -0.81, 'stunts_15': -31.55, 'ramps_16': -0.11, 'stunts_16': -0.23, 'ramps_17': -0.76, 'stunts_17': -5.64, 'ramps_18': -0.15, 'stunts_18': 0.09, 'ramps_19': -1.44, 'stunts_19': -1.14}
+CALIBRATION = {'ramps_02': -0.1, 'stunts_02': -0.41, 'ramps_03': 0.38, 'stunts_03': -0.68, 'ramps_04': -1.53, 'stunts_04': -6.76, 'stunts_05': 0.12, 'ramps_06': -0.29, 'stunts_06': -0.31, 'ramps_07': 0.18, 'ramps_08': 0.21, 'stunts_08': -1.31, 'ramps_09': 0.01, 'stunts_09': 0.1, 'ramps_10': 0.12, 'stunts_10': -0.31, 'ramps_11': -0.42, 'stunts_11': 0.06, 'stunts_12': -20.34, 'ramps_13': -1.7, 'stunts_13': -1.71, 'ramps_14': 0.37, 'ramps_15': -0.81, 'stunts_15': -31.55, 'ramps_16': -0.11, 'stunts_16': -0.23, 'ramps_17': -0.76, 'stunts_17': -5.64, 'ramps_18': -0.15, 'stunts_18': 0.09, 'ramps_19': -1.44, 'stunts_19': -1.14}
 
 # The setting of each level (the ground and scenery are built for it), by its name.
 THEMES = [
