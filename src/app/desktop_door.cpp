@@ -6,6 +6,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <system_error>
 
@@ -282,8 +283,10 @@ void DesktopDoor::releaseControls() {
 
 void DesktopDoor::frame(float dt) {
     Engine& engine = host_.engine();
+    drawSeconds_ = 0;
     if (sceneChanged_) {
         sceneChanged_ = false;
+        scene_->enterScreen(engine.sceneName());
         mapper_.releaseAll(engine);
         touches_.clear();
         widgets_->setHovered(nullptr);
@@ -295,6 +298,12 @@ void DesktopDoor::frame(float dt) {
 
 void DesktopDoor::draw() {
     if (!drawing_) return;
+    const auto start = std::chrono::steady_clock::now();
+    struct Timed {
+        std::chrono::steady_clock::time_point start;
+        double& out;
+        ~Timed() { out = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+    } timed{start, drawSeconds_};
     Engine& engine = host_.engine();
     const int pw = window_->pixelWidth(), ph = window_->pixelHeight();
     widgets_->beginFrame();

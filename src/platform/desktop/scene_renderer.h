@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -48,6 +49,11 @@ public:
     void setFrameBudget(double seconds) {
         scale_.setBudget(seconds);
         blurScale_.setBudget(seconds);
+    }
+    // The frames from now on are of the screen `name`, which keeps an automatic scale of its own.
+    void enterScreen(const std::string& name) {
+        scale_.enterScreen(name);
+        blurScale_.enterScreen(name);
     }
     // At most about this many pixels for the scene (0: no limit): on a large or dense screen
     // (a phone's) it is drawn smaller and scaled up, the automatic scale working below that.
