@@ -399,6 +399,7 @@ void buildCarSelectionScene(Engine& e) {
     garage.SettingsUI = set.panel;
     garage.UI_select = &select;
     garage.play_btnchar = &play;
+    garage.popups = {&rewardScreen, &successPanel, set.panel};
     garage.displayno = 0;
     garage.displayselect = false;
 
