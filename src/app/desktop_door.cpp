@@ -6,6 +6,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <system_error>
 
@@ -32,6 +33,7 @@ std::array<std::uint8_t, 4> Screenshot::at(int x, int y) const {
 DesktopDoor::DesktopDoor(GameHost& host, DesktopOptions options) : host_(host), options_(std::move(options)) {
     window_ = std::make_unique<GlWindow>(options_.window);
     scene_ = std::make_unique<SceneRenderer>();
+    scene_->setPixelBudget(options_.scenePixels);
     // Paced to a display slower than 60 Hz, its period is what a frame may take.
     if (options_.window.vsync) scene_->setFrameBudget(1.0 / std::clamp(window_->refreshRate(), 30.0, 60.0));
     widgets_ = std::make_unique<WidgetRenderer>(window_->sdl(), window_->context(), options_.fontPath);
@@ -281,8 +283,10 @@ void DesktopDoor::releaseControls() {
 
 void DesktopDoor::frame(float dt) {
     Engine& engine = host_.engine();
+    drawSeconds_ = 0;
     if (sceneChanged_) {
         sceneChanged_ = false;
+        scene_->enterScreen(engine.sceneName());
         mapper_.releaseAll(engine);
         touches_.clear();
         widgets_->setHovered(nullptr);
@@ -294,6 +298,12 @@ void DesktopDoor::frame(float dt) {
 
 void DesktopDoor::draw() {
     if (!drawing_) return;
+    const auto start = std::chrono::steady_clock::now();
+    struct Timed {
+        std::chrono::steady_clock::time_point start;
+        double& out;
+        ~Timed() { out = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+    } timed{start, drawSeconds_};
     Engine& engine = host_.engine();
     const int pw = window_->pixelWidth(), ph = window_->pixelHeight();
     widgets_->beginFrame();

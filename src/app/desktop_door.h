@@ -30,6 +30,8 @@ struct DesktopOptions {
     WindowOptions window;
     bool audio = true;
     std::string fontPath = kDefaultFontPath;
+    // The 3D scene's pixel budget (0: the whole window; see SceneRenderer::setPixelBudget).
+    long long scenePixels = 0;
 };
 
 struct Screenshot {
@@ -75,6 +77,10 @@ public:
     [[nodiscard]] bool advertShowing() const;
     // Frames without drawing (tests and tools fast-forwarding); drawing is on by default.
     void setDrawing(bool on) { drawing_ = on; }
+    [[nodiscard]] GameHost& host() { return host_; }
+    // Real seconds the last frame() spent drawing (the 3D scene and the widgets, not the swap);
+    // the rest of it was the game's logic, physics and scene loads.
+    [[nodiscard]] double lastDrawSeconds() const { return drawSeconds_; }
 
 private:
     class DrawSystem;
@@ -106,6 +112,7 @@ private:
     bool sceneChanged_ = false;
     bool quit_ = false;
     bool drawing_ = true;
+    double drawSeconds_ = 0;
     std::string notice_;
     float lastPointerX_ = 0, lastPointerY_ = 0;
 };

@@ -518,7 +518,11 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     lastDraw_ = now;
     timing_ = true;
     lastBlurred_ = blurOn;
-    const float scale = std::clamp((blurOn ? blurScale_ : scale_).value(), 0.25f, 1.0f);
+    float ceiling = 1.0f;
+    if (const double pixels = static_cast<double>(width) * static_cast<double>(height);
+        pixelBudget_ > 0 && pixels > static_cast<double>(pixelBudget_))
+        ceiling = static_cast<float>(std::sqrt(static_cast<double>(pixelBudget_) / pixels));
+    const float scale = std::clamp((blurOn ? blurScale_ : scale_).value() * ceiling, 0.25f, 1.0f);
     const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
     const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
     stats_.renderScale = static_cast<float>(sh) / static_cast<float>(height);

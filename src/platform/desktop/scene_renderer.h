@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -49,6 +50,14 @@ public:
         scale_.setBudget(seconds);
         blurScale_.setBudget(seconds);
     }
+    // The frames from now on are of the screen `name`, which keeps an automatic scale of its own.
+    void enterScreen(const std::string& name) {
+        scale_.enterScreen(name);
+        blurScale_.enterScreen(name);
+    }
+    // At most about this many pixels for the scene (0: no limit): on a large or dense screen
+    // (a phone's) it is drawn smaller and scaled up, the automatic scale working below that.
+    void setPixelBudget(long long pixels) { pixelBudget_ = pixels; }
 
 private:
     struct Particle {
@@ -138,6 +147,7 @@ private:
     bool historyValid_ = false;
 
     RenderScale scale_, blurScale_;
+    long long pixelBudget_ = 0;
     std::chrono::steady_clock::time_point lastDraw_{};
     bool timing_ = false; // the last frame was drawn, so the time since says what a frame costs
     bool lastBlurred_ = false;
