@@ -14,20 +14,13 @@
 #include "platform/store/save_path.h"
 #include "scenes/game_host.h"
 #include "state/keys.h"
+#include "state/mode_names.h"
 #include "state/race_runs.h"
 #include "state/scene_names.h"
 
 namespace ht {
 
 namespace {
-
-const char* modeName(int mode) {
-    return mode == kModeRamps ? "Ramps" : "Stunts";
-}
-
-std::string levelName(int mode, int level) {
-    return std::string(modeName(mode)) + " level " + std::to_string(level + 1);
-}
 
 // The content hash of the level as its file reads now; empty when there is no such level.
 std::string currentHash(int mode, int level) {
@@ -61,6 +54,7 @@ OpenRecords openRecords(const CommandLine& options, std::ostream& err, const cha
     if (!o.save) return o;
     std::string report;
     o.records = SqliteRecordStore::open(*o.save, report);
+    if (o.records) o.records->setLevelNames(levelName);
     if (!o.records) {
         err << "hangtime: " << report << "\n";
         o.save.reset();

@@ -652,6 +652,24 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     dropUnusedMeshes();
 }
 
+void SceneRenderer::drawAside(Engine& scene, int width, int height, float scale) {
+    const RenderScale keepScale = scale_, keepBlurScale = blurScale_;
+    const auto keepLastDraw = lastDraw_;
+    const bool keepTiming = timing_, keepLastBlurred = lastBlurred_;
+    const SceneStats keepStats = stats_;
+    timing_ = false;
+    scale_.fix(scale);
+    blurScale_.fix(scale);
+    draw(scene, width, height, 1.0f / 60.0f);
+    scale_ = keepScale;
+    blurScale_ = keepBlurScale;
+    lastDraw_ = keepLastDraw;
+    timing_ = keepTiming;
+    lastBlurred_ = keepLastBlurred;
+    stats_ = keepStats;
+    historyValid_ = false; // the blur's history now holds the scene drawn aside
+}
+
 void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height) {
     Camera* camera = &cam;
     glViewport(0, 0, width, height);

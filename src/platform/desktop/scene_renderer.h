@@ -45,6 +45,11 @@ public:
     // particles still move, and the blur starts afresh next time.
     void skip(Engine& engine, float dt);
     [[nodiscard]] const SceneStats& stats() const { return stats_; }
+    // Draws `scene` once at `scale` of the window's size, apart from the frames: the automatic
+    // scale, the frame timing, the blur's history and the stats stay as they were. Drawn
+    // behind a loading screen, it has a software driver build the shader variants a kind of
+    // frame needs before a screen's first frame needs them.
+    void drawAside(Engine& scene, int width, int height, float scale);
     // The automatic resolution of the scene, its budget a frame's time on the display; the
     // HT_RENDER_SCALE variable fixes it (tests, comparisons).
     void setFrameBudget(double seconds) {
