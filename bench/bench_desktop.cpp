@@ -101,17 +101,18 @@ public:
     // One frame of the real loop, counted under `label` (empty: not measured).
     bool frame(const std::string& label) {
         WindowLoop::Hooks hooks;
-        hooks.beforeSwap = [&] {
-            const std::string l = labelOf(label);
-            if (!shots_.empty() && !l.empty() && !shot_.count(l) &&
-                (labelTime_ > 1.0 || (l == kBoost && labelTime_ > 0.3))) {
-                shot_[l] = true;
-                std::string file = l;
-                for (char& c : file)
-                    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                writePng(shots_ + "/" + file + ".png", door_.capture());
-            }
-        };
+        if (!shots_.empty())
+            hooks.beforeSwap = [&] {
+                const std::string l = labelOf(label);
+                if (!shots_.empty() && !l.empty() && !shot_.count(l) &&
+                    (labelTime_ > 1.0 || (l == kBoost && labelTime_ > 0.3))) {
+                    shot_[l] = true;
+                    std::string file = l;
+                    for (char& c : file)
+                        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                    writePng(shots_ + "/" + file + ".png", door_.capture());
+                }
+            };
         const double cpu0 = processorSeconds();
         const auto t0 = Clock::now();
         if (!loop_.step(hooks)) return false;

@@ -6,14 +6,20 @@
 //    desktop door; the mean over the frames, closed by a read of one pixel so that the
 //    graphics work queued for them is done too. This is the figure to hold against
 //    bench_desktop's median for the same screen.
-//  - cpu: the main loop's own work per frame (game logic, physics, WebGL calls), GPU aside.
+//  - main loop: its own work per frame (game logic, physics, WebGL calls), GPU aside.
+//  - browser cpu: the processor time of all the browser's processes per unpaced frame (the
+//    GPU process's software rasterizer included), as bench_desktop's cpu column counts the
+//    desktop door's; less disturbed than the wall clock by other work on the same cores.
 // Build first with ./web --build-only.
 //
 //   NODE_PATH=<folder holding puppeteer-core> taskset -c 2,3 node bench/bench_web.js [build-web] [frames] [--gl GL] [--env NAME=VALUE]...
 // GL: swiftshader (default: ANGLE on SwiftShader's Vulkan, what headless Chromium has
 // without a display) or llvmpipe (ANGLE on Mesa's OpenGL, the desktop door's driver; needs an
 // X display: run under xvfb-run -a). --env sets a variable of the game, e.g. HT_RENDER_SCALE=1
-// to compare at a fixed scale (bench_desktop takes it from its own environment).
+// to compare at a fixed scale (bench_desktop takes it from its own environment). --flag passes
+// a flag to Chromium (e.g. --flag --disable-gpu-vsync). --autoplay N: afterwards, the headless
+// autoplay of N levels inside a page (its throughput line, to hold against
+// ./build/hangtime --headless --autoplay --runs N --seed 1 run natively on the same cores).
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -22,12 +28,14 @@ const path = require('path');
 const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
 
-const positional = [], envs = [];
-let gl = 'swiftshader';
+const positional = [], envs = [], flags = [];
+let gl = 'swiftshader', autoplayRuns = 0;
 for (let i = 2; i < process.argv.length; ++i) {
   const a = process.argv[i];
   if (a === '--gl') gl = process.argv[++i];
   else if (a === '--env') envs.push(process.argv[++i]);
+  else if (a === '--flag') flags.push(process.argv[++i]);
+  else if (a === '--autoplay') autoplayRuns = Math.max(1, Number(process.argv[++i]) || 20);
   else positional.push(a);
 }
 const buildDir = path.resolve(positional[0] || 'build-web');
@@ -61,6 +69,28 @@ function median(v) {
 }
 const mean = v => v.reduce((a, b) => a + b, 0) / v.length;
 const ms = x => x.toFixed(2).padStart(6);
+
+// Processor seconds used so far by the browser and every process under it (the page's
+// renderer, the GPU process and its rasterizer threads), as bench_desktop counts its own: a
+// figure that other work on the same cores disturbs far less than the wall clock.
+function browserCpuSeconds(rootPid) {
+  const parent = new Map(), ticks = new Map();
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parent.set(Number(d), Number(f[1]));
+      ticks.set(Number(d), Number(f[11]) + Number(f[12]));
+    } catch (e) { /* gone meanwhile */ }
+  }
+  let total = 0;
+  for (const [pid, t] of ticks) {
+    for (let p = pid, hops = 0; p > 1 && hops < 8; p = parent.get(p) || 0, ++hops)
+      if (p === rootPid) { total += t; break; }
+  }
+  return total / 100; // USER_HZ
+}
 
 // `n` frames of the page's loop: the gaps between their ends and the main loop's own work.
 function measure(page, n, unpaced) {
@@ -98,7 +128,7 @@ function measure(page, n, unpaced) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'hangtime-bench-'));
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new', userDataDir: profile,
-    args: ['--no-sandbox', ...glFlags, '--mute-audio', '--window-size=1280,720'],
+    args: ['--no-sandbox', ...glFlags, ...flags, '--mute-audio', '--window-size=1280,720'],
   });
   const screens = [
     ['garage', [], 'carselection'],
@@ -108,7 +138,7 @@ function measure(page, n, unpaced) {
       '--press', 'skip_button@1', '--autopilot'], 'GamePlay'],
   ];
   let renderer = '';
-  console.log(`${frames} frames per screen at 1280x720` + (envs.length ? `, ${envs.join(' ')}` : ''));
+  console.log(`${frames} frames per screen at 1280x720` + [...envs, ...flags].map(e => ', ' + e).join(''));
   for (const [title, args, scene] of screens) {
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 720 });
@@ -129,11 +159,25 @@ function measure(page, n, unpaced) {
     await sleep(scene === 'GamePlay' ? 7000 : 1500); // past the intro and the countdown
     const paced = await measure(page, frames, false);
     const pacedScale = await page.evaluate('Module._ht_scene_scale()');
+    const cpu0 = browserCpuSeconds(browser.process().pid), wall0 = Date.now();
     const unpaced = await measure(page, frames, true);
+    const cpuFrame = 1000 * (browserCpuSeconds(browser.process().pid) - cpu0) / frames;
+    const busy = (browserCpuSeconds(browser.process().pid) - cpu0) / ((Date.now() - wall0) / 1000);
     const size = await page.evaluate('Module.canvas.width + "x" + Module.canvas.height');
     console.log(`${title.padEnd(18)} paced: frames ${ms(median(paced.gaps))} ms (${(1000 / mean(paced.gaps)).toFixed(1)} fps)` +
                 `  unpaced: ${ms(unpaced.span)} ms a frame (median gap ${ms(median(unpaced.gaps))})` +
-                `  cpu ${ms(median(unpaced.work))} ms  canvas ${size}, 3D at ${pacedScale ? pacedScale.toFixed(2) : '-'}`);
+                `  main loop ${ms(median(unpaced.work))} ms  browser cpu ${ms(cpuFrame)} ms a frame (${busy.toFixed(2)} cores)  canvas ${size}, 3D at ${pacedScale ? pacedScale.toFixed(2) : '-'}`);
+    await page.close();
+  }
+  if (autoplayRuns) {
+    const page = await browser.newPage();
+    const lines = [];
+    page.on('console', m => lines.push(m.text()));
+    const args = ['--headless', '--autoplay', '--runs', String(autoplayRuns), '--seed', '1'];
+    await page.goto(base + '?' + args.map(a => 'arg=' + encodeURIComponent(a)).join('&'));
+    const end = Date.now() + 600000;
+    while (Date.now() < end && !lines.some(l => / wall s /.test(l))) await sleep(200);
+    console.log(`autoplay of ${autoplayRuns} levels in the page: ` + (lines.find(l => / wall s /.test(l)) || 'no result'));
     await page.close();
   }
   await browser.close();
