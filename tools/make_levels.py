@@ -831,7 +831,7 @@ STUNTS_PLANS = {
     7: [("gap", 10), "*", ("halfpipe", 100), ("hazard", "spinner", 2, 4.0)],
     8: [("gap", 10), "*", ("loop",), ("bank", -90, 18)],
     9: [("drop", 4), "*", ("bridge", 8), ("drop", 4)],
-    10: [("plank", 60, 4.0), "*", ("hazard", "hammer", 4, 2.8), ("gap", 12)],
+    10: [("plank", 45, 4.0), "*", ("hazard", "hammer", 3, 2.8), ("gap", 12)],
     11: [("bridge", 8), "*", ("kicker", 2.5, 12, 0, False, "lift"), ("gap", 12)],
     12: [("bank", 120, 18), "*", ("halfpipe", 80), ("bank", -120, 18)],
     13: [("bank", 90, 18), "*", ("loop",), ("gap", 12)],
