@@ -405,5 +405,60 @@ TEST(KitShapes, WhatEachPieceDrawsIsWhatACarHits) {
     }
 }
 
+// A ring stood over the road: the car drives through its opening, and the chase camera behind
+// and above it follows through the opening too, never into the rim or with the rim between it
+// and the car. Rings small enough that the resting place is above the opening's top.
+struct RingCase {
+    float diameter, centreY;
+    float startY = 0.5f, climb = 0; // the car's height 40 m before the ring and its upward speed
+};
+class RingCamera : public KitDrive, public ::testing::WithParamInterface<RingCase> {};
+
+TEST_P(RingCamera, TheFollowCameraGoesThroughTheOpeningBehindTheCar) {
+    const RingCase rc = GetParam();
+    LevelPiece ring = piece(K::Ring, {rc.diameter, rc.diameter, 0.6f});
+    FollowCamera* fc = nullptr;
+    build([&](Engine& e) {
+        floor(e, 0.0f, {300, 1, 300});
+        place(e, ring, {0, rc.centreY, 0});
+        GameObject& car = createCar(e, "Car");
+        GameObject& cam = e.create("Camera");
+        cam.add<Camera>().fieldOfView = 70;
+        fc = &cam.add<FollowCamera>();
+        fc->setPlayerCar(car.get<VehicleController>());
+    });
+    VehicleController& c = rolling({0, rc.startY, -40}, 0, 90);
+    c.gameObject().get<RigidBody>()->setVelocity({0, rc.climb, 25});
+    c.throttleInput = 1;
+    steps(1);
+    fc->snap();
+    PhysicsWorld& world = *PhysicsWorld::of(engine);
+    const auto solid = static_cast<std::uint16_t>(CollisionGroup::Static);
+    int inside = 0, hidden = 0;
+    float nearest = 1e9f;
+    bool passed = false;
+    for (int i = 0; i < 60 * 3; ++i) {
+        steps(1);
+        const GameObject& cam = fc->gameObject();
+        const Vec3 mid = c.gameObject().transformPoint({0, 0.5f, 0});
+        // Everything within the near plane's corners (0.1 m on, 70 degrees high) is a wall
+        // filling the picture.
+        for (const auto& o : world.overlapSphere(cam.position(), 0.2f, false))
+            if (!o.hasOwnBody()) ++inside;
+        if (world.raycast(cam.position(), mid, solid)) ++hidden;
+        nearest = std::min(nearest, (mid - cam.position()).length());
+        passed = passed || cam.position().z > 1;
+    }
+    EXPECT_TRUE(passed) << "followed the car through";
+    EXPECT_EQ(inside, 0) << "frames with the rim in front of the lens";
+    EXPECT_LE(hidden, 2) << "frames with the rim between the camera and the car";
+    EXPECT_GT(nearest, 3.0f) << "not tight against the car";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, RingCamera,
+                         ::testing::Values(RingCase{6.0f, 2.6f}, RingCase{5.0f, 2.1f}, RingCase{8.0f, 3.6f},
+                                           RingCase{14.0f, 6.8f}, RingCase{4.2f, 1.6f},
+                                           RingCase{6.0f, 8.0f, 16.0f, -2.0f},
+                                           RingCase{8.0f, 8.0f, 8.0f, 8.0f}));
 } // namespace
 } // namespace ht
