@@ -104,7 +104,7 @@ TEST(WorldBuilder, SolidMeshesFaceOutwards) {
             const MeshLook* look = o.get<MeshLook>();
             if (!look || !look->mesh) return;
             const bool land = o.name().rfind("Ground", 0) == 0 || o.name() == "Sea";
-            const bool course = o.name().rfind("CourseSurface", 0) == 0;
+            const bool course = o.name().rfind("CourseSurface", 0) == 0 || o.name().rfind("Roadside", 0) == 0;
             if (land || course) {
                 EXPECT_TRUE(look->cullBackFaces) << o.name();
             }

@@ -296,10 +296,16 @@ void billboard(MeshBuilder& b, Vec3 at, float yaw, Colour a, Colour c, bool lit)
     const Colour fa = lit ? glow(a) : a, fc = lit ? glow(c) : c;
     for (float side : {-1.0f, 1.0f}) {
         const float z = side * 0.17f;
-        b.quad({-4.7f, 5.8f, z}, {1.2f, 5.8f, z}, {1.2f, 9.2f, z}, {-4.7f, 9.2f, z}, fa);
-        b.quad({1.2f, 5.8f, z}, {4.7f, 5.8f, z}, {4.7f, 9.2f, z}, {1.2f, 9.2f, z}, fc);
-        b.quad({-4.2f, 6.4f, z * 1.05f}, {-0.5f, 6.4f, z * 1.05f}, {-0.5f, 7.2f, z * 1.05f},
-               {-4.2f, 7.2f, z * 1.05f}, lit ? glow(rgb(1, 1, 1)) : rgb(1, 1, 1));
+        // Each face wound to face out from its side of the board.
+        auto face = [&](float x0, float y0, float x1, float y1, float zz, Colour col) {
+            if (side > 0)
+                b.quad({x0, y0, zz}, {x1, y0, zz}, {x1, y1, zz}, {x0, y1, zz}, col);
+            else
+                b.quad({x0, y0, zz}, {x0, y1, zz}, {x1, y1, zz}, {x1, y0, zz}, col);
+        };
+        face(-4.7f, 5.8f, 1.2f, 9.2f, z, fa);
+        face(1.2f, 5.8f, 4.7f, 9.2f, z, fc);
+        face(-4.2f, 6.4f, -0.5f, 7.2f, z * 1.05f, lit ? glow(rgb(1, 1, 1)) : rgb(1, 1, 1));
     }
     b.resetTransform();
 }
@@ -771,7 +777,8 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
     int piece = 0;
     for (MeshData& mesh : roadside)
         if (!mesh.empty())
-            meshObject(e, parent, "Roadside" + std::to_string(piece++), std::move(mesh), Shadows::None);
+            meshObject(e, parent, "Roadside" + std::to_string(piece++), std::move(mesh), Shadows::None, 0,
+                       Faces::Solid); // boxes, and boards painted on both faces
 }
 
 void buildCourse(Engine& e, GameObject& parent, const Land& land) {
