@@ -33,6 +33,7 @@ std::array<std::uint8_t, 4> Screenshot::at(int x, int y) const {
 DesktopDoor::DesktopDoor(GameHost& host, DesktopOptions options) : host_(host), options_(std::move(options)) {
     window_ = std::make_unique<GlWindow>(options_.window);
     scene_ = std::make_unique<SceneRenderer>();
+    scene_->setPixelBudget(options_.scenePixels);
     // Paced to a display slower than 60 Hz, its period is what a frame may take.
     if (options_.window.vsync) scene_->setFrameBudget(1.0 / std::clamp(window_->refreshRate(), 30.0, 60.0));
     widgets_ = std::make_unique<WidgetRenderer>(window_->sdl(), window_->context(), options_.fontPath);

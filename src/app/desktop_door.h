@@ -31,6 +31,8 @@ struct DesktopOptions {
     WindowOptions window;
     bool audio = true;
     std::string fontPath = kDefaultFontPath;
+    // The 3D scene's pixel budget (0: the whole window; see SceneRenderer::setPixelBudget).
+    long long scenePixels = 0;
 };
 
 struct Screenshot {

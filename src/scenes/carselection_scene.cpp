@@ -22,6 +22,8 @@
 //   SettingsButton           settings;  SettingsCloseButton  backsettings
 //   MusicSlider, SoundSlider soundsystemdisplay's sliders
 #include <cctype>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cameras/garage_camera.h"
@@ -56,6 +58,9 @@ Image& statBar(Engine& e, GameObject* parent, const std::string& name, const std
     return img;
 }
 
+// The dark disc a padlock sits on, so it reads on any suit or card colour.
+constexpr Colour kLockDisc{0.07f, 0.08f, 0.11f, 0.85f};
+
 GameObject& hint(Engine& e, std::string name, GameObject* parent, const Rect& r, std::string content) {
     return text(e, std::move(name), parent, r, std::move(content), 24, palette::kGold);
 }
@@ -79,22 +84,35 @@ private:
 };
 
 // Frames the roster button of the driver on display, locked or not, and dresses the driver
-// model in that driver's suit (the skin itself is the garage's shared material).
+// model in that driver's suit (the skin itself is the garage's shared material). A driver not
+// yet owned carries a padlock on its roster button and stands in a darkened suit behind the
+// big padlock.
 class DriverOnDisplayMark : public Script {
 public:
     std::vector<GameObject*> frames; // one per driver button, by character index
+    std::vector<GameObject*> locks;  // the padlock badge of each driver button
     std::vector<Colour> suits;       // by character index
     std::vector<MeshLook*> suitParts;
+    GameObject* bigLock = nullptr; // shown by the garage while the driver on display is locked
 
 private:
     void onUpdate() override {
         const int k = CarSelectionScript::selectcharno;
         for (std::size_t i = 0; i < frames.size(); ++i)
             frames[i]->setActive(static_cast<int>(i) == k);
+        const ProgressStore& s = store(engine());
+        if (!seen_ || *seen_ != s.changeCount()) {
+            seen_ = s.changeCount();
+            for (std::size_t i = 0; i < locks.size(); ++i)
+                locks[i]->setActive(s.getInt(keys::indexed(keys::Char, static_cast<int>(i))) != 1);
+        }
         if (k < 0 || static_cast<std::size_t>(k) >= suits.size()) return;
+        Colour suit = suits[static_cast<std::size_t>(k)];
+        if (bigLock && bigLock->activeSelf()) suit = {suit.r * 0.35f, suit.g * 0.35f, suit.b * 0.35f, suit.a};
         for (MeshLook* m : suitParts)
-            m->colour = suits[static_cast<std::size_t>(k)];
+            m->colour = suit;
     }
+    std::optional<std::uint64_t> seen_; // the store's change count the badges show
 };
 
 // The watched-videos count inside the lower part of a video button; the caption moves up.
@@ -259,13 +277,21 @@ void buildCarSelectionScene(Engine& e) {
             {{0.5f, 0.5f}, {(static_cast<float>(k) - 3.0f) * 135.0f, 0}, {120, 90}},
             content.characters[k].name, [&garage, index] { garage.selectedcharacter(index); },
             content.characters[k].suit, "portrait");
+        GameObject& badge = picture(e, "DriverLockBadge" + std::to_string(k), &b,
+                                    {{1.0f, 0.0f}, {-14, 14}, {30, 30}}, "round_button", kLockDisc);
+        picture(e, "DriverLockBadgeIcon" + std::to_string(k), &badge, centred(0, 0, 20, 20), "padlock",
+                palette::kGold);
         GameObject& mark =
             picture(e, "DriverMark" + std::to_string(k), &b, fill(), "roster_frame", palette::kGold);
         mark.get<RectTransform>()->size = {128, 98};
         rosterMark.frames.push_back(&mark);
+        rosterMark.locks.push_back(&badge);
     }
+    // On the chest of the driver figure, so the figure itself reads as locked.
     GameObject& lockchar =
-        picture(e, "DriverLock", &driverPanel, centred(250, -60, 80, 80), "padlock", palette::kGold);
+        picture(e, "DriverLock", &driverPanel, centred(0, -75, 110, 110), "round_button", kLockDisc);
+    picture(e, "DriverLockIcon", &lockchar, centred(0, 0, 76, 76), "padlock", palette::kGold);
+    rosterMark.bigLock = &lockchar;
     GameObject& buyDriver = button(
         e, std::string(names::BuyDriver), &driverPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "",
         [&garage] { garage.buy_Char(); }, palette::kButton);
@@ -399,6 +425,7 @@ void buildCarSelectionScene(Engine& e) {
     garage.SettingsUI = set.panel;
     garage.UI_select = &select;
     garage.play_btnchar = &play;
+    garage.popups = {&rewardScreen, &successPanel, set.panel};
     garage.displayno = 0;
     garage.displayselect = false;
 
