@@ -674,20 +674,25 @@ RAMPS_PLANS = {
 }
 
 
-# The straights: from the grid to the first piece, after a landing, and into the finish.
+# The straights (metres): from the grid to the first piece, after a landing, and into the
+# finish. A dearer car gains on the cheapest mostly where both run flat out (about 0.3 s per
+# 100 m for the cars bought by mid-game; corners, loops and pipes do not even it out, as they
+# add length at which it is quicker too), so the straights are kept short: that is what keeps
+# the lead of a bought car within a few seconds while the cheapest car still wins by one.
 LANDING_RAMPS = 120
 LANDING_STUNTS = 140
 START_RAMPS = 90
 START_STUNTS = 100
+# The landing before the finish: the finish line follows soon after the last jump.
+FINAL_LANDING_RAMPS = 80
+FINAL_LANDING_STUNTS = 70
+RUN_IN = 50
 # Ramps levels that keep the longer straights (landing, start) their moving pieces are timed for.
 LONG_STRAIGHTS = {18: (140, 120)}
-# Stunts levels without a drawbridge or a lift (nothing timed to the cars' arrival) that have
-# shorter straights (landing, start): less of the race is flat out, where a dearer car gains.
-FINAL_LANDING_STUNTS = 70
-FINAL_LANDING_RAMPS = 80
+# Stunts levels without a drawbridge or a lift (nothing timed to the cars' arrival) have
+# shorter straights (landing, start).
 SHORT_STRAIGHTS = {5: (120, 60), 6: (120, 60), 8: (120, 60), 10: (120, 60), 13: (120, 60), 16: (120, 60),
                    19: (120, 60)}
-RUN_IN = 50
 
 
 def jump_feature(c, profile, h, gap, drop=0.0, ring=False, landing="road", boost=False):
@@ -826,7 +831,7 @@ STUNTS_PLANS = {
     7: [("gap", 10), "*", ("halfpipe", 100), ("hazard", "spinner", 2, 4.0)],
     8: [("gap", 10), "*", ("loop",), ("bank", -90, 18)],
     9: [("drop", 4), "*", ("bridge", 8), ("drop", 4)],
-    10: [("plank", 60, 4.0), "*", ("hazard", "hammer", 4, 2.8), ("gap", 12)],
+    10: [("plank", 45, 4.0), "*", ("hazard", "hammer", 3, 2.8), ("gap", 12)],
     11: [("bridge", 8), "*", ("kicker", 2.5, 12, 0, False, "lift"), ("gap", 12)],
     12: [("bank", 120, 18), "*", ("halfpipe", 80), ("bank", -120, 18)],
     13: [("bank", 90, 18), "*", ("loop",), ("gap", 12)],
