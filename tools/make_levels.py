@@ -170,10 +170,12 @@ class Course:
         self.runoff(160)
 
     def runoff(self, length):
-        """Road past the last waypoint, where the cars brake to a stop, closed by a wall."""
+        """Road past the last waypoint, where the cars brake to a stop, closed by a quarter-pipe:
+        a car that comes in too fast rides up it and rolls back instead of hitting a wall."""
         x, y, z, d = self.x, self.y, self.z, self.distance
         self.road(length, rails=True)
-        self.box(0.5, 0, self.y + 2.0, (self.width, 3.0, 1.0), self.palette["rail"])
+        radius = 6.0
+        self.kit("quarterpipe", -radius, 0, self.y, (self.width, radius, radius), self.palette["ramp"])
         del self.points[-int(math.ceil(length / 24.0)):]
         self.x, self.y, self.z, self.distance = x, y, z, d
 
@@ -672,18 +674,25 @@ RAMPS_PLANS = {
 }
 
 
-# The straights: from the grid to the first piece, after a landing, and into the finish.
+# The straights (metres): from the grid to the first piece, after a landing, and into the
+# finish. A dearer car gains on the cheapest mostly where both run flat out (about 0.3 s per
+# 100 m for the cars bought by mid-game; corners, loops and pipes do not even it out, as they
+# add length at which it is quicker too), so the straights are kept short: that is what keeps
+# the lead of a bought car within a few seconds while the cheapest car still wins by one.
 LANDING_RAMPS = 120
 LANDING_STUNTS = 140
 START_RAMPS = 90
 START_STUNTS = 100
+# The landing before the finish: the finish line follows soon after the last jump.
+FINAL_LANDING_RAMPS = 80
+FINAL_LANDING_STUNTS = 70
+RUN_IN = 50
 # Ramps levels that keep the longer straights (landing, start) their moving pieces are timed for.
 LONG_STRAIGHTS = {18: (140, 120)}
-# Stunts levels without a drawbridge or a lift (nothing timed to the cars' arrival) that have
-# shorter straights (landing, start): less of the race is flat out, where a dearer car gains.
-SHORT_STRAIGHTS = {5: (120, 60), 6: (120, 60), 8: (120, 60), 10: (120, 60), 11: (120, 60), 13: (120, 60),
-                   16: (120, 60), 19: (120, 60)}
-RUN_IN = 50
+# Stunts levels without a drawbridge or a lift (nothing timed to the cars' arrival) have
+# shorter straights (landing, start).
+SHORT_STRAIGHTS = {5: (120, 60), 6: (120, 60), 8: (120, 60), 10: (120, 60), 13: (120, 60), 16: (120, 60),
+                   19: (120, 60)}
 
 
 def jump_feature(c, profile, h, gap, drop=0.0, ring=False, landing="road", boost=False):
@@ -789,10 +798,12 @@ def ramps_level(k):
     c.landing, start = LONG_STRAIGHTS.get(k, (LANDING_RAMPS, START_RAMPS))
     c.road(start)
     c.volume("SavePoint")
-    for f in RAMPS_PLANS[k]:
+    for i, f in enumerate(RAMPS_PLANS[k]):
         if f == "*":
             c.road(20)  # a breath before the set-piece
             continue
+        if i + 1 == len(RAMPS_PLANS[k]) and k not in LONG_STRAIGHTS:
+            c.landing = FINAL_LANDING_RAMPS  # the finish follows soon after the last landing
         feature(c, f, rng, k, boost=k in BOOST_LEVELS)
     c.road(RUN_IN)
     if k % 2 == 0:
@@ -820,7 +831,7 @@ STUNTS_PLANS = {
     7: [("gap", 10), "*", ("halfpipe", 100), ("hazard", "spinner", 2, 4.0)],
     8: [("gap", 10), "*", ("loop",), ("bank", -90, 18)],
     9: [("drop", 4), "*", ("bridge", 8), ("drop", 4)],
-    10: [("plank", 60, 4.0), "*", ("hazard", "hammer", 4, 2.8), ("gap", 12)],
+    10: [("plank", 45, 4.0), "*", ("hazard", "hammer", 3, 2.8), ("gap", 12)],
     11: [("bridge", 8), "*", ("kicker", 2.5, 12, 0, False, "lift"), ("gap", 12)],
     12: [("bank", 120, 18), "*", ("halfpipe", 80), ("bank", -120, 18)],
     13: [("bank", 90, 18), "*", ("loop",), ("gap", 12)],
@@ -848,10 +859,12 @@ def stunts_level(k):
     c.landing, start = SHORT_STRAIGHTS.get(k, (LANDING_STUNTS, START_STUNTS))
     c.road(start)
     c.volume("SavePoint")
-    for f in STUNTS_PLANS[k]:
+    for i, f in enumerate(STUNTS_PLANS[k]):
         if f == "*":
             c.road(20)
             continue
+        if i + 1 == len(STUNTS_PLANS[k]):
+            c.landing = FINAL_LANDING_STUNTS  # the finish follows soon after the last landing
         feature(c, f, rng, k)
     c.road(RUN_IN)
     c.finish_line()
@@ -884,7 +897,7 @@ CRUISE_CAP = {"stunts_08": 170.0, "stunts_12": 163.0, "stunts_13": 170.0, "stunt
 # Not on stunts_15: the second opponent, closer behind the first, falls off its rooftops.
 GRID_CLOSER = {"stunts_08": 8, "stunts_12": 8, "stunts_13": 8}
 
-CALIBRATION = {'ramps_02': -0.1, 'stunts_02': -0.41, 'ramps_03': 0.38, 'stunts_03': -0.68, 'ramps_04': -1.53, 'stunts_04': -6.76, 'stunts_05': 0.12, 'ramps_06': -0.29, 'stunts_06': -0.31, 'ramps_07': 0.18, 'ramps_08': 0.21, 'stunts_08': -1.31, 'ramps_09': 0.01, 'stunts_09': 0.0, 'ramps_10': 0.12, 'stunts_10': -0.31, 'ramps_11': -0.42, 'stunts_11': 0.19, 'stunts_12': -20.34, 'ramps_13': -1.7, 'stunts_13': -1.71, 'ramps_14': 0.37, 'ramps_15': -0.81, 'stunts_15': -31.55, 'ramps_16': -0.11, 'stunts_16': -0.23, 'ramps_17': -0.76, 'stunts_17': -5.64, 'ramps_18': -0.15, 'stunts_18': 0.09, 'ramps_19': -1.44, 'stunts_19': -1.14}
+CALIBRATION = {'ramps_02': -0.1, 'stunts_02': -0.41, 'ramps_03': 0.26, 'stunts_03': -0.68, 'ramps_04': -1.53, 'stunts_04': -6.76, 'stunts_05': 0.12, 'ramps_06': -0.29, 'stunts_06': -0.31, 'ramps_07': 0.18, 'ramps_08': 0.21, 'stunts_08': -1.31, 'ramps_09': 0.01, 'stunts_09': 0.04, 'ramps_10': 0.12, 'stunts_10': -0.31, 'ramps_11': -0.42, 'stunts_11': 0.03, 'stunts_12': -20.34, 'ramps_13': -1.7, 'stunts_13': -1.71, 'ramps_14': 0.37, 'ramps_15': -0.81, 'stunts_15': -31.55, 'ramps_16': -0.11, 'stunts_16': -0.23, 'ramps_17': -0.76, 'stunts_17': -5.64, 'ramps_18': -0.15, 'stunts_18': 0.09, 'ramps_19': -1.44, 'stunts_19': -1.14}
 
 # The setting of each level (the ground and scenery are built for it), by its name.
 THEMES = [

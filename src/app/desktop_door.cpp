@@ -42,6 +42,7 @@ DesktopDoor::DesktopDoor(GameHost& host, DesktopOptions options) : host_(host), 
         for (int i = 0; i < SDL_NumJoysticks(); ++i)
             if (SDL_IsGameController(i))
                 if (SDL_GameController* pad = SDL_GameControllerOpen(i)) pads_.push_back(pad);
+    if (DesktopWarmup::wanted()) warmup_ = std::make_unique<DesktopWarmup>();
     drawSystem_ = std::make_unique<DrawSystem>(*this);
     host_.engine().addSystem(*drawSystem_);
     std::weak_ptr<bool> alive = alive_;
@@ -313,12 +314,22 @@ void DesktopDoor::draw() {
     else
         scene_->draw(engine, pw, ph, engine.deltaTime());
     widgets_->drawWidgets(engine);
-    // The start-up scene has nothing to show of its own: a title card while it decides.
-    if (!scene_->stats().hasCamera && widgets_->boxes().empty()) drawTitleCard();
+    // The start-up scene has nothing to show of its own: a title card while it decides, behind
+    // which the work ahead is done, a piece a frame once the card is on the screen.
+    if (!scene_->stats().hasCamera && widgets_->boxes().empty()) {
+        if (warmup_ && titleCards_++ > 0 && !warmup_->step(host_, *scene_, pw, ph)) warmup_.reset();
+        drawTitleCard();
+    }
     AdService* a = ads();
     overlay_.draw(a, widgets_->overlay(), widgets_->font(), widgets_->frame(), a ? a->now() : 0.0);
     if (!notice_.empty()) drawNotice();
     widgets_->render();
+    // The scene asked for is built at the end of this frame, which can take a while: the
+    // picture (most often the loading screen) goes up first.
+    if (earlyPresent_ && engine.sceneLoadPending()) {
+        window_->swap();
+        presented_ = true;
+    }
 }
 
 void DesktopDoor::drawNotice() {
@@ -355,6 +366,10 @@ void DesktopDoor::drawTitleCard() {
 }
 
 void DesktopDoor::present() {
+    if (presented_) {
+        presented_ = false;
+        return;
+    }
     window_->swap();
 }
 

@@ -24,6 +24,8 @@ bool WindowLoop::step(const Hooks& hooks) {
     last_ = now;
     lastStep_ = std::clamp(static_cast<float>(lastFrame_), 0.0f, kMaxFrameSeconds);
     const std::string before = hitchLog_ ? door_.host().engine().sceneName() : std::string();
+    // Nobody reads the picture before the swap: a frame that changes scene may show early.
+    door_.setEarlyPresent(!hooks.beforeSwap);
     door_.frame(lastStep_);
     const auto t1 = Clock::now();
     if (hooks.beforeSwap) hooks.beforeSwap();

@@ -33,6 +33,7 @@
 #include "scenes/race_cars.h"
 #include "scenes/scenes.h"
 #include "state/keys.h"
+#include "state/mode_names.h"
 
 namespace ht {
 
@@ -143,10 +144,6 @@ using ui::image;
 using ui::label;
 
 // ---------------------------------------------------------------- levels
-
-const char* modeName(int mode) {
-    return mode == 0 ? "Ramps" : "Stunts";
-}
 
 struct BuiltLevel {
     GameObject* layout = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/kit/kit_pieces.h"
 #include "gameplay/level_file.h"
 #include "gameplay/tags.h"
 #include "gameplay/world/theme.h"
@@ -84,7 +85,8 @@ Quat yawOf(float degrees) {
 enum class Role { Road, Barrier, Pillar, Own };
 
 Role roleOf(const LevelPiece& p) {
-    if (p.kind == LevelPiece::Kind::Ramp) return Role::Own;
+    // Ramps and the stunt kit's pieces bring their own looks (a loop is no 18 m slab of road).
+    if (p.kind == LevelPiece::Kind::Ramp || isKitPiece(p.kind)) return Role::Own;
     if (p.kind == LevelPiece::Kind::Cylinder) return Role::Pillar;
     if (std::fabs(p.pose.rotation.x) > 0.5f || std::fabs(p.pose.rotation.z) > 0.5f) return Role::Own;
     if (std::min(p.size.x, p.size.z) >= 2.5f) return Role::Road;
