@@ -14,8 +14,10 @@
 // as fast as they can be drawn, which is what the figures are about). --shots: one picture per
 // screen into DIR.
 //
-// Prints one line per screen: frames, median, 95th and 99th percentile frame time, frames per
-// second over the wall time spent there, and how far game time kept pace with wall time; the
+// Prints one line per screen: frames, median, 95th and 99th percentile and worst frame time, the
+// frames over 50 ms, frames per second over the wall time spent there, and how far game time kept
+// pace with wall time; one line per change of screen (the worst frame from the last one before
+// it to the new screen's first second, and those over 50 ms) and a line for all of them; the
 // race's game share with nothing drawn; the process's peak resident memory; and last the
 // slowest screen.
 #include <SDL.h>
@@ -99,17 +101,18 @@ public:
     // One frame of the real loop, counted under `label` (empty: not measured).
     bool frame(const std::string& label) {
         WindowLoop::Hooks hooks;
-        hooks.beforeSwap = [&] {
-            const std::string l = labelOf(label);
-            if (!shots_.empty() && !l.empty() && !shot_.count(l) &&
-                (labelTime_ > 1.0 || (l == kBoost && labelTime_ > 0.3))) {
-                shot_[l] = true;
-                std::string file = l;
-                for (char& c : file)
-                    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                writePng(shots_ + "/" + file + ".png", door_.capture());
-            }
-        };
+        if (!shots_.empty())
+            hooks.beforeSwap = [&] {
+                const std::string l = labelOf(label);
+                if (!shots_.empty() && !l.empty() && !shot_.count(l) &&
+                    (labelTime_ > 1.0 || (l == kBoost && labelTime_ > 0.3))) {
+                    shot_[l] = true;
+                    std::string file = l;
+                    for (char& c : file)
+                        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                    writePng(shots_ + "/" + file + ".png", door_.capture());
+                }
+            };
         const double cpu0 = processorSeconds();
         const auto t0 = Clock::now();
         if (!loop_.step(hooks)) return false;
@@ -119,6 +122,7 @@ public:
         const double step = e_.unscaledDeltaTime();
         gameSeconds_ += step;
         if (door_.sceneStats().blurred) ++blurred_;
+        if (door_.sceneStats().antiAliased) ++smoothed_;
         if (label.empty()) return true;
         const std::string l = labelOf(label);
         Screen& sc = screens_[l];
@@ -131,12 +135,48 @@ public:
             sc.scale += door_.sceneStats().renderScale;
             ++sc.scaled;
         }
+        noteTransition(l, s * 1000.0);
         labelTime_ = l == lastLabel_ ? labelTime_ + s : 0.0;
         lastLabel_ = l;
         if (l == kBoost) particles_ = std::max(particles_, door_.sceneStats().particles);
         if (l == kRace) triangles_ = std::max(triangles_, door_.sceneStats().triangles);
         return true;
     }
+    // A change of screen: from the last frame before it until the new screen (past any
+    // loading frames) has run for a second, the worst frame and those over 50 ms count for
+    // the way between the two screens.
+    void noteTransition(const std::string& l, double ms) {
+        if (!lastLabel_.empty() && l != lastLabel_) {
+            const bool throughLoading = lastLabel_ == "loading" && !into_.empty();
+            if (!throughLoading) {
+                closeTransition(); // a new change cuts the last one short
+                from_ = lastLabel_;
+                intoMs_ = {lastMs_};
+            }
+            into_ = l;
+            intoTime_ = 0;
+        }
+        lastMs_ = ms;
+        if (into_.empty()) return;
+        intoMs_.push_back(ms);
+        if (l == "loading") return;
+        intoTime_ += ms / 1000.0;
+        if (intoTime_ >= 1.0) closeTransition();
+    }
+    void closeTransition() {
+        if (into_.empty()) return;
+        Screen& t = transitions_[from_ + " -> " + into_];
+        if (t.ms.empty()) t.order = static_cast<int>(transitions_.size());
+        t.ms.insert(t.ms.end(), intoMs_.begin(), intoMs_.end());
+        into_.clear();
+    }
+    static double worst(const std::vector<double>& ms) {
+        return ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end());
+    }
+    static long over50(const std::vector<double>& ms) {
+        return std::count_if(ms.begin(), ms.end(), [](double m) { return m > 50.0; });
+    }
+
     // During the race the boost decides the line (a frame through the blur is a boosting one);
     // an advert on screen is a line of its own.
     std::string labelOf(const std::string& label) const {
@@ -324,17 +364,37 @@ public:
                 std::snprintf(pace, sizeof pace, "%5.1f", 100.0 * s.game / std::max(s.wall, 1e-9));
             char scale[16] = "   -";
             if (s.scaled > 0) std::snprintf(scale, sizeof scale, "%4.2f", s.scale / s.scaled);
-            std::printf("%-36s %5zu frames  median %6.2f ms  p95 %6.2f  p99 %6.2f  %6.1f fps  game/wall %s "
-                        "%%  cpu %5.2f ms  3D at %s\n",
-                        row.first.c_str(), v.size(), pct(0.5), pct(0.95), pct(0.99), fps, pace,
-                        1000.0 * s.cpu / static_cast<double>(v.size()), scale);
+            std::printf("%-36s %5zu frames  median %6.2f ms  p95 %6.2f  p99 %6.2f  max %6.1f  >50 ms %3ld  "
+                        "%6.1f fps  game/wall %s %%  cpu %5.2f ms  3D at %s\n",
+                        row.first.c_str(), v.size(), pct(0.5), pct(0.95), pct(0.99), worst(v), over50(v), fps,
+                        pace, 1000.0 * s.cpu / static_cast<double>(v.size()), scale);
             if (row.first != kNothingDrawn && row.first != "loading" && fps < slowestFps) {
                 slowestFps = fps;
                 slowest = &row;
             }
         }
-        std::printf("blurred frames %d, most particles %d, most triangles in a race frame %lld\n", blurred_,
-                    particles_, triangles_);
+        std::vector<std::pair<std::string, const Screen*>> ways;
+        for (const auto& [name, t] : transitions_)
+            ways.emplace_back(name, &t);
+        std::sort(ways.begin(), ways.end(),
+                  [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
+        double worstWay = 0;
+        long overWays = 0;
+        std::string worstName;
+        for (const auto& [name, t] : ways) {
+            std::printf("transition %-58s worst frame %6.1f ms  >50 ms %3ld\n", name.c_str(), worst(t->ms),
+                        over50(t->ms));
+            overWays += over50(t->ms);
+            if (worst(t->ms) > worstWay) {
+                worstWay = worst(t->ms);
+                worstName = name;
+            }
+        }
+        std::printf("transitions: worst frame %.1f ms (%s), %ld frames over 50 ms\n", worstWay,
+                    worstName.c_str(), overWays);
+        std::printf(
+            "blurred frames %d, smoothed frames %d, most particles %d, most triangles in a race frame %lld\n",
+            blurred_, smoothed_, particles_, triangles_);
         reportPace(wall);
         std::printf("peak RSS %.1f MB\n", peakRssMb());
         if (slowest) std::printf("slowest screen: %s %.1f fps\n", slowest->first.c_str(), slowestFps);
@@ -355,9 +415,14 @@ private:
     std::map<std::string, bool> shot_;
     std::string lastLabel_;
     double labelTime_ = 0;
+    // The change of screen being followed: from, into (empty: none), its frames so far.
+    std::string from_, into_;
+    std::vector<double> intoMs_;
+    double intoTime_ = 0, lastMs_ = 0;
+    std::map<std::string, Screen> transitions_;
     std::optional<Clock::time_point> advertSince_;
     double gameSeconds_ = 0; // given to the game by the loop, over every frame of it
-    int blurred_ = 0, particles_ = 0;
+    int blurred_ = 0, smoothed_ = 0, particles_ = 0;
     long long triangles_ = 0;
 };
 

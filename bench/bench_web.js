@@ -1,9 +1,25 @@
-// The browser build in headless Chromium (SwiftShader's software WebGL2) at 1280x720: the time
-// to the first screen, the download size, and per screen the frame interval (what the player
-// sees) and the main loop's own work per frame (game logic, physics and GL calls), as
-// bench_desktop measures the desktop door. Build first with ./web --build-only.
+// The browser build in headless Chromium at 1280x720: the download size, the time to the first
+// screen, and per screen, on the loop the page runs (the emscripten main loop):
+//  - paced: once per animation frame, as the player gets them. Headless Chromium gives at most
+//    one animation frame per 16.7 ms, so a page with room to spare shows 16.7 here.
+//  - unpaced: the same loop's frames back to back (ht_set_unpaced), as bench_desktop runs the
+//    desktop door; the mean over the frames, closed by a read of one pixel so that the
+//    graphics work queued for them is done too. This is the figure to hold against
+//    bench_desktop's median for the same screen.
+//  - main loop: its own work per frame (game logic, physics, WebGL calls), GPU aside.
+//  - browser cpu: the processor time of all the browser's processes per unpaced frame (the
+//    GPU process's software rasterizer included), as bench_desktop's cpu column counts the
+//    desktop door's; less disturbed than the wall clock by other work on the same cores.
+// Build first with ./web --build-only.
 //
-//   NODE_PATH=<folder holding puppeteer-core> taskset -c 0,1 node bench/bench_web.js [build-web] [frames]
+//   NODE_PATH=<folder holding puppeteer-core> taskset -c 2,3 node bench/bench_web.js [build-web] [frames] [--gl GL] [--env NAME=VALUE]...
+// GL: swiftshader (default: ANGLE on SwiftShader's Vulkan, what headless Chromium has
+// without a display) or llvmpipe (ANGLE on Mesa's OpenGL, the desktop door's driver; needs an
+// X display: run under xvfb-run -a). --env sets a variable of the game, e.g. HT_RENDER_SCALE=1
+// to compare at a fixed scale (bench_desktop takes it from its own environment). --flag passes
+// a flag to Chromium (e.g. --flag --disable-gpu-vsync). --autoplay N: afterwards, the headless
+// autoplay of N levels inside a page (its throughput line, to hold against
+// ./build/hangtime --headless --autoplay --runs N --seed 1 run natively on the same cores).
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -12,8 +28,27 @@ const path = require('path');
 const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
 
-const buildDir = path.resolve(process.argv[2] || 'build-web');
-const frames = Math.max(30, Number(process.argv[3]) || 240);
+const positional = [], envs = [], flags = [];
+let gl = 'swiftshader', autoplayRuns = 0;
+for (let i = 2; i < process.argv.length; ++i) {
+  const a = process.argv[i];
+  if (a === '--gl') gl = process.argv[++i];
+  else if (a === '--env') envs.push(process.argv[++i]);
+  else if (a === '--flag') flags.push(process.argv[++i]);
+  else if (a === '--autoplay') autoplayRuns = Math.max(1, Number(process.argv[++i]) || 20);
+  else positional.push(a);
+}
+const buildDir = path.resolve(positional[0] || 'build-web');
+const frames = Math.max(30, Number(positional[1]) || 240);
+const glFlags = {
+  swiftshader: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+  llvmpipe: ['--use-gl=angle', '--use-angle=gl', '--ignore-gpu-blocklist'],
+}[gl];
+if (!glFlags) { console.error(`bench_web: --gl ${gl}: not swiftshader or llvmpipe`); process.exit(2); }
+if (gl === 'llvmpipe' && !process.env.DISPLAY) {
+  console.error('bench_web: --gl llvmpipe needs an X display (run it under xvfb-run -a)');
+  process.exit(2);
+}
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
@@ -28,11 +63,57 @@ function serve() {
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-function stats(v) {
+function median(v) {
   const s = [...v].sort((a, b) => a - b);
-  const at = q => s[Math.min(s.length - 1, Math.floor(q * s.length))];
-  const mean = s.reduce((a, b) => a + b, 0) / s.length;
-  return `mean ${mean.toFixed(2).padStart(6)} ms  p50 ${at(0.5).toFixed(2).padStart(6)}  p95 ${at(0.95).toFixed(2).padStart(6)}`;
+  return s[Math.floor(s.length / 2)];
+}
+const mean = v => v.reduce((a, b) => a + b, 0) / v.length;
+const ms = x => x.toFixed(2).padStart(6);
+
+// Processor seconds used so far by the browser and every process under it (the page's
+// renderer, the GPU process and its rasterizer threads), as bench_desktop counts its own: a
+// figure that other work on the same cores disturbs far less than the wall clock.
+function browserCpuSeconds(rootPid) {
+  const parent = new Map(), ticks = new Map();
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parent.set(Number(d), Number(f[1]));
+      ticks.set(Number(d), Number(f[11]) + Number(f[12]));
+    } catch (e) { /* gone meanwhile */ }
+  }
+  let total = 0;
+  for (const [pid, t] of ticks) {
+    for (let p = pid, hops = 0; p > 1 && hops < 8; p = parent.get(p) || 0, ++hops)
+      if (p === rootPid) { total += t; break; }
+  }
+  return total / 100; // USER_HZ
+}
+
+// `n` frames of the page's loop: the gaps between their ends and the main loop's own work.
+function measure(page, n, unpaced) {
+  return page.evaluate((n, unpaced) => new Promise(done => {
+    const work = [], gaps = [];
+    let start = 0, last = 0, first = 0;
+    const ctx = Module.ctx;
+    const pixel = new Uint8Array(4);
+    Module.preMainLoop = () => { start = performance.now(); };
+    Module.postMainLoop = () => {
+      const now = performance.now();
+      work.push(now - start);
+      if (last) gaps.push(now - last); else first = now;
+      last = now;
+      if (work.length < n) return;
+      Module.preMainLoop = Module.postMainLoop = undefined;
+      if (unpaced) Module._ht_set_unpaced(0);
+      // Everything handed to the GPU for these frames is drawn before the clock stops.
+      if (ctx) ctx.readPixels(0, 0, 1, 1, ctx.RGBA, ctx.UNSIGNED_BYTE, pixel);
+      done({ work, gaps, span: (performance.now() - first) / (n - 1) });
+    };
+    if (unpaced) Module._ht_set_unpaced(1);
+  }), n, unpaced);
 }
 
 (async () => {
@@ -47,39 +128,56 @@ function stats(v) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'hangtime-bench-'));
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new', userDataDir: profile,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
+    args: ['--no-sandbox', ...glFlags, ...flags, '--mute-audio', '--window-size=1280,720'],
   });
   const screens = [
-    ['garage (carselection)', [], 'carselection'],
-    ['mode selection (Try Room)', ['--scene', 'Try Room'], 'Try Room'],
-    ['level selection (LevelSelection)', ['--scene', 'LevelSelection'], 'LevelSelection'],
-    ['level during the race (GamePlay)', ['--scene', 'GamePlay', '--set', 'GameMode=0', '--set', 'LevelSelected=0',
-      '--press', 'skip_button@1'], 'GamePlay'],
+    ['garage', [], 'carselection'],
+    ['mode selection', ['--scene', 'Try Room'], 'Try Room'],
+    ['level selection', ['--scene', 'LevelSelection'], 'LevelSelection'],
+    ['race (autopilot)', ['--scene', 'GamePlay', '--set', 'GameMode=0', '--set', 'LevelSelected=0',
+      '--press', 'skip_button@1', '--autopilot'], 'GamePlay'],
   ];
-  console.log(`${frames} frames per screen at 1280x720`);
+  let renderer = '';
+  console.log(`${frames} frames per screen at 1280x720` + [...envs, ...flags].map(e => ', ' + e).join(''));
   for (const [title, args, scene] of screens) {
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 720 });
     const t0 = Date.now();
-    await page.goto(base + (args.length ? '?' + args.map(a => 'arg=' + encodeURIComponent(a)).join('&') : ''));
+    const query = [...args.map(a => 'arg=' + encodeURIComponent(a)), ...envs.map(e => 'env=' + encodeURIComponent(e))];
+    await page.goto(base + (query.length ? '?' + query.join('&') : ''));
     await page.waitForFunction('window.Module && Module.htStarted', { timeout: 60000 });
     if (!args.length) console.log(`first screen after ${Date.now() - t0} ms`);
+    if (!renderer) {
+      renderer = await page.evaluate(() => {
+        const c = Module.ctx, e = c && c.getExtension('WEBGL_debug_renderer_info');
+        return c ? (e ? c.getParameter(e.UNMASKED_RENDERER_WEBGL) : c.getParameter(c.RENDERER)) + ' ' +
+          JSON.stringify(c.getContextAttributes()) : 'no WebGL';
+      });
+      console.log(`WebGL: ${renderer}`);
+    }
     await page.waitForFunction(s => Module.UTF8ToString(Module._ht_scene()) === s, { timeout: 60000 }, scene);
-    await sleep(scene === 'GamePlay' ? 6000 : 1500); // past the intro and the countdown
-    const r = await page.evaluate(n => new Promise(done => {
-      const work = [], gaps = [];
-      let start = 0, last = 0;
-      Module.preMainLoop = () => { start = performance.now(); };
-      Module.postMainLoop = () => {
-        const now = performance.now();
-        work.push(now - start);
-        if (last) gaps.push(now - last);
-        last = now;
-        if (work.length >= n) { Module.preMainLoop = Module.postMainLoop = undefined; done({ work, gaps }); }
-      };
-    }), frames);
-    const fps = 1000 / (r.gaps.reduce((a, b) => a + b, 0) / r.gaps.length);
-    console.log(`${title.padEnd(34)} frames ${stats(r.gaps)}  ${fps.toFixed(1).padStart(5)} fps   main loop ${stats(r.work)}`);
+    await sleep(scene === 'GamePlay' ? 7000 : 1500); // past the intro and the countdown
+    const paced = await measure(page, frames, false);
+    const pacedScale = await page.evaluate('Module._ht_scene_scale()');
+    const cpu0 = browserCpuSeconds(browser.process().pid), wall0 = Date.now();
+    const unpaced = await measure(page, frames, true);
+    const cpuFrame = 1000 * (browserCpuSeconds(browser.process().pid) - cpu0) / frames;
+    const busy = (browserCpuSeconds(browser.process().pid) - cpu0) / ((Date.now() - wall0) / 1000);
+    const size = await page.evaluate('Module.canvas.width + "x" + Module.canvas.height');
+    console.log(`${title.padEnd(18)} paced: frames ${ms(median(paced.gaps))} ms (${(1000 / mean(paced.gaps)).toFixed(1)} fps)` +
+                `  unpaced: ${ms(unpaced.span)} ms a frame (median gap ${ms(median(unpaced.gaps))})` +
+                `  main loop ${ms(median(unpaced.work))} ms  browser cpu ${ms(cpuFrame)} ms a frame (${busy.toFixed(2)} cores)  canvas ${size}, 3D at ${pacedScale ? pacedScale.toFixed(2) : '-'}`);
+    await page.close();
+  }
+  if (autoplayRuns) {
+    const page = await browser.newPage();
+    const lines = [];
+    page.on('console', m => lines.push(m.text()));
+    const args = ['--headless', '--autoplay', '--runs', String(autoplayRuns), '--seed', '1'];
+    await page.goto(base + '?' + args.map(a => 'arg=' + encodeURIComponent(a)).join('&'));
+    const end = Date.now() + 600000;
+    while (Date.now() < end && !lines.some(l => / wall s /.test(l))) await sleep(200);
+    console.log(`autoplay of ${autoplayRuns} levels in the page: ` + (lines.find(l => / wall s /.test(l)) || 'no result'));
     await page.close();
   }
   await browser.close();

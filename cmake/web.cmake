@@ -48,7 +48,7 @@ target_link_options(hangtime PRIVATE
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=1048576
   -sEXIT_RUNTIME=0 -sENVIRONMENT=web,node -sFORCE_FILESYSTEM=1
-  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,ccall,cwrap,UTF8ToString,addRunDependency,removeRunDependency]
+  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,ENV,ccall,cwrap,UTF8ToString,addRunDependency,removeRunDependency]
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web_library_functions.json"
   -lidbfs.js
   "--preload-file=${CMAKE_SOURCE_DIR}/content@${HT_WEB_CONTENT_DIR}"

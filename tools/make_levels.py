@@ -81,6 +81,7 @@ class Course:
         self.finish_at = 0.0
         self.lane_scale = 1.0  # the opponents' lanes, 0 on a narrow stretch
         self.kinds = set()  # piece kinds used
+        self.landing = 140.0  # the straight after a jump, metres
 
     # ---- geometry helpers
     def fwd(self, yaw=None):
@@ -169,10 +170,12 @@ class Course:
         self.runoff(160)
 
     def runoff(self, length):
-        """Road past the last waypoint, where the cars brake to a stop, closed by a wall."""
+        """Road past the last waypoint, where the cars brake to a stop, closed by a quarter-pipe:
+        a car that comes in too fast rides up it and rolls back instead of hitting a wall."""
         x, y, z, d = self.x, self.y, self.z, self.distance
         self.road(length, rails=True)
-        self.box(0.5, 0, self.y + 2.0, (self.width, 3.0, 1.0), self.palette["rail"])
+        radius = 6.0
+        self.kit("quarterpipe", -radius, 0, self.y, (self.width, radius, radius), self.palette["ramp"])
         del self.points[-int(math.ceil(length / 24.0)):]
         self.x, self.y, self.z, self.distance = x, y, z, d
 
@@ -651,24 +654,45 @@ RAMPS_NAMES = [None, None, "Long Jump", "Crate Run", "Parachute Drop", "Double T
 # numbers are heights, gaps and lengths in metres, angles in degrees, periods in seconds.
 RAMPS_PLANS = {
     2: [("crates", 2), ("launch", 3.0, 16), "*", ("launch", 4.5, 24, 0, True)],
-    3: [("crates", 3), ("kicker", 2.5, 14), "*", ("table", 3.0), ("crates", 3), ("kicker", 3.0, 16)],
+    3: [("crates", 3), ("kicker", 2.5, 14), "*", ("table", 3.0), ("kicker", 3.0, 16)],
     4: [("kicker", 2.5, 14), ("breaker",), "*", ("kicker", 3.0, 18, 4.0)],
     5: [("kicker", 3.0, 16), "*", ("kicker", 3.0, 18), ("kicker", 3.5, 18)],
     6: [("bank", 35, 12), ("bank", -35, 12), "*", ("kicker", 3.5, 20, 0, True)],
     7: [("step", 2.5), ("kicker", 3.0, 16), "*", ("kicker", 3.5, 18, 5.0)],
-    8: [("crates", 3), ("tunnel", 70), "*", ("table", 3.5), ("crates", 4), ("kicker", 3.0, 18)],
+    8: [("crates", 3), ("tunnel", 50), "*", ("table", 3.5), ("kicker", 3.0, 18)],
     9: [("kicker", 3.0, 16), "*", ("launch", 5.0, 28)],
-    10: [("step", 2.0), ("step", 2.0), ("step", 2.0), "*", ("launch", 4.0, 22, 6.0)],
+    10: [("step", 2.0), ("step", 2.0), "*", ("launch", 4.0, 22, 4.0)],
     11: [("bank", 40, 15), ("bank", -40, 15), "*", ("kicker", 4.0, 22)],
     12: ["*", ("bridge", 8), ("kicker", 3.5, 20)],
     13: [("breaker",), "*", ("hazard", "slider", 4, 3.0), ("kicker", 4.0, 22)],
     14: [("kicker", 3.5, 20), ("table", 3.5), "*", ("launch", 5.0, 28)],
     15: [("tunnel", 60), "*", ("kicker", 3.5, 18, 0, False, "lift"), ("bank", 45, 15)],
     16: [("crates", 4), "*", ("hazard", "hammer", 4, 3.2), ("kicker", 4.0, 24)],
-    17: [("bank", 50, 15), ("halfpipe", 90), ("bank", -50, 15), "*", ("launch", 5.0, 28)],
+    17: [("bank", 50, 15), ("halfpipe", 60), ("bank", -50, 15), "*", ("launch", 5.0, 28)],
     18: [("bridge", 8), "*", ("kicker", 4.5, 22, 0, False, "lift"), ("hazard", "spinner", 3, 4.0)],
     19: [("kicker", 4.0, 22), "*", ("loop",), ("launch", 5.5, 30, 0, True)],
 }
+
+
+# The straights (metres): from the grid to the first piece, after a landing, and into the
+# finish. A dearer car gains on the cheapest mostly where both run flat out (about 0.3 s per
+# 100 m for the cars bought by mid-game; corners, loops and pipes do not even it out, as they
+# add length at which it is quicker too), so the straights are kept short: that is what keeps
+# the lead of a bought car within a few seconds while the cheapest car still wins by one.
+LANDING_RAMPS = 120
+LANDING_STUNTS = 140
+START_RAMPS = 90
+START_STUNTS = 100
+# The landing before the finish: the finish line follows soon after the last jump.
+FINAL_LANDING_RAMPS = 80
+FINAL_LANDING_STUNTS = 70
+RUN_IN = 50
+# Ramps levels that keep the longer straights (landing, start) their moving pieces are timed for.
+LONG_STRAIGHTS = {18: (140, 120)}
+# Stunts levels without a drawbridge or a lift (nothing timed to the cars' arrival) have
+# shorter straights (landing, start).
+SHORT_STRAIGHTS = {5: (120, 60), 6: (120, 60), 8: (120, 60), 10: (120, 60), 13: (120, 60), 16: (120, 60),
+                   19: (120, 60)}
 
 
 def jump_feature(c, profile, h, gap, drop=0.0, ring=False, landing="road", boost=False):
@@ -681,9 +705,9 @@ def jump_feature(c, profile, h, gap, drop=0.0, ring=False, landing="road", boost
     c.kit_jump(profile, h, length, gap, drop, ring)
     if landing == "lift":
         c.lift_landing(period=4.5)
-    c.road(140)
-    c.volume("SavePoint", ahead=-100)
-    c.volume("SpeedDown", ahead=-80, speedValue=Speed())
+    c.road(c.landing)
+    c.volume("SavePoint", ahead=40 - c.landing)
+    c.volume("SpeedDown", ahead=60 - c.landing, speedValue=Speed())
     if boost:
         c.volume("AINOS", ahead=-60)
     c.take_offs.append(need)
@@ -736,9 +760,9 @@ def feature(c, f, rng, k, boost=False):
         c.volume("SpeedDown", ahead=-70, speedValue=Speed(need))
         c.road(20)
         c.drawbridge(period=5.0, gap=f[1])
-        c.road(140)
-        c.volume("SavePoint", ahead=-100)
-        c.volume("SpeedDown", ahead=-80, speedValue=Speed())
+        c.road(c.landing)
+        c.volume("SavePoint", ahead=40 - c.landing)
+        c.volume("SpeedDown", ahead=60 - c.landing, speedValue=Speed())
         c.take_offs.append(need)
     elif kind == "loop":
         c.volume("SpeedDown", ahead=-40, speedValue=Speed(105, "both"))
@@ -771,14 +795,17 @@ def ramps_level(k):
     pal = palette(rng, hue, 0)
     c = Course(14.0, 0.0, pal, {"AIPlayer1": -4.0, "AIPlayer2": 4.0})
     c.grid(36)
-    c.road(120)
+    c.landing, start = LONG_STRAIGHTS.get(k, (LANDING_RAMPS, START_RAMPS))
+    c.road(start)
     c.volume("SavePoint")
-    for f in RAMPS_PLANS[k]:
+    for i, f in enumerate(RAMPS_PLANS[k]):
         if f == "*":
             c.road(20)  # a breath before the set-piece
             continue
+        if i + 1 == len(RAMPS_PLANS[k]) and k not in LONG_STRAIGHTS:
+            c.landing = FINAL_LANDING_RAMPS  # the finish follows soon after the last landing
         feature(c, f, rng, k, boost=k in BOOST_LEVELS)
-    c.road(80)
+    c.road(RUN_IN)
     if k % 2 == 0:
         # the last stretch: the opponents fall back to their speed-up pace
         c.volume("SpeedUp", ahead=-40)
@@ -802,18 +829,18 @@ STUNTS_PLANS = {
     5: [("gap", 10), "*", ("hazard", "hammer", 3, 3.0), ("gap", 11)],
     6: [("plank", 50, 4.5), "*", ("hazard", "slider", 3, 3.0), ("gap", 11)],
     7: [("gap", 10), "*", ("halfpipe", 100), ("hazard", "spinner", 2, 4.0)],
-    8: [("bank", 90, 18), "*", ("loop",), ("bank", -90, 18)],
+    8: [("gap", 10), "*", ("loop",), ("bank", -90, 18)],
     9: [("drop", 4), "*", ("bridge", 8), ("drop", 4)],
-    10: [("plank", 60, 4.0), "*", ("hazard", "hammer", 4, 2.8), ("gap", 12)],
+    10: [("plank", 45, 4.0), "*", ("hazard", "hammer", 3, 2.8), ("gap", 12)],
     11: [("bridge", 8), "*", ("kicker", 2.5, 12, 0, False, "lift"), ("gap", 12)],
     12: [("bank", 120, 18), "*", ("halfpipe", 80), ("bank", -120, 18)],
-    13: [("bank", 90, 18), "*", ("loop",), ("bank", 90, 18)],
+    13: [("bank", 90, 18), "*", ("loop",), ("gap", 12)],
     14: [("plank", 60, 4.0), "*", ("hazard", "spinner", 3, 3.5), ("gap", 13)],
-    15: [("gap", 12), "*", ("hazard", "hammer", 3, 2.6), ("split", 110), ("gap", 13)],
-    16: ["*", ("hazard", "hammer", 3, 2.6), ("hazard", "slider", 3, 2.8), ("hazard", "spinner", 2, 3.2), ("gap", 13)],
+    15: [("halfpipe", 50), "*", ("split", 110), ("gap", 13)],
+    16: ["*", ("hazard", "hammer", 3, 2.6), ("hazard", "slider", 3, 2.8), ("hazard", "spinner", 2, 3.2)],
     17: [("plank", 60, 4.0), "*", ("loop",), ("gap", 14)],
     18: [("halfpipe", 60), "*", ("bridge", 9), ("kicker", 2.8, 14, 0, False, "lift")],
-    19: [("bank", 90, 18), ("halfpipe", 60), "*", ("loop",), ("hazard", "hammer", 3, 2.5), ("gap", 14)],
+    19: [("halfpipe", 60), "*", ("loop",), ("hazard", "hammer", 3, 2.5), ("gap", 14)],
 }
 
 
@@ -829,14 +856,17 @@ def stunts_level(k):
     c.grid(48)
     c.rails = False
     c.supports = 24.0
-    c.road(100)
+    c.landing, start = SHORT_STRAIGHTS.get(k, (LANDING_STUNTS, START_STUNTS))
+    c.road(start)
     c.volume("SavePoint")
-    for f in STUNTS_PLANS[k]:
+    for i, f in enumerate(STUNTS_PLANS[k]):
         if f == "*":
             c.road(20)
             continue
+        if i + 1 == len(STUNTS_PLANS[k]):
+            c.landing = FINAL_LANDING_STUNTS  # the finish follows soon after the last landing
         feature(c, f, rng, k)
-    c.road(80)
+    c.road(RUN_IN)
     c.finish_line()
     opp = k not in (7, 14)
     return finish(c, k, 1, STUNTS_NAMES[k], d, opp)
@@ -850,7 +880,7 @@ def stunts_level(k):
 LEAD_FIRST_CAR = {k: (3.0 if k == 2 else 1.1) for k in range(2, 20)}
 # Where the course goes single file (a loop), an opponent close behind would meet the
 # autopilot there: a little more room.
-LEAD_SINGLE_FILE = 1.5
+LEAD_SINGLE_FILE = 1.15
 
 # What the pace model misses, level by level: its predicted lead of the autopilot (first car)
 # over the first opponent minus the lead the drivable test measures on real physics (jumps,
@@ -867,7 +897,7 @@ CRUISE_CAP = {"stunts_08": 170.0, "stunts_12": 163.0, "stunts_13": 170.0, "stunt
 # Not on stunts_15: the second opponent, closer behind the first, falls off its rooftops.
 GRID_CLOSER = {"stunts_08": 8, "stunts_12": 8, "stunts_13": 8}
 
-CALIBRATION = {'ramps_02': -0.03, 'stunts_02': -0.38, 'ramps_03': 0.3, 'stunts_03': -0.68, 'ramps_04': -1.45, 'stunts_04': -6.92, 'stunts_05': 0.02, 'ramps_06': -0.4, 'stunts_06': -0.37, 'ramps_07': 0.18, 'ramps_08': 0.24, 'stunts_08': -11.8, 'ramps_09': 0.01, 'stunts_09': 0.07, 'ramps_10': 0.27, 'stunts_10': -0.29, 'ramps_11': -0.47, 'stunts_11': 0.21, 'stunts_12': -14.86, 'ramps_13': -1.65, 'stunts_13': -12.68, 'ramps_14': 0.42, 'ramps_15': -0.81, 'stunts_15': -11.49, 'ramps_16': -0.01, 'stunts_16': -0.11, 'ramps_17': -0.78, 'stunts_17': -3.92, 'ramps_18': -0.15, 'stunts_18': 0.23, 'ramps_19': -1.9, 'stunts_19': -4.64}
+CALIBRATION = {'ramps_02': -0.1, 'stunts_02': -0.41, 'ramps_03': 0.26, 'stunts_03': -0.68, 'ramps_04': -1.53, 'stunts_04': -6.76, 'stunts_05': 0.12, 'ramps_06': -0.29, 'stunts_06': -0.31, 'ramps_07': 0.18, 'ramps_08': 0.21, 'stunts_08': -1.31, 'ramps_09': 0.01, 'stunts_09': 0.04, 'ramps_10': 0.12, 'stunts_10': -0.31, 'ramps_11': -0.42, 'stunts_11': 0.03, 'stunts_12': -20.34, 'ramps_13': -1.7, 'stunts_13': -1.71, 'ramps_14': 0.37, 'ramps_15': -0.81, 'stunts_15': -31.55, 'ramps_16': -0.11, 'stunts_16': -0.23, 'ramps_17': -0.76, 'stunts_17': -5.64, 'ramps_18': -0.15, 'stunts_18': 0.09, 'ramps_19': -1.44, 'stunts_19': -1.14}
 
 # The setting of each level (the ground and scenery are built for it), by its name.
 THEMES = [

@@ -21,6 +21,7 @@
 #include "platform/vehicle/ai_driver.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "state/keys.h"
+#include "state/mode_names.h"
 #include "state/scene_names.h"
 
 namespace ht {
@@ -45,10 +46,6 @@ constexpr float kLevelTimeout = 600.0f;
 constexpr float kStalledAfterTimeUp = 15.0f;
 constexpr float kRaceStartLimit = 30.0f; // intro and countdown
 constexpr float kVideoTimeout = 10.0f;   // from the press to the video on screen and paid
-
-const char* modeName(int mode) {
-    return mode == kModeRamps ? "Ramps" : "Stunts";
-}
 
 const char* outcomeName(int code) {
     switch (code) {

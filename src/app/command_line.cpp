@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/core/number_text.h"
+#include "state/mode_names.h"
 #include "state/scene_names.h"
 
 namespace ht {
@@ -230,10 +231,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             int number = 0;
             LevelRef ref;
-            if (mode == "ramps" || mode == "0")
-                ref.mode = 0;
-            else if (mode == "stunts" || mode == "1")
-                ref.mode = 1;
+            if (const std::optional<int> named = modeOfWord(mode))
+                ref.mode = *named;
+            else if (mode == "0" || mode == "1")
+                ref.mode = mode == "0" ? kModeRamps : kModeStunts;
             else
                 return fail("--replay: '" + v + "' is not MODE:LEVEL with MODE ramps or stunts");
             if (colon == std::string::npos || !parseInt(v.substr(colon + 1), number) || number < 1 ||

@@ -101,19 +101,20 @@ int runDesktop(const CommandLine& options) {
         runHolds(engine, holds, std::cout);
         return true;
     };
-    hooks.beforeSwap = [&] {
-        if (nextShot >= shots.size() || shots[nextShot].seconds > engine.time() + 1e-6) return;
-        const Screenshot picture = door->capture();
-        while (nextShot < shots.size() && shots[nextShot].seconds <= engine.time() + 1e-6) {
-            const ScreenshotAt& s = shots[nextShot++];
-            if (writePng(s.path, picture)) {
-                std::cout << "screenshot at " << engine.time() << " s: " << s.path << "\n";
-            } else {
-                std::cerr << "hangtime: cannot write the screenshot '" << s.path << "'\n";
-                ++failedShots;
+    if (!shots.empty())
+        hooks.beforeSwap = [&] {
+            if (nextShot >= shots.size() || shots[nextShot].seconds > engine.time() + 1e-6) return;
+            const Screenshot picture = door->capture();
+            while (nextShot < shots.size() && shots[nextShot].seconds <= engine.time() + 1e-6) {
+                const ScreenshotAt& s = shots[nextShot++];
+                if (writePng(s.path, picture)) {
+                    std::cout << "screenshot at " << engine.time() << " s: " << s.path << "\n";
+                } else {
+                    std::cerr << "hangtime: cannot write the screenshot '" << s.path << "'\n";
+                    ++failedShots;
+                }
             }
-        }
-    };
+        };
     while (loop.step(hooks)) {
     }
     if (nextShot < shots.size())

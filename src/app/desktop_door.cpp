@@ -6,6 +6,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <system_error>
 
@@ -32,6 +33,7 @@ std::array<std::uint8_t, 4> Screenshot::at(int x, int y) const {
 DesktopDoor::DesktopDoor(GameHost& host, DesktopOptions options) : host_(host), options_(std::move(options)) {
     window_ = std::make_unique<GlWindow>(options_.window);
     scene_ = std::make_unique<SceneRenderer>();
+    scene_->setPixelBudget(options_.scenePixels);
     // Paced to a display slower than 60 Hz, its period is what a frame may take.
     if (options_.window.vsync) scene_->setFrameBudget(1.0 / std::clamp(window_->refreshRate(), 30.0, 60.0));
     widgets_ = std::make_unique<WidgetRenderer>(window_->sdl(), window_->context(), options_.fontPath);
@@ -40,6 +42,7 @@ DesktopDoor::DesktopDoor(GameHost& host, DesktopOptions options) : host_(host), 
         for (int i = 0; i < SDL_NumJoysticks(); ++i)
             if (SDL_IsGameController(i))
                 if (SDL_GameController* pad = SDL_GameControllerOpen(i)) pads_.push_back(pad);
+    if (DesktopWarmup::wanted()) warmup_ = std::make_unique<DesktopWarmup>();
     drawSystem_ = std::make_unique<DrawSystem>(*this);
     host_.engine().addSystem(*drawSystem_);
     std::weak_ptr<bool> alive = alive_;
@@ -281,8 +284,10 @@ void DesktopDoor::releaseControls() {
 
 void DesktopDoor::frame(float dt) {
     Engine& engine = host_.engine();
+    drawSeconds_ = 0;
     if (sceneChanged_) {
         sceneChanged_ = false;
+        scene_->enterScreen(engine.sceneName());
         mapper_.releaseAll(engine);
         touches_.clear();
         widgets_->setHovered(nullptr);
@@ -294,6 +299,12 @@ void DesktopDoor::frame(float dt) {
 
 void DesktopDoor::draw() {
     if (!drawing_) return;
+    const auto start = std::chrono::steady_clock::now();
+    struct Timed {
+        std::chrono::steady_clock::time_point start;
+        double& out;
+        ~Timed() { out = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+    } timed{start, drawSeconds_};
     Engine& engine = host_.engine();
     const int pw = window_->pixelWidth(), ph = window_->pixelHeight();
     widgets_->beginFrame();
@@ -303,12 +314,22 @@ void DesktopDoor::draw() {
     else
         scene_->draw(engine, pw, ph, engine.deltaTime());
     widgets_->drawWidgets(engine);
-    // The start-up scene has nothing to show of its own: a title card while it decides.
-    if (!scene_->stats().hasCamera && widgets_->boxes().empty()) drawTitleCard();
+    // The start-up scene has nothing to show of its own: a title card while it decides, behind
+    // which the work ahead is done, a piece a frame once the card is on the screen.
+    if (!scene_->stats().hasCamera && widgets_->boxes().empty()) {
+        if (warmup_ && titleCards_++ > 0 && !warmup_->step(host_, *scene_, pw, ph)) warmup_.reset();
+        drawTitleCard();
+    }
     AdService* a = ads();
     overlay_.draw(a, widgets_->overlay(), widgets_->font(), widgets_->frame(), a ? a->now() : 0.0);
     if (!notice_.empty()) drawNotice();
     widgets_->render();
+    // The scene asked for is built at the end of this frame, which can take a while: the
+    // picture (most often the loading screen) goes up first.
+    if (earlyPresent_ && engine.sceneLoadPending()) {
+        window_->swap();
+        presented_ = true;
+    }
 }
 
 void DesktopDoor::drawNotice() {
@@ -345,6 +366,10 @@ void DesktopDoor::drawTitleCard() {
 }
 
 void DesktopDoor::present() {
+    if (presented_) {
+        presented_ = false;
+        return;
+    }
     window_->swap();
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/desktop_warmup.h"
 #include "platform/desktop/ad_overlay.h"
 #include "platform/desktop/audio_mixer.h"
 #include "platform/desktop/gl_window.h"
@@ -30,6 +31,8 @@ struct DesktopOptions {
     WindowOptions window;
     bool audio = true;
     std::string fontPath = kDefaultFontPath;
+    // The 3D scene's pixel budget (0: the whole window; see SceneRenderer::setPixelBudget).
+    long long scenePixels = 0;
 };
 
 struct Screenshot {
@@ -52,7 +55,13 @@ public:
     // One game frame of `dt` real seconds, drawn; the picture stays in the back buffer until
     // present().
     void frame(float dt);
+    // Shows the frame; done already when the frame asked for another scene (see
+    // setEarlyPresent).
     void present();
+    // With this on, a frame that asks for another scene is shown before that scene is built
+    // (the loading screen it drew stays up while the build runs, instead of the screen before
+    // it). Off while someone reads the pictures before present() (capture()).
+    void setEarlyPresent(bool on) { earlyPresent_ = on; }
     // The picture of the last frame (call before present()).
     [[nodiscard]] Screenshot capture() const;
     // A one-line notice drawn over the game along the top of the window (empty: none), for
@@ -75,6 +84,10 @@ public:
     [[nodiscard]] bool advertShowing() const;
     // Frames without drawing (tests and tools fast-forwarding); drawing is on by default.
     void setDrawing(bool on) { drawing_ = on; }
+    [[nodiscard]] GameHost& host() { return host_; }
+    // Real seconds the last frame() spent drawing (the 3D scene and the widgets, not the swap);
+    // the rest of it was the game's logic, physics and scene loads.
+    [[nodiscard]] double lastDrawSeconds() const { return drawSeconds_; }
 
 private:
     class DrawSystem;
@@ -97,6 +110,9 @@ private:
     std::unique_ptr<WidgetRenderer> widgets_;
     std::unique_ptr<AudioMixer> mixer_;
     std::unique_ptr<DrawSystem> drawSystem_;
+    // Work done ahead behind the start-up title card (gone once done), and the title cards shown.
+    std::unique_ptr<DesktopWarmup> warmup_;
+    int titleCards_ = 0;
     AdOverlay overlay_;
     ControlState controls_;
     DrivingInputMapper mapper_;
@@ -106,6 +122,8 @@ private:
     bool sceneChanged_ = false;
     bool quit_ = false;
     bool drawing_ = true;
+    double drawSeconds_ = 0;
+    bool earlyPresent_ = false, presented_ = false;
     std::string notice_;
     float lastPointerX_ = 0, lastPointerY_ = 0;
 };

@@ -3,8 +3,12 @@
 // real time since the previous one, then the swap (which keeps at most one frame in the driver
 // and paces to the display). runDesktop, the window tests and the desktop benchmark all turn
 // this same loop.
+//
+// HT_HITCH_LOG=MS writes a line to stderr for every frame that takes longer than MS
+// milliseconds (50 when MS is not a number), with where its time went.
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "app/desktop_door.h"
 
@@ -22,6 +26,14 @@ public:
         // After the game frame is drawn, before the swap (the picture is in the back buffer).
         std::function<void()> beforeSwap;
     };
+    // Where the last frame's real time went, in seconds.
+    struct Parts {
+        double events = 0; // the window's events and beforeFrame
+        double game = 0;   // logic, physics, scene loads
+        double draw = 0;   // the 3D scene and the widgets
+        double swap = 0;   // beforeSwap and the swap
+        [[nodiscard]] double total() const { return events + game + draw + swap; }
+    };
 
     explicit WindowLoop(DesktopDoor& door);
 
@@ -32,6 +44,7 @@ public:
     [[nodiscard]] double lastFrameSeconds() const { return lastFrame_; }
     [[nodiscard]] float lastGameStep() const { return lastStep_; }
     [[nodiscard]] long long frames() const { return frames_; }
+    [[nodiscard]] const Parts& lastParts() const { return parts_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -40,6 +53,8 @@ private:
     double lastFrame_ = 0;
     float lastStep_ = 0;
     long long frames_ = 0;
+    Parts parts_;
+    std::optional<double> hitchLog_; // seconds
 };
 
 } // namespace ht

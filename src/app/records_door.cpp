@@ -1,6 +1,7 @@
 #include "app/records_door.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iomanip>
 #include <ostream>
 
@@ -10,22 +11,16 @@
 #include "gameplay/run_recording.h"
 #include "platform/store/memory_store.h"
 #include "platform/store/record_store.h"
+#include "platform/store/save_path.h"
 #include "scenes/game_host.h"
 #include "state/keys.h"
+#include "state/mode_names.h"
 #include "state/race_runs.h"
 #include "state/scene_names.h"
 
 namespace ht {
 
 namespace {
-
-const char* modeName(int mode) {
-    return mode == kModeRamps ? "Ramps" : "Stunts";
-}
-
-std::string levelName(int mode, int level) {
-    return std::string(modeName(mode)) + " level " + std::to_string(level + 1);
-}
 
 // The content hash of the level as its file reads now; empty when there is no such level.
 std::string currentHash(int mode, int level) {
@@ -39,16 +34,31 @@ std::string currentHash(int mode, int level) {
 struct OpenRecords {
     std::unique_ptr<SqliteStore> save;
     std::unique_ptr<SqliteRecordStore> records;
+    bool noGameYet = false; // the default save does not exist: nothing has been played here
 };
 
-OpenRecords openRecords(const CommandLine& options, std::ostream& err) {
+// Only an existing save is read: listing or replaying best times creates no file, so a path
+// that names nothing (a typo, another folder) is refused in one line instead of becoming an
+// empty save. `nothing` says what there is then none of ("nothing to list"). The default save
+// missing is no mistake, only a game never played: it is told apart so the list can say so.
+OpenRecords openRecords(const CommandLine& options, std::ostream& err, const char* nothing) {
     OpenRecords o;
+    const std::filesystem::path path =
+        options.save ? std::filesystem::path(*options.save) : defaultSavePath();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        o.noGameYet = !options.save && !ec;
+        if (o.noGameYet) return o;
+        err << "hangtime: there is no save at " << path.string() << "; " << nothing << "\n";
+        return o;
+    }
     CommandLine quiet = options;
     quiet.sets.clear(); // reading the records writes nothing
     o.save = openSave(quiet, err);
     if (!o.save) return o;
     std::string report;
     o.records = SqliteRecordStore::open(*o.save, report);
+    if (o.records) o.records->setLevelNames(levelName);
     if (!o.records) {
         err << "hangtime: " << report << "\n";
         o.save.reset();
@@ -62,9 +72,9 @@ OpenRecords openRecords(const CommandLine& options, std::ostream& err) {
 } // namespace
 
 int printRecords(const CommandLine& options, std::ostream& out, std::ostream& err) {
-    OpenRecords o = openRecords(options, err);
-    if (!o.records) return 1;
-    const std::vector<BestRun> all = o.records->all();
+    OpenRecords o = openRecords(options, err, "no best times to list");
+    if (!o.records && !o.noGameYet) return 1;
+    const std::vector<BestRun> all = o.records ? o.records->all() : std::vector<BestRun>{};
     if (all.empty()) {
         out << "no best times yet\n";
         return 0;
@@ -85,7 +95,8 @@ int printRecords(const CommandLine& options, std::ostream& out, std::ostream& er
 int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& err) {
     const LevelRef want = *options.replay;
     const std::string name = levelName(want.mode, want.level);
-    OpenRecords o = openRecords(options, err);
+    OpenRecords o = openRecords(options, err, "no best run to replay");
+    if (o.noGameYet) err << "hangtime: no best time of " << name << " to replay\n";
     if (!o.records) return 1;
     const std::string hash = currentHash(want.mode, want.level);
     const std::optional<BestRun> best =

@@ -7,7 +7,8 @@
 namespace ht {
 
 // Every best time of the save: mode, level, time, date; a record of a level whose file has
-// changed since is marked. Returns the exit code.
+// changed since is marked. Returns the exit code. Like the replay it only reads: a save that
+// does not exist is refused in one line naming the path (exit 1), and no file is created.
 int printRecords(const CommandLine& options, std::ostream& out, std::ostream& err);
 
 // Plays the stored best run of `options.replay` back in its level, headless, and prints the

@@ -37,6 +37,10 @@ EM_JS(int, pageWidth, (), { return Math.max(1, window.innerWidth | 0); });
 EM_JS(int, pageHeight, (), { return Math.max(1, window.innerHeight | 0); });
 
 inline constexpr const char* kWebSavePath = "/save/save.db";
+// The 3D scene's pixels at most, about 1280x720: a phone's dense screen keeps its sharp
+// widgets (the page gives the canvas up to two pixels per CSS pixel) while the scene is drawn
+// at what its graphics can fill in a frame.
+inline constexpr long long kScenePixels = 1280LL * 720LL;
 
 struct WebGame {
     std::unique_ptr<SqliteStore> save;
@@ -94,6 +98,16 @@ EMSCRIPTEN_KEEPALIVE int ht_save_int(const char* key) {
     return theGame && theGame->save ? theGame->save->getInt(key) : 0;
 }
 // The player car's speed in km/h (0 outside a race).
+// Frames back to back, as the desktop door runs unpaced for its benchmark (1), or once per
+// animation frame as the player gets them (0).
+EMSCRIPTEN_KEEPALIVE void ht_set_unpaced(int unpaced) {
+    emscripten_set_main_loop_timing(unpaced ? EM_TIMING_SETIMMEDIATE : EM_TIMING_RAF, unpaced ? 0 : 1);
+}
+// The share of the canvas's height the 3D scene was last drawn at (0 without a scene).
+EMSCRIPTEN_KEEPALIVE float ht_scene_scale() {
+    if (!theGame || !theGame->door || !theGame->door->sceneStats().hasCamera) return 0;
+    return theGame->door->sceneStats().renderScale;
+}
 EMSCRIPTEN_KEEPALIVE float ht_player_speed() {
     if (!theGame || !theGame->host) return 0;
     for (FollowCamera* c : theGame->host->engine().findComponents<FollowCamera>())
@@ -137,11 +151,13 @@ int runWeb(const CommandLine& options) {
         HostOptions hostOptions;
         hostOptions.seed = options.seed;
         hostOptions.ads = options.ads;
+        hostOptions.autopilot = options.autopilot;
         g->host = std::make_unique<GameHost>(*g->save, hostOptions);
         if (options.log)
             g->host->engine().debugLog().setSink(
                 [](std::string_view line) { std::cout << "log: " << line << "\n"; });
         DesktopOptions desk;
+        desk.scenePixels = kScenePixels;
         desk.window.width = options.windowSize ? options.windowSize->first : pageWidth();
         desk.window.height = options.windowSize ? options.windowSize->second : pageHeight();
         g->door = std::make_unique<DesktopDoor>(*g->host, desk);

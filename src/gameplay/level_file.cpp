@@ -10,6 +10,7 @@
 
 #include "gameplay/tags.h"
 #include "gameplay/world/theme.h"
+#include "state/mode_names.h"
 
 namespace ht {
 
@@ -526,11 +527,12 @@ void readOpponents(Checker& c, const json& v, LevelData& out) {
 
 // ramps_07.json -> mode 0, index 7
 bool modeAndIndexFromName(const std::string& file, int& mode, int& index) {
-    static const std::regex re("(ramps|stunts)_([0-9]{2})\\.json$");
+    static const std::regex re(std::string("(") + modeWord(kModeRamps) + "|" + modeWord(kModeStunts) +
+                               ")_([0-9]{2})\\.json$");
     std::smatch m;
     const std::string name = std::filesystem::path(file).filename().string();
     if (!std::regex_match(name, m, re)) return false;
-    mode = m[1] == "ramps" ? 0 : 1;
+    mode = *modeOfWord(m[1].str()); // the pattern admits only the two words
     index = std::stoi(m[2]);
     return true;
 }
@@ -632,7 +634,7 @@ LevelLoad loadLevelFile(const std::filesystem::path& path) {
 }
 
 std::string levelFileName(int mode, int index) {
-    std::string n = mode == 0 ? "ramps_" : "stunts_";
+    std::string n = std::string(modeWord(mode)) + "_";
     if (index < 10) n += '0';
     n += std::to_string(index);
     return n + ".json";

@@ -1,5 +1,6 @@
 #include "gameplay/race_standings.h"
 
+#include <algorithm>
 #include <string>
 
 #include "gameplay/tags.h"
@@ -35,14 +36,27 @@ void AiCarUIdisplay::onStart() {
 void AiCarUIdisplay::measureFromHere() {
     GameObject* finish = engine().findWithTag(tags::FinishPlace);
     if (!finish) return;
-    mydistance = distance(gameObject().position(), finish->position());
+    if (alongWay()) {
+        place_ = way->nearest(gameObject().position());
+        finishAlong_ = way->nearest(finish->position()).along;
+        mydistance = finishAlong_ - place_.along;
+    } else {
+        mydistance = distance(gameObject().position(), finish->position());
+    }
+    left = mydistance;
     carUIvalue = share(mydistance, mydistance);
 }
 
 void AiCarUIdisplay::onUpdate() {
     GameObject* finish = engine().findWithTag(tags::FinishPlace);
     if (!finish) return;
-    carUIvalue = share(distance(gameObject().position(), finish->position()), mydistance);
+    if (alongWay()) {
+        place_ = way->follow(gameObject().position(), place_);
+        left = finishAlong_ - place_.along;
+    } else {
+        left = distance(gameObject().position(), finish->position());
+    }
+    carUIvalue = share(std::max(left, 0.0f), mydistance);
     if (carUI)
         if (auto* anim = carUI->get<Animator>()) anim->play("carmove", 0, carUIvalue);
 }
@@ -87,8 +101,13 @@ void positiondisplay::onUpdate() {
         pos_text->text = "1st";
         return;
     }
-    const char* label =
-        started_ ? place(AiCar1->carUIvalue, Aicar2->carUIvalue, playercar->carUIvalue) : gridPlace();
+    const char* label = nullptr;
+    if (!started_)
+        label = gridPlace();
+    else if (AiCar1->alongWay() && Aicar2->alongWay() && playercar->alongWay())
+        label = place(AiCar1->left, Aicar2->left, playercar->left);
+    else
+        label = place(AiCar1->carUIvalue, Aicar2->carUIvalue, playercar->carUIvalue);
     if (label) pos_text->text = label;
 }
 

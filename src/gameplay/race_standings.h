@@ -1,9 +1,11 @@
 #pragma once
 // The race against the two opponents: the opponent list that the countdown switches on, a
 // progress tracker on every car, the place label and the lap label.
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "gameplay/course_way.h"
 #include "platform/core/engine.h"
 #include "platform/core/weak.h"
 
@@ -26,11 +28,17 @@ private:
 
 // On every car: how much of its way to the finish is left, shown by the car's marker on the
 // progress bar (state "carmove": normalized time 0 at the finish end, 1 at the start end).
+//
+// With the level's racing line (`way`) the way is measured along it, so corners, loops and
+// decks that pass over each other count as driven; without one it is the straight line to
+// the finish.
 class AiCarUIdisplay : public Script {
 public:
     GameObject* carUI = nullptr;
-    float mydistance = 0; // straight-line distance to the finish when the car started
+    std::shared_ptr<const CourseWay> way; // the running level's racing line, if known
+    float mydistance = 0;                 // distance to the finish when the car started
     float carUIvalue = 0; // share of that distance still left: 1 at the start, 0 at the finish
+    float left = 0;       // metres still to go (past the finish along the line: negative)
 
     // d / start distance; a car that started on the finish has nothing left to cover (0).
     [[nodiscard]] static float share(float d, float startDistance);
@@ -40,9 +48,15 @@ public:
     // a few millimetres off by GO).
     void measureFromHere();
 
+    // Where the car is on the line (meaningful with a way).
+    [[nodiscard]] const CourseWay::Place& place() const { return place_; }
+    [[nodiscard]] bool alongWay() const { return way && !way->empty(); }
+
 private:
     void onStart() override;
     void onUpdate() override;
+    CourseWay::Place place_;
+    float finishAlong_ = 0;
 };
 
 // On the object tagged "PD": the player's place among the level's cars.
@@ -54,7 +68,9 @@ public:
     Text* pos_text = nullptr;
 
     // The label for shares a, b (opponents) and p (player); nullptr keeps the previous text
-    // (an opponent exactly level with the player).
+    // (an opponent exactly level with the player). When every car is measured along the
+    // racing line the label compares the metres each has left instead: cars on one road are
+    // ranked by who is ahead on it, whatever their grid places.
     [[nodiscard]] static const char* place(float a, float b, float p);
 
     // Before GO the label shows the grid: a car stands ahead by how far it is along the

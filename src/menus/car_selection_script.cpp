@@ -67,17 +67,31 @@ void CarSelectionScript::onUpdate() {
         selectedcardisplay();
         selectedchardisplay();
     }
-    show(firsthand, selectcarno == 0);
-    show(otherhand, selectcarno != 0);
+    showHints();
+}
+
+bool CarSelectionScript::popupUp() const {
+    for (const GameObject* p : popups)
+        if (p && p->activeInHierarchy()) return true;
+    return false;
+}
+
+void CarSelectionScript::showHints() {
+    const bool clear = !popupUp();
+    show(touchtoplay, carOwned_ && clear);
+    show(touchtobuy, !carOwned_ && clear);
+    show(firsthand, selectcarno == 0 && clear);
+    show(otherhand, selectcarno != 0 && clear);
 }
 
 void CarSelectionScript::selectedcardisplay() {
     showOnly(cars, selectcarno);
     const bool own = owned(store(engine()), keys::Car, selectcarno);
-    for (GameObject* o : {lockcar, watchavideobutton, BuyCarbtn, carpricebtn, buybtn, touchtobuy})
+    for (GameObject* o : {lockcar, watchavideobutton, BuyCarbtn, carpricebtn, buybtn})
         show(o, !own);
     show(Playbtn, own);
-    show(touchtoplay, own);
+    carOwned_ = own;
+    showHints();
 }
 
 void CarSelectionScript::selectedchardisplay() {

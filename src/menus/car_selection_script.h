@@ -63,6 +63,9 @@ public:
     GameObject* play_btnchar = nullptr;
     int displayno = 0;
     bool displayselect = false;
+    // Popups of the screen (the daily reward, its success panel, the settings): while one is
+    // up, the hints and the pointing hands that lead to PLAY or BUY stay hidden.
+    std::vector<GameObject*> popups;
 
     // True once any garage has started in this process, even if `css` has expired since:
     // the backup network credits garage videos after the garage was left.
@@ -107,6 +110,10 @@ private:
     void onStart() override;
     void onUpdate() override;
     void buy(std::vector<int>& prices, int index, std::string_view ownedPrefix);
+    [[nodiscard]] bool popupUp() const;
+    // The hints and hands for the car on display, none while a popup is up; every frame.
+    void showHints();
+    bool carOwned_ = false; // whether the car on display is owned, as last displayed
 };
 
 } // namespace ht

@@ -10,8 +10,10 @@
 namespace ht {
 
 void TotalcoinsScript::onUpdate() {
-    if (auto* t = gameObject().get<Text>())
-        t->text = std::to_string(store(engine()).getInt(keys::TotalCoins));
+    const ProgressStore& s = store(engine());
+    if (seen_ && *seen_ == s.changeCount()) return;
+    seen_ = s.changeCount();
+    if (auto* t = gameObject().get<Text>()) t->text = std::to_string(s.getInt(keys::TotalCoins));
 }
 
 void watchvideodisplay::onStart() {
@@ -26,6 +28,9 @@ void watchvideodisplay::onStart() {
 
 void watchvideodisplay::onUpdate() {
     ProgressStore& s = store(engine());
+    const Shown now{s.changeCount(), CarSelectionScript::selectcarno, CarSelectionScript::selectcharno};
+    if (shown_ && *shown_ == now) return;
+    shown_ = now;
     // The suffixes are fixed: the labels always count out of five and two.
     if (watchedvideos)
         watchedvideos->text =
@@ -79,17 +84,21 @@ void soundSystem::onUpdate() {
 }
 
 void soundSystem::soundassign() {
-    ProgressStore& s = store(engine());
+    const ProgressStore& s = store(engine());
+    if (!seen_ || *seen_ != s.changeCount()) {
+        seen_ = s.changeCount();
+        music_ = s.getFloat(keys::gamemusic);
+        sound_ = s.getFloat(keys::gamesound);
+    }
     AudioListener* listener = engine().service<AudioListener>();
     if (engine().sceneName() == scenes::GamePlay) {
-        if (listener) listener->masterVolume = s.getFloat(keys::gamesound);
+        if (listener) listener->masterVolume = sound_;
         return;
     }
     if (listener) listener->masterVolume = 1.0f;
-    const float music = s.getFloat(keys::gamemusic);
-    const float sound = s.getFloat(keys::gamesound);
+    // Still every frame: a source whose object is shown later gets its volume at once.
     for (AudioSource* src : engine().findComponents<AudioSource>())
-        src->volume = src->gameObject().name() == kMusicObject ? music : sound;
+        src->volume = src->gameObject().name() == kMusicObject ? music_ : sound_;
 }
 
 void closeenable::onShown() {

@@ -1,15 +1,19 @@
 #pragma once
 // Small scripts the menu screens share: the coin label, the garage's video-progress labels,
 // the sound settings and the close buttons that appear after a delay.
+#include <cstdint>
+#include <optional>
+
 #include "platform/core/engine.h"
 #include "platform/ui/widgets.h"
 
 namespace ht {
 
-// Shows the coin balance on the Text of its own object.
+// Shows the coin balance on the Text of its own object (read again when the store changes).
 class TotalcoinsScript : public Script {
 private:
     void onUpdate() override;
+    std::optional<std::uint64_t> seen_; // the store's change count last shown
 };
 
 // "<watched>/5" for the car on display and "<watched>/2" for the driver on display. Its first
@@ -29,6 +33,13 @@ public:
 private:
     void onStart() override;
     void onUpdate() override;
+    // What the labels show: the store's change count and the car and driver on display.
+    struct Shown {
+        std::uint64_t changes;
+        int car, driver;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> shown_;
 };
 
 // The settings panel's two sliders; its first start on an installation writes full volumes.
@@ -61,7 +72,7 @@ private:
 
 // Applies the stored volumes every frame: in a level the sound setting is the listener's master
 // volume; in the menus the source on "BGM" follows the music setting and every other source
-// the sound setting.
+// the sound setting. The settings are read again only when the store changes.
 class soundSystem : public Script {
 public:
     static constexpr std::string_view kMusicObject = "BGM";
@@ -69,6 +80,8 @@ public:
 
 private:
     void onUpdate() override;
+    std::optional<std::uint64_t> seen_; // the store's change count of music_ and sound_
+    float music_ = 0, sound_ = 0;
 };
 
 // Hides its close button each time its popup is shown and brings it back `secs` seconds later.

@@ -2,6 +2,7 @@
 
 #include "platform/core/show.h"
 #include "state/keys.h"
+#include "state/mode_names.h"
 #include "state/scene_names.h"
 
 namespace ht {
@@ -13,14 +14,14 @@ using objects::show;
 void modeSelectionScript::Ramps() {
     show(LoadingUI, true);
     store(engine()).setInt(keys::GameMode, kModeRamps);
-    engine().log("Ramps");
+    engine().log(modeName(kModeRamps));
     invoke("DelayPlay", 3.0f, &modeSelectionScript::DelayPlay);
 }
 
 void modeSelectionScript::stunts() {
     show(LoadingUI, true);
     store(engine()).setInt(keys::GameMode, kModeStunts);
-    engine().log("Stunts");
+    engine().log(modeName(kModeStunts));
     invoke("DelayPlay", 3.0f, &modeSelectionScript::DelayPlay);
 }
 
@@ -32,14 +33,14 @@ void modeSelectionScript::freeRoam() {
     show(LoadingUI, true);
     store(engine()).setInt(keys::GameMode, kModeRamps);
     engine().loadScene(scenes::LevelSelection);
-    engine().log("Ramps");
+    engine().log(modeName(kModeRamps));
 }
 
 void modeSelectionScript::Tutorial() {
     show(LoadingUI, true);
     store(engine()).setInt(keys::GameMode, kModeStunts);
     engine().loadScene(scenes::LevelSelection);
-    engine().log("Stunts");
+    engine().log(modeName(kModeStunts));
 }
 
 void modeSelectionScript::backbutton() {

@@ -22,6 +22,8 @@
 //   SettingsButton           settings;  SettingsCloseButton  backsettings
 //   MusicSlider, SoundSlider soundsystemdisplay's sliders
 #include <cctype>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cameras/garage_camera.h"
@@ -57,6 +59,9 @@ Image& statBar(Engine& e, GameObject* parent, const std::string& name, const std
     return img;
 }
 
+// The dark disc a padlock sits on, so it reads on any suit or card colour.
+constexpr Colour kLockDisc{0.07f, 0.08f, 0.11f, 0.85f};
+
 GameObject& hint(Engine& e, std::string name, GameObject* parent, const Rect& r, std::string content) {
     return text(e, std::move(name), parent, r, std::move(content), 24, palette::kGold);
 }
@@ -80,22 +85,35 @@ private:
 };
 
 // Frames the roster button of the driver on display, locked or not, and dresses the driver
-// model in that driver's suit (the skin itself is the garage's shared material).
+// model in that driver's suit (the skin itself is the garage's shared material). A driver not
+// yet owned carries a padlock on its roster button and stands in a darkened suit behind the
+// big padlock.
 class DriverOnDisplayMark : public Script {
 public:
     std::vector<GameObject*> frames; // one per driver button, by character index
+    std::vector<GameObject*> locks;  // the padlock badge of each driver button
     std::vector<Colour> suits;       // by character index
     std::vector<MeshLook*> suitParts;
+    GameObject* bigLock = nullptr; // shown by the garage while the driver on display is locked
 
 private:
     void onUpdate() override {
         const int k = CarSelectionScript::selectcharno;
         for (std::size_t i = 0; i < frames.size(); ++i)
             frames[i]->setActive(static_cast<int>(i) == k);
+        const ProgressStore& s = store(engine());
+        if (!seen_ || *seen_ != s.changeCount()) {
+            seen_ = s.changeCount();
+            for (std::size_t i = 0; i < locks.size(); ++i)
+                locks[i]->setActive(s.getInt(keys::indexed(keys::Char, static_cast<int>(i))) != 1);
+        }
         if (k < 0 || static_cast<std::size_t>(k) >= suits.size()) return;
+        Colour suit = suits[static_cast<std::size_t>(k)];
+        if (bigLock && bigLock->activeSelf()) suit = {suit.r * 0.35f, suit.g * 0.35f, suit.b * 0.35f, suit.a};
         for (MeshLook* m : suitParts)
-            m->colour = suits[static_cast<std::size_t>(k)];
+            m->colour = suit;
     }
+    std::optional<std::uint64_t> seen_; // the store's change count the badges show
 };
 
 // The watched-videos count inside the lower part of a video button; the caption moves up.
@@ -177,8 +195,8 @@ void buildCarSelectionScene(Engine& e) {
 
     // ---- widgets ----
     GameObject& root = menu::canvas(e);
-    menu::title(e, &root, "GARAGE");
-    menu::coinLabel(e, &root);
+    GameObject& title = menu::title(e, &root, "GARAGE");
+    GameObject* coinBox = menu::coinLabel(e, &root).parent();
 
     GameObject& controller = e.create("GarageController");
     auto& daily = controller.add<Daily_Reward1>();
@@ -201,13 +219,13 @@ void buildCarSelectionScene(Engine& e) {
         carName.names.push_back(c.name);
 
     GameObject& select = widget(e, "SelectControls", &carPanel, fill());
-    button(
+    GameObject& previous = button(
         e, std::string(names::PreviousCar), &select, {{0.5f, 0.5f}, {-330, 0}, {80, 110}}, "<",
         [&garage] { garage.PreviousCar(); }, palette::kButtonBlue, "arrow_left");
-    button(
+    GameObject& next = button(
         e, std::string(names::NextCar), &select, {{0.5f, 0.5f}, {330, 0}, {80, 110}}, ">",
         [&garage] { garage.NextCar(); }, palette::kButtonBlue, "arrow_right");
-    button(
+    GameObject& drivers = button(
         e, std::string(names::Drivers), &select, {{0.0f, 1.0f}, {130, -60}, {200, 70}}, "DRIVERS",
         [&garage] { garage.characterselection(); }, palette::kButtonBlue);
     select.setActive(false);
@@ -254,13 +272,21 @@ void buildCarSelectionScene(Engine& e) {
             {{0.5f, 0.5f}, {(static_cast<float>(k) - 3.0f) * 135.0f, 0}, {120, 90}},
             content.characters[k].name, [&garage, index] { garage.selectedcharacter(index); },
             content.characters[k].suit, "portrait");
+        GameObject& badge = picture(e, "DriverLockBadge" + std::to_string(k), &b,
+                                    {{1.0f, 0.0f}, {-14, 14}, {30, 30}}, "round_button", kLockDisc);
+        picture(e, "DriverLockBadgeIcon" + std::to_string(k), &badge, centred(0, 0, 20, 20), "padlock",
+                palette::kGold);
         GameObject& mark =
             picture(e, "DriverMark" + std::to_string(k), &b, fill(), "roster_frame", palette::kGold);
         mark.get<RectTransform>()->size = {128, 98};
         rosterMark.frames.push_back(&mark);
+        rosterMark.locks.push_back(&badge);
     }
+    // On the chest of the driver figure, so the figure itself reads as locked.
     GameObject& lockchar =
-        picture(e, "DriverLock", &driverPanel, centred(250, -60, 80, 80), "padlock", palette::kGold);
+        picture(e, "DriverLock", &driverPanel, centred(0, -75, 110, 110), "round_button", kLockDisc);
+    picture(e, "DriverLockIcon", &lockchar, centred(0, 0, 76, 76), "padlock", palette::kGold);
+    rosterMark.bigLock = &lockchar;
     GameObject& buyDriver = button(
         e, std::string(names::BuyDriver), &driverPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "",
         [&garage] { garage.buy_Char(); }, palette::kButton);
@@ -278,7 +304,7 @@ void buildCarSelectionScene(Engine& e) {
             garage.carselection();
         },
         palette::kButtonGreen);
-    button(
+    GameObject& driversBack = button(
         e, std::string(names::DriversBack), &driverPanel, {{0.0f, 1.0f}, {110, -60}, {160, 70}}, "BACK",
         [&garage] {
             garage.backcarmenu();
@@ -359,6 +385,38 @@ void buildCarSelectionScene(Engine& e) {
     GameObject& loading = menu::loadingOverlay(e, &root);
     menu::audio(e, "GarageAmbience", "garage_hum");
 
+    // ---- on a window taller than wide ----
+    // The canvas is 1280 units across and much taller than 720: the garage grows its widgets
+    // into the height. The title, the coins, the car's name and its stats stack at the top;
+    // the buttons sit in a larger row along the bottom edge with the hints above them; the
+    // popups widen to nearly the whole width.
+    const Vec2 top{0.5f, 0.0f}, middle{0.5f, 0.5f}, bottomLeft{0.0f, 1.0f}, bottomRight{1.0f, 1.0f};
+    constexpr float kGrow = 1.6f;
+    inPortrait(title, top, {0, 70}, kGrow);
+    inPortrait(*set.button, {0.0f, 0.0f}, {70, 65}, kGrow);
+    if (coinBox) inPortrait(*coinBox, {1.0f, 0.0f}, {-200, 65}, kGrow);
+    inPortrait(nameRow, top, {0, 175}, kGrow);
+    inPortrait(stats, top, {0, 420}, kGrow);
+    inPortrait(previous, middle, {-400, 0}, 1.5f);
+    inPortrait(next, middle, {400, 0}, 1.5f);
+    inPortrait(lock, middle, {0, -40}, 1.5f);
+    inPortrait(priceTag, middle, {0, 230}, kGrow);
+    inPortrait(otherhand, middle, {400, 130}, 1.5f);
+    for (GameObject* left : {&drivers, &driversBack})
+        inPortrait(*left, bottomLeft, {175, -95}, kGrow);
+    for (GameObject* right : {&play, &buy, &buyDriver, &driverOk})
+        inPortrait(*right, bottomRight, {-205, -95}, kGrow);
+    for (GameObject* watch : {&watchCar, &watchDriver})
+        inPortrait(*watch, bottomRight, {-640, -95}, kGrow);
+    inPortrait(touchtoplay, bottomRight, {-205, -215}, kGrow);
+    inPortrait(touchtobuy, bottomRight, {-430, -215}, kGrow);
+    inPortrait(firsthand, bottomRight, {-450, -100}, kGrow);
+    inPortrait(roster, {0.5f, 1.0f}, {0, -270}, 1.25f);
+    inPortrait(lockchar, middle, {0, -90}, 1.3f);
+    inPortrait(rewardScreen, middle, {0, 10}, 1.25f);
+    inPortrait(successPanel, middle, {0, 0}, kGrow);
+    inPortrait(*set.panel, middle, {0, 0}, kGrow);
+
     // ---- the garage's fields ----
     garage.cars = cars;
     for (const CarEntry& c : content.cars) {
@@ -394,6 +452,7 @@ void buildCarSelectionScene(Engine& e) {
     garage.SettingsUI = set.panel;
     garage.UI_select = &select;
     garage.play_btnchar = &play;
+    garage.popups = {&rewardScreen, &successPanel, set.panel};
     garage.displayno = 0;
     garage.displayselect = false;
 

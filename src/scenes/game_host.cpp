@@ -4,6 +4,7 @@
 
 #include "platform/store/sqlite_store.h"
 #include "scenes/scenes.h"
+#include "state/mode_names.h"
 #include "state/scene_names.h"
 
 namespace ht {
@@ -18,8 +19,12 @@ GameHost::GameHost(ProgressStore& store, HostOptions options)
     if (!records_) {
         if (auto* save = dynamic_cast<SqliteStore*>(&store_)) {
             std::string report;
-            ownRecords_ = SqliteRecordStore::open(*save, report);
-            if (!ownRecords_) std::cerr << "hangtime: " << report << "\n";
+            if (auto opened = SqliteRecordStore::open(*save, report)) {
+                opened->setLevelNames(levelName);
+                ownRecords_ = std::move(opened);
+            } else {
+                std::cerr << "hangtime: " << report << "\n";
+            }
         }
         if (!ownRecords_) ownRecords_ = std::make_unique<MemoryRecordStore>();
         records_ = ownRecords_.get();

@@ -23,20 +23,13 @@
 #include "platform/vehicle/follow_camera.h"
 #include "scenes/gameplay_scene.h"
 #include "state/keys.h"
+#include "state/mode_names.h"
 #include "state/race_runs.h"
 #include "state/scene_names.h"
 
 namespace ht {
 
 namespace {
-
-const char* modeName(int mode) {
-    return mode == kModeRamps ? "Ramps" : "Stunts";
-}
-
-std::string levelName(int mode, int level) {
-    return std::string(modeName(mode)) + " level " + std::to_string(level + 1);
-}
 
 constexpr Colour kGhostTint{0.55f, 0.85f, 1.0f, 0.45f};
 

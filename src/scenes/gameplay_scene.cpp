@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "gameplay/car_triggers.h"
@@ -32,6 +33,7 @@
 #include "scenes/race_cars.h"
 #include "scenes/scenes.h"
 #include "state/keys.h"
+#include "state/mode_names.h"
 
 namespace ht {
 
@@ -143,10 +145,6 @@ using ui::label;
 
 // ---------------------------------------------------------------- levels
 
-const char* modeName(int mode) {
-    return mode == 0 ? "Ramps" : "Stunts";
-}
-
 struct BuiltLevel {
     GameObject* layout = nullptr;
     GameObject* navmesh = nullptr;
@@ -242,6 +240,8 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         w.setLocalPosition(p);
     }
 
+    // Every car of the level is measured along the same line, so the places compare like with like.
+    const auto way = std::make_shared<const CourseWay>(drivenLine(level));
     for (const LevelOpponent& op : level.opponents) {
         PlayCar look;
         look.look = opponentLook(op.tag, op.colour);
@@ -251,6 +251,7 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         GameObject& car = makeCar(e, "Opponent_" + id + "_" + op.tag, op.tag, look, &layout, marker);
         car.setLocalPosition(op.start.position);
         car.setLocalRotation(rotationOf(op.start));
+        car.get<AiCarUIdisplay>()->way = way;
         auto* vc = car.get<VehicleController>();
         vc->boostEnabled = op.boost;
         auto& driver = car.add<AIDriver>(op.path.empty() ? level.path : op.path, false);
@@ -557,6 +558,8 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
 
     // ---- cars
     const auto& carList = playCars(e);
+    const auto playerWay =
+        parts.levelData ? std::make_shared<const CourseWay>(drivenLine(*parts.levelData)) : nullptr;
     GameObject& garage = e.create("Cars");
     GameObject* showcase = nullptr;
     buildShowcase(e, garage, parts.levelData, showcase);
@@ -572,6 +575,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
             car.setPosition(parts.levelData->spawn.position);
             car.setRotation(rotationOf(parts.levelData->spawn));
             autopilot.waypoints = parts.levelData->path;
+            car.get<AiCarUIdisplay>()->way = playerWay;
             autopilot.maxSpeed = 200;
         }
         gp.cars.push_back(&car);

@@ -13,6 +13,7 @@
 #include "menus/mode_selection_script.h"
 #include "platform/render/render.h"
 #include "scenes/scenes.h"
+#include "state/mode_names.h"
 
 namespace ht {
 
@@ -21,12 +22,13 @@ namespace {
 using namespace ui;
 
 // A mode card: picture, name, a line of description, and its two buttons.
-void modeCard(Engine& e, GameObject* parent, const std::string& name, float x, Colour colour,
-              const std::string& title, const std::string& blurb, std::string_view mainButton,
-              std::function<void()> onMain, std::string_view quickButton, std::function<void()> onQuick) {
+void modeCard(Engine& e, GameObject* parent, int mode, float x, Colour colour, const std::string& blurb,
+              std::string_view mainButton, std::function<void()> onMain, std::string_view quickButton,
+              std::function<void()> onQuick) {
+    const std::string name = modeName(mode), title = modeTitle(mode);
     GameObject& card = panel(e, name + "Card", parent, centred(x, 10, 440, 470), palette::kPanel);
     picture(e, name + "Picture", &card, {{0.5f, 0.0f}, {0, 150}, {380, 210}},
-            name == "Ramps" ? "mode_ramps" : "mode_stunts", colour);
+            std::string("mode_") + modeWord(mode), colour);
     text(e, name + "Title", &card, {{0.5f, 0.0f}, {0, 290}, {380, 50}}, title, 40, palette::kGold);
     text(e, name + "Blurb", &card, {{0.5f, 0.0f}, {0, 335}, {400, 30}}, blurb, 20, palette::kTextDim);
     button(e, std::string(mainButton), &card, {{0.5f, 1.0f}, {-55, -55}, {260, 76}}, "PLAY " + title,
@@ -50,11 +52,11 @@ void buildTryRoomScene(Engine& e) {
     auto& mode = controller.add<modeSelectionScript>();
 
     modeCard(
-        e, &root, "Ramps", -250, palette::kButton, "RAMPS", "Big ramps, long jumps, hard landings",
+        e, &root, kModeRamps, -250, palette::kButton, "Big ramps, long jumps, hard landings",
         buttons::mode::Ramps, [&mode] { mode.Ramps(); }, buttons::mode::QuickRamps,
         [&mode] { mode.freeRoam(); });
     modeCard(
-        e, &root, "Stunts", 250, palette::kButtonBlue, "STUNTS", "Narrow tracks high above the ground",
+        e, &root, kModeStunts, 250, palette::kButtonBlue, "Narrow tracks high above the ground",
         buttons::mode::Stunts, [&mode] { mode.stunts(); }, buttons::mode::QuickStunts,
         [&mode] { mode.Tutorial(); });
     button(

@@ -109,6 +109,7 @@ TEST_F(HeadlessDoor, ACorruptSaveIsMovedAsideAndReported) {
 // A level driven to the end leaves its best time; --records lists it and --replay plays the
 // stored run back to the same time, to the step.
 TEST_F(HeadlessDoor, RecordsListsTheBestTimeAndReplayReachesItToTheStep) {
+    ASSERT_EQ(run({"--frames", "1"}), 0);
     EXPECT_EQ(run({"--records"}), 0);
     EXPECT_EQ(out.str(), "no best times yet\n");
     ASSERT_EQ(
@@ -151,6 +152,59 @@ TEST_F(HeadlessDoor, RecordsListsTheBestTimeAndReplayReachesItToTheStep) {
     EXPECT_NE(out.str().find("(set on an earlier version of the level)"), std::string::npos) << out.str();
     EXPECT_EQ(run({"--replay", "ramps:1"}), 1);
     EXPECT_NE(err.str().find("earlier version of the level"), std::string::npos) << err.str();
+}
+
+// Listing and replaying only read: a save path that names nothing is refused in one line naming
+// it, and no save (nor its folder) comes into being.
+TEST_F(HeadlessDoor, RecordsAndReplayOfAMissingSaveAreRefusedAndCreateNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        std::filesystem::path save;
+        const char* nothing;
+    };
+    const Case cases[] = {
+        {{"--records"}, dir / "typo.db", "no best times to list"},
+        {{"--records"}, dir / "no_such_folder" / "save.db", "no best times to list"},
+        {{"--replay", "ramps:1"}, dir / "typo.db", "no best run to replay"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless", "--save", c.save.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto parsed = parseCommandLine(args);
+        ASSERT_FALSE(parsed.error);
+        out.str("");
+        err.str("");
+        EXPECT_EQ(runHeadless(parsed.options, out, err), 1) << c.save;
+        EXPECT_EQ(err.str(), "hangtime: there is no save at " + c.save.string() + "; " + c.nothing + "\n");
+        EXPECT_EQ(out.str(), "");
+        EXPECT_TRUE(std::filesystem::is_empty(dir)) << "nothing is created for " << c.save;
+    }
+}
+
+// With no --save, the default save missing means nothing has been played yet: the list says so
+// and succeeds, a replay has nothing to show; either way no save comes into being.
+TEST_F(HeadlessDoor, RecordsWithoutADefaultSaveSayNothingPlayedAndCreateNothing) {
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string kept = before ? before : "";
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    const auto runDefault = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "--headless");
+        auto parsed = parseCommandLine(args);
+        EXPECT_FALSE(parsed.error);
+        out.str("");
+        err.str("");
+        return runHeadless(parsed.options, out, err);
+    };
+    EXPECT_EQ(runDefault({"--records"}), 0);
+    EXPECT_EQ(out.str(), "no best times yet\n");
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(runDefault({"--replay", "ramps:1"}), 1);
+    EXPECT_NE(err.str().find("no best time of"), std::string::npos) << err.str();
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    if (before)
+        ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 // A small file system of its own, mounted for the test (root only) and filled up.

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/physics/physics_world.h"
 #include "platform/render/render.h"
+#include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/vehicle_fixture.h"
 
 namespace ht {
@@ -73,6 +75,59 @@ TEST_F(KitDrive, ACarAtSpeedGoesRoundTheLoopWithoutSteeringAndDrivesOn) {
     EXPECT_LT(side, 3.0f) << "at " << p.x << ", " << p.z;
     EXPECT_GT(c.gameObject().up().y, 0.9f);
     EXPECT_EQ(c.wheelsOnGround(), 4);
+}
+
+// The follow camera through the loop: it keeps its distance, never sits inside the loop or
+// loses the car from the picture, keeps the world's up, and is back behind the car after it.
+TEST_F(KitDrive, TheFollowCameraKeepsTheCarInViewRoundTheLoop) {
+    LevelPiece loop = piece(K::Loop, {8, 18, 18});
+    loop.offset = 10;
+    const float yaw = loopEntryYaw(loop);
+    FollowCamera* fc = nullptr;
+    build([&](Engine& e) {
+        floor(e, 0.0f, {300, 1, 300});
+        place(e, loop, {0, 0, 0});
+        GameObject& car = createCar(e, "Car");
+        GameObject& cam = e.create("Camera");
+        cam.add<Camera>().fieldOfView = 70;
+        fc = &cam.add<FollowCamera>();
+        fc->setPlayerCar(car.get<VehicleController>());
+    });
+    const Quat q = Quat::euler(0, yaw, 0);
+    VehicleController& c = rolling(q * Vec3{0, 0.5f, -40}, yaw, 95);
+    c.throttleInput = 1;
+    steps(1);
+    fc->snap();
+    PhysicsWorld& world = *PhysicsWorld::of(engine);
+    const auto solid = static_cast<std::uint16_t>(CollisionGroup::Static);
+    float nearest = 1e9f, widestAngle = 0, lowestUp = 1;
+    int hidden = 0, inLoop = 0;
+    bool sawSide = false;
+    for (int i = 0; i < 60 * 5; ++i) {
+        steps(1);
+        const GameObject& cam = fc->gameObject();
+        const Vec3 mid = c.gameObject().transformPoint({0, 0.5f, 0});
+        const Vec3 toCar = mid - cam.position();
+        sawSide = sawSide || fc->sideView();
+        lowestUp = std::min(lowestUp, cam.up().y);
+        if (c.gameObject().position().y < 1.5f) continue; // on the floor before and after
+        ++inLoop;
+        nearest = std::min(nearest, toCar.length());
+        widestAngle = std::max(widestAngle, std::acos(dot(toCar.normalized(), cam.forward())) * kRad2Deg);
+        if (world.raycast(cam.position(), mid, solid)) ++hidden;
+    }
+    ASSERT_GT(inLoop, 30);
+    EXPECT_TRUE(sawSide);
+    EXPECT_GT(nearest, 5.0f) << "not tight against the car";
+    EXPECT_LT(widestAngle, 30.0f)
+        << "the car stays well inside the picture (half the view is 35 degrees high)";
+    EXPECT_LT(hidden, inLoop / 10) << "the loop seldom hides the car: " << hidden << " of " << inLoop;
+    EXPECT_GT(lowestUp, 0.5f) << "the world's up stays up";
+    steps(120);
+    EXPECT_FALSE(fc->sideView());
+    EXPECT_LT(fc->sideBlend(), 0.05f);
+    const Vec3 behind = c.gameObject().position() - fc->gameObject().position();
+    EXPECT_GT(dot(behind, c.gameObject().forward()), 0.8f * behind.length()) << "back behind the car";
 }
 
 TEST_F(KitDrive, TheAutopilotTakesTheLoopOnWaypointsLaidOnTheGround) {

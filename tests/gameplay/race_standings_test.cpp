@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "gameplay/level_file.h"
 #include "gameplay/tags.h"
 #include "platform/anim/animator.h"
 #include "platform/store/memory_store.h"
@@ -218,6 +223,153 @@ TEST(Standings, LapLabelShowsTheScenesCounts) {
     engine.loadSceneNow("s");
     engine.frame(1 / 60.0f);
     EXPECT_EQ(t->text, "1/3");
+}
+
+// ---- measured along the racing line
+
+// A small course with a loop (radius 9) at z = 100 that climbs over its own entry and comes down
+// 10 m to the right, then on to the finish at z = 200. As in the level files, the racing line
+// gives only the loop's entry, top and exit, so its way up stands right over its way in.
+LevelData loopCourse() {
+    LevelData level;
+    level.path = {{0, 0, 0}, {0, 0, 100}, {5, 16.5f, 100}, {10, 0, 120}, {10, 0, 200}};
+    LevelPiece loop;
+    loop.kind = LevelPiece::Kind::Loop;
+    loop.pose.position = {0, 0, 100};
+    loop.size = {8, 18, 18};
+    loop.offset = 10;
+    level.pieces.push_back(loop);
+    return level;
+}
+
+// The loop's road at `a` radians round it (0 the entry, pi the top, 2 pi the exit), a little
+// above it where a car's middle rides.
+Vec3 onLoop(float a) {
+    constexpr float r = 9, ride = 0.5f;
+    return {10 * a / (2 * kPi), r - (r - ride) * std::cos(a), 100 + (r - ride) * std::sin(a)};
+}
+
+// How far back the place of a car driven once round the loop ever goes.
+float worstStepBack(const CourseWay& way) {
+    CourseWay::Place place = way.nearest({0, 0.5f, 90});
+    float best = place.along, worst = 0;
+    for (int i = 0; i <= 200; ++i) {
+        place = way.follow(onLoop(2 * kPi * static_cast<float>(i) / 200), place);
+        worst = std::max(worst, best - place.along);
+        best = std::max(best, place.along);
+    }
+    return worst;
+}
+
+TEST(CourseWay, MovesOnThroughALoopThatFoldsTheLineOverItself) {
+    EXPECT_GT(worstStepBack(CourseWay(loopCourse().path)), 5.0f)
+        << "on the file's line alone a car on the way down is taken for one on the way up";
+    const CourseWay way(drivenLine(loopCourse()));
+    EXPECT_LT(worstStepBack(way), 0.3f);
+    // Out of the loop, driving on, then put back at a checkpoint far behind.
+    CourseWay::Place place = way.nearest({0, 0.5f, 95});
+    for (int i = 0; i <= 100; ++i)
+        place = way.follow(onLoop(2 * kPi * static_cast<float>(i) / 100), place);
+    const float loopEnd = place.along;
+    EXPECT_NEAR(loopEnd, 100 + 2 * kPi * 9, 3.0f) << "round the loop's road";
+    place = way.follow({10, 0.5f, 110}, place);
+    EXPECT_NEAR(place.along, loopEnd + 10, 0.1f);
+    place = way.follow({0, 0.5f, 40}, place);
+    EXPECT_NEAR(place.along, 40, 0.01f);
+    EXPECT_EQ(place.segment, 0u);
+}
+
+TEST(CourseWay, RunsOnStraightBeforeTheStartAndAfterTheEnd) {
+    const CourseWay way(drivenLine(loopCourse()));
+    EXPECT_NEAR(way.nearest({-2, 0, -40}).along, -40, 0.01f) << "the grid behind the first point";
+    EXPECT_NEAR(way.nearest({10, 0, 230}).along, way.length() + 30, 0.01f) << "the run-out";
+    EXPECT_NEAR(way.nearest({10, 0, 230}).off, 0, 0.01f);
+    const CourseWay none({{1, 2, 3}});
+    EXPECT_TRUE(none.empty());
+    EXPECT_FLOAT_EQ(none.nearest({5, 5, 5}).along, 0);
+}
+
+class StandingsOnALoop : public ::testing::Test {
+protected:
+    MemoryStore store;
+    Engine engine;
+    GameObject *player = nullptr, *ai1 = nullptr, *ai2 = nullptr;
+    positiondisplay* pd = nullptr;
+    Text* label = nullptr;
+
+    void SetUp() override {
+        engine.provide<ProgressStore>(&store);
+        engine.registerScene("race", [this](Engine& e) {
+            GameObject& finish = e.create("Finish");
+            finish.setTag(std::string(tags::FinishPlace));
+            finish.setPosition({10, 1, 200});
+            const auto way = std::make_shared<const CourseWay>(drivenLine(loopCourse()));
+            auto car = [&](const char* name, std::string_view tag, Vec3 at) {
+                GameObject& c = e.create(name);
+                c.setTag(std::string(tag));
+                c.add<AiCarUIdisplay>().way = way;
+                c.setPosition(at);
+                return &c;
+            };
+            player = car("Player", tags::Player, {0, 0, 0});
+            ai1 = car("Ai1", tags::AIPlayer1, {-2, 0, -18});
+            ai2 = car("Ai2", tags::AIPlayer2, {2, 0, -40});
+            GameObject& pdo = e.create("PD");
+            pdo.setTag(std::string(tags::PD));
+            pd = &pdo.add<positiondisplay>();
+            label = &pdo.add<Text>();
+            pd->pos_text = label;
+            pd->playercar = player->get<AiCarUIdisplay>();
+        });
+        engine.loadSceneNow("race");
+        engine.frame(1 / 60.0f);
+        pd->startRace();
+    }
+    // Drives a car to `to` in steps of about a metre, a frame each, as a car on the road goes.
+    void drive(GameObject& car, const std::vector<Vec3>& route) {
+        for (Vec3 to : route) {
+            const Vec3 from = car.position();
+            const int n = std::max(1, static_cast<int>(distance(from, to)));
+            for (int i = 1; i <= n; ++i) {
+                car.setPosition(lerp(from, to, static_cast<float>(i) / static_cast<float>(n)));
+                engine.frame(1 / 60.0f);
+            }
+        }
+    }
+    static std::vector<Vec3> intoLoop(float a) {
+        std::vector<Vec3> r{{0, 0, 99}};
+        for (float t = 0; t < a; t += 0.05f)
+            r.push_back(onLoop(t));
+        r.push_back(onLoop(a));
+        return r;
+    }
+};
+
+// The player is on the loop's way down, an opponent behind on its way up: nearer the finish
+// in a straight line (and on the line's nearest point), but behind on the road.
+TEST_F(StandingsOnALoop, PlayerOnTheWayDownLeadsAnOpponentOnTheWayUp) {
+    drive(*ai2, {{2, 0, 50}});
+    drive(*ai1, intoLoop(0.75f * kPi));
+    drive(*player, intoLoop(1.25f * kPi));
+    EXPECT_LT(distance(ai1->position(), {10, 1, 200}), distance(player->position(), {10, 1, 200}));
+    EXPECT_EQ(label->text, "1st");
+    drive(*ai1, intoLoop(1.6f * kPi)); // overtakes in the loop
+    EXPECT_EQ(label->text, "2nd");
+    drive(*player, {{0, 0.5f, 40}}); // fell and was put back at a checkpoint
+    EXPECT_EQ(label->text, "3rd");
+    const auto* tracker = player->get<AiCarUIdisplay>();
+    EXPECT_NEAR(tracker->left, tracker->way->length() - 40, 0.5f);
+}
+
+// The opponents start 18 m and 40 m behind the player; shares of each car's own way would
+// rank an opponent a few metres behind the player ahead of it.
+TEST_F(StandingsOnALoop, CarsOnOneRoadAreRankedByWhoIsAhead) {
+    drive(*player, {{0, 0, 30}});
+    drive(*ai2, {{2, 0, 25}});
+    drive(*ai1, {{-2, 0, 20}});
+    EXPECT_EQ(label->text, "1st");
+    auto* p = player->get<AiCarUIdisplay>();
+    EXPECT_FLOAT_EQ(p->carUIvalue, p->left / p->mydistance);
 }
 
 } // namespace

@@ -256,6 +256,40 @@ TEST(Garage, BrowsingStopsAtBothEndsAndStoresNothing) {
     EXPECT_TRUE(shown(w.g->otherhand));
 }
 
+// The daily reward pops up over the garage on a first start: the hint and the hand that lead to
+// PLAY wait under no popup, during the opening parade as after it, and come back when it goes.
+TEST(Garage, TheHintsAndHandsHideWhileAPopupIsUp) {
+    Garage w(3);
+    GameObject& daily = w.object("DailyReward");
+    GameObject& settings = w.object("SettingsPopup", false);
+    w.g->popups = {&daily, &settings};
+    w.frames(1);
+    for (const char* when : {"during the parade", "after it"}) {
+        EXPECT_FALSE(shown(w.g->touchtoplay)) << when;
+        EXPECT_FALSE(shown(w.g->firsthand)) << when;
+        daily.setActive(false);
+        w.frames(1);
+        EXPECT_TRUE(shown(w.g->touchtoplay)) << when;
+        EXPECT_TRUE(shown(w.g->firsthand)) << when;
+        settings.setActive(true);
+        w.frames(1);
+        EXPECT_FALSE(shown(w.g->touchtoplay)) << when;
+        settings.setActive(false);
+        daily.setActive(true);
+        w.finishParade();
+    }
+    // A locked car on display: the buying hint follows the same rule.
+    w.g->NextCar();
+    w.frames(1);
+    EXPECT_FALSE(shown(w.g->touchtobuy));
+    EXPECT_FALSE(shown(w.g->otherhand));
+    daily.setActive(false);
+    w.frames(1);
+    EXPECT_TRUE(shown(w.g->touchtobuy));
+    EXPECT_TRUE(shown(w.g->otherhand));
+    EXPECT_FALSE(shown(w.g->touchtoplay));
+}
+
 TEST(Garage, TheParadeShowsEveryCarThenHandsOverToTheSelection) {
     Garage w(4);
     w.frames(1);

@@ -34,6 +34,7 @@ public:
         writes.emplace_back(key);
         inner_.setFloat(key, value);
     }
+    std::uint64_t changeCount() const override { return inner_.changeCount(); }
     std::vector<StoredEntry> entries() const override { return inner_.entries(); }
     std::vector<std::string> writes;
 

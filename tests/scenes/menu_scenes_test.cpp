@@ -222,6 +222,34 @@ TEST(MenuScenes, TheGarageNamesTheCarOnDisplayAndItsPlaceInTheLineUp) {
     EXPECT_EQ(name->text, upper(cars[0].name) + "   1/24");
 }
 
+// A driver not yet owned shows it twice over: a padlock on its roster card and, on display, a
+// padlock on the figure in a darkened suit. Buying the driver takes both away.
+TEST(MenuScenes, ALockedDriverCarriesItsPadlockOnItsCardAndItsFigure) {
+    test::Game g;
+    g.store.setInt("TotalCoins", 100000);
+    g.startAt(scenes::CarSelection);
+    g.seconds(6.0f); // the drivers button comes after the opening parade of cars
+    ASSERT_TRUE(g.press(buttons::garage::Drivers));
+    ASSERT_TRUE(g.press(buttons::garage::driver(2)));
+    g.frames(2);
+    EXPECT_FALSE(g.visible("DriverLockBadge0")) << "driver 0 is always owned";
+    for (int k = 1; k < 7; ++k)
+        EXPECT_TRUE(g.visible("DriverLockBadge" + std::to_string(k))) << k;
+    EXPECT_TRUE(g.visible("DriverLock"));
+    const MeshLook* torso = g.object("DriverTorso")->get<MeshLook>();
+    const Colour suit = garageContent(*g.e).characters[2].suit;
+    EXPECT_LT(torso->colour.r + torso->colour.g + torso->colour.b, (suit.r + suit.g + suit.b) * 0.5f);
+
+    ASSERT_TRUE(g.press(buttons::garage::BuyDriver));
+    g.frames(2);
+    EXPECT_EQ(g.getInt("Char2"), 1);
+    EXPECT_FALSE(g.visible("DriverLockBadge2"));
+    EXPECT_TRUE(g.visible("DriverLockBadge3"));
+    EXPECT_FALSE(g.visible("DriverLock"));
+    EXPECT_FLOAT_EQ(torso->colour.r, suit.r);
+    EXPECT_FLOAT_EQ(torso->colour.g, suit.g);
+}
+
 TEST(MenuScenes, TheGarageHasOneCameraThatOrbitsTheTurntable) {
     test::Game g;
     g.startAt(scenes::CarSelection);

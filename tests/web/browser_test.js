@@ -2,7 +2,8 @@
 // The page must reach the garage; touch taps go garage -> mode -> level -> race, where two
 // fingers hold the gas and a steering button at once; each screen's picture is saved and must
 // show something; the browser is then closed and opened again on the same profile, and the
-// coins and progress written in the first visit must still be there.
+// coins and progress written in the first visit must still be there. A gamepad drives the car
+// too, and on a phone's dense screen the canvas and the 3D scene keep to their pixel budgets.
 //
 // With EXPECTED_AUTOPLAY (the native build's lines of a seeded autoplay, throughput line aside)
 // the same autoplay also runs inside the page and must print the same lines.
@@ -91,6 +92,28 @@ function content(png) {
 }
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
+
+// Given to a page before it loads: navigator.getGamepads() with one standard gamepad, there
+// once window.testPad.connect() announced it; window.testPad.press(button, down) moves a button.
+function fakeGamepad() {
+  const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+  const pad = { id: 'Test gamepad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+                axes: [0, 0, 0, 0], buttons, timestamp: 1 };
+  let connected = false;
+  navigator.getGamepads = () => (connected ? [pad] : []);
+  window.testPad = {
+    connect() {
+      connected = true;
+      const e = new Event('gamepadconnected');
+      e.gamepad = pad;
+      window.dispatchEvent(e);
+    },
+    press(i, down) {
+      buttons[i] = { pressed: down, touched: down, value: down ? 1 : 0 };
+      pad.timestamp += 1;
+    },
+  };
+}
 
 async function visit(browser, url, visitNo, steps, before) {
   const page = await browser.newPage();
@@ -210,12 +233,25 @@ async function visit(browser, url, visitNo, steps, before) {
         for (let i = 0; i < 25; ++i) { await sleep(100); keyTop = Math.max(keyTop, await g.speed()); }
         await g.page.keyboard.up('ArrowUp');
         check(keyTop > slow + 5, `the arrow key drives the car (${slow.toFixed(0)} -> ${keyTop.toFixed(0)} km/h)`);
+        // A gamepad (the browser's Gamepad API, here a stand-in the page was given): B brakes, A
+        // is the gas.
+        await g.page.evaluate('window.testPad.connect()');
+        await sleep(300);
+        await g.page.evaluate('window.testPad.press(1, true)');
+        await sleep(1500);
+        await g.page.evaluate('window.testPad.press(1, false)');
+        const padSlow = await g.speed();
+        await g.page.evaluate('window.testPad.press(0, true)');
+        let padTop = 0;
+        for (let i = 0; i < 25; ++i) { await sleep(100); padTop = Math.max(padTop, await g.speed()); }
+        await g.page.evaluate('window.testPad.press(0, false)');
+        check(padTop > padSlow + 5, `the gamepad's A button drives the car (${padSlow.toFixed(0)} -> ${padTop.toFixed(0)} km/h)`);
       }
       // Every write is handed to IndexedDB; wait for the last one to land.
       await g.page.waitForFunction('Module.htSyncCount > 0', { timeout: 10000 }).catch(() => {});
       await sleep(1500);
       check(!(await g.page.evaluate('Module.htSaveError || ""')), 'the save is stored in IndexedDB');
-    });
+    }, page => page.evaluateOnNewDocument(fakeGamepad));
     await browser.close();
 
     browser = await launch();
@@ -226,6 +262,19 @@ async function visit(browser, url, visitNo, steps, before) {
       const again = await g.int('TotalCoins');
       check(again === coins, `the coins are still there (${again} of ${coins})`);
       check(await g.int('Claim_Day1') === claimed, 'the claimed reward is still claimed');
+      // A phone with three pixels per CSS pixel, held upright and then turned: the canvas gets
+      // two per CSS pixel, the 3D scene about 1280x720 of them.
+      for (const [w, h, name] of [[412, 915, '6-phone-upright'], [915, 412, '7-phone-turned']]) {
+        await g.page.setViewport({ width: w, height: h, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+        await sleep(1500);
+        const c = await g.page.evaluate('[Module.canvas.width, Module.canvas.height, Module._ht_scene_scale()]');
+        const scenePixels = Math.round(c[0] * c[2]) * Math.round(c[1] * c[2]);
+        check(c[0] === 2 * w && c[1] === 2 * h,
+              `${w}x${h} at 3 pixels per CSS pixel: the canvas is ${c[0]}x${c[1]} (two per CSS pixel)`);
+        check(c[2] > 0 && scenePixels <= 1280 * 720 * 1.02 && scenePixels >= 1280 * 720 * 0.5,
+              `${w}x${h}: the 3D scene is drawn at ${(c[2] * 100).toFixed(0)}% (${scenePixels} pixels)`);
+        await g.shot(name);
+      }
     });
 
     if (expectedAutoplay) {

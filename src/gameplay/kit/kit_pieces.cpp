@@ -433,6 +433,16 @@ private:
 
 } // namespace
 
+std::vector<Vec3> loopRoad(const LevelPiece& p, int samples) {
+    std::vector<Vec3> out;
+    const float r = p.size.y / 2;
+    for (int i = 0; i < samples; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(std::max(samples - 1, 1));
+        out.push_back({p.offset * a / (2 * kPi), r - r * std::cos(a), r * std::sin(a)});
+    }
+    return out;
+}
+
 float loopEntryYaw(const LevelPiece& p) {
     return std::atan2(p.offset, kPi * p.size.y) * kRad2Deg;
 }

@@ -45,6 +45,10 @@ struct KitPose {
 // out of a loop without steering: the loop's road is a helix on its circle.
 [[nodiscard]] float loopEntryYaw(const LevelPiece& loop);
 
+// The middle of a loop's road from its entry to its exit, `samples` points in the piece's own
+// frame (the first is the entry at the origin).
+[[nodiscard]] std::vector<Vec3> loopRoad(const LevelPiece& loop, int samples);
+
 // Gives the piece object (already placed at the piece's pose) its look and collider, and for a
 // moving piece a kinematic child driven by the level's clock.
 void addKitPiece(Engine& e, GameObject& pieceObject, const LevelPiece& piece);

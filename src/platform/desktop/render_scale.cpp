@@ -4,6 +4,19 @@
 
 namespace ht {
 
+void RenderScale::enterScreen(const std::string& name) {
+    if (name == screen_) return;
+    State& left = screens_[screen_];
+    left = state_;
+    // A step still on trial was never shown to help: the screen keeps the one before it.
+    if (before_) --left.step;
+    before_.reset();
+    recent_.clear();
+    auto it = screens_.find(name);
+    state_ = it != screens_.end() ? it->second : State{};
+    screen_ = name;
+}
+
 void RenderScale::frameTook(double seconds) {
     recent_.push_back(seconds);
     if (static_cast<int>(recent_.size()) < kWindow) return;
@@ -12,25 +25,26 @@ void RenderScale::frameTook(double seconds) {
     const double typical = recent_[kWindow / 2];
     recent_.clear();
     const int last = static_cast<int>(kSteps.size()) - 1;
+    int& step = state_.step;
     if (before_) {
         const double was = *before_;
         before_.reset();
         if (typical > was * 0.92) {
-            --step_;
-            holdOff_ = nextHoldOff_;
-            nextHoldOff_ = std::min(nextHoldOff_ * 2, 640);
+            --step;
+            state_.holdOff = state_.nextHoldOff;
+            state_.nextHoldOff = std::min(state_.nextHoldOff * 2, 640);
             return;
         }
     }
-    if (holdOff_ > 0) --holdOff_;
-    if (typical > budget_ * 1.15 && step_ < last && holdOff_ == 0) {
-        ++step_;
+    if (state_.holdOff > 0) --state_.holdOff;
+    if (typical > budget_ * 1.15 && step < last && state_.holdOff == 0) {
+        ++step;
         before_ = typical;
-    } else if (step_ > 0) {
+    } else if (step > 0) {
         // Up only when the frame would keep its budget even if all of it grew with the pixels.
-        const double grow = static_cast<double>(kSteps[static_cast<std::size_t>(step_ - 1)] /
-                                                kSteps[static_cast<std::size_t>(step_)]);
-        if (typical * grow * grow < budget_ * 0.85) --step_;
+        const double grow = static_cast<double>(kSteps[static_cast<std::size_t>(step - 1)] /
+                                                kSteps[static_cast<std::size_t>(step)]);
+        if (typical * grow * grow < budget_ * 0.85) --step;
     }
 }
 

@@ -202,6 +202,8 @@ uniform sampler2D uScene;
 uniform sampler2D uHistory;
 uniform float uAmount;
 uniform float uHistoryWeight;
+uniform vec4 uCarBox;  // the player's car's box on the picture: no trail there
+uniform vec2 uFeather; // 1 / the box's soft border
 out vec4 fragColour;
 void main() {
     vec2 toCentre = vec2(0.5) - vUv;
@@ -209,15 +211,90 @@ void main() {
     for (int i = 0; i < 6; ++i) streak += texture(uScene, vUv + toCentre * (float(i) * 0.012 * uAmount)).rgb;
     streak /= 6.0;
     vec3 hist = texture(uHistory, vUv).rgb;
-    fragColour = vec4(mix(streak, hist, uHistoryWeight), 1.0);
+    vec2 inside = min(vUv - uCarBox.xy, uCarBox.zw - vUv) * uFeather;
+    float trail = uHistoryWeight * (1.0 - clamp(min(inside.x, inside.y), 0.0, 1.0));
+    fragColour = vec4(mix(streak, hist, trail), 1.0);
 }
 )";
 
+// The edges of the scene smoothed, at the scene's own resolution: where the brightness around
+// a pixel changes sharply, the pixel is averaged along the edge, its direction taken from the
+// four diagonal neighbours, over a span that reaches the next stair step of a shallow edge.
+// Exact reads only (nine a pixel): filtered reads and every instruction of a full-screen pass
+// cost a software renderer dearly.
+const char* kSmoothFs = R"(#version 330 core
+uniform sampler2D uPicture;
+out vec4 fragColour;
+const vec3 kLuma = vec3(0.299, 0.587, 0.114);
+ivec2 last;
+vec3 at(vec2 p) { return texelFetch(uPicture, clamp(ivec2(p), ivec2(0), last), 0).rgb; }
+void main() {
+    last = textureSize(uPicture, 0) - 1;
+    vec2 c = gl_FragCoord.xy;
+    vec3 m = at(c);
+    float lNw = dot(at(c + vec2(-1.0, 1.0)), kLuma), lNe = dot(at(c + vec2(1.0, 1.0)), kLuma);
+    float lSw = dot(at(c + vec2(-1.0, -1.0)), kLuma), lSe = dot(at(c + vec2(1.0, -1.0)), kLuma);
+    float lM = dot(m, kLuma);
+    float lMin = min(lM, min(min(lNw, lNe), min(lSw, lSe)));
+    float lMax = max(lM, max(max(lNw, lNe), max(lSw, lSe)));
+    vec2 dir = vec2((lSw + lSe) - (lNw + lNe), (lNw + lSw) - (lNe + lSe));
+    float reduce = max((lNw + lNe + lSw + lSe) * (0.25 / 8.0), 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0));
+    vec3 a = 0.5 * (at(c - dir * (1.0 / 6.0)) + at(c + dir * (1.0 / 6.0)));
+    vec3 b = a * 0.5 + 0.25 * (at(c - dir * 0.5) + at(c + dir * 0.5));
+    float lB = dot(b, kLuma);
+    fragColour = vec4((lB < lMin || lB > lMax) ? a : b, 1.0);
+}
+)";
+
+// The scene to the window, scaled up (filtered). Built with SHARP_CAR, it paints the sharp
+// scene over the blurred one where the scene's depth is no farther than the player's car,
+// inside the car's box on the screen, with the car's edges smoothed (nine filtered reads a
+// pixel, which only a patch the size of the car can afford: where the brightness changes
+// sharply, the pixel is averaged along the edge, its direction from four diagonal reads).
 const char* kPresentFs = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uPicture;
+uniform vec2 uTexel; // one of the picture's pixels, in its coordinates
 out vec4 fragColour;
-void main() { fragColour = vec4(texture(uPicture, vUv).rgb, 1.0); }
+#ifdef SHARP_CAR
+uniform sampler2D uDepth;
+uniform vec4 uCarBox;    // corners on the picture, in its coordinates
+uniform vec2 uFeather;   // 1 / the soft border's width
+uniform float uCarDepth; // depth of the car's far side
+#endif
+#ifdef SMOOTH
+const vec3 kLuma = vec3(0.299, 0.587, 0.114);
+vec3 smoothed(vec2 uv) {
+    vec3 nw = texture(uPicture, uv + vec2(-0.5, -0.5) * uTexel).rgb;
+    vec3 ne = texture(uPicture, uv + vec2(0.5, -0.5) * uTexel).rgb;
+    vec3 sw = texture(uPicture, uv + vec2(-0.5, 0.5) * uTexel).rgb;
+    vec3 se = texture(uPicture, uv + vec2(0.5, 0.5) * uTexel).rgb;
+    vec3 m = texture(uPicture, uv).rgb;
+    float lNw = dot(nw, kLuma), lNe = dot(ne, kLuma), lSw = dot(sw, kLuma), lSe = dot(se, kLuma);
+    float lM = dot(m, kLuma);
+    float lMin = min(lM, min(min(lNw, lNe), min(lSw, lSe)));
+    float lMax = max(lM, max(max(lNw, lNe), max(lSw, lSe)));
+    vec2 dir = vec2((lSw + lSe) - (lNw + lNe), (lNw + lSw) - (lNe + lSe));
+    float reduce = max((lNw + lNe + lSw + lSe) * (0.25 / 8.0), 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0)) * uTexel;
+    vec3 a = 0.5 * (texture(uPicture, uv - dir * (1.0 / 6.0)).rgb + texture(uPicture, uv + dir * (1.0 / 6.0)).rgb);
+    vec3 b = a * 0.5 + 0.25 * (texture(uPicture, uv - dir * 0.5).rgb + texture(uPicture, uv + dir * 0.5).rgb);
+    float lB = dot(b, kLuma);
+    return (lB < lMin || lB > lMax) ? a : b;
+}
+#else
+vec3 smoothed(vec2 uv) { return texture(uPicture, uv).rgb; }
+#endif
+void main() {
+#ifdef SHARP_CAR
+    vec2 inside = min(vUv - uCarBox.xy, uCarBox.zw - vUv) * uFeather;
+    float keep = clamp(min(inside.x, inside.y), 0.0, 1.0) * step(texture(uDepth, vUv).r, uCarDepth);
+    fragColour = vec4(smoothed(vUv), keep);
+#else
+    fragColour = vec4(smoothed(vUv), 1.0);
+#endif
+}
 )";
 
 int patternCode(const Texture* t) {
@@ -265,7 +342,23 @@ SceneRenderer::SceneRenderer() {
     sky_ = std::make_unique<SkyPass>();
     particleProgram_ = gl::makeProgram(kParticleVs, kParticleFs, "particles");
     blurProgram_ = gl::makeProgram(kFullscreenVs, kBlurFs, "motion blur");
-    presentProgram_ = gl::makeProgram(kFullscreenVs, kPresentFs, "scene to window");
+    auto present = [](const char* defines, const char* name) {
+        std::string fs = kPresentFs;
+        fs.insert(fs.find('\n') + 1, defines);
+        return gl::makeProgram(kFullscreenVs, fs.c_str(), name);
+    };
+    presentProgram_ = present("", "scene to window");
+    smoothProgram_ = gl::makeProgram(kFullscreenVs, kSmoothFs, "smoothed edges");
+    sharpCarProgram_ = present("#define SMOOTH 1\n#define SHARP_CAR 1\n", "sharp car over the blur");
+    if (const char* aa = std::getenv("HT_FXAA")) {
+        const std::string v = aa;
+        if (v == "0" || v == "1")
+            antiAliasing_ = v == "1";
+        else
+            std::fprintf(
+                stderr,
+                "hangtime: HT_FXAA=%s is neither 0 (edges as drawn) nor 1 (smoothed); smoothing them\n", aa);
+    }
     auto sampler = [](GLint filter) {
         gl::Sampler smp = gl::makeSampler();
         glSamplerParameteri(smp.id(), GL_TEXTURE_MIN_FILTER, filter);
@@ -472,10 +565,16 @@ void SceneRenderer::ensureTargets(int w, int h) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex.id(), 0);
     };
     colourTarget(sceneFbo_, sceneColour_, w, h);
-    sceneDepth_ = gl::makeRenderbuffer();
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_.id());
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_.id());
+    // Depth as a texture: the blur reads it to find the player's car.
+    sceneDepth_ = gl::makeTexture();
+    glBindTexture(GL_TEXTURE_2D, sceneDepth_.id());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, sceneDepth_.id(), 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    colourTarget(smoothFbo_, smoothColour_, w, h);
     // The blur works at half the scene's resolution: a blurred picture loses nothing by it,
     // and it is a quarter of the pixels.
     historyW_ = std::max(1, w / 2);
@@ -518,26 +617,57 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     lastDraw_ = now;
     timing_ = true;
     lastBlurred_ = blurOn;
-    const float scale = std::clamp((blurOn ? blurScale_ : scale_).value(), 0.25f, 1.0f);
+    float ceiling = 1.0f;
+    if (const double pixels = static_cast<double>(width) * static_cast<double>(height);
+        pixelBudget_ > 0 && pixels > static_cast<double>(pixelBudget_))
+        ceiling = static_cast<float>(std::sqrt(static_cast<double>(pixelBudget_) / pixels));
+    const float scale = std::clamp((blurOn ? blurScale_ : scale_).value() * ceiling, 0.25f, 1.0f);
     const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
     const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
     stats_.renderScale = static_cast<float>(sh) / static_cast<float>(height);
-    // Drawn into a target of its own when it is to be blurred or scaled up; straight into the
-    // window otherwise.
-    const bool offscreen = blurOn || sw != width || sh != height;
+    // Drawn into a target of its own when it is to be blurred, smoothed or scaled up; straight
+    // into the window otherwise.
+    const bool offscreen = blurOn || antiAliasing_ || sw != width || sh != height;
     if (offscreen) ensureTargets(sw, sh);
     worldTarget_ = offscreen ? sceneFbo_.id() : 0;
     glBindFramebuffer(GL_FRAMEBUFFER, worldTarget_);
     if (!blurOn) historyValid_ = false;
     drawWorld(engine, *camera, sw, sh);
     if (blurOn) {
-        composeBlur(std::clamp(blur->amount, 0.0f, 0.95f));
+        const CarOnScreen car = carOnScreen(*camera);
+        composeBlur(std::clamp(blur->amount, 0.0f, 0.95f), car);
         stats_.blurred = true;
         present(historyColour_[static_cast<std::size_t>(historyIndex_)], width, height);
+        presentSharpCar(car, width, height);
+    } else if (antiAliasing_) {
+        // At full resolution the smoothing is the copy to the window; scaled, it smooths the
+        // scene at its own size and the picture is scaled up after.
+        const bool scaled = sw != width || sh != height;
+        smoothEdges(scaled ? smoothFbo_.id() : 0);
+        if (scaled) present(smoothColour_, width, height);
+        stats_.antiAliased = true;
     } else if (offscreen) {
         present(sceneColour_, width, height);
     }
     dropUnusedMeshes();
+}
+
+void SceneRenderer::drawAside(Engine& scene, int width, int height, float scale) {
+    const RenderScale keepScale = scale_, keepBlurScale = blurScale_;
+    const auto keepLastDraw = lastDraw_;
+    const bool keepTiming = timing_, keepLastBlurred = lastBlurred_;
+    const SceneStats keepStats = stats_;
+    timing_ = false;
+    scale_.fix(scale);
+    blurScale_.fix(scale);
+    draw(scene, width, height, 1.0f / 60.0f);
+    scale_ = keepScale;
+    blurScale_ = keepBlurScale;
+    lastDraw_ = keepLastDraw;
+    timing_ = keepTiming;
+    lastBlurred_ = keepLastBlurred;
+    stats_ = keepStats;
+    historyValid_ = false; // the blur's history now holds the scene drawn aside
 }
 
 void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height) {
@@ -561,6 +691,7 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     const gl::Mat4 view = gl::viewFrom(eye, camRot);
     const gl::Mat4 proj = gl::perspective(fov, aspect, nearClip, farClip);
     const gl::Mat4 viewProj = proj * view;
+    viewProj_ = viewProj;
 
     // The light and the air: the scene's Atmosphere, if any, with the sky controller's colours.
     const Atmosphere* atmosphere = nullptr;
@@ -963,7 +1094,7 @@ void SceneRenderer::drawParticles(const gl::Mat4& viewProj, float pixelScale) {
     glDrawArrays(GL_POINTS, 0, stats_.particles);
 }
 
-void SceneRenderer::composeBlur(float amount) {
+void SceneRenderer::composeBlur(float amount, const CarOnScreen& car) {
     const std::size_t prev = static_cast<std::size_t>(historyIndex_);
     const std::size_t next = 1 - prev;
     glBindFramebuffer(GL_FRAMEBUFFER, historyFbo_[next].id());
@@ -981,6 +1112,13 @@ void SceneRenderer::composeBlur(float amount) {
     glUniform1f(prog.uniform("uAmount"), amount);
     // The first blurred frame has no history yet: it starts as this frame.
     glUniform1f(prog.uniform("uHistoryWeight"), historyValid_ ? amount * 0.85f : 0.0f);
+    // No trail where the car is: it would leave ghosts of itself round its sharp self.
+    if (car.seen)
+        glUniform4f(prog.uniform("uCarBox"), car.x0, car.y0, car.x1, car.y1);
+    else
+        glUniform4f(prog.uniform("uCarBox"), 2, 2, 2, 2);
+    glUniform2f(prog.uniform("uFeather"), 10.0f / std::max(car.x1 - car.x0, 1e-3f),
+                10.0f / std::max(car.y1 - car.y0, 1e-3f));
     glBindVertexArray(emptyVao_.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindSampler(1, 0);
@@ -990,6 +1128,22 @@ void SceneRenderer::composeBlur(float amount) {
     historyValid_ = true;
 }
 
+void SceneRenderer::smoothEdges(GLuint target) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, targetW_, targetH_);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(smoothProgram_.id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColour_.id());
+    glBindSampler(0, nearestSampler_.id());
+    glUniform1i(smoothProgram_.uniform("uPicture"), 0);
+    glBindVertexArray(emptyVao_.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindSampler(0, 0);
+    glBindVertexArray(0);
+}
+
 void SceneRenderer::present(const gl::Texture& picture, int width, int height) {
     // A textured triangle over the window, filtered: a blit would cost a software renderer
     // more than drawing it.
@@ -997,15 +1151,90 @@ void SceneRenderer::present(const gl::Texture& picture, int width, int height) {
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    glUseProgram(presentProgram_.id());
+    const gl::Program& prog = presentProgram_;
+    glUseProgram(prog.id());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, picture.id());
     glBindSampler(0, linearSampler_.id());
-    glUniform1i(presentProgram_.uniform("uPicture"), 0);
+    glUniform1i(prog.uniform("uPicture"), 0);
     glBindVertexArray(emptyVao_.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindSampler(0, 0);
     glBindVertexArray(0);
+}
+
+SceneRenderer::CarOnScreen SceneRenderer::carOnScreen(Camera& camera) const {
+    CarOnScreen box;
+    auto* chase = camera.gameObject().get<FollowCamera>();
+    VehicleController* car = chase ? chase->playerCar() : nullptr;
+    if (!car) return box;
+    // The car's box (wheels and all, with room for the body above them) on the picture.
+    const WheelLayout& w = car->wheels;
+    const float halfWidth = w.halfTrack + w.wheelRadius + 0.25f;
+    const float top = w.connectionY + 1.6f, bottom = -w.suspensionRest - w.wheelRadius * 2 - 0.1f;
+    const float back = w.rearAxleZ - w.wheelRadius - 1.0f, front = w.frontAxleZ + w.wheelRadius + 1.0f;
+    const GameObject& o = car->gameObject();
+    float x0 = 1, y0 = 1, x1 = 0, y1 = 0, farDepth = 0;
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 local{i & 1 ? halfWidth : -halfWidth, i & 2 ? top : bottom, i & 4 ? front : back};
+        const Vec3 p = o.position() + o.rotation() * local;
+        const gl::Mat4& m = viewProj_;
+        const float cx = m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12];
+        const float cy = m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13];
+        const float cz = m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14];
+        const float cw = m.m[3] * p.x + m.m[7] * p.y + m.m[11] * p.z + m.m[15];
+        if (cw < 0.05f) return box; // the camera is inside the box or behind it: nothing to keep
+        x0 = std::min(x0, cx / cw * 0.5f + 0.5f);
+        x1 = std::max(x1, cx / cw * 0.5f + 0.5f);
+        y0 = std::min(y0, cy / cw * 0.5f + 0.5f);
+        y1 = std::max(y1, cy / cw * 0.5f + 0.5f);
+        farDepth = std::max(farDepth, cz / cw * 0.5f + 0.5f);
+    }
+    box.x0 = std::max(x0, 0.0f);
+    box.y0 = std::max(y0, 0.0f);
+    box.x1 = std::min(x1, 1.0f);
+    box.y1 = std::min(y1, 1.0f);
+    box.depth = farDepth;
+    box.seen = box.x1 > box.x0 && box.y1 > box.y0;
+    return box;
+}
+
+void SceneRenderer::presentSharpCar(const CarOnScreen& box, int width, int height) {
+    if (!box.seen) return;
+    const float x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1, farDepth = box.depth;
+    // Only the box's pixels are shaded.
+    const int px0 = static_cast<int>(std::floor(x0 * static_cast<float>(width)));
+    const int py0 = static_cast<int>(std::floor(y0 * static_cast<float>(height)));
+    const int px1 = static_cast<int>(std::ceil(x1 * static_cast<float>(width)));
+    const int py1 = static_cast<int>(std::ceil(y1 * static_cast<float>(height)));
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(px0, py0, px1 - px0, py1 - py0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const gl::Program& prog = sharpCarProgram_;
+    glUseProgram(prog.id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColour_.id());
+    glBindSampler(0, linearSampler_.id());
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, sceneDepth_.id());
+    glBindSampler(1, nearestSampler_.id());
+    glUniform1i(prog.uniform("uPicture"), 0);
+    glUniform1i(prog.uniform("uDepth"), 1);
+    glUniform2f(prog.uniform("uTexel"), 1.0f / static_cast<float>(targetW_),
+                1.0f / static_cast<float>(targetH_));
+    glUniform4f(prog.uniform("uCarBox"), x0, y0, x1, y1);
+    // The border fades over a tenth of the box: the ground around the wheels meets the blur softly.
+    glUniform2f(prog.uniform("uFeather"), 10.0f / std::max(x1 - x0, 1e-3f), 10.0f / std::max(y1 - y0, 1e-3f));
+    glUniform1f(prog.uniform("uCarDepth"), farDepth);
+    glBindVertexArray(emptyVao_.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindSampler(1, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, 0);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace ht

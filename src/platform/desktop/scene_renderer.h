@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@ struct SceneStats {
     long long triangles = 0; // drawn this frame, every instance counted
     int drawCalls = 0;       // of meshes
     bool blurred = false;
+    bool antiAliased = false; // the scene's edges smoothed on the way to the window
     bool hasCamera = false;
     float renderScale = 1; // the 3D scene's resolution as a share of the window's
 };
@@ -43,12 +45,28 @@ public:
     // particles still move, and the blur starts afresh next time.
     void skip(Engine& engine, float dt);
     [[nodiscard]] const SceneStats& stats() const { return stats_; }
+    // Draws `scene` once at `scale` of the window's size, apart from the frames: the automatic
+    // scale, the frame timing, the blur's history and the stats stay as they were. Drawn
+    // behind a loading screen, it has a software driver build the shader variants a kind of
+    // frame needs before a screen's first frame needs them.
+    void drawAside(Engine& scene, int width, int height, float scale);
     // The automatic resolution of the scene, its budget a frame's time on the display; the
     // HT_RENDER_SCALE variable fixes it (tests, comparisons).
     void setFrameBudget(double seconds) {
         scale_.setBudget(seconds);
         blurScale_.setBudget(seconds);
     }
+    // Edge smoothing of the 3D scene (on unless HT_FXAA=0); the widgets are never touched.
+    void setAntiAliasing(bool on) { antiAliasing_ = on; }
+    [[nodiscard]] bool antiAliasing() const { return antiAliasing_; }
+    // The frames from now on are of the screen `name`, which keeps an automatic scale of its own.
+    void enterScreen(const std::string& name) {
+        scale_.enterScreen(name);
+        blurScale_.enterScreen(name);
+    }
+    // At most about this many pixels for the scene (0: no limit): on a large or dense screen
+    // (a phone's) it is drawn smaller and scaled up, the automatic scale working below that.
+    void setPixelBudget(long long pixels) { pixelBudget_ = pixels; }
 
 private:
     struct Particle {
@@ -95,18 +113,32 @@ private:
     // The passes of a drawn frame: the world into the bound target at its size (after the
     // sun's shadow map), the motion blur, and the picture scaled to the window.
     void drawWorld(Engine& engine, Camera& camera, int width, int height);
+    // The scene's picture with its edges smoothed, into `target` (the window, or the smoothed
+    // picture's own target) at the scene's size.
+    void smoothEdges(GLuint target);
+    // `picture` to the window, scaled; leaves the window bound.
     void present(const gl::Texture& picture, int width, int height);
+    // The player's car's box on the picture (0..1 both ways) and the depth of its far side.
+    struct CarOnScreen {
+        bool seen = false;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0, depth = 0;
+    };
+    [[nodiscard]] CarOnScreen carOnScreen(Camera& camera) const;
+    // While blurred: the player's car drawn sharp again over the blurred picture, where the
+    // scene's depth says it is the car (a patch the size of the car on the screen).
+    void presentSharpCar(const CarOnScreen& car, int width, int height);
     // Draws the casters' depth as the sun sees them (`sunClip`: the world to the sun's clip
     // space). Leaves the shadow map's framebuffer bound.
     void renderShadowMap(const gl::Mat4& sunClip);
     void simulateParticles(Engine& engine, float dt);
     void drawParticles(const gl::Mat4& viewProj, float pixelsPerUnitAtOne);
-    void composeBlur(float amount);
+    void composeBlur(float amount, const CarOnScreen& car);
     CustomMesh& customMesh(const std::shared_ptr<const MeshData>& mesh);
     void dropUnusedMeshes();
 
     gl::Program meshProgram_, patternedProgram_, shadowedProgram_, shadowedPatternedProgram_, depthProgram_;
-    gl::Program particleProgram_, blurProgram_, presentProgram_;
+    gl::Program particleProgram_, blurProgram_, presentProgram_, smoothProgram_;
+    gl::Program sharpCarProgram_;
     gl::Sampler linearSampler_, nearestSampler_;
     std::unique_ptr<SkyPass> sky_;
     gl::Framebuffer shadowFbo_;
@@ -131,16 +163,21 @@ private:
     GLuint worldTarget_ = 0; // where this frame's world pass draws
     gl::Framebuffer sceneFbo_;
     gl::Texture sceneColour_;
-    gl::Renderbuffer sceneDepth_;
+    gl::Texture sceneDepth_;    // read back by the sharp car over the blur
+    gl::Mat4 viewProj_;         // the world pass's, for placing things on its picture
+    gl::Framebuffer smoothFbo_; // the smoothed scene, when it is scaled up after
+    gl::Texture smoothColour_;
     std::array<gl::Framebuffer, 2> historyFbo_;
     std::array<gl::Texture, 2> historyColour_;
     int historyIndex_ = 0;
     bool historyValid_ = false;
 
     RenderScale scale_, blurScale_;
+    long long pixelBudget_ = 0;
     std::chrono::steady_clock::time_point lastDraw_{};
     bool timing_ = false; // the last frame was drawn, so the time since says what a frame costs
     bool lastBlurred_ = false;
+    bool antiAliasing_ = true;
 
     SceneStats stats_;
 };

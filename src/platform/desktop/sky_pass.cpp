@@ -76,6 +76,54 @@ void setColour3(const gl::Program& prog, const char* name, Colour c) {
     glUniform3f(prog.uniform(name), c.r, c.g, c.b);
 }
 
+float luma(Colour c) {
+    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+}
+
+// The hue of `c` in degrees, 0 to 360 (red 0, green 120, blue 240).
+float hueDegrees(Colour c) {
+    const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+    const float d = hi - lo;
+    if (d < 1e-5f) return 0;
+    float h = 0;
+    if (hi == c.r)
+        h = std::fmod((c.g - c.b) / d, 6.0f);
+    else if (hi == c.g)
+        h = (c.b - c.r) / d + 2;
+    else
+        h = (c.r - c.g) / d + 4;
+    h *= 60;
+    return h < 0 ? h + 360 : h;
+}
+
+// 1 at `centre`, easing to 0 at `halfWidth` degrees either side (round the colour circle).
+float hueBump(float hue, float centre, float halfWidth) {
+    const float d = std::fabs(std::fmod(hue - centre + 540.0f, 360.0f) - 180.0f);
+    return 0.5f + 0.5f * std::cos(kPi * std::min(d / halfWidth, 1.0f));
+}
+
+// How much of a hue the top of a sky takes (cyan to blue), and its horizon (the oranges and
+// golds of a low sun, cool haze, a little pink).
+float zenithShare(float hue) {
+    return hueBump(hue, 200, 70);
+}
+float horizonShare(float hue) {
+    return std::max({hueBump(hue, 30, 55), 0.55f * hueBump(hue, 200, 60), 0.3f * hueBump(hue, 330, 40)});
+}
+
+// `design` moved `share` of the way to `cycled` brought to the design's brightness.
+Colour tinted(Colour design, Colour cycled, float share) {
+    const float ld = luma(design), lc = std::max(luma(cycled), 1e-3f);
+    Colour c = scaleC(cycled, ld / lc);
+    // Too bright a channel: paler instead (towards the grey of the same brightness).
+    if (const float top = std::max({c.r, c.g, c.b}); top > 1) {
+        const float keep = (1 - ld) / std::max(top - ld, 1e-4f);
+        c = {ld + (c.r - ld) * keep, ld + (c.g - ld) * keep, ld + (c.b - ld) * keep, 1};
+    }
+    const Colour m = mixC(design, c, clamp01(share));
+    return {clamp01(m.r), clamp01(m.g), clamp01(m.b), 1};
+}
+
 struct Rand {
     std::uint32_t s;
     float next() {
@@ -113,16 +161,24 @@ Air resolveAir(const Atmosphere* atmosphere, const SkyController* sky, Colour fa
         return air;
     }
     const Atmosphere& a = *atmosphere;
-    const float t = clamp01(a.skyTint);
+    // The cycled colours run through every hue, and a sky is not every hue: each band shows
+    // the cycled colour as strongly as a real sky could take that hue there. High up, the
+    // cyans and blues show in full and the rest fade out (no green or purple zenith); at the
+    // horizon the warm hues show as a sunset glow, the cool ones as haze, pinks faintly.
+    // Each band keeps its designed brightness, so the sky never goes dark or garish.
+    const float k = std::min(1.0f, clamp01(a.skyTint) * 2.2f);
+    const float hueMid = hueDegrees(mid), hueUp = hueDegrees(up);
+    const float highUp = zenithShare(hueUp), nearGround = horizonShare(hueMid);
     air.sunDir = a.sunDirection.lengthSq() > 1e-8f ? a.sunDirection.normalized() : Vec3{0, 1, 0};
     air.sunLight = scaleC(a.sunColour, a.sunStrength);
-    air.horizon = mixC(a.horizon, mid, t * 0.45f);
-    air.middle = mixC(mixC(a.horizon, a.zenith, 0.45f), mid, t);
-    air.upper = mixC(a.zenith, up, t);
+    air.horizon = tinted(a.horizon, mid, k * 0.55f * nearGround);
+    air.middle = tinted(mixC(a.horizon, a.zenith, 0.45f), mid,
+                        k * std::max(zenithShare(hueMid) * 0.8f, nearGround * 0.5f));
+    air.upper = tinted(a.zenith, up, k * highUp);
     air.lower = mixC(air.horizon, a.ambientGround, 0.35f);
     air.sunGlow = a.sunDisc ? scaleC(a.sunColour, 0.45f) : Colour{0.05f, 0.06f, 0.1f, 1};
     // The sky's light, with a little of the cycled colour in it.
-    air.ambientSky = scaleC(mixC(a.ambientSky, mixC(a.zenith, up, t), 0.2f), a.ambientStrength);
+    air.ambientSky = scaleC(mixC(a.ambientSky, air.upper, 0.2f), a.ambientStrength);
     air.ambientGround = scaleC(a.ambientGround, a.ambientStrength);
     air.fogDistance = std::max(a.fogDistance, 10.0f);
     air.sunDisc = a.sunDisc;

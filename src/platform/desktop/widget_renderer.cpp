@@ -5,12 +5,13 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
 
 namespace ht {
 
@@ -40,36 +41,67 @@ enum class SpriteKind {
     Frame
 };
 
-// Sprites are named pictures that we draw ourselves; the name says which picture.
+// Sprites are named pictures that we draw ourselves; the exact name says which picture.
+const std::unordered_map<std::string_view, SpriteKind>& pictures() {
+    using K = SpriteKind;
+    static const std::unordered_map<std::string_view, SpriteKind> table = {
+        {"panel", K::Panel},
+        {"banner", K::Panel},
+        {"bar_fill", K::Panel},
+        {"bar_track", K::Panel},
+        {"black", K::Panel},
+        {"boost_gauge", K::Panel},
+        {"button", K::Panel},
+        {"button_boost", K::Panel},
+        {"button_skip", K::Panel},
+        {"coin_box", K::Panel},
+        {"dashboard", K::Panel},
+        {"level_new", K::Panel},
+        {"loading", K::Panel},
+        {"progress_bar", K::Panel},
+        {"reward_tile", K::Panel},
+        {"shade", K::Panel},
+        {"slider_track", K::Panel},
+        {"backdrop_levels", K::Backdrop},
+        {"backdrop_mode", K::Backdrop},
+        {"backdrop_results", K::Backdrop},
+        {"car_marker", K::Circle},
+        {"coin", K::Circle},
+        {"round_button", K::Circle},
+        {"coins", K::Coins},
+        {"coins_and_car", K::Coins},
+        {"star", K::Star},
+        {"star_empty", K::StarEmpty},
+        {"padlock", K::Lock},
+        {"level_locked", K::Lock},
+        {"level_cleared", K::Tick},
+        {"gear", K::Gear},
+        {"hand", K::Hand},
+        {"pedal_Accelerator", K::Pedal},
+        {"pedal_Brake", K::Pedal},
+        {"arrow_left", K::ArrowLeft},
+        {"pedal_Left", K::ArrowLeft},
+        {"arrow_right", K::ArrowRight},
+        {"pedal_Right", K::ArrowRight},
+        {"icon_reset", K::Turn},
+        {"icon_retry", K::Turn},
+        {"spinner", K::Spinner},
+        {"video", K::Video},
+        {"mode_ramps", K::Ramp},
+        {"mode_stunts", K::Loop},
+        {"checker", K::Checker},
+        {"portrait", K::Portrait},
+        {"reward_frame", K::Frame},
+        {"roster_frame", K::Frame},
+    };
+    return table;
+}
+
+// A name without a picture of its own (and the empty name) is a plain panel.
 SpriteKind spriteKind(const std::string& name) {
-    std::string n = name;
-    std::transform(n.begin(), n.end(), n.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    auto has = [&](const char* k) { return n.find(k) != std::string::npos; };
-    if (has("backdrop") || has("background")) return SpriteKind::Backdrop;
-    if (has("star_empty") || has("star_off")) return SpriteKind::StarEmpty;
-    if (has("star")) return SpriteKind::Star;
-    if (has("lock")) return SpriteKind::Lock;
-    if (has("tick") || has("check") || has("cleared")) return SpriteKind::Tick;
-    if (has("gear") || has("settings")) return SpriteKind::Gear;
-    if (has("hand")) return SpriteKind::Hand;
-    if (has("pedal") && !has("left") && !has("right")) return SpriteKind::Pedal;
-    if (has("reset") || has("restart") || has("retry")) return SpriteKind::Turn;
-    if (has("spinner")) return SpriteKind::Spinner;
-    if (has("video")) return SpriteKind::Video;
-    if (has("ramps")) return SpriteKind::Ramp;
-    if (has("stunts")) return SpriteKind::Loop;
-    if (has("checker") || has("finish")) return SpriteKind::Checker;
-    if (has("portrait") || has("driver")) return SpriteKind::Portrait;
-    if (has("frame")) return SpriteKind::Frame;
-    if (has("box") || has("bar") || has("track") || has("panel") || has("tile") || has("banner"))
-        return SpriteKind::Panel;
-    if (has("coins")) return SpriteKind::Coins;
-    if (has("arrow_left") || has("left") || has("prev")) return SpriteKind::ArrowLeft;
-    if (has("arrow") || has("right") || has("next")) return SpriteKind::ArrowRight;
-    if (has("circle") || has("coin") || has("dot") || has("knob") || has("round") || has("marker"))
-        return SpriteKind::Circle;
-    return SpriteKind::Panel;
+    const auto& table = pictures();
+    const auto it = table.find(name);
+    return it == table.end() ? SpriteKind::Panel : it->second;
 }
 
 ImU32 rgba(Colour c, float tint = 1, float alphaMul = 1) {
@@ -366,6 +398,10 @@ void drawSlider(ImDrawList* dl, const Slider& s, Vec2 size) {
 }
 
 } // namespace
+
+bool drawsSprite(std::string_view name) {
+    return pictures().contains(name);
+}
 
 void drawTextIn(ImDrawList* dl, ImFont* font, const std::string& text, float fontSize, Vec2 size,
                 const Affine2& toPixels, unsigned colour, int align) {

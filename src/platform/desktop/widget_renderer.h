@@ -3,6 +3,7 @@
 // drawn in hierarchy order, in its own rotated and scaled space, then mapped to the window.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/desktop/gl_util.h"
@@ -66,6 +67,10 @@ private:
     bool fontLoaded_ = false;
     const GameObject* hovered_ = nullptr;
 };
+
+// Whether the widgets draw a picture of their own for a sprite of exactly this name; a sprite of
+// any other name is drawn as a plain panel of its colour.
+[[nodiscard]] bool drawsSprite(std::string_view name);
 
 // Draws `text` centred in the box of local size `size` mapped by `toPixels`; used by the
 // advert overlay as well.

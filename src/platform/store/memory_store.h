@@ -12,6 +12,7 @@ public:
     void setInt(std::string_view key, std::int32_t value) override;
     [[nodiscard]] float getFloat(std::string_view key) const override;
     void setFloat(std::string_view key, float value) override;
+    [[nodiscard]] std::uint64_t changeCount() const override { return table_.changeCount(); }
     [[nodiscard]] std::vector<StoredEntry> entries() const override;
 
 private:

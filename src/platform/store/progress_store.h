@@ -24,6 +24,11 @@ public:
     [[nodiscard]] virtual float getFloat(std::string_view key) const = 0;
     virtual void setFloat(std::string_view key, float value) = 0;
 
+    // Grows with every write that changes a stored value (and never otherwise), so a reader that
+    // shows stored values every frame can compare it with the count it last saw and read again
+    // only when something changed.
+    [[nodiscard]] virtual std::uint64_t changeCount() const = 0;
+
     // Every stored key, sorted by key (for --dump and tests).
     [[nodiscard]] virtual std::vector<StoredEntry> entries() const = 0;
 

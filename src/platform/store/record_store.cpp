@@ -202,7 +202,10 @@ bool SqliteRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> 
     std::vector<std::uint8_t> blob(recording.begin(), recording.end());
     // The write may run after this store has gone (the save retries it on closing): it carries
     // what it needs.
-    save_.writeWithBatch([run, blob = std::move(blob), where = save_.path().string(),
+    std::string name = levelNames_
+                           ? levelNames_(run.mode, run.level)
+                           : "mode " + std::to_string(run.mode) + " level " + std::to_string(run.level + 1);
+    save_.writeWithBatch([run, blob = std::move(blob), where = save_.path().string(), name = std::move(name),
                           tell = onMessage_](sqlite3* db) {
         Stmt s(db, kOffer);
         int rc = s ? SQLITE_OK : sqlite3_errcode(db);
@@ -224,10 +227,8 @@ bool SqliteRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> 
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL ||
             primary == SQLITE_IOERR || primary == SQLITE_NOMEM)
             return false;
-        const std::string line = "could not save the best time of " +
-                                 std::string(run.mode == 0 ? "Ramps" : "Stunts") + " level " +
-                                 std::to_string(run.level + 1) + " to " + where + " (" + sqlite3_errmsg(db) +
-                                 "); it is kept for this run only";
+        const std::string line = "could not save the best time of " + name + " to " + where + " (" +
+                                 sqlite3_errmsg(db) + "); it is kept for this run only";
         if (tell)
             tell(line);
         else

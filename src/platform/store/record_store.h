@@ -91,6 +91,10 @@ public:
     // stderr; the record stays in memory for the rest of the run.
     using MessageHandler = std::function<void(const std::string&)>;
     void setMessageHandler(MessageHandler handler) { onMessage_ = std::move(handler); }
+    // What those lines call a level: the game gives its names ("Ramps level 4"); without them
+    // a level is named by its codes ("mode 0 level 4").
+    using LevelNames = std::function<std::string(int mode, int level)>;
+    void setLevelNames(LevelNames names) { levelNames_ = std::move(names); }
 
 private:
     explicit SqliteRecordStore(SqliteStore& save);
@@ -99,6 +103,7 @@ private:
     using Key = std::tuple<int, int, std::string>;
     std::map<Key, BestRun, std::less<>> rows_; // everything but the recordings, read at open
     MessageHandler onMessage_;
+    LevelNames levelNames_;
 };
 
 // "YYYY-MM-DD HH:MM:SS" of a UTC time.

@@ -86,6 +86,7 @@ public:
     void setInt(std::string_view key, std::int32_t value) override;
     [[nodiscard]] float getFloat(std::string_view key) const override { return table_.getFloat(key); }
     void setFloat(std::string_view key, float value) override;
+    [[nodiscard]] std::uint64_t changeCount() const override { return table_.changeCount(); }
     [[nodiscard]] std::vector<StoredEntry> entries() const override { return table_.entries(); }
 
     // The batch holds the file's write lock (BEGIN IMMEDIATE) from beginBatch to the outermost

@@ -5,10 +5,13 @@
 namespace ht {
 
 void ValueTable::set(std::string_view key, StoredValue value) {
-    if (auto it = map_.find(key); it != map_.end())
+    if (auto it = map_.find(key); it != map_.end()) {
+        if (it->second == value) return;
         it->second = value;
-    else
+    } else {
         map_.emplace(std::string(key), value);
+    }
+    ++changes_;
 }
 
 std::vector<StoredEntry> ValueTable::entries() const {

@@ -35,7 +35,9 @@ public:
         return f ? *f : 0.0f;
     }
 
+    // Counts as a change only when the key was absent or held another value.
     void set(std::string_view key, StoredValue value);
+    [[nodiscard]] std::uint64_t changeCount() const { return changes_; }
 
     [[nodiscard]] std::vector<StoredEntry> entries() const;
     [[nodiscard]] std::size_t size() const { return map_.size(); }
@@ -46,6 +48,7 @@ private:
         std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, StoredValue, KeyHash, std::equal_to<>> map_;
+    std::uint64_t changes_ = 0;
 };
 
 } // namespace ht

@@ -58,7 +58,8 @@ Vec3 FollowCamera::wantedOffset(const GameObject& car) {
     // swing the camera under the road; a car standing on its nose keeps the last heading.
     Vec3 f = car.forward();
     f.y = 0;
-    if (f.lengthSq() > 0.04f) heading_ = f.normalized();
+    // Round a loop the heading stays the way in (at the top the car faces back).
+    if (f.lengthSq() > 0.04f && !side_) heading_ = f.normalized();
     return heading_ * -(distance + pullBack_) + Vec3{0, height + pullBack_ * 0.5f, 0};
 }
 
@@ -86,6 +87,58 @@ Vec3 FollowCamera::unclipped(Vec3 pivot, Vec3 want) const {
     return want;
 }
 
+float FollowCamera::clearingLift(Vec3 pivot, Vec3 want) const {
+    if (!engine().drawn() || maxLift <= 0) return 0;
+    PhysicsWorld* world = PhysicsWorld::of(engine());
+    if (!world) return 0;
+    const auto solid = static_cast<std::uint16_t>(CollisionGroup::Static);
+    auto clear = [&](Vec3 to) {
+        const Vec3 d = to - pivot;
+        const float len = d.length();
+        return len < 1e-3f || !world->raycast(pivot, to + d / len * clearance, solid);
+    };
+    if (clear(want)) return 0;
+    constexpr int kTries = 3;
+    for (int i = 1; i <= kTries; ++i) {
+        const float lift = maxLift * static_cast<float>(i) / kTries;
+        if (clear(want + Vec3{0, lift, 0})) return lift;
+    }
+    return 0;
+}
+
+void FollowCamera::updateSideView(const VehicleController& vc, float dt) {
+    const GameObject& car = vc.gameObject();
+    const bool onWheels = vc.wheelsOnGround() >= 2;
+    if (orbiting()) {
+        side_ = false;
+    } else if (!side_) {
+        if (onWheels && car.forward().y > steepClimb) {
+            side_ = true;
+            sideAnchor_ = car.position();
+            sideFrom_ = gameObject().position();
+            sideTime_ = 0;
+            levelTime_ = 0;
+        }
+    } else {
+        sideTime_ += dt;
+        levelTime_ = onWheels && car.up().y > 0.85f ? levelTime_ + dt : 0;
+        Vec3 away = car.position() - sideAnchor_;
+        away.y = 0;
+        // Back on level road for a moment, or gone far (or long) from where the climb began.
+        constexpr float kSettle = 0.25f, kLongest = 6.0f, kFarthest = 40.0f;
+        if (levelTime_ > kSettle || sideTime_ > kLongest || away.length() > kFarthest) side_ = false;
+    }
+    // Out quickly enough to see the climb, back a little more gently.
+    const float rate = side_ ? 5.0f : 2.5f;
+    sideBlend_ = lerp(sideBlend_, side_ ? 1.0f : 0.0f, 1.0f - std::exp(-rate * dt));
+    if (!side_ && sideBlend_ < 1e-3f) sideBlend_ = 0;
+}
+
+Vec3 FollowCamera::sideEye() const {
+    const Vec3 left{-heading_.z, 0, heading_.x};
+    return sideAnchor_ - heading_ * sideBack + left * sideDistance + Vec3{0, sideHeight, 0};
+}
+
 void FollowCamera::snap() {
     VehicleController* vc = playerCar();
     if (!vc) return;
@@ -94,6 +147,9 @@ void FollowCamera::snap() {
     Vec3 f = car.forward();
     f.y = 0;
     heading_ = f.lengthSq() > 0.04f ? f.normalized() : Vec3::forward();
+    side_ = false;
+    sideBlend_ = 0;
+    lift_ = 0;
     offset_ = wantedOffset(car);
     trackY_ = car.position().y;
     const Vec3 pivot = car.position() + Vec3{0, lookHeight, 0};
@@ -123,6 +179,7 @@ void FollowCamera::onLateUpdate() {
     const float kr = 1.0f - std::exp(-rotationSharpness * dt);
     const float ky = 1.0f - std::exp(-10.0f * dt);
     fitToScreen(*vc);
+    updateSideView(*vc, dt);
     // Quick to back off (the canopies open at once), slow to close in again.
     const float wantBack = std::max(extraDistance, 0.0f);
     pullBack_ = lerp(pullBack_, wantBack, 1.0f - std::exp(-(wantBack > pullBack_ ? 9.0f : 2.0f) * dt));
@@ -143,8 +200,27 @@ void FollowCamera::onLateUpdate() {
         offset_ = lerp(offset_, wantedOffset(car), kp);
     }
     GameObject& me = gameObject();
-    const Vec3 at = unclipped(pivot, tracked + offset_);
+    const Vec3 want = tracked + offset_;
+    // Over what stands between the car and the camera, quickly; down again slowly.
+    // Lines of sight start from the car itself (over its roof, the way it stands), not from
+    // the eased height, which lags below a climbing car's road.
+    const Vec3 sightFrom = car.position() + car.up() * lookHeight;
+    const float wantLift = orbiting() ? 0.0f : clearingLift(sightFrom, want);
+    lift_ = lerp(lift_, wantLift, 1.0f - std::exp(-(wantLift > lift_ ? 8.0f : 1.5f) * dt));
+    Vec3 at = unclipped(sightFrom, want + Vec3{0, lift_, 0});
     wantLook = orbiting() ? orbitLook(at, tracked + Vec3{0, kRearFaceHeight, 0}) : lookPoint(*vc, pivot);
+    if (sideBlend_ > 0) {
+        const float b = sideBlend_ * sideBlend_ * (3 - 2 * sideBlend_);
+        const Vec3 eye = unclipped(sideAnchor_ + Vec3{0, 2, 0}, sideEye());
+        // On the way out it starts from where it was when the climb began (chasing the car up
+        // the loop would pin the camera to the road); on the way back it ends behind the car.
+        if (side_) at = sideFrom_;
+        at = lerp(at, eye, b);
+        // Mostly at the car, a little towards the middle of what it drives round, so the loop
+        // stays in the picture with the car.
+        const Vec3 middle = sideAnchor_ + Vec3{0, sideHeight, 0} - heading_ * sideBack;
+        wantLook = lerp(wantLook, lerp(car.position() + car.up() * kRearFaceHeight, middle, 0.3f), b);
+    }
     look_ = lerp(look_, wantLook, kr);
     me.setPosition(at);
     me.setRotation(nlerp(me.rotation(), lookAlong(look_ - me.position()), kr));

@@ -50,6 +50,24 @@ public:
     float extraDistance = 0;
     // Kept at least this far off the course's solid pieces.
     float clearance = 0.35f;
+    // When a solid piece stands between the car and the resting place (a banked curve's wall,
+    // a pipe's lip), the camera first rises by up to this many metres to see over it, and
+    // only closes in on the car when that is not enough.
+    float maxLift = 3.0f;
+
+    // Through a loop (or up a quarter-pipe) the car points its nose at the sky and turns over:
+    // chasing it would put the camera under the road or whip it round at the top. Once the car
+    // climbs steeper than `steepClimb` (the sine of its pitch) on its wheels, the camera eases
+    // out to a side view: it stands `sideDistance` metres to the left of where the climb began
+    // and `sideHeight` above it, keeps the world's up and watches the car go round; back on
+    // level road it eases back behind the car.
+    float steepClimb = 0.7f;
+    float sideDistance = 10.0f;
+    float sideHeight = 6.0f;
+    float sideBack = 5.0f; // metres back along the way in from where the climb began
+    [[nodiscard]] bool sideView() const { return side_; }
+    // 0 chasing, 1 fully in the side view.
+    [[nodiscard]] float sideBlend() const { return sideBlend_; }
 
     // A car that moves farther than this between two frames was put somewhere (a fall and
     // the checkpoint): the camera cuts to it instead of sweeping across the level.
@@ -82,8 +100,20 @@ private:
     Vec3 offset_{}; // camera minus car, trailing the wanted offset
     Vec3 heading_{0, 0, 1};
     float trackY_ = 0;
-    float pullBack_ =
-        0; // extraDistance, eased    // the car's height, eased so bumps and landings do not jolt the view
+    float pullBack_ = 0; // extraDistance, eased
+    float lift_ = 0;     // the rise over what blocks the view, eased
+    // The side view: on, how far blended in, where the climb began, how long it has lasted and
+    // how long the car has been back on level road.
+    bool side_ = false;
+    float sideBlend_ = 0;
+    Vec3 sideAnchor_{};
+    Vec3 sideFrom_{}; // the camera when the climb began
+    float sideTime_ = 0;
+    float levelTime_ = 0;
+    void updateSideView(const VehicleController& car, float dt);
+    [[nodiscard]] Vec3 sideEye() const;
+    // The lift that clears the line from `pivot` to `want` (0 when it is clear or no lift does).
+    [[nodiscard]] float clearingLift(Vec3 pivot, Vec3 want) const;
     Vec3 look_{};
     float orbitSpeed_ = 0;
 };

@@ -2,14 +2,22 @@
 // built here, drawn, read back and checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "desktop_fixture.h"
 #include "platform/desktop/gl_util.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/atmosphere.h"
 #include "platform/render/mesh_data.h"
 #include "platform/render/render.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/follow_camera.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace ht {
 namespace {
@@ -169,6 +177,133 @@ TEST_F(OffscreenRender, MotionBlurAndParticlesChangeThePicture) {
     for (int i = 0; i < 30; ++i)
         drawFrame();
     EXPECT_FALSE(ps.isPlaying());
+}
+
+// The box turned so its edges run slantwise: stair steps for the smoothing to soften.
+void buildTiltedBox(Engine& e) {
+    GameObject& cam = e.create("Main Camera");
+    cam.add<Camera>().fieldOfView = 60;
+    GameObject& box = e.create("Box");
+    box.setPosition({0, 0, 6});
+    box.setRotation(Quat::euler(0, 0, 17));
+    MeshLook& look = box.add<MeshLook>();
+    look.colour = {0.9f, 0.1f, 0.1f, 1};
+    look.size = {2, 2, 2};
+    GameObject& b = e.create("TestButton");
+    auto& rt = b.add<RectTransform>();
+    rt.anchor = {0, 0};
+    rt.pivot = {0, 0};
+    rt.offset = {20, 20};
+    rt.size = {200, 80};
+    b.add<Image>().colour = {0.1f, 0.9f, 0.1f, 1};
+}
+
+TEST_F(OffscreenRender, SmoothingSoftensTheScenesEdgesAndLeavesTheRestAlone) {
+    auto shoot = [&](const char* smoothing, const char* scale) {
+        setenv("HT_FXAA", smoothing, 1);
+        setenv("HT_RENDER_SCALE", scale, 1);
+        openDoor(320, 180, "desktop-render-aa", buildTiltedBox);
+        unsetenv("HT_FXAA");
+        unsetenv("HT_RENDER_SCALE");
+        Screenshot s;
+        if (door) {
+            s = drawFrame();
+            EXPECT_EQ(door->sceneStats().antiAliased, smoothing[0] == '1') << "HT_FXAA=" << smoothing;
+        }
+        door.reset();
+        return s;
+    };
+    // Pixels of the box's right edge row by row (x from 200 to 260 at mid-height): the ones
+    // between the red of the box and the sky.
+    auto between = [](const Screenshot& s) {
+        int n = 0;
+        for (int y = 60; y < 120; ++y)
+            for (int x = 150; x < 260; ++x) {
+                auto p = s.at(x, y);
+                const bool red = p[0] > 200 && p[1]<40, sky = p[2]> p[0] + 20;
+                if (!red && !sky) ++n;
+            }
+        return n;
+    };
+    for (const char* scale : {"1", "0.5"}) {
+        const Screenshot sharp = shoot("0", scale), smooth = shoot("1", scale);
+        if (sharp.width == 0 || smooth.width == 0) return;
+        save(smooth, std::string("render_smoothed_") + scale + ".png");
+        EXPECT_GT(between(smooth), between(sharp) + 20)
+            << "the edge has in-between shades at scale " << scale;
+        // Flat areas keep their colour: the middle of the box and the sky above it.
+        for (auto [x, y] : {std::pair{160, 90}, std::pair{160, 8}, std::pair{300, 170}})
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(sharp.at(x, y)[c], smooth.at(x, y)[c], 2)
+                    << x << "," << y << " at scale " << scale;
+        // The widgets are drawn after it, untouched.
+        for (int y = 10; y < 50; ++y)
+            for (int x = 10; x < 110; ++x)
+                ASSERT_EQ(sharp.at(x, y), smooth.at(x, y)) << "button pixel " << x << "," << y;
+    }
+}
+
+TEST_F(OffscreenRender, HtFxaaTakesOnlyZeroOrOne) {
+    setenv("HT_FXAA", "off", 1);
+    openDoor(64, 64, "desktop-render", buildScene);
+    unsetenv("HT_FXAA");
+    if (!door) return;
+    drawFrame();
+    EXPECT_TRUE(door->sceneStats().antiAliased) << "a value it does not know leaves the smoothing on";
+}
+
+TEST_F(OffscreenRender, TheBlurLeavesThePlayersCarSharp) {
+    openDoor(320, 180, "desktop-render-car", [](Engine& e) {
+        e.create("Air").add<Atmosphere>().clouds = 0;
+        GameObject& car = e.create("Car");
+        car.add<RigidBody>(1200.0f).setKinematic(true);
+        car.add<BoxCollider>(Vec3{1.8f, 0.9f, 4.0f}, Vec3{0, 0.4f, 0});
+        auto& controller = car.add<VehicleController>();
+        MeshLook& body = car.add<MeshLook>();
+        body.colour = {0.9f, 0.1f, 0.1f, 1};
+        body.size = {1.8f, 0.9f, 4.0f};
+        body.offset = {0, 0.4f, 0};
+        // Black and white posts all round: something for the blur to smear.
+        for (int i = 0; i < 40; ++i) {
+            GameObject& post = e.create("Post");
+            const float a = static_cast<float>(i) * kPi / 20;
+            post.setPosition({std::sin(a) * 30, 0, std::cos(a) * 30});
+            MeshLook& look = post.add<MeshLook>();
+            look.colour = i % 2 ? Colour{1, 1, 1, 1} : Colour{0, 0, 0, 1};
+            look.size = {3, 30, 3};
+        }
+        GameObject& cam = e.create("Main Camera");
+        cam.add<Camera>().fieldOfView = 70;
+        cam.add<FollowCamera>(&controller);
+    });
+    if (!door) return;
+    Engine& e = host->engine();
+    drawFrame();
+    const Screenshot plain = drawFrame();
+    e.find("Main Camera")->add<MotionBlur>().amount = 0.9f;
+    Screenshot blurred;
+    for (int i = 0; i < 6; ++i)
+        blurred = drawFrame();
+    ASSERT_TRUE(door->sceneStats().blurred);
+    const Screenshot& still = plain;
+    save(blurred, "render_blur_sharp_car.png");
+    // The car (red) reads the same as without the blur; the posts behind it do not.
+    int carPixels = 0, carSame = 0, worldPixels = 0, worldSame = 0;
+    for (int y = 0; y < still.height; ++y)
+        for (int x = 0; x < still.width; ++x) {
+            auto p = still.at(x, y), q = blurred.at(x, y);
+            const bool same = std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) < 12;
+            if (p[0] > 150 && p[1] < 60 && p[2] < 60) {
+                ++carPixels;
+                carSame += same;
+            } else if (y > 20 && y < 100) {
+                ++worldPixels;
+                worldSame += same;
+            }
+        }
+    ASSERT_GT(carPixels, 300) << "the car is in view";
+    EXPECT_GT(carSame, carPixels * 9 / 10) << "the car's pixels are as sharp as without the blur";
+    EXPECT_LT(worldSame, worldPixels * 8 / 10) << "the world around it is blurred";
 }
 
 TEST_F(OffscreenRender, WidgetsScaleWithTheWindow) {

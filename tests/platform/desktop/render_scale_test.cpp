@@ -88,5 +88,45 @@ TEST(RenderScale, HitchesABudgetOfTheDisplayAndAFixedScale) {
     EXPECT_EQ(r.value(), 0.85f);
 }
 
+TEST(RenderScale, EachScreenKeepsItsOwnScale) {
+    const Scene race{2, 40}, menu{3, 6};
+    RenderScale s;
+    s.enterScreen("race");
+    play(s, race, 8);
+    ASSERT_EQ(s.value(), 0.6f) << "a heavy race settles at the lowest step";
+
+    s.enterScreen("menu");
+    EXPECT_EQ(s.value(), 1.0f) << "a screen not seen before is drawn whole from its first frame";
+    play(s, menu, 4);
+    EXPECT_EQ(s.value(), 1.0f);
+
+    s.enterScreen("race");
+    EXPECT_EQ(s.value(), 0.6f) << "the next race starts where the last one settled";
+    play(s, race, 1);
+    EXPECT_EQ(s.value(), 0.6f);
+
+    s.enterScreen("menu");
+    EXPECT_EQ(s.value(), 1.0f) << "and the menu after it is whole at once again";
+    s.enterScreen("menu"); // entering the screen it is on changes nothing
+    EXPECT_EQ(s.value(), 1.0f);
+
+    s.fix(0.5f);
+    s.enterScreen("race");
+    EXPECT_EQ(s.value(), 0.5f) << "a fixed scale holds on every screen";
+}
+
+TEST(RenderScale, AStepOnTrialIsNotKeptForTheScreen) {
+    // Bound by its geometry: the step down will not help, but the screen is left before the
+    // frames after it could show that.
+    const Scene heavy{22, 3};
+    RenderScale s;
+    s.enterScreen("garage");
+    play(s, heavy, 1);
+    ASSERT_EQ(s.value(), 0.85f);
+    s.enterScreen("menu");
+    s.enterScreen("garage");
+    EXPECT_EQ(s.value(), 1.0f);
+}
+
 } // namespace
 } // namespace ht

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -42,6 +43,41 @@ TYPED_TEST(StoreContract, FreshStoreReadsDefaults) {
     EXPECT_EQ(s.getFloat("gamemusic"), 0.0f);
     EXPECT_EQ(s.getFloat("gamesound"), 0.0f);
     EXPECT_TRUE(s.entries().empty()) << "reading must not create keys";
+}
+
+// Readers that show stored values skip frames on this count: it must move with every change,
+// and only then.
+TYPED_TEST(StoreContract, TheChangeCountMovesWithEveryChangeAndOnlyThen) {
+    ProgressStore& s = *this->store;
+    struct Step {
+        const char* what;
+        std::function<void(ProgressStore&)> act;
+        bool changes;
+    };
+    const Step steps[] = {
+        {"a new key", [](ProgressStore& p) { p.setInt("TotalCoins", 100); }, true},
+        {"the same value again", [](ProgressStore& p) { p.setInt("TotalCoins", 100); }, false},
+        {"reads", [](ProgressStore& p) { (void)(p.getInt("TotalCoins") + p.getFloat("gamesound")); }, false},
+        {"another value", [](ProgressStore& p) { p.setInt("TotalCoins", 90); }, true},
+        {"a float", [](ProgressStore& p) { p.setFloat("gamesound", 0.5f); }, true},
+        {"the same float", [](ProgressStore& p) { p.setFloat("gamesound", 0.5f); }, false},
+        {"the other type", [](ProgressStore& p) { p.setFloat("TotalCoins", 90.0f); }, true},
+        {"a batch of two",
+         [](ProgressStore& p) {
+             StoreBatch b(p);
+             p.setInt("Car1", 1);
+             p.setInt("TotalCoins", 0);
+         },
+         true},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t before = s.changeCount();
+        step.act(s);
+        if (step.changes)
+            EXPECT_GT(s.changeCount(), before) << step.what;
+        else
+            EXPECT_EQ(s.changeCount(), before) << step.what;
+    }
 }
 
 TYPED_TEST(StoreContract, AKeyReadAsTheOtherTypeReadsThatTypesDefault) {
