@@ -491,18 +491,24 @@ private:
         const float g = 0.025f; // half the grout line
         for (float x = -kHalfWidth; x < kHalfWidth - 0.01f; x += 2.0f)
             for (float z = kFrontZ; z < kBackZ - 0.01f; z += 2.0f) {
+                const float x0 = x + g, x1 = std::min(x + 2, kHalfWidth) - g, z0 = z + g,
+                            z1 = std::min(z + 2, kBackZ) - g;
+                // Tiles the turntable stands on wholly are never seen.
+                const float farX = std::max(std::fabs(x0), std::fabs(x1)),
+                            farZ = std::max(std::fabs(z0), std::fabs(z1));
+                if (std::hypot(farX, farZ) < kPlinthRadius - 0.05f) continue;
                 int ix = 0, iz = 0;
                 const float k = tileShade(x + 1, z + 1, ix, iz);
                 auto at = [&](float px, float pz) { return shade(kFloor, k * roomLight({px, 0, pz})); };
-                const float x0 = x + g, x1 = std::min(x + 2, kHalfWidth) - g, z0 = z + g,
-                            z1 = std::min(z + 2, kBackZ) - g;
                 shadedQuad(m_, {x0, F, z0}, {x1, F, z0}, {x1, F, z1}, {x0, F, z1}, at(x0, z0), at(x1, z0),
                            at(x1, z1), at(x0, z1));
             }
-        // The grout under the tiles.
-        const float gy = F - 0.004f;
-        b_.quad({-kHalfWidth, gy, kFrontZ}, {kHalfWidth, gy, kFrontZ}, {kHalfWidth, gy, kBackZ},
-                {-kHalfWidth, gy, kBackZ}, kGrout);
+        // The grout lines between them, as strips: a plane under the tiles would be drawn twice.
+        for (float x = -kHalfWidth; x <= kHalfWidth + 0.01f; x += 2.0f)
+            b_.quad({x - g, F, kFrontZ}, {x + g, F, kFrontZ}, {x + g, F, kBackZ}, {x - g, F, kBackZ}, kGrout);
+        for (float z = kFrontZ; z <= kBackZ + 0.01f; z += 2.0f)
+            b_.quad({-kHalfWidth, F, z - g}, {kHalfWidth, F, z - g}, {kHalfWidth, F, z + g},
+                    {-kHalfWidth, F, z + g}, kGrout);
     }
 
     void ceiling() {
@@ -623,8 +629,9 @@ GameObject& build(Engine& e) {
     air.fogDistance = 75;
     air.sunDisc = false;
     air.clouds = 0;
-    air.shadowRange = 8;
-    air.shadowStrength = 0.7f;
+    // No shadow map: the contact patches set the car and the driver down, and every face is
+    // finished by its vertices (the cheapest way a software renderer fills the screen).
+    air.shadowRange = 0;
 
     GameObject& turntable = e.create("Turntable");
     auto& deck = turntable.add<MeshLook>();

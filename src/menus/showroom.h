@@ -5,9 +5,10 @@
 // stacks, oil drums, a chequered flag, strip lights and a light rig over the turntable.
 //
 // Everything but the turntable is one mesh drawn after the cars (so the pixels they cover are
-// never shaded twice), casting and taking no shadows; the soft light of the room is painted into
-// its vertex colours. The turntable is a second mesh, the only thing besides the car that looks
-// the sun's shadow up, and the light is one Atmosphere whose shadow square covers the turntable.
+// not filled twice), casting and taking no shadows: the soft light of the room is painted into
+// its vertex colours. The turntable is a second mesh. There is no shadow map (a software renderer
+// pays for its lookup on every pixel of the deck); a soft contact patch under the car and the
+// driver sets them down instead.
 #include <memory>
 
 #include "platform/core/engine.h"
@@ -35,8 +36,7 @@ inline constexpr float kPlinthRadius = 3.95f;
 GameObject& build(Engine& e);
 
 // A soft dark patch on the deck under something standing on it (a car, the driver), about
-// `width` by `length` across its darkest part and fading out round it: it sets the car down
-// where the sun's shadow falls behind it.
+// `width` by `length` across its darkest part and fading out round it.
 void addContactShadow(Engine& e, GameObject& standing, float width, float length);
 
 } // namespace ht::showroom
