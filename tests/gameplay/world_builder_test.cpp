@@ -177,5 +177,63 @@ TEST(CornerWarnings, ALoopsClimbIsNoCornerAndAStraightDeckHasNone) {
     EXPECT_TRUE(cornerWarnings(loop).empty());
 }
 
+// The renderer skips the back faces of the meshes marked solid: a face wound the wrong way
+// round would be missing from the picture. The land faces up, and every face of a road or a
+// barrier faces out of its piece.
+TEST(WorldBuilder, SolidMeshesFaceOutwards) {
+    for (const char* theme : {"countryside", "city", "seaside"}) {
+        SCOPED_TRACE(theme);
+        const LevelData level = smallLevel(theme);
+        Engine e;
+        GameObject& layout = e.create("Layout");
+        buildLevelWorld(e, level, layout);
+        int solids = 0, checked = 0;
+        visit(layout, [&](GameObject& o) {
+            const MeshLook* look = o.get<MeshLook>();
+            if (!look || !look->mesh) return;
+            const bool land = o.name().rfind("Ground", 0) == 0 || o.name() == "Sea";
+            const bool course = o.name().rfind("CourseSurface", 0) == 0 || o.name().rfind("Roadside", 0) == 0;
+            if (land || course) {
+                EXPECT_TRUE(look->cullBackFaces) << o.name();
+            }
+            if (!look->cullBackFaces) return;
+            ++solids;
+            const MeshData& m = *look->mesh;
+            for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+                const Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
+                           c = m.positions[m.indices[t + 2]];
+                const Vec3 n = cross(b - a, c - a), centroid = (a + b + c) * (1.0f / 3.0f);
+                if (land) {
+                    EXPECT_GT(n.y, 0) << o.name() << " face " << t / 3 << " faces down";
+                    ++checked;
+                    continue;
+                }
+                // A face on a side of a road or barrier piece faces out of that side.
+                bool onSide = false, outwards = false;
+                for (const LevelPiece& p : level.pieces) {
+                    if (!drawsPiece(p)) continue;
+                    const Vec3 local = centroid - p.pose.position, half = p.size * 0.5f;
+                    const float d[3] = {local.x, local.y, local.z}, hs[3] = {half.x, half.y, half.z};
+                    const float nn[3] = {n.x, n.y, n.z};
+                    for (int axis = 0; axis < 3; ++axis) {
+                        bool within = std::fabs(std::fabs(d[axis]) - hs[axis]) < 0.05f;
+                        for (int other = 0; other < 3; ++other)
+                            if (other != axis) within = within && std::fabs(d[other]) <= hs[other] + 0.05f;
+                        if (!within) continue;
+                        onSide = true;
+                        outwards = outwards || nn[axis] * d[axis] > 0;
+                    }
+                }
+                if (!onSide) continue;
+                ++checked;
+                EXPECT_TRUE(outwards) << o.name() << " face " << t / 3 << " at " << centroid.x << ","
+                                      << centroid.y << "," << centroid.z << " faces into its piece";
+            }
+        });
+        EXPECT_GT(solids, 0);
+        EXPECT_GT(checked, 100);
+    }
+}
+
 } // namespace
 } // namespace ht::world
