@@ -63,14 +63,21 @@ Vec3 FollowCamera::wantedOffset(const GameObject& car) {
     // Round a bend the eased offset trails the heading by the angle the car turns in
     // 1/positionSharpness seconds, which swings the camera out to the bend's outside (onto a
     // banked curve's raised edge): aim that far ahead of the heading instead, so it settles
-    // straight behind. Only on the wheels: a car tumbling in the air turns every way.
+    // straight behind. Only for a car driving a bend: on its wheels (one tumbling in the air
+    // turns every way), at speed and going the way it points (one spinning out keeps the
+    // gentle trail, so the camera does not whip round with it).
     Vec3 back = heading_;
     const RigidBody* body = car.get<RigidBody>();
     const VehicleController* vc = car.get<VehicleController>();
     if (body && vc && vc->wheelsOnGround() >= 2 && !side_ && positionSharpness > 0) {
+        Vec3 v = body->velocity();
+        v.y = 0;
+        const float along = v.lengthSq() > 1 ? dot(v.normalized(), heading_) : 0;
+        const float gripping = std::clamp((along - 0.94f) / 0.04f, 0.0f, 1.0f); // 20..11 degrees of slide
+        const float fast = std::clamp((vc->speed() - 40.0f) / 30.0f, 0.0f, 1.0f);
         const float lead =
             std::clamp(body->angularVelocity().y / positionSharpness, -maxTurnLead, maxTurnLead);
-        back = Quat::angleAxis(lead * kRad2Deg, Vec3::up()) * heading_;
+        back = Quat::angleAxis(lead * gripping * fast * kRad2Deg, Vec3::up()) * heading_;
     }
     return back * -(distance + pullBack_) + Vec3{0, height + pullBack_ * 0.5f, 0};
 }
