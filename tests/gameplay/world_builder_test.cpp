@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,93 @@ TEST(WorldBuilder, RoadsBarriersAndPillarsAreDrawnByTheWorldRampsByThemselves) {
     LevelPiece kicker = level.pieces[0];
     kicker.pose.rotation = {-6, 0, 0}; // a tilted kicker keeps its own look
     EXPECT_FALSE(drawsPiece(kicker));
+    for (LevelPiece::Kind kind :
+         {LevelPiece::Kind::Loop, LevelPiece::Kind::Bank, LevelPiece::Kind::HalfPipe}) {
+        LevelPiece kit = level.pieces[0];
+        kit.kind = kind; // the stunt kit draws itself: a loop is no slab of road
+        EXPECT_FALSE(drawsPiece(kit)) << pieceKindName(kind);
+    }
+}
+
+// ---- corner warnings
+
+// A deck `height` over the land: 100 m straight along +Z, then a corner of `degrees` to the
+// right (negative: left) on a 20 m radius, then straight on.
+LevelData cornerLevel(float height, float degrees) {
+    LevelData l;
+    const float sign = degrees < 0 ? -1.0f : 1.0f, turn = std::fabs(degrees) * kDeg2Rad;
+    l.path = {{0, height, 0}, {0, height, 50}, {0, height, 100}};
+    constexpr int kSteps = 6;
+    for (int i = 1; i <= kSteps; ++i) {
+        const float a = turn * static_cast<float>(i) / kSteps;
+        l.path.push_back({sign * (20 - 20 * std::cos(a)), height, 100 + 20 * std::sin(a)});
+    }
+    const Vec3 end = l.path.back(), dir{sign * std::sin(turn), 0, std::cos(turn)};
+    l.path.push_back(end + dir * 60);
+    LevelPiece deck;
+    deck.pose.position = {0, height - 0.5f, 50};
+    deck.size = {10, 1, 100};
+    l.pieces.push_back(deck);
+    LevelVolume fall;
+    fall.tag = "GameOver";
+    fall.pose.position = {0, -3, 100};
+    fall.size = {600, 6, 600};
+    l.volumes.push_back(fall);
+    return l;
+}
+
+TEST(CornerWarnings, ASharpCornerHighUpGetsASignAndChevronsOnItsOutside) {
+    struct Case {
+        float height, degrees;
+        bool warned;
+    } cases[] = {
+        {20, 90, true},  {20, -90, true}, {20, 45, true}, // sharp corners on a deck
+        {20, 15, false},                                  // a gentle bend
+        {0, 90, false},                                   // on the land: nothing to fall from
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + " m, " + std::to_string(c.degrees) + " degrees");
+        const auto warnings = cornerWarnings(cornerLevel(c.height, c.degrees));
+        if (!c.warned) {
+            EXPECT_TRUE(warnings.empty());
+            continue;
+        }
+        int signs = 0, chevrons = 0;
+        for (const CornerWarning& w : warnings) {
+            EXPECT_FLOAT_EQ(w.turn, c.degrees > 0 ? 1.0f : -1.0f);
+            // Outside the turn, just past the road's edge (the deck is 10 m wide).
+            const Vec3 heading{std::sin(w.yaw * kDeg2Rad), 0, std::cos(w.yaw * kDeg2Rad)};
+            const Vec3 right{heading.z, 0, -heading.x};
+            const Vec3 line = w.position - Vec3{0, c.height, 0};
+            if (w.kind == CornerWarning::Kind::Sign) {
+                ++signs;
+                EXPECT_NEAR(w.yaw, 0, 0.5f) << "faces the way in";
+                EXPECT_NEAR(w.position.z, 100 - 30, 0.5f) << "a stretch before the corner";
+                EXPECT_NEAR(dot(line, right) * w.turn, -(5 + 1.2f), 0.3f);
+            } else {
+                ++chevrons;
+                EXPECT_GE(w.position.z, 99.0f) << "in the corner";
+                EXPECT_LT(dot(line, right) * w.turn, -5.0f);
+            }
+        }
+        EXPECT_EQ(signs, 1);
+        EXPECT_GE(chevrons, 3);
+    }
+}
+
+TEST(CornerWarnings, ALoopsClimbIsNoCornerAndAStraightDeckHasNone) {
+    LevelData straight = cornerLevel(20, 0);
+    EXPECT_TRUE(cornerWarnings(straight).empty());
+    // The line over a loop: its entry, its top and its exit 10 m to the right.
+    LevelData loop = cornerLevel(20, 0);
+    loop.path = {{0, 20, 0}, {0, 20, 100}, {5, 36.5f, 100}, {10, 20, 120}, {10, 20, 200}};
+    LevelPiece piece;
+    piece.kind = LevelPiece::Kind::Loop;
+    piece.pose.position = {0, 20, 100};
+    piece.size = {8, 18, 18};
+    piece.offset = 10;
+    loop.pieces.push_back(piece);
+    EXPECT_TRUE(cornerWarnings(loop).empty());
 }
 
 // The closed shapes the level is made of: every face looks away from the shape's centre.

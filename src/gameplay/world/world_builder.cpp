@@ -504,6 +504,44 @@ void chevrons(MeshBuilder& b, Vec3 at, Quat rot, float width) {
     b.resetTransform();
 }
 
+// A quad facing -Z in the current frame (towards a car coming along +Z).
+void facingQuad(MeshBuilder& b, Vec3 a, Vec3 c1, Vec3 c2, Vec3 d, Colour col) {
+    if (cross(c1 - a, c2 - a).z > 0) std::swap(c1, d);
+    b.quad(a, c1, c2, d, col);
+}
+
+// A ">" stroke pair of `size` metres centred at (x, y), pointing `dir` (+1 right, -1 left) as
+// the approaching driver sees it, just in front of a board face at z.
+void chevronMark(MeshBuilder& b, float x, float y, float size, float dir, float z, Colour col) {
+    const float h = size * 0.5f, w = size * 0.32f, t = size * 0.2f;
+    const Vec3 tip{x + dir * w, y, z}, tipIn{x + dir * (w - t), y, z};
+    const Vec3 top{x - dir * w, y + h, z}, topIn{x - dir * (w + t), y + h, z};
+    const Vec3 bot{x - dir * w, y - h, z}, botIn{x - dir * (w + t), y - h, z};
+    facingQuad(b, topIn, top, tip, tipIn, col);
+    facingQuad(b, tipIn, tip, bot, botIn, col);
+}
+
+// A board on a post at a corner: red with white chevrons (along the corner), or a yellow sign
+// with a pair of black chevrons (on the way in).
+void cornerBoard(MeshBuilder& b, const CornerWarning& w, bool night) {
+    const bool sign = w.kind == CornerWarning::Kind::Sign;
+    const float width = sign ? 2.8f : 1.3f, height = sign ? 1.5f : 1.0f, depth = 0.12f;
+    const Colour face = sign ? rgb(0.98f, 0.8f, 0.1f) : rgb(0.86f, 0.1f, 0.08f);
+    const Colour mark = sign ? rgb(0.08f, 0.08f, 0.08f) : rgb(0.97f, 0.97f, 0.97f);
+    b.setTransform(w.position, yawOf(w.yaw));
+    const float mid = w.raise + height * 0.5f;
+    b.box({0, (w.raise + 0.1f) * 0.5f, 0.1f}, {0.14f, w.raise + 0.1f, 0.14f}, rgb(0.55f, 0.56f, 0.58f));
+    b.box({0, mid, 0}, {width, height, depth}, night ? glow(face) : face);
+    const float z = -depth * 0.5f - 0.01f;
+    if (sign) {
+        for (float x : {-0.45f, 0.45f})
+            chevronMark(b, x, mid, 1.0f, w.turn, z, mark);
+    } else {
+        chevronMark(b, 0, mid, 0.75f, w.turn, z, night ? glow(mark) : mark);
+    }
+    b.resetTransform();
+}
+
 // ---------------------------------------------------------------- assembling
 
 // The land and the scenery lie below or beside the course, where the cars' shadows (the only
@@ -906,6 +944,10 @@ void buildProps(Engine& e, GameObject& parent, GameObject& layout, const Land& l
                         pal.barrierA);
         }
     }
+    for (const CornerWarning& w : cornerWarnings(level)) {
+        MeshBuilder b(tiles.at(w.position.x, w.position.z));
+        cornerBoard(b, w, pal.night);
+    }
     tiles.emit(e, parent, "CourseProps", Shadows::CastAndReceive);
 
     // The crates are children of their volumes, so a broken box takes its crate with it.
@@ -942,6 +984,117 @@ void setAtmosphere(GameObject& o, const Palette& pal, std::uint32_t seed) {
 }
 
 } // namespace
+
+std::vector<CornerWarning> cornerWarnings(const LevelData& level) {
+    std::vector<CornerWarning> out;
+    const std::vector<Vec3>& pts = level.path;
+    if (pts.size() < 3) return out;
+    const float ground = groundLevelOf(level);
+    // A loop's climb is given by points over its road: the line folds there, it does not turn.
+    auto inLoop = [&](Vec3 p) {
+        for (const LevelPiece& l : level.pieces) {
+            if (l.kind != LevelPiece::Kind::Loop) continue;
+            const Vec3 q = Quat::euler(l.pose.rotation).conjugate() * (p - l.pose.position);
+            const float r = l.size.y * 0.5f;
+            if (q.y > -1 && q.y < 2 * r + 2 && std::fabs(q.z) < r + 2 && q.x > -l.size.x &&
+                q.x < l.offset + l.size.x)
+                return true;
+        }
+        return false;
+    };
+    // The road's half width at a point of the line, and whether it is a banked curve there.
+    auto roadAt = [&](Vec3 p, bool& banked, float& bankDeg) {
+        banked = false;
+        for (const LevelPiece& piece : level.pieces) {
+            const Vec3 q = Quat::euler(piece.pose.rotation).conjugate() * (p - piece.pose.position);
+            if (piece.kind == LevelPiece::Kind::Bank) {
+                if (q.lengthSq() < piece.size.z * piece.size.z && std::fabs(q.y) < 4) {
+                    banked = true;
+                    bankDeg = piece.bank;
+                    return piece.size.x * 0.5f;
+                }
+            } else if (roleOf(piece) == Role::Road && std::fabs(q.x) <= piece.size.x * 0.5f + 0.5f &&
+                       std::fabs(q.z) <= piece.size.z * 0.5f + 0.5f &&
+                       std::fabs(q.y) < piece.size.y * 0.5f + 3) {
+                return std::min(piece.size.x, piece.size.z) * 0.5f;
+            }
+        }
+        return 4.5f;
+    };
+    const std::size_t n = pts.size() - 1; // segments
+    std::vector<float> heading(n, 0);
+    std::vector<bool> flat(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec3 d = pts[i + 1] - pts[i];
+        flat[i] = d.x * d.x + d.z * d.z > 1 && !inLoop(pts[i]) && !inLoop(pts[i + 1]);
+        heading[i] = std::atan2(d.x, d.z);
+    }
+    auto turnAt = [&](std::size_t i) { // from segment i to i + 1, radians, + to the right
+        return std::remainder(heading[i + 1] - heading[i], 2 * kPi);
+    };
+    constexpr float kStep = 2.0f * kDeg2Rad, kCorner = 30.0f * kDeg2Rad;
+    constexpr float kSignBefore = 30.0f, kChevronSpacing = 7.0f;
+    for (std::size_t i = 0; i + 1 < n;) {
+        if (!flat[i] || !flat[i + 1] || std::fabs(turnAt(i)) < kStep) {
+            ++i;
+            continue;
+        }
+        const float sign = turnAt(i) > 0 ? 1.0f : -1.0f;
+        std::size_t j = i;
+        float total = 0;
+        while (j + 1 < n && flat[j + 1] && std::fabs(turnAt(j)) >= kStep && turnAt(j) * sign > 0)
+            total += turnAt(j++);
+        const std::size_t first = i + 1, last = j; // the corner's points: first .. last
+        i = j + 1;
+        const Vec3 start = pts[first];
+        if (std::fabs(total) < kCorner || start.y - ground < 4) continue;
+        auto edgeAt = [&](Vec3 p, float yawRad, CornerWarning::Kind kind, float beyond) {
+            bool banked = false;
+            float bankDeg = 0;
+            const float half = roadAt(p, banked, bankDeg);
+            const Vec3 right{std::cos(yawRad), 0, -std::sin(yawRad)};
+            CornerWarning w;
+            w.kind = kind;
+            w.turn = sign;
+            w.yaw = yawRad * kRad2Deg;
+            w.position = p + right * (-sign * (half + beyond));
+            // On a banked curve the outside edge stands higher, with a wall along it.
+            w.raise = banked ? half * std::tan(std::fabs(bankDeg) * kDeg2Rad) + 1.4f : 0.9f;
+            out.push_back(w);
+        };
+        // The sign: on the way in, a stretch before the corner.
+        {
+            float back = kSignBefore;
+            std::size_t k = first;
+            Vec3 at = start;
+            while (k > 0 && back > 0 && flat[k - 1]) {
+                const float len = distance(pts[k - 1], pts[k]);
+                if (len >= back) {
+                    at = pts[k] + (pts[k - 1] - pts[k]) * (back / len);
+                    back = 0;
+                    break;
+                }
+                back -= len;
+                at = pts[--k];
+            }
+            if (back < kSignBefore - 10) edgeAt(at, heading[first - 1], CornerWarning::Kind::Sign, 1.2f);
+        }
+        // The chevrons: along the outside of the corner's first part, each facing the car there.
+        float along = 0, nextBoard = 0;
+        int boards = 0;
+        for (std::size_t k = first; k <= last && boards < 6; ++k) {
+            const float len = distance(pts[k], pts[k + 1]);
+            while (nextBoard <= along + len && boards < 6) {
+                const float t = len > 0 ? (nextBoard - along) / len : 0;
+                edgeAt(pts[k] + (pts[k + 1] - pts[k]) * t, heading[k], CornerWarning::Kind::Chevron, 0.5f);
+                ++boards;
+                nextBoard += kChevronSpacing;
+            }
+            along += len;
+        }
+    }
+    return out;
+}
 
 bool drawsPiece(const LevelPiece& piece) {
     return roleOf(piece) != Role::Own;
