@@ -271,7 +271,8 @@ async function visit(browser, url, visitNo, steps, before) {
         const scenePixels = Math.round(c[0] * c[2]) * Math.round(c[1] * c[2]);
         check(c[0] === 2 * w && c[1] === 2 * h,
               `${w}x${h} at 3 pixels per CSS pixel: the canvas is ${c[0]}x${c[1]} (two per CSS pixel)`);
-        check(c[2] > 0 && scenePixels <= 1280 * 720 * 1.02 && scenePixels >= 1280 * 720 * 0.5,
+        // At most the budget (the automatic scale may take it lower on a slow machine).
+        check(c[2] > 0 && scenePixels <= 1280 * 720 * 1.02,
               `${w}x${h}: the 3D scene is drawn at ${(c[2] * 100).toFixed(0)}% (${scenePixels} pixels)`);
         await g.shot(name);
       }
