@@ -30,7 +30,6 @@ inline std::string driver(int k) {
 // Daily reward panels
 inline constexpr std::string_view Claim = "ClaimButton";                   // Claim
 inline constexpr std::string_view DailyBack = "DailyBackButton";           // Back_Btn
-inline constexpr std::string_view DailyInfo = "DailyInfoButton";           // onSucessReward
 inline constexpr std::string_view DoubleDaily = "DoubleDailyRewardButton"; // watchdoubledailyvideomethod
 inline constexpr std::string_view CloseReward = "CloseRewardButton";       // close_reward
 // Settings panel

@@ -16,7 +16,6 @@
 //   DriversBackButton        backcarmenu, then carselection
 //   ClaimButton              Daily_Reward1::Claim (and unlockclose::Startclosing)
 //   DailyBackButton          Back_Btn
-//   DailyInfoButton          onSucessReward
 //   DoubleDailyRewardButton  CarSelectionScript::watchdoubledailyvideomethod
 //   CloseRewardButton        close_reward    (appears 2 s after a claim)
 //   SettingsButton           settings;  SettingsCloseButton  backsettings
@@ -359,9 +358,8 @@ void buildCarSelectionScene(Engine& e) {
         button(
             e, std::string(names::DailyBack), &rewardScreen, {{0.0f, 0.0f}, {40, 40}, {56, 56}}, "X",
             [&daily] { daily.Back_Btn(); }, palette::kButtonRed, "round_button");
-        button(
-            e, std::string(names::DailyInfo), &rewardScreen, {{1.0f, 0.0f}, {-40, 40}, {56, 56}}, "?",
-            [&daily] { daily.onSucessReward(); }, palette::kButtonBlue, "round_button");
+        // No button opens the success panel without a claim: it would read "claimed" with
+        // nothing paid, and its close button only comes after a claim.
     }
     text(e, "DailyRewardSuccessText", &successPanel, {{0.5f, 0.0f}, {0, 70}, {560, 60}}, "REWARD CLAIMED!",
          40, palette::kGold);

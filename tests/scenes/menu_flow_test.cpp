@@ -215,6 +215,34 @@ TEST(MenuFlow, TheDailyRewardInTheGarageWithItsDoubleRewardVideo) {
     EXPECT_EQ(g.getInt("Car22"), 1);
 }
 
+// Whatever the player presses on the open calendar, "claimed" shows only after a claim, and
+// the success panel it opens can always be closed.
+TEST(MenuFlow, NoCalendarButtonButClaimOpensTheClaimedPanel) {
+    std::vector<std::string> onCalendar;
+    {
+        test::Game g;
+        g.startAt(scenes::CarSelection);
+        for (Button* b : g.e->findComponents<Button>(false))
+            for (GameObject* up = &b->gameObject(); up; up = up->parent())
+                if (up->name() == "DailyRewardPanel") {
+                    onCalendar.push_back(b->gameObject().name());
+                    break;
+                }
+    }
+    ASSERT_FALSE(onCalendar.empty());
+    for (const std::string& name : onCalendar) {
+        test::Game g;
+        g.startAt(scenes::CarSelection);
+        ASSERT_TRUE(g.press(name)) << name;
+        g.frames(2);
+        if (g.visible("DailyRewardSuccess")) {
+            EXPECT_EQ(g.getInt("TotalCoins"), 1000) << name << " shows \"claimed\" with nothing paid";
+            g.seconds(2.1f);
+            EXPECT_TRUE(g.visible(garage::CloseReward)) << name << " leaves a panel that cannot be closed";
+        }
+    }
+}
+
 TEST(MenuFlow, FiveCarVideosInTheGarageUnlockTheCarOnDisplay) {
     test::Game g(AdsMode::Primary);
     g.startAt(scenes::CarSelection);
