@@ -385,6 +385,11 @@ void buildCarSelectionScene(Engine& e) {
     ghostSwitch.lamp = ghostButton.get<Image>();
     if (GameObject* caption = ghostButton.findChild(std::string(names::GhostToggle) + "Label"))
         ghostSwitch.caption = caption->get<Text>();
+    // Over both panels, above the buy buttons, while a purchase is refused for want of coins.
+    GameObject& notEnough =
+        panel(e, "NotEnoughCoins", &root, {{1.0f, 1.0f}, {-280, -175}, {420, 56}}, palette::kPanel);
+    text(e, "NotEnoughCoinsText", &notEnough, fill(), "NOT ENOUGH COINS", 28, palette::kButtonRed);
+    notEnough.setActive(false);
     GameObject& loading = menu::loadingOverlay(e, &root);
     menu::audio(e, "GarageAmbience", "garage_hum");
 
@@ -413,6 +418,7 @@ void buildCarSelectionScene(Engine& e) {
         inPortrait(*watch, bottomRight, {-640, -95}, kGrow);
     inPortrait(touchtoplay, bottomRight, {-205, -215}, kGrow);
     inPortrait(touchtobuy, bottomRight, {-430, -215}, kGrow);
+    inPortrait(notEnough, bottomRight, {-430, -300}, kGrow);
     inPortrait(firsthand, bottomRight, {-450, -100}, kGrow);
     inPortrait(roster, {0.5f, 1.0f}, {0, -270}, 1.25f);
     inPortrait(lockchar, middle, {0, -90}, 1.3f);
@@ -456,6 +462,7 @@ void buildCarSelectionScene(Engine& e) {
     garage.UI_select = &select;
     garage.play_btnchar = &play;
     garage.popups = {&rewardScreen, &successPanel, set.panel};
+    garage.notenoughcoins = &notEnough;
     garage.displayno = 0;
     garage.displayselect = false;
 

@@ -243,6 +243,41 @@ TEST(MenuFlow, NoCalendarButtonButClaimOpensTheClaimedPanel) {
     }
 }
 
+// A press on BUY always answers: a refused purchase says why for a moment; a paid one does not.
+TEST(MenuFlow, BuyingWithoutTheCoinsSaysSoAndChangesNothing) {
+    test::Game g;
+    g.startAt(scenes::CarSelection);
+    ASSERT_TRUE(g.press(garage::DailyBack));
+    g.seconds(kParade);
+    ASSERT_TRUE(g.press(garage::NextCar));
+    g.frames(1);
+    EXPECT_FALSE(g.visible("NotEnoughCoins"));
+    ASSERT_TRUE(g.press(garage::BuyCar));
+    g.frames(1);
+    EXPECT_TRUE(g.visible("NotEnoughCoins"));
+    EXPECT_EQ(g.getInt("Car1"), 0);
+    g.seconds(1.5f);
+    ASSERT_TRUE(g.press(garage::BuyCarCoins)) << "a second refusal keeps the note up afresh";
+    g.seconds(1.5f);
+    EXPECT_TRUE(g.visible("NotEnoughCoins"));
+    g.seconds(0.6f);
+    EXPECT_FALSE(g.visible("NotEnoughCoins"));
+
+    ASSERT_TRUE(g.press(garage::Drivers));
+    ASSERT_TRUE(g.press(garage::driver(1)));
+    g.frames(1);
+    ASSERT_TRUE(g.press(garage::BuyDriver));
+    g.frames(1);
+    EXPECT_TRUE(g.visible("NotEnoughCoins")) << "the driver panel says so as well";
+    g.seconds(2.1f);
+
+    g.store.setInt("TotalCoins", 100000);
+    ASSERT_TRUE(g.press(garage::BuyDriver));
+    g.frames(1);
+    EXPECT_EQ(g.getInt("Char1"), 1);
+    EXPECT_FALSE(g.visible("NotEnoughCoins"));
+}
+
 TEST(MenuFlow, FiveCarVideosInTheGarageUnlockTheCarOnDisplay) {
     test::Game g(AdsMode::Primary);
     g.startAt(scenes::CarSelection);
