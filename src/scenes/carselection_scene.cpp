@@ -12,8 +12,8 @@
 //   Driver0Button..Driver6Button  selectedcharacter(0..6)   (driver panel)
 //   BuyDriverButton          buy_Char        (locked driver on display)
 //   WatchDriverVideoButton   watchacharvideomethod
-//   DriverOkButton           PlayGame, then carselection (owned driver on display)
-//   DriversBackButton        backcarmenu, then carselection
+//   DriverOkButton           carselection (owned driver on display; picking it chose it)
+//   DriversBackButton        carselection
 //   ClaimButton              Daily_Reward1::Claim (and unlockclose::Startclosing)
 //   DailyBackButton          Back_Btn
 //   DoubleDailyRewardButton  CarSelectionScript::watchdoubledailyvideomethod
@@ -303,18 +303,11 @@ void buildCarSelectionScene(Engine& e) {
     videos.watchedCharvideos = &videoCount(e, "DriverVideosLabel", watchDriver, "0/2");
     GameObject& driverOk = button(
         e, std::string(names::DriverOk), &driverPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "SELECT",
-        [&garage] {
-            garage.PlayGame();
-            garage.carselection();
-        },
-        palette::kButtonGreen);
+        // Straight back to the cars: nothing is loaded here, so no loading screen either.
+        [&garage] { garage.carselection(); }, palette::kButtonGreen);
     GameObject& driversBack = button(
         e, std::string(names::DriversBack), &driverPanel, {{0.0f, 1.0f}, {110, -60}, {160, 70}}, "BACK",
-        [&garage] {
-            garage.backcarmenu();
-            garage.carselection();
-        },
-        palette::kButtonGrey);
+        [&garage] { garage.carselection(); }, palette::kButtonGrey);
 
     // Daily reward
     GameObject& rewardScreen = panel(e, "DailyRewardPanel", &root, centred(0, 10, 1000, 520));

@@ -278,6 +278,24 @@ TEST(MenuFlow, BuyingWithoutTheCoinsSaysSoAndChangesNothing) {
     EXPECT_FALSE(g.visible("NotEnoughCoins"));
 }
 
+// The driver panel is a panel of the garage: leaving it shows the cars at once, no loading.
+TEST(MenuFlow, TheDriverPanelGoesBackToTheCarsAtOnce) {
+    for (std::string_view way : {garage::DriversBack, garage::DriverOk}) {
+        test::Game g;
+        g.startAt(scenes::CarSelection);
+        ASSERT_TRUE(g.press(garage::DailyBack));
+        g.seconds(kParade);
+        ASSERT_TRUE(g.press(garage::Drivers));
+        g.frames(1);
+        ASSERT_TRUE(g.visible("DriverPanel"));
+        ASSERT_TRUE(g.press(way)) << way;
+        g.frames(1);
+        EXPECT_TRUE(g.visible("CarPanel")) << way;
+        EXPECT_FALSE(g.visible("DriverPanel")) << way;
+        EXPECT_FALSE(g.visible("Loading")) << way << " shows no loading screen";
+    }
+}
+
 TEST(MenuFlow, FiveCarVideosInTheGarageUnlockTheCarOnDisplay) {
     test::Game g(AdsMode::Primary);
     g.startAt(scenes::CarSelection);
