@@ -14,8 +14,28 @@
 #include "menus/menu_scene_parts.h"
 #include "platform/render/render.h"
 #include "scenes/scenes.h"
+#include "state/keys.h"
+#include "state/mode_names.h"
 
 namespace ht {
+
+namespace {
+
+// Frames the level that PLAY will start (the one last tapped, or the newest on entry), so a
+// tap on a level always shows what it did.
+class LevelChosenMark : public Script {
+public:
+    std::vector<GameObject*> frames; // one per level button, by level index
+
+private:
+    void onUpdate() override {
+        const int k = store(engine()).getInt(keys::LevelSelected);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            frames[i]->setActive(static_cast<int>(i) == k);
+    }
+};
+
+} // namespace
 
 void buildLevelSelectionScene(Engine& e) {
     using namespace ui;
@@ -28,12 +48,16 @@ void buildLevelSelectionScene(Engine& e) {
 
     GameObject& root = menu::canvas(e);
     menu::backdrop(e, &root, "backdrop_levels", {0.11f, 0.14f, 0.22f, 1});
-    menu::title(e, &root, "SELECT A LEVEL");
+    // The title names the mode the levels belong to.
+    const ProgressStore* saved = e.service<ProgressStore>();
+    const int mode = saved && saved->getInt(keys::GameMode) != kModeRamps ? kModeStunts : kModeRamps;
+    menu::title(e, &root, std::string(modeTitle(mode)) + ": SELECT A LEVEL");
     menu::coinLabel(e, &root);
 
     GameObject& controller = e.create("LevelController");
     auto& ls = controller.add<LevelSelectionScript>();
     auto& bestTimes = controller.add<LevelBestTimes>();
+    auto& chosen = controller.add<LevelChosenMark>();
 
     GameObject& levelPanel = panel(e, "LevelPanel", &root, centred(0, 0, 1120, 360));
     // The strip holds the pages side by side, one page width apart; sliding its local x brings
@@ -55,10 +79,15 @@ void buildLevelSelectionScene(Engine& e) {
         ls.New_text.push_back(
             &text(e, "NewText" + std::to_string(k), &b, centred(0, 55, 160, 34), "NEW", 26, palette::kGold));
         ls.cleared_text.push_back(&text(e, "ClearedText" + std::to_string(k), &b, centred(0, 55, 160, 34),
-                                        "CLEARED", 24, palette::kButtonGreen));
+                                        "CLEARED", 24, palette::kText));
         bestTimes.labels.push_back(
             text(e, "BestTime" + std::to_string(k), &b, centred(0, 84, 176, 26), "", 20, palette::kText)
                 .get<Text>());
+        GameObject& mark =
+            picture(e, "LevelChosen" + std::to_string(k), &b, fill(), "roster_frame", palette::kGold);
+        mark.get<RectTransform>()->size = {192, 212};
+        mark.setActive(false);
+        chosen.frames.push_back(&mark);
     }
     button(
         e, std::string(buttons::levels::PreviousPage), &root, {{0.5f, 0.5f}, {-600, 0}, {64, 110}}, "<",

@@ -106,6 +106,17 @@ TEST(MenuFlow, TheLevelScreenShowsItsPageAndMarks) {
     EXPECT_TRUE(g.visible("LockedText19"));
     EXPECT_FALSE(g.visible("LockedText7"));
 
+    // The frame shows the level that PLAY starts: the newest on entry, then the one tapped.
+    EXPECT_TRUE(g.visible("LevelChosen7"));
+    ASSERT_TRUE(g.press(levels::level(6)));
+    g.frames(1);
+    EXPECT_TRUE(g.visible("LevelChosen6"));
+    EXPECT_FALSE(g.visible("LevelChosen7"));
+    ASSERT_TRUE(g.press(levels::level(9)));
+    g.frames(1);
+    EXPECT_TRUE(g.visible("LevelChosen6")) << "a locked level is not chosen";
+    EXPECT_FALSE(g.visible("LevelChosen9"));
+
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(g.press(levels::NextPage));
     g.frames(80);
@@ -117,6 +128,7 @@ TEST(MenuFlow, AModeClearedToTheEndKeepsItsLastLevelSelectable) {
     g.store.setInt("GameMode", 1);
     g.store.setInt("HighestLevel1", 20);
     g.startAt(scenes::LevelSelection);
+    EXPECT_EQ(g.object("Title")->get<Text>()->text, "STUNTS: SELECT A LEVEL") << "the title names the mode";
     EXPECT_EQ(g.getInt("LevelSelected"), 19);
     g.frames(80);
     EXPECT_FLOAT_EQ(g.object("LevelStrip")->localPosition().x, -3 * 2100.0f);
