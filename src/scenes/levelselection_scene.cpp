@@ -51,8 +51,8 @@ void buildLevelSelectionScene(Engine& e) {
     // The title names the mode the levels belong to.
     const ProgressStore* saved = e.service<ProgressStore>();
     const int mode = saved && saved->getInt(keys::GameMode) != kModeRamps ? kModeStunts : kModeRamps;
-    menu::title(e, &root, std::string(modeTitle(mode)) + ": SELECT A LEVEL");
-    menu::coinLabel(e, &root);
+    GameObject& title = menu::title(e, &root, std::string(modeTitle(mode)) + ": SELECT A LEVEL");
+    GameObject* coinBox = menu::coinLabel(e, &root).parent();
 
     GameObject& controller = e.create("LevelController");
     auto& ls = controller.add<LevelSelectionScript>();
@@ -89,16 +89,16 @@ void buildLevelSelectionScene(Engine& e) {
         mark.setActive(false);
         chosen.frames.push_back(&mark);
     }
-    button(
+    GameObject& previous = button(
         e, std::string(buttons::levels::PreviousPage), &root, {{0.5f, 0.5f}, {-600, 0}, {64, 110}}, "<",
         [&ls] { ls.previous(); }, palette::kButtonBlue, "arrow_left");
-    button(
+    GameObject& next = button(
         e, std::string(buttons::levels::NextPage), &root, {{0.5f, 0.5f}, {600, 0}, {64, 110}}, ">",
         [&ls] { ls.Next(); }, palette::kButtonBlue, "arrow_right");
     GameObject& play = button(
         e, std::string(buttons::levels::Play), &root, {{0.5f, 1.0f}, {0, -70}, {260, 84}}, "PLAY",
         [&ls] { ls.play_button(); }, palette::kButtonGreen);
-    button(
+    GameObject& back = button(
         e, std::string(buttons::levels::Back), &root, {{0.0f, 1.0f}, {110, -50}, {170, 70}}, "BACK",
         [&ls] { ls.backbutton(); }, palette::kButtonGrey);
 
@@ -106,6 +106,19 @@ void buildLevelSelectionScene(Engine& e) {
         e, &root, controller, [&ls] { ls.settings(); }, [&ls] { ls.backsettings(); });
     GameObject& loading = menu::loadingOverlay(e, &root);
     menu::audio(e);
+
+    // On a window taller than wide: the level panel across the width, the page arrows under
+    // it and larger buttons along the bottom.
+    constexpr float kGrow = 1.6f;
+    inPortrait(title, {0.5f, 0.0f}, {0, 175}, 1.3f); // under the settings and coin row
+    inPortrait(*set.button, {0.0f, 0.0f}, {70, 65}, kGrow);
+    if (coinBox) inPortrait(*coinBox, {1.0f, 0.0f}, {-200, 65}, kGrow);
+    inPortrait(levelPanel, {0.5f, 0.5f}, {0, -80}, 1.1f);
+    inPortrait(previous, {0.5f, 0.5f}, {-220, 260}, 1.5f);
+    inPortrait(next, {0.5f, 0.5f}, {220, 260}, 1.5f);
+    inPortrait(play, {0.5f, 1.0f}, {0, -260}, kGrow);
+    inPortrait(back, {0.0f, 1.0f}, {175, -95}, kGrow);
+    inPortrait(*set.panel, {0.5f, 0.5f}, {0, 0}, kGrow);
 
     ls.LevelObject = &strip;
     ls.SettingsUI = set.panel;
