@@ -51,16 +51,22 @@ CourseWay::Place CourseWay::follow(Vec3 p, const Place& last) const {
     if (empty()) return last;
     Place best;
     float bestCost = 1e30f;
-    for (std::size_t i = 0; i + 1 < points_.size(); ++i) {
-        if (along_[i + 1] < last.along - kBehind) continue;
-        if (along_[i] > last.along + kAhead) break;
+    auto consider = [&](std::size_t i) {
         const Place c = onSegment(p, i);
         const float cost = c.off + std::max(last.along - c.along, 0.0f);
         if (cost < bestCost) {
             bestCost = cost;
             best = c;
         }
+    };
+    // The segments within reach of the last place, walking out from its own.
+    const std::size_t from = std::min(last.segment, points_.size() - 2);
+    for (std::size_t i = from + 1; i-- > 0;) {
+        if (along_[i + 1] < last.along - kBehind) break;
+        consider(i);
     }
+    for (std::size_t i = from + 1; i + 1 < points_.size() && along_[i] <= last.along + kAhead; ++i)
+        consider(i);
     if (bestCost > kLost) return nearest(p);
     return best;
 }

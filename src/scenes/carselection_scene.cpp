@@ -33,6 +33,7 @@
 #include "menus/garage_content.h"
 #include "menus/menu_scene_parts.h"
 #include "menus/menu_widgets.h"
+#include "menus/showroom.h"
 #include "platform/render/render.h"
 #include "scenes/scenes.h"
 #include "state/keys.h"
@@ -160,21 +161,13 @@ void buildCarSelectionScene(Engine& e) {
     cam.setLocalRotation(Quat::euler(garagecam::kStartPitch, 0, 0));
     cam.add<Camera>().clearColour = {0.10f, 0.12f, 0.18f, 1};
 
-    GameObject& floor = e.create("GarageFloor");
-    auto& floorLook = floor.add<MeshLook>();
-    floorLook.shape = Shape::Plane;
-    floorLook.size = {30, 0.1f, 30};
-    floorLook.colour = {0.22f, 0.23f, 0.27f, 1};
-    GameObject& turntable = e.create("Turntable");
-    auto& tt = turntable.add<MeshLook>();
-    tt.shape = Shape::Cylinder;
-    tt.size = {7, 0.12f, 7};
-    tt.colour = {0.35f, 0.36f, 0.42f, 1};
+    // The showroom and its turntable; the cars and the driver stand on the deck, at its origin.
+    GameObject& turntable = showroom::build(e);
     // The player turns the camera round the turntable, which stays put while the cars change.
     addGarageCamera(e, &turntable);
 
     GameObject& carsgroup = e.create("Cars");
-    carsgroup.setLocalRotation(Quat::euler(0, 35, 0));
+    carsgroup.setLocalRotation(Quat::euler(0, 145, 0)); // nose to the camera, three quarters on
     std::vector<GameObject*> cars;
     // The chosen driver sits in every car on the turntable.
     std::size_t chosenDriver = 0;
@@ -188,6 +181,7 @@ void buildCarSelectionScene(Engine& e) {
         CarModelOptions model;
         model.driver = driverFigure(content.characters[chosenDriver]);
         buildCarModel(e, car, content.cars[i].look, model);
+        showroom::addContactShadow(e, car, content.cars[i].look.bodySize.x, content.cars[i].look.bodySize.z);
         cars.push_back(&car);
     }
 
@@ -196,6 +190,7 @@ void buildCarSelectionScene(Engine& e) {
     driver.setLocalRotation(Quat::euler(0, 180, 0));
     driver.setLocalScale({1.5f, 1.5f, 1.5f}); // about as tall as a car on the turntable
     std::vector<MeshLook*> suitParts = buildDriverModel(e, driver, skin, content.characters.front().suit);
+    showroom::addContactShadow(e, driver, 0.5f, 0.35f);
 
     // ---- widgets ----
     GameObject& root = menu::canvas(e);
