@@ -186,6 +186,12 @@ void FollowCamera::orbit(float degreesPerSecond) {
 }
 
 void FollowCamera::onLateUpdate() {
+    // Nothing shows the frames: where the camera stands is for nobody's eye (it snaps into
+    // place if they are shown again).
+    if (!engine().drawn()) {
+        placed_ = false;
+        return;
+    }
     VehicleController* vc = playerCar();
     if (!vc) return;
     GameObject& car = vc->gameObject();
