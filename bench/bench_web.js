@@ -39,7 +39,8 @@ for (let i = 2; i < process.argv.length; ++i) {
   else positional.push(a);
 }
 const buildDir = path.resolve(positional[0] || 'build-web');
-const frames = Math.max(30, Number(positional[1]) || 240);
+// 0 frames: no screens (with --autoplay, the autoplay alone).
+const frames = positional[1] === '0' ? 0 : Math.max(30, Number(positional[1]) || 240);
 const glFlags = {
   swiftshader: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
   llvmpipe: ['--use-gl=angle', '--use-angle=gl', '--ignore-gpu-blocklist'],
@@ -139,7 +140,7 @@ function measure(page, n, unpaced) {
   ];
   let renderer = '';
   console.log(`${frames} frames per screen at 1280x720` + [...envs, ...flags].map(e => ', ' + e).join(''));
-  for (const [title, args, scene] of screens) {
+  for (const [title, args, scene] of frames ? screens : []) {
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 720 });
     const t0 = Date.now();

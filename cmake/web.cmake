@@ -6,6 +6,10 @@ if(NOT HT_WEB_DEPS OR NOT EXISTS "${HT_WEB_DEPS}/lib/libSDL2.a")
 endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic)
+# The game catches exceptions (a broken save or content file is told, not fatal): WebAssembly's
+# own exception handling, which costs far less than emulating it in JavaScript.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 # This libc++ has coroutines in std::experimental only, which clang calls deprecated.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 if(HT_WERROR)

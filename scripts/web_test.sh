@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build's tests: builds it (./web --build-only), drives it in Debian's headless
 # Chromium (tests/web/browser_test.js), and checks that a seeded autoplay prints the same
-# lines under node as the native build does. Builds the native game in build/ too.
+# lines under node as the native build does, and that broken files are told, not fatal. Builds
+# the native game in build/ too.
 #   scripts/web_test.sh     pictures of the screens land in build-web/shots/
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,6 +46,9 @@ fi
 cat "$work/native.cmp"
 grep 'wall s' "$work/native.txt" | sed 's/^/native: /'
 grep 'wall s' "$work/web.txt" | sed 's/^/node:   /'
+
+echo "=== A broken save and a broken content file under node"
+node tests/web/broken_files.js build-web
 
 echo "=== The browser build in headless Chromium"
 # The same autoplay runs inside the page too (its save in the page's memory).

@@ -293,6 +293,9 @@ void DesktopDoor::frame(float dt) {
         widgets_->setHovered(nullptr);
     }
     if (!advertShowing()) mapper_.refresh(engine, controls_);
+    // While work is still being done behind the title card, the start-up's clock runs no faster
+    // than a frame a thirtieth of a second, so the garage does not come before the work is done.
+    if (warmup_ && titleCards_ > 0) dt = std::min(dt, 1.0f / 30.0f);
     engine.frame(dt);
     mixer_->sync(engine, engine.unscaledDeltaTime());
 }

@@ -85,6 +85,8 @@ public:
     // Frames without drawing (tests and tools fast-forwarding); drawing is on by default.
     void setDrawing(bool on) { drawing_ = on; }
     [[nodiscard]] GameHost& host() { return host_; }
+    // Whether work is still to be done ahead behind the start-up title card.
+    [[nodiscard]] bool warmingUp() const { return warmup_ != nullptr; }
     // Real seconds the last frame() spent drawing (the 3D scene and the widgets, not the swap);
     // the rest of it was the game's logic, physics and scene loads.
     [[nodiscard]] double lastDrawSeconds() const { return drawSeconds_; }

@@ -5,6 +5,8 @@
 
 #include "gameplay/level_file.h"
 #include "platform/desktop/scene_renderer.h"
+#include "platform/vehicle/follow_camera.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_host.h"
 
 namespace ht {
@@ -47,9 +49,14 @@ DesktopWarmup::DesktopWarmup() {
 
     scene_ = std::make_unique<Engine>();
     Engine& e = *scene_;
+    // A chase camera behind a car: through the blur the car is drawn sharp by a pass of its own.
+    GameObject& car = e.create("WarmupCar");
+    car.setPosition({0, 0.5f, 2});
+    auto& controller = car.add<VehicleController>();
     GameObject& cam = e.create("WarmupCamera");
     cam.setPosition({0, 2, -6});
     cam.add<Camera>();
+    cam.add<FollowCamera>(&controller);
     blur_ = &cam.add<MotionBlur>();
     air_ = &e.create("WarmupAir").add<Atmosphere>();
 

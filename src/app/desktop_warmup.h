@@ -2,7 +2,7 @@
 // Work done ahead while the start-up title card shows, one piece a frame, so that no screen
 // later pays for it on the frame a player sees: the software driver's shader variants for
 // every kind of 3D frame (drawn aside from a small scene of every sort of look: the shapes,
-// patterned and see-through ones, a code-made mesh, particles; with and without the sun's
+// patterned and see-through ones, a code-made mesh, particles, a chased car; with and without the sun's
 // shadows, straight into the window, scaled, blurred), and the levels read from their files.
 // HT_WARMUP=0 leaves it all to the screens that need it (comparisons).
 #include <memory>

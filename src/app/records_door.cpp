@@ -34,17 +34,21 @@ std::string currentHash(int mode, int level) {
 struct OpenRecords {
     std::unique_ptr<SqliteStore> save;
     std::unique_ptr<SqliteRecordStore> records;
+    bool noGameYet = false; // the default save does not exist: nothing has been played here
 };
 
 // Only an existing save is read: listing or replaying best times creates no file, so a path
 // that names nothing (a typo, another folder) is refused in one line instead of becoming an
-// empty save. `nothing` says what there is then none of ("nothing to list").
+// empty save. `nothing` says what there is then none of ("nothing to list"). The default save
+// missing is no mistake, only a game never played: it is told apart so the list can say so.
 OpenRecords openRecords(const CommandLine& options, std::ostream& err, const char* nothing) {
     OpenRecords o;
     const std::filesystem::path path =
         options.save ? std::filesystem::path(*options.save) : defaultSavePath();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
+        o.noGameYet = !options.save && !ec;
+        if (o.noGameYet) return o;
         err << "hangtime: there is no save at " << path.string() << "; " << nothing << "\n";
         return o;
     }
@@ -69,8 +73,8 @@ OpenRecords openRecords(const CommandLine& options, std::ostream& err, const cha
 
 int printRecords(const CommandLine& options, std::ostream& out, std::ostream& err) {
     OpenRecords o = openRecords(options, err, "no best times to list");
-    if (!o.records) return 1;
-    const std::vector<BestRun> all = o.records->all();
+    if (!o.records && !o.noGameYet) return 1;
+    const std::vector<BestRun> all = o.records ? o.records->all() : std::vector<BestRun>{};
     if (all.empty()) {
         out << "no best times yet\n";
         return 0;
@@ -92,6 +96,7 @@ int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& er
     const LevelRef want = *options.replay;
     const std::string name = levelName(want.mode, want.level);
     OpenRecords o = openRecords(options, err, "no best run to replay");
+    if (o.noGameYet) err << "hangtime: no best time of " << name << " to replay\n";
     if (!o.records) return 1;
     const std::string hash = currentHash(want.mode, want.level);
     const std::optional<BestRun> best =

@@ -12,7 +12,7 @@ class CamRotate;
 namespace garagecam {
 inline constexpr const char* kName = "GarageCamera";
 // The starting pose: behind the turntable, a little above it, looking slightly down.
-inline constexpr Vec3 kStartPosition{0, 2.0f, -7.5f};
+inline constexpr Vec3 kStartPosition{0, 1.9f, -6.6f};
 inline constexpr float kStartPitch = 8.0f;
 // The car body's middle, above the object the cars stand on.
 inline constexpr float kLookHeight = 0.7f;

@@ -34,6 +34,7 @@
 #include "menus/garage_content.h"
 #include "menus/menu_scene_parts.h"
 #include "menus/menu_widgets.h"
+#include "menus/showroom.h"
 #include "platform/render/render.h"
 #include "scenes/scenes.h"
 #include "state/keys.h"
@@ -161,21 +162,13 @@ void buildCarSelectionScene(Engine& e) {
     cam.setLocalRotation(Quat::euler(garagecam::kStartPitch, 0, 0));
     cam.add<Camera>().clearColour = {0.10f, 0.12f, 0.18f, 1};
 
-    GameObject& floor = e.create("GarageFloor");
-    auto& floorLook = floor.add<MeshLook>();
-    floorLook.shape = Shape::Plane;
-    floorLook.size = {30, 0.1f, 30};
-    floorLook.colour = {0.22f, 0.23f, 0.27f, 1};
-    GameObject& turntable = e.create("Turntable");
-    auto& tt = turntable.add<MeshLook>();
-    tt.shape = Shape::Cylinder;
-    tt.size = {7, 0.12f, 7};
-    tt.colour = {0.35f, 0.36f, 0.42f, 1};
+    // The showroom and its turntable; the cars and the driver stand on the deck, at its origin.
+    GameObject& turntable = showroom::build(e);
     // The player turns the camera round the turntable, which stays put while the cars change.
     addGarageCamera(e, &turntable);
 
     GameObject& carsgroup = e.create("Cars");
-    carsgroup.setLocalRotation(Quat::euler(0, 35, 0));
+    carsgroup.setLocalRotation(Quat::euler(0, 145, 0)); // nose to the camera, three quarters on
     std::vector<GameObject*> cars;
     // The chosen driver sits in every car on the turntable.
     std::size_t chosenDriver = 0;
@@ -189,6 +182,7 @@ void buildCarSelectionScene(Engine& e) {
         CarModelOptions model;
         model.driver = driverFigure(content.characters[chosenDriver]);
         buildCarModel(e, car, content.cars[i].look, model);
+        showroom::addContactShadow(e, car, content.cars[i].look.bodySize.x, content.cars[i].look.bodySize.z);
         cars.push_back(&car);
     }
 
@@ -197,11 +191,12 @@ void buildCarSelectionScene(Engine& e) {
     driver.setLocalRotation(Quat::euler(0, 180, 0));
     driver.setLocalScale({1.5f, 1.5f, 1.5f}); // about as tall as a car on the turntable
     std::vector<MeshLook*> suitParts = buildDriverModel(e, driver, skin, content.characters.front().suit);
+    showroom::addContactShadow(e, driver, 0.5f, 0.35f);
 
     // ---- widgets ----
     GameObject& root = menu::canvas(e);
-    menu::title(e, &root, "GARAGE");
-    menu::coinLabel(e, &root);
+    GameObject& title = menu::title(e, &root, "GARAGE");
+    GameObject* coinBox = menu::coinLabel(e, &root).parent();
 
     GameObject& controller = e.create("GarageController");
     auto& daily = controller.add<Daily_Reward1>();
@@ -224,13 +219,13 @@ void buildCarSelectionScene(Engine& e) {
         carName.names.push_back(c.name);
 
     GameObject& select = widget(e, "SelectControls", &carPanel, fill());
-    button(
+    GameObject& previous = button(
         e, std::string(names::PreviousCar), &select, {{0.5f, 0.5f}, {-330, 0}, {80, 110}}, "<",
         [&garage] { garage.PreviousCar(); }, palette::kButtonBlue, "arrow_left");
-    button(
+    GameObject& next = button(
         e, std::string(names::NextCar), &select, {{0.5f, 0.5f}, {330, 0}, {80, 110}}, ">",
         [&garage] { garage.NextCar(); }, palette::kButtonBlue, "arrow_right");
-    button(
+    GameObject& drivers = button(
         e, std::string(names::Drivers), &select, {{0.0f, 1.0f}, {130, -60}, {200, 70}}, "DRIVERS",
         [&garage] { garage.characterselection(); }, palette::kButtonBlue);
     select.setActive(false);
@@ -309,7 +304,7 @@ void buildCarSelectionScene(Engine& e) {
             garage.carselection();
         },
         palette::kButtonGreen);
-    button(
+    GameObject& driversBack = button(
         e, std::string(names::DriversBack), &driverPanel, {{0.0f, 1.0f}, {110, -60}, {160, 70}}, "BACK",
         [&garage] {
             garage.backcarmenu();
@@ -389,6 +384,38 @@ void buildCarSelectionScene(Engine& e) {
         ghostSwitch.caption = caption->get<Text>();
     GameObject& loading = menu::loadingOverlay(e, &root);
     menu::audio(e, "GarageAmbience", "garage_hum");
+
+    // ---- on a window taller than wide ----
+    // The canvas is 1280 units across and much taller than 720: the garage grows its widgets
+    // into the height. The title, the coins, the car's name and its stats stack at the top;
+    // the buttons sit in a larger row along the bottom edge with the hints above them; the
+    // popups widen to nearly the whole width.
+    const Vec2 top{0.5f, 0.0f}, middle{0.5f, 0.5f}, bottomLeft{0.0f, 1.0f}, bottomRight{1.0f, 1.0f};
+    constexpr float kGrow = 1.6f;
+    inPortrait(title, top, {0, 70}, kGrow);
+    inPortrait(*set.button, {0.0f, 0.0f}, {70, 65}, kGrow);
+    if (coinBox) inPortrait(*coinBox, {1.0f, 0.0f}, {-200, 65}, kGrow);
+    inPortrait(nameRow, top, {0, 175}, kGrow);
+    inPortrait(stats, top, {0, 420}, kGrow);
+    inPortrait(previous, middle, {-400, 0}, 1.5f);
+    inPortrait(next, middle, {400, 0}, 1.5f);
+    inPortrait(lock, middle, {0, -40}, 1.5f);
+    inPortrait(priceTag, middle, {0, 230}, kGrow);
+    inPortrait(otherhand, middle, {400, 130}, 1.5f);
+    for (GameObject* left : {&drivers, &driversBack})
+        inPortrait(*left, bottomLeft, {175, -95}, kGrow);
+    for (GameObject* right : {&play, &buy, &buyDriver, &driverOk})
+        inPortrait(*right, bottomRight, {-205, -95}, kGrow);
+    for (GameObject* watch : {&watchCar, &watchDriver})
+        inPortrait(*watch, bottomRight, {-640, -95}, kGrow);
+    inPortrait(touchtoplay, bottomRight, {-205, -215}, kGrow);
+    inPortrait(touchtobuy, bottomRight, {-430, -215}, kGrow);
+    inPortrait(firsthand, bottomRight, {-450, -100}, kGrow);
+    inPortrait(roster, {0.5f, 1.0f}, {0, -270}, 1.25f);
+    inPortrait(lockchar, middle, {0, -90}, 1.3f);
+    inPortrait(rewardScreen, middle, {0, 10}, 1.25f);
+    inPortrait(successPanel, middle, {0, 0}, kGrow);
+    inPortrait(*set.panel, middle, {0, 0}, kGrow);
 
     // ---- the garage's fields ----
     garage.cars = cars;

@@ -181,6 +181,32 @@ TEST_F(HeadlessDoor, RecordsAndReplayOfAMissingSaveAreRefusedAndCreateNothing) {
     }
 }
 
+// With no --save, the default save missing means nothing has been played yet: the list says so
+// and succeeds, a replay has nothing to show; either way no save comes into being.
+TEST_F(HeadlessDoor, RecordsWithoutADefaultSaveSayNothingPlayedAndCreateNothing) {
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string kept = before ? before : "";
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    const auto runDefault = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "--headless");
+        auto parsed = parseCommandLine(args);
+        EXPECT_FALSE(parsed.error);
+        out.str("");
+        err.str("");
+        return runHeadless(parsed.options, out, err);
+    };
+    EXPECT_EQ(runDefault({"--records"}), 0);
+    EXPECT_EQ(out.str(), "no best times yet\n");
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(runDefault({"--replay", "ramps:1"}), 1);
+    EXPECT_NE(err.str().find("no best time of"), std::string::npos) << err.str();
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    if (before)
+        ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}
+
 // A small file system of its own, mounted for the test (root only) and filled up.
 class FullDisk {
 public:

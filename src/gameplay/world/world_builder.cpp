@@ -234,8 +234,11 @@ void palm(MeshBuilder& b, Vec3 at, float s, Rng& rng) {
         const Vec3 side{-dir.z, 0, dir.x};
         const Vec3 tip = top + dir * (3.2f * s) - Vec3{0, 1.2f * s, 0};
         const Vec3 mid = top + dir * (1.6f * s) + Vec3{0, 0.3f * s, 0};
+        // A leaf is seen from above and below: each half has a face each way.
         b.triangle(top, mid + side * (0.6f * s), tip, leaf);
+        b.triangle(top, tip, mid + side * (0.6f * s), leaf);
         b.triangle(top, tip, mid - side * (0.6f * s), shade(leaf, 0.85f));
+        b.triangle(top, mid - side * (0.6f * s), tip, shade(leaf, 0.85f));
     }
 }
 
@@ -271,7 +274,10 @@ void building(MeshBuilder& b, Vec3 at, float w, float d, float h, Rng& rng, Colo
                     return alongX ? Vec3{at.x + u, y, at.z + sign * out}
                                   : Vec3{at.x + sign * out, y, at.z + u};
                 };
-                b.quad(P(u0, y0), P(u1, y0), P(u1, y1), P(u0, y1), c);
+                if ((sign > 0) == alongX) // wound to face out of the wall
+                    b.quad(P(u0, y0), P(u1, y0), P(u1, y1), P(u0, y1), c);
+                else
+                    b.quad(P(u0, y0), P(u0, y1), P(u1, y1), P(u1, y0), c);
             }
         }
     }
@@ -296,10 +302,16 @@ void billboard(MeshBuilder& b, Vec3 at, float yaw, Colour a, Colour c, bool lit)
     const Colour fa = lit ? glow(a) : a, fc = lit ? glow(c) : c;
     for (float side : {-1.0f, 1.0f}) {
         const float z = side * 0.17f;
-        b.quad({-4.7f, 5.8f, z}, {1.2f, 5.8f, z}, {1.2f, 9.2f, z}, {-4.7f, 9.2f, z}, fa);
-        b.quad({1.2f, 5.8f, z}, {4.7f, 5.8f, z}, {4.7f, 9.2f, z}, {1.2f, 9.2f, z}, fc);
-        b.quad({-4.2f, 6.4f, z * 1.05f}, {-0.5f, 6.4f, z * 1.05f}, {-0.5f, 7.2f, z * 1.05f},
-               {-4.2f, 7.2f, z * 1.05f}, lit ? glow(rgb(1, 1, 1)) : rgb(1, 1, 1));
+        // Each face wound to face out from its side of the board.
+        auto face = [&](float x0, float y0, float x1, float y1, float zz, Colour col) {
+            if (side > 0)
+                b.quad({x0, y0, zz}, {x1, y0, zz}, {x1, y1, zz}, {x0, y1, zz}, col);
+            else
+                b.quad({x0, y0, zz}, {x0, y1, zz}, {x1, y1, zz}, {x1, y0, zz}, col);
+        };
+        face(-4.7f, 5.8f, 1.2f, 9.2f, z, fa);
+        face(1.2f, 5.8f, 4.7f, 9.2f, z, fc);
+        face(-4.2f, 6.4f, -0.5f, 7.2f, z * 1.05f, lit ? glow(rgb(1, 1, 1)) : rgb(1, 1, 1));
     }
     b.resetTransform();
 }
@@ -308,6 +320,9 @@ void barn(MeshBuilder& b, Vec3 at, float yaw) {
     const Colour red = rgb(0.72f, 0.18f, 0.14f), roof = rgb(0.35f, 0.3f, 0.3f);
     b.setTransform(at, yawOf(yaw));
     b.box({0, 3, 0}, {10, 6, 14}, red);
+    // The roof is a sheet whose eaves are seen from below too: a face each way.
+    b.quad({-5.6f, 6, -7.2f}, {-5.6f, 6, 7.2f}, {0, 10, 7.2f}, {0, 10, -7.2f}, roof);
+    b.quad({5.6f, 6, -7.2f}, {0, 10, -7.2f}, {0, 10, 7.2f}, {5.6f, 6, 7.2f}, roof);
     b.quad({-5.6f, 6, -7.2f}, {0, 10, -7.2f}, {0, 10, 7.2f}, {-5.6f, 6, 7.2f}, roof);
     b.quad({5.6f, 6, -7.2f}, {5.6f, 6, 7.2f}, {0, 10, 7.2f}, {0, 10, -7.2f}, roof);
     b.triangle({-5, 6, 7}, {5, 6, 7}, {0, 10, 7}, red);
@@ -411,8 +426,11 @@ void barrier(MeshBuilder& b, const LevelPiece& p, const Palette& pal) {
     const float step = l / static_cast<float>(n), y0 = -h * 0.5f + 0.15f, y1 = h * 0.5f - 0.2f;
     for (int i = 1; i < n; i += 2) {
         const float z0 = -l * 0.5f + step * static_cast<float>(i), z1 = z0 + step;
-        for (float x : {-w * 0.5f - 0.01f, w * 0.5f + 0.01f})
+        {
+            const float x = -w * 0.5f - 0.01f; // each stripe faces out from its side
             b.quad({x, y0, z0}, {x, y0, z1}, {x, y1, z1}, {x, y1, z0}, pal.barrierA);
+            b.quad({-x, y0, z0}, {-x, y1, z0}, {-x, y1, z1}, {-x, y0, z1}, pal.barrierA);
+        }
     }
     b.resetTransform();
 }
@@ -486,16 +504,60 @@ void chevrons(MeshBuilder& b, Vec3 at, Quat rot, float width) {
     b.resetTransform();
 }
 
+// A quad facing -Z in the current frame (towards a car coming along +Z).
+void facingQuad(MeshBuilder& b, Vec3 a, Vec3 c1, Vec3 c2, Vec3 d, Colour col) {
+    if (cross(c1 - a, c2 - a).z > 0) std::swap(c1, d);
+    b.quad(a, c1, c2, d, col);
+}
+
+// A ">" stroke pair of `size` metres centred at (x, y), pointing `dir` (+1 right, -1 left) as
+// the approaching driver sees it, just in front of a board face at z.
+void chevronMark(MeshBuilder& b, float x, float y, float size, float dir, float z, Colour col) {
+    const float h = size * 0.5f, w = size * 0.32f, t = size * 0.2f;
+    const Vec3 tip{x + dir * w, y, z}, tipIn{x + dir * (w - t), y, z};
+    const Vec3 top{x - dir * w, y + h, z}, topIn{x - dir * (w + t), y + h, z};
+    const Vec3 bot{x - dir * w, y - h, z}, botIn{x - dir * (w + t), y - h, z};
+    facingQuad(b, topIn, top, tip, tipIn, col);
+    facingQuad(b, tipIn, tip, bot, botIn, col);
+}
+
+// A board on a post at a corner: red with white chevrons (along the corner), or a yellow sign
+// with a pair of black chevrons (on the way in).
+void cornerBoard(MeshBuilder& b, const CornerWarning& w, bool night) {
+    const bool sign = w.kind == CornerWarning::Kind::Sign;
+    const float width = sign ? 2.8f : 1.3f, height = sign ? 1.5f : 1.0f, depth = 0.12f;
+    const Colour face = sign ? rgb(0.98f, 0.8f, 0.1f) : rgb(0.86f, 0.1f, 0.08f);
+    const Colour mark = sign ? rgb(0.08f, 0.08f, 0.08f) : rgb(0.97f, 0.97f, 0.97f);
+    b.setTransform(w.position, yawOf(w.yaw));
+    const float mid = w.raise + height * 0.5f;
+    b.box({0, (w.raise + 0.1f) * 0.5f, 0.1f}, {0.14f, w.raise + 0.1f, 0.14f}, rgb(0.55f, 0.56f, 0.58f));
+    b.box({0, mid, 0}, {width, height, depth}, night ? glow(face) : face);
+    const float z = -depth * 0.5f - 0.01f;
+    if (sign) {
+        for (float x : {-0.45f, 0.45f})
+            chevronMark(b, x, mid, 1.0f, w.turn, z, mark);
+    } else {
+        chevronMark(b, 0, mid, 0.75f, w.turn, z, night ? glow(mark) : mark);
+    }
+    b.resetTransform();
+}
+
 // ---------------------------------------------------------------- assembling
 
 // The land and the scenery lie below or beside the course, where the cars' shadows (the only
 // ones there are) seldom fall: they cast none and skip the lookup, which the road pays.
 enum class Shadows { CastAndReceive, Receive, None };
 
+// Solid: closed shapes, or faces seen from their front only (the land from above, windows on a
+// wall), every face wound counter-clockwise from outside, so the renderer may skip the faces
+// turned away. What is seen from both sides (a leaf) has a face each way.
+enum class Faces { TwoSided, Solid };
+
 GameObject& meshObject(Engine& e, GameObject& parent, const std::string& name, MeshData&& mesh,
-                       Shadows shadows, int drawOrder = 0) {
+                       Shadows shadows, int drawOrder = 0, Faces faces = Faces::TwoSided) {
     GameObject& o = e.create(name, &parent);
     auto& look = o.add<MeshLook>();
+    look.cullBackFaces = faces == Faces::Solid;
     look.mesh = std::make_shared<const MeshData>(std::move(mesh));
     look.castShadow = shadows == Shadows::CastAndReceive;
     look.receiveShadow = shadows != Shadows::None;
@@ -511,11 +573,12 @@ struct Tiles {
     MeshData& at(float x, float z) {
         return meshes[{static_cast<int>(std::floor(x / size)), static_cast<int>(std::floor(z / size))}];
     }
-    void emit(Engine& e, GameObject& parent, const std::string& name, Shadows shadows, int drawOrder = 0) {
+    void emit(Engine& e, GameObject& parent, const std::string& name, Shadows shadows, int drawOrder = 0,
+              Faces faces = Faces::TwoSided) {
         int n = 0;
         for (auto& [key, mesh] : meshes)
             if (!mesh.empty())
-                meshObject(e, parent, name + std::to_string(n++), std::move(mesh), shadows, drawOrder);
+                meshObject(e, parent, name + std::to_string(n++), std::move(mesh), shadows, drawOrder, faces);
     }
 };
 
@@ -589,10 +652,11 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
                     col = street ? pal.groundLow
                                  : (noise(cx, cz, 120, land.seed) > 0.7f ? pal.groundAccent : pal.groundHigh);
                 }
-                MeshBuilder(tiles.at(cx, cz)).triangle(a, bb, cc, shade(col, rng.range(0.95f, 1.05f)));
+                // wound counter-clockwise seen from above, so the land faces up
+                MeshBuilder(tiles.at(cx, cz)).triangle(a, cc, bb, shade(col, rng.range(0.95f, 1.05f)));
             }
         }
-    tiles.emit(e, parent, "Ground", Shadows::None, 1); // after everything standing on it
+    tiles.emit(e, parent, "Ground", Shadows::None, 1, Faces::Solid); // after everything standing on it
 
     if (pal.water) {
         MeshData sea;
@@ -608,7 +672,7 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
                 s.quad({ax, land.ground, az}, {ax, land.ground, bz}, {bx, land.ground, bz},
                        {bx, land.ground, az}, shade(pal.groundLow, (i + j) % 2 ? 1.0f : 1.04f));
             }
-        meshObject(e, parent, "Sea", std::move(sea), Shadows::None, 1);
+        meshObject(e, parent, "Sea", std::move(sea), Shadows::None, 1, Faces::Solid);
     }
 }
 
@@ -616,7 +680,7 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
 void buildScenery(Engine& e, GameObject& parent, const Land& land) {
     const Course& c = land.course;
     const Palette& pal = land.pal;
-    Tiles tiles(160);
+    Tiles tiles(110);
     Rng rng(land.seed + 101);
     const bool city = pal.cityGrid;
     const float cell = city ? 56.0f : 26.0f;
@@ -715,10 +779,10 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
             }
         }
 
-    // Billboards and stands of spectators along the way.
+    // Billboards and stands of spectators along the way, each a mesh of its own: a stand holds
+    // more faces than a tile of trees, and only the ones in view are drawn.
     const LevelData& level = land.level;
-    MeshData roadside;
-    MeshBuilder b(roadside);
+    std::vector<MeshData> roadside;
     const std::size_t n = level.path.size();
     for (std::size_t i = 1; i + 1 < n; i += std::max<std::size_t>(1, n / 6)) {
         const Vec3 a = level.path[i], bb = level.path[i + 1];
@@ -732,6 +796,7 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
         const float yaw = std::atan2(side.x, side.z) * kRad2Deg;
         const float gy = land.height(at.x, at.z);
         const float baseY = std::max(gy, a.y - 6.0f);
+        MeshBuilder b(roadside.emplace_back());
         if (baseY > gy + 0.5f)
             b.box({at.x, (gy + baseY) * 0.5f, at.z}, {2, baseY - gy, 2}, pal.pillar); // a plinth
         billboard(b, {at.x, baseY, at.z}, yaw, pal.accent, hsvToRgb(rng.unit(), 0.7f, 0.95f), pal.night);
@@ -742,6 +807,7 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
             const Vec3 p = at + right * (s * (width * 0.5f + 9.0f));
             const float gy = land.height(p.x, p.z);
             const float baseY = std::max(gy, at.y - 2.0f);
+            MeshBuilder b(roadside.emplace_back());
             if (baseY > gy + 0.5f)
                 b.box({p.x, (gy + baseY) * 0.5f - 0.2f, p.z}, {18, baseY - gy, 7}, pal.pillar);
             const float yaw = std::atan2(-right.x * s, -right.z * s) * kRad2Deg;
@@ -754,14 +820,19 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
 
     // A shadow map holds only the cars and the props near them, which a software renderer
     // can afford.
-    tiles.emit(e, parent, "Scenery", Shadows::None);
-    meshObject(e, parent, "Roadside", std::move(roadside), Shadows::None);
+    tiles.emit(e, parent, "Scenery", Shadows::None, 0, Faces::Solid);
+    int piece = 0;
+    for (MeshData& mesh : roadside)
+        if (!mesh.empty())
+            meshObject(e, parent, "Roadside" + std::to_string(piece++), std::move(mesh), Shadows::None, 0,
+                       Faces::Solid); // boxes, and boards painted on both faces
 }
 
 void buildCourse(Engine& e, GameObject& parent, const Land& land) {
     const LevelData& level = land.level;
     const Palette& pal = land.pal;
-    Tiles tiles(200);
+    // Small tiles: only the ones where the sun's shadow map reaches look it up.
+    Tiles tiles(50);
     float lastYaw = 1e9f;
     std::vector<Vec3> pillars;
     for (const LevelPiece& p : level.pieces)
@@ -792,7 +863,7 @@ void buildCourse(Engine& e, GameObject& parent, const Land& land) {
                     if (near) continue;
                     const float gy = land.height(at.x, at.z);
                     if (bottom - gy < 2) continue;
-                    const float h = bottom - gy + 1.0f;
+                    const float h = bottom - gy + 1.1f; // its top inside the deck
                     b.box({at.x, gy + h * 0.5f - 1.0f, at.z},
                           {std::min(2.2f, std::min(p.size.x, p.size.z) * 0.3f), h, 2.2f}, pal.pillar);
                 }
@@ -809,14 +880,14 @@ void buildCourse(Engine& e, GameObject& parent, const Land& land) {
             break;
         }
     }
-    tiles.emit(e, parent, "CourseSurface", Shadows::Receive);
+    tiles.emit(e, parent, "CourseSurface", Shadows::Receive, 0, Faces::Solid);
 }
 
 void buildProps(Engine& e, GameObject& parent, GameObject& layout, const Land& land) {
     const LevelData& level = land.level;
     const Palette& pal = land.pal;
-    MeshData mesh;
-    MeshBuilder b(mesh);
+    // By tiles, so that only the arches and signs near the car go into the shadow map.
+    Tiles tiles(60);
     auto roadWidthAt = [&](Vec3 at, float fallback) {
         for (const LevelPiece& p : level.pieces) {
             if (roleOf(p) != Role::Road) continue;
@@ -832,6 +903,7 @@ void buildProps(Engine& e, GameObject& parent, GameObject& layout, const Land& l
         const Quat rot = Quat::euler(level.spawn.rotation);
         const Vec3 at = level.spawn.position + rot * Vec3{0, 0, 6};
         const float y = surfaceBelow(level, at, level.spawn.position.y - 1);
+        MeshBuilder b(tiles.at(at.x, at.z));
         const float w = roadWidthAt({at.x, y - 0.1f, at.z}, 12);
         arch(b, {at.x, y, at.z}, rot, w + 0.6f, 6.5f, pal.barrierB, pal.accent, true);
     }
@@ -841,6 +913,7 @@ void buildProps(Engine& e, GameObject& parent, GameObject& layout, const Land& l
         const float bottom = v.pose.position.y - v.size.y * 0.5f;
         const float y = surfaceBelow(level, v.pose.position, bottom);
         const Vec3 base{v.pose.position.x, y, v.pose.position.z};
+        MeshBuilder b(tiles.at(base.x, base.z));
         if (v.tag == tags::SavePoint) {
             arch(b, base, rot, v.size.x + 0.6f, 5.5f, pal.barrierA, pal.accent, false);
             const Vec3 right = rot * Vec3{1, 0, 0};
@@ -871,7 +944,11 @@ void buildProps(Engine& e, GameObject& parent, GameObject& layout, const Land& l
                         pal.barrierA);
         }
     }
-    meshObject(e, parent, "CourseProps", std::move(mesh), Shadows::CastAndReceive);
+    for (const CornerWarning& w : cornerWarnings(level)) {
+        MeshBuilder b(tiles.at(w.position.x, w.position.z));
+        cornerBoard(b, w, pal.night);
+    }
+    tiles.emit(e, parent, "CourseProps", Shadows::CastAndReceive);
 
     // The crates are children of their volumes, so a broken box takes its crate with it.
     const auto crate = crateMesh();
@@ -907,6 +984,117 @@ void setAtmosphere(GameObject& o, const Palette& pal, std::uint32_t seed) {
 }
 
 } // namespace
+
+std::vector<CornerWarning> cornerWarnings(const LevelData& level) {
+    std::vector<CornerWarning> out;
+    const std::vector<Vec3>& pts = level.path;
+    if (pts.size() < 3) return out;
+    const float ground = groundLevelOf(level);
+    // A loop's climb is given by points over its road: the line folds there, it does not turn.
+    auto inLoop = [&](Vec3 p) {
+        for (const LevelPiece& l : level.pieces) {
+            if (l.kind != LevelPiece::Kind::Loop) continue;
+            const Vec3 q = Quat::euler(l.pose.rotation).conjugate() * (p - l.pose.position);
+            const float r = l.size.y * 0.5f;
+            if (q.y > -1 && q.y < 2 * r + 2 && std::fabs(q.z) < r + 2 && q.x > -l.size.x &&
+                q.x < l.offset + l.size.x)
+                return true;
+        }
+        return false;
+    };
+    // The road's half width at a point of the line, and whether it is a banked curve there.
+    auto roadAt = [&](Vec3 p, bool& banked, float& bankDeg) {
+        banked = false;
+        for (const LevelPiece& piece : level.pieces) {
+            const Vec3 q = Quat::euler(piece.pose.rotation).conjugate() * (p - piece.pose.position);
+            if (piece.kind == LevelPiece::Kind::Bank) {
+                if (q.lengthSq() < piece.size.z * piece.size.z && std::fabs(q.y) < 4) {
+                    banked = true;
+                    bankDeg = piece.bank;
+                    return piece.size.x * 0.5f;
+                }
+            } else if (roleOf(piece) == Role::Road && std::fabs(q.x) <= piece.size.x * 0.5f + 0.5f &&
+                       std::fabs(q.z) <= piece.size.z * 0.5f + 0.5f &&
+                       std::fabs(q.y) < piece.size.y * 0.5f + 3) {
+                return std::min(piece.size.x, piece.size.z) * 0.5f;
+            }
+        }
+        return 4.5f;
+    };
+    const std::size_t n = pts.size() - 1; // segments
+    std::vector<float> heading(n, 0);
+    std::vector<bool> flat(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec3 d = pts[i + 1] - pts[i];
+        flat[i] = d.x * d.x + d.z * d.z > 1 && !inLoop(pts[i]) && !inLoop(pts[i + 1]);
+        heading[i] = std::atan2(d.x, d.z);
+    }
+    auto turnAt = [&](std::size_t i) { // from segment i to i + 1, radians, + to the right
+        return std::remainder(heading[i + 1] - heading[i], 2 * kPi);
+    };
+    constexpr float kStep = 2.0f * kDeg2Rad, kCorner = 30.0f * kDeg2Rad;
+    constexpr float kSignBefore = 30.0f, kChevronSpacing = 7.0f;
+    for (std::size_t i = 0; i + 1 < n;) {
+        if (!flat[i] || !flat[i + 1] || std::fabs(turnAt(i)) < kStep) {
+            ++i;
+            continue;
+        }
+        const float sign = turnAt(i) > 0 ? 1.0f : -1.0f;
+        std::size_t j = i;
+        float total = 0;
+        while (j + 1 < n && flat[j + 1] && std::fabs(turnAt(j)) >= kStep && turnAt(j) * sign > 0)
+            total += turnAt(j++);
+        const std::size_t first = i + 1, last = j; // the corner's points: first .. last
+        i = j + 1;
+        const Vec3 start = pts[first];
+        if (std::fabs(total) < kCorner || start.y - ground < 4) continue;
+        auto edgeAt = [&](Vec3 p, float yawRad, CornerWarning::Kind kind, float beyond) {
+            bool banked = false;
+            float bankDeg = 0;
+            const float half = roadAt(p, banked, bankDeg);
+            const Vec3 right{std::cos(yawRad), 0, -std::sin(yawRad)};
+            CornerWarning w;
+            w.kind = kind;
+            w.turn = sign;
+            w.yaw = yawRad * kRad2Deg;
+            w.position = p + right * (-sign * (half + beyond));
+            // On a banked curve the outside edge stands higher, with a wall along it.
+            w.raise = banked ? half * std::tan(std::fabs(bankDeg) * kDeg2Rad) + 1.4f : 0.9f;
+            out.push_back(w);
+        };
+        // The sign: on the way in, a stretch before the corner.
+        {
+            float back = kSignBefore;
+            std::size_t k = first;
+            Vec3 at = start;
+            while (k > 0 && back > 0 && flat[k - 1]) {
+                const float len = distance(pts[k - 1], pts[k]);
+                if (len >= back) {
+                    at = pts[k] + (pts[k - 1] - pts[k]) * (back / len);
+                    back = 0;
+                    break;
+                }
+                back -= len;
+                at = pts[--k];
+            }
+            if (back < kSignBefore - 10) edgeAt(at, heading[first - 1], CornerWarning::Kind::Sign, 1.2f);
+        }
+        // The chevrons: along the outside of the corner's first part, each facing the car there.
+        float along = 0, nextBoard = 0;
+        int boards = 0;
+        for (std::size_t k = first; k <= last && boards < 6; ++k) {
+            const float len = distance(pts[k], pts[k + 1]);
+            while (nextBoard <= along + len && boards < 6) {
+                const float t = len > 0 ? (nextBoard - along) / len : 0;
+                edgeAt(pts[k] + (pts[k + 1] - pts[k]) * t, heading[k], CornerWarning::Kind::Chevron, 0.5f);
+                ++boards;
+                nextBoard += kChevronSpacing;
+            }
+            along += len;
+        }
+    }
+    return out;
+}
 
 bool drawsPiece(const LevelPiece& piece) {
     return roleOf(piece) != Role::Own;

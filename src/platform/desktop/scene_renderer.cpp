@@ -53,6 +53,13 @@ uniform float uFogK; // 1 / fog distance squared
 // Plain pieces are finished by the vertex: light and fog together in one colour, so the pixel
 // shader only copies it (a face's vertices share its colour and normal, so it stays flat).
 out vec4 vLit;
+#elif defined(SHADOWS) && !defined(PATTERNS)
+#define PLAIN_SHADOWED 1
+// Plain pieces under the sun's shadow map: fogged all but the sun's part, which the pixel
+// shader scales by the shadow lookup and adds (the same sum as fogging the lit colour).
+out vec4 vLit;
+out vec3 vSunFogged;
+out vec3 vShadow;
 #else
 out vec3 vLocal;
 out vec3 vShadow;
@@ -95,8 +102,12 @@ void main() {
     // Fog by the vertex: the faces are small beside the fog's distance, and every
     // instruction per pixel costs a software renderer dearly.
     vec4 fog = vec4(uFog + uSunGlow * (s6 * 0.6 + s24 * s24 * 0.5), 1.0 - exp(-dot(vToEye, vToEye) * uFogK));
-#ifdef PLAIN
+#if defined(PLAIN)
     vLit = vec4(mix(colour.rgb + sunPart, fog.rgb, fog.a), colour.a);
+#elif defined(PLAIN_SHADOWED)
+    vLit = vec4(mix(colour.rgb, fog.rgb, fog.a), colour.a);
+    vSunFogged = sunPart * (1.0 - fog.a);
+    vShadow = (uLightViewProj * w).xyz;
 #else
     vLocal = aPos * iSize.xyz;
     vShadow = (uLightViewProj * w).xyz;
@@ -115,6 +126,20 @@ const char* kMeshFs = R"(#version 330 core
 in vec4 vLit;
 out vec4 fragColour;
 void main() { fragColour = vLit; }
+#elif defined(SHADOWS) && !defined(PATTERNS)
+in vec4 vLit;
+in vec3 vSunFogged;
+in vec3 vShadow;
+#ifdef GL_ES
+precision highp sampler2DShadow;
+#endif
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowStrength;
+out vec4 fragColour;
+void main() {
+    float sunShare = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow));
+    fragColour = vec4(vLit.rgb + vSunFogged * sunShare, vLit.a);
+}
 #else
 in vec3 vLocal;
 in vec3 vShadow;
@@ -713,6 +738,7 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         m.clearLists();
         m.nearest = 1e30f;
         m.receives = false;
+        m.cull = true;
     }
     for (MeshLook* look : engine.findComponents<MeshLook>()) {
         if (!look->enabled() || !look->renderingEnabled) continue;
@@ -742,6 +768,11 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
                 std::min(m.nearest, (centre - eye).length() + static_cast<float>(look->drawOrder) * 1e6f);
             if (!casts && !inView.sees(centre, radius)) continue;
             lists = &m;
+            // A mirrored instance turns its faces' winding round: it is drawn two-sided.
+            const float det = model.m[0] * (model.m[5] * model.m[10] - model.m[6] * model.m[9]) -
+                              model.m[4] * (model.m[1] * model.m[10] - model.m[2] * model.m[9]) +
+                              model.m[8] * (model.m[1] * model.m[6] - model.m[2] * model.m[5]);
+            m.cull = m.cull && look->cullBackFaces && det > 0;
             m.receives = m.receives || (shadowsOn && look->receiveShadow && inSun.sees(centre, radius));
             if (!inView.sees(centre, radius)) { // a shadow from out of sight
                 if (c.a >= 0.999f) {
@@ -888,7 +919,17 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     auto drawCustom = [&](CustomMesh& m, const std::vector<float>& data, bool patterned) {
         if (data.empty()) return;
         const GLsizei n = upload(m.vao, m.instances, data, patterned, m.receives);
+        // The view turns the world's left-handed frame into GL's right-handed one: a face wound
+        // counter-clockwise from its front shows clockwise on the screen.
+        if (m.cull) {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CW);
+        }
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, n);
+        if (m.cull) {
+            glDisable(GL_CULL_FACE);
+            glFrontFace(GL_CCW);
+        }
         stats_.triangles += static_cast<long long>(m.indexCount / 3) * n;
         ++stats_.drawCalls;
     };

@@ -107,6 +107,7 @@ private:
         float radius = 0;
         float nearest = 0;     // this frame: distance from the eye to the nearest instance's centre
         bool receives = false; // this frame: an instance lies where the shadow map reaches
+        bool cull = true;      // this frame: every instance drawn culls its back faces
     };
 
     void ensureTargets(int width, int height);

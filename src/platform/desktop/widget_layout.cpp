@@ -43,23 +43,26 @@ struct Frame {
     Vec2 size;
 };
 
-void walk(GameObject& o, const Frame& parent, std::vector<WidgetBox>& out) {
+void walk(GameObject& o, const Frame& parent, bool portrait, std::vector<WidgetBox>& out) {
     if (!o.activeSelf()) return;
     Frame mine = parent;
     if (auto* rt = o.get<RectTransform>()) {
         Vec3 lp = o.localPosition();
         Vec3 ls = o.localScale();
+        const RectTransform::Placement* turned = portrait && rt->portrait ? &*rt->portrait : nullptr;
+        const Vec2 anchor = turned ? turned->anchor : rt->anchor;
+        const Vec2 offset = turned ? turned->offset : rt->offset;
+        const float grow = turned ? turned->scale : 1.0f;
         // Tilt about x or y shows as a squash of the other axis.
-        float sx = ls.x * std::cos(rt->localEuler.y * kDeg2Rad);
-        float sy = ls.y * std::cos(rt->localEuler.x * kDeg2Rad);
+        float sx = grow * ls.x * std::cos(rt->localEuler.y * kDeg2Rad);
+        float sy = grow * ls.y * std::cos(rt->localEuler.x * kDeg2Rad);
         Vec2 size = rt->size;
         // A centred rectangle of the whole 1280×720 canvas means "the whole parent": on a
         // wider or taller window it stretches, so what is anchored in it reaches the edges.
         if (rt->anchor == Vec2{0.5f, 0.5f} && rt->pivot == Vec2{0.5f, 0.5f} && rt->offset == Vec2{} &&
             size == Vec2{kCanvasWidth, kCanvasHeight})
             size = parent.size;
-        Vec2 at{rt->anchor.x * parent.size.x + rt->offset.x + lp.x,
-                rt->anchor.y * parent.size.y + rt->offset.y - lp.y};
+        Vec2 at{anchor.x * parent.size.x + offset.x + lp.x, anchor.y * parent.size.y + offset.y - lp.y};
         Vec2 pivot{rt->pivot.x * size.x, rt->pivot.y * size.y};
         mine.toCanvas = parent.toCanvas * Affine2::translate(at) * Affine2::rotate(rt->localEuler.z) *
                         Affine2::scale({sx, sy}) * Affine2::translate({-pivot.x, -pivot.y});
@@ -67,7 +70,7 @@ void walk(GameObject& o, const Frame& parent, std::vector<WidgetBox>& out) {
         out.push_back({&o, rt, mine.toCanvas, size});
     }
     for (GameObject* ch : o.children())
-        walk(*ch, mine, out);
+        walk(*ch, mine, portrait, out);
 }
 
 } // namespace
@@ -75,8 +78,9 @@ void walk(GameObject& o, const Frame& parent, std::vector<WidgetBox>& out) {
 std::vector<WidgetBox> layoutWidgets(const Engine& engine, Vec2 canvasSize) {
     std::vector<WidgetBox> out;
     Frame canvas{{}, canvasSize};
+    const bool portrait = canvasSize.y > canvasSize.x;
     for (GameObject* o : engine.allObjects())
-        if (!o->parent()) walk(*o, canvas, out);
+        if (!o->parent()) walk(*o, canvas, portrait, out);
     return out;
 }
 

@@ -47,6 +47,7 @@ struct WidgetBox {
 
 // Active widgets in drawing order: parents before children, siblings in creation order. A
 // widget's parent rectangle is that of its nearest ancestor with a RectTransform, or the canvas.
+// On a canvas taller than wide, a widget with a portrait placement sits and grows as it says.
 [[nodiscard]] std::vector<WidgetBox> layoutWidgets(const Engine& engine, Vec2 canvasSize);
 
 // The button or slider that a pointer at `canvasPoint` reaches: the topmost image, text,

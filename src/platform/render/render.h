@@ -61,6 +61,10 @@ public:
     // Opaque looks draw in rising order, nearest first within one order: the land (order 1)
     // goes after what stands on it, so the pixels they hide are never shaded.
     int drawOrder = 0;
+    // A code-made mesh of closed solids (or faces meant to be seen from their front only): the
+    // faces turned away from the camera are skipped, which spares a software renderer shading
+    // what the front faces hide anyway. Its faces must wind counter-clockwise from the front.
+    bool cullBackFaces = false;
     // Skinned-mesh rendering switch (characters hanging on the car): off hides the mesh only.
     bool renderingEnabled = true;
 };

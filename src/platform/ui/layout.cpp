@@ -64,4 +64,9 @@ Slider& slider(Engine& e, std::string name, GameObject* parent, const Rect& r) {
     return s;
 }
 
+GameObject& inPortrait(GameObject& o, Vec2 anchor, Vec2 offset, float scale) {
+    if (auto* rt = o.get<RectTransform>()) rt->portrait = RectTransform::Placement{anchor, offset, scale};
+    return o;
+}
+
 } // namespace ht::ui

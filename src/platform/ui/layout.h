@@ -62,4 +62,8 @@ GameObject& button(Engine& e, std::string name, GameObject* parent, const Rect& 
 // A horizontal slider with a track picture; the caller binds onValueChanged.
 Slider& slider(Engine& e, std::string name, GameObject* parent, const Rect& r);
 
+// Where the widget `o` goes on a window taller than wide: `anchor` and `offset` as in a Rect,
+// drawn `scale` times larger with its children (see RectTransform::portrait).
+GameObject& inPortrait(GameObject& o, Vec2 anchor, Vec2 offset, float scale);
+
 } // namespace ht::ui

@@ -3,6 +3,7 @@
 // anchor (fraction of the parent rectangle, 0..1), a pixel offset from that anchor, a size
 // and a pivot. The desktop door scales the canvas to the window.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/core/engine.h"
@@ -23,6 +24,17 @@ public:
     Vec3 localEuler{};
     // Moves with the object's local position x/y too, so scripts that slide a strip by its
     // local position (the level pages) move the widget.
+
+    // Where the widget goes on a window taller than wide, when a screen lays itself out anew
+    // there: the anchor and offset replace the ones above and the widget, with its children,
+    // is drawn `scale` times larger about its pivot. A portrait canvas is 1280 units across and
+    // far taller than 720, so a screen uses the height to make its widgets larger.
+    struct Placement {
+        Vec2 anchor{0.5f, 0.5f};
+        Vec2 offset{};
+        float scale = 1;
+    };
+    std::optional<Placement> portrait;
 };
 
 // A sprite is a named picture the renderer draws procedurally (icons, panels, stars).

@@ -42,6 +42,43 @@ TEST(WidgetLayout, TheWholeParentStretchesAndAnchoredWidgetsKeepToTheEdges) {
     }
 }
 
+// A portrait placement moves and grows its widget, children and pointer hits included, on a
+// canvas taller than wide only: every landscape shape and the square keep the usual rectangle.
+TEST(WidgetLayout, APortraitPlacementHoldsOnTallWindowsOnly) {
+    struct Case {
+        Vec2 canvas;
+        bool portrait;
+    };
+    const Case cases[] = {{{1280, 720}, false},  {{1280, 960}, false}, {{1720, 720}, false},
+                          {{1280, 1280}, false}, {{1280, 1707}, true}, {{1280, 2275}, true}};
+    for (const Case& c : cases) {
+        Engine e;
+        GameObject& root = ui::widget(e, "Root", nullptr, ui::fill());
+        GameObject& play =
+            ui::button(e, "Play", &root, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "PLAY", [] {});
+        ui::inPortrait(play, {1.0f, 1.0f}, {-205, -95}, 1.5f);
+        e.runFrames(1);
+        const auto boxes = layoutWidgets(e, c.canvas);
+        ASSERT_EQ(boxes.size(), 3u);
+        const WidgetBox& button = boxes[1];
+        const WidgetBox& caption = boxes[2];
+        const Vec2 centre = button.toCanvas.apply(button.size * 0.5f);
+        const Vec2 want =
+            c.portrait ? Vec2{c.canvas.x - 205, c.canvas.y - 95} : Vec2{c.canvas.x - 150, c.canvas.y - 60};
+        EXPECT_NEAR(centre.x, want.x, 0.01f) << c.canvas.x << "x" << c.canvas.y;
+        EXPECT_NEAR(centre.y, want.y, 0.01f) << c.canvas.x << "x" << c.canvas.y;
+        const auto corners = button.corners();
+        EXPECT_NEAR(corners[1].x - corners[0].x, c.portrait ? 360 : 240, 0.01f) << "grown by its scale";
+        const auto label = caption.corners();
+        EXPECT_NEAR(label[1].x - label[0].x, corners[1].x - corners[0].x, 0.01f)
+            << "the caption grows with it";
+        // The pointer finds it where it is drawn, out to its grown edge.
+        const int at = hitTest(boxes, {centre.x - (c.portrait ? 170.0f : 110.0f), centre.y});
+        EXPECT_TRUE(at >= 0 && boxes[static_cast<std::size_t>(at)].object == &play)
+            << c.canvas.x << "x" << c.canvas.y;
+    }
+}
+
 TEST(WidgetLayout, APointerReachesTheButtonUnderItUnlessAPanelCoversIt) {
     Engine e;
     GameObject& play = ui::button(e, "Play", nullptr, ui::centred(0, 0, 200, 80), "PLAY", [] {});

@@ -4,6 +4,7 @@
 // frame after frame.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 
@@ -87,6 +88,36 @@ TEST_F(WindowLoopTest, FirstStartGarageKeepsMemoryAndGlObjectsFlat) {
     (void)rss1;
 #endif
     EXPECT_TRUE(dailyShown());
+}
+
+TEST_F(WindowLoopTest, TheWorkAheadIsDoneBehindTheTitleCardAndNeverShows) {
+    openDoor(320, 180);
+    if (!door) return;
+    Engine& e = host->engine();
+    host->start();
+    WindowLoop loop(*door);
+    int cards = 0, bad = 0;
+    WindowLoop::Hooks hooks;
+    hooks.beforeSwap = [&] {
+        if (e.sceneName() != scenes::Startup) return;
+        // The card's gradient, blue at the top and near black at the bottom, corner to corner:
+        // nothing drawn behind it comes through.
+        const Screenshot s = door->capture();
+        ++cards;
+        for (auto [x, y, r, g, b] : {std::array{3, 3, 40, 70, 140}, std::array{316, 3, 40, 70, 140},
+                                     std::array{3, 176, 12, 14, 24}, std::array{316, 176, 12, 14, 24}}) {
+            const auto px = s.at(x, y);
+            if (std::abs(px[0] - r) > 6 || std::abs(px[1] - g) > 6 || std::abs(px[2] - b) > 6) ++bad;
+        }
+    };
+    while (e.sceneName() != scenes::CarSelection && e.time() < 20)
+        ASSERT_TRUE(loop.step(hooks));
+    EXPECT_GT(cards, 3);
+    EXPECT_EQ(bad, 0) << "something other than the title card showed during the start-up";
+    EXPECT_FALSE(door->warmingUp()) << "the garage came before the work ahead was done";
+    ASSERT_TRUE(loop.step());
+    ASSERT_TRUE(loop.step());
+    EXPECT_TRUE(door->sceneStats().hasCamera) << "the garage's own scene is drawn";
 }
 
 } // namespace

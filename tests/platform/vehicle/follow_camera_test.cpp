@@ -124,6 +124,27 @@ TEST_F(FollowCameraTest, StaysOnTheNearSideOfAWallBehindTheCar) {
     EXPECT_GT(cam.y, 0.5f) << "and above the road";
 }
 
+// A low wall between the car and the camera (a banked curve's rim, a pipe's lip): the camera
+// rises to see over it instead of closing in on the car's back.
+TEST_F(FollowCameraTest, RisesOverALowWallBehindTheCarRatherThanClosingIn) {
+    build([&](Engine& e) {
+        floor(e, 0.0f, {400, 1, 400});
+        GameObject& wall = e.create("Wall");
+        wall.setPosition({0, 1, -4.5f});
+        wall.add<BoxCollider>(Vec3{20, 2, 1}); // its top 2 m up, under the line to the resting place
+        GameObject& car = createCar(e, "Car");
+        car.setPosition({0, 0.5f, 0});
+        GameObject& cam = e.create("Camera");
+        cam.add<FollowCamera>().setPlayerCar(car.get<VehicleController>());
+    });
+    steps(60);
+    FollowCamera& fc = camera();
+    const Vec3 cam = fc.gameObject().position(), carPos = car().gameObject().position();
+    EXPECT_LT(cam.z, carPos.z - fc.distance + 0.3f) << "kept its distance";
+    EXPECT_GT(cam.y, carPos.y + fc.height + 0.5f) << "and rose over the wall";
+    EXPECT_LE(cam.y, carPos.y + fc.height + fc.maxLift + 0.05f);
+}
+
 TEST_F(FollowCameraTest, BacksOffQuicklyForWhatTrailsTheCarAndClosesInAgain) {
     buildWithCamera();
     steps(30);

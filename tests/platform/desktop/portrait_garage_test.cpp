@@ -1,0 +1,81 @@
+// The garage on windows taller than wide: it grows its widgets into the height, and they must
+// still fit the window and keep clear of one another.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "menus/button_names.h"
+#include "platform/desktop/widget_layout.h"
+#include "scenes/menu_scenes_fixture.h"
+#include "state/scene_names.h"
+
+namespace ht {
+namespace {
+
+struct Box {
+    std::string name;
+    Vec2 lo, hi;
+};
+
+// The canvas rectangles of the visible buttons and pictures (texts may run past their boxes'
+// ends; the buttons and pictures are what a thumb and an eye meet).
+std::vector<Box> shownBoxes(Engine& e, Vec2 canvas, bool buttonsOnly) {
+    std::vector<Box> out;
+    for (const WidgetBox& b : layoutWidgets(e, canvas)) {
+        const Button* button = b.object->get<Button>();
+        const Image* image = b.object->get<Image>();
+        if (buttonsOnly ? !button : !image) continue;
+        if (b.size == canvas) continue; // a whole-screen layer
+        const auto c = b.corners();
+        Box box{b.object->name(), c[0], c[0]};
+        for (const Vec2& p : c) {
+            box.lo = {std::min(box.lo.x, p.x), std::min(box.lo.y, p.y)};
+            box.hi = {std::max(box.hi.x, p.x), std::max(box.hi.y, p.y)};
+        }
+        out.push_back(box);
+    }
+    return out;
+}
+
+void expectFitsAndApart(Engine& e, Vec2 canvas, const std::string& state) {
+    const std::string where =
+        state + " on " + std::to_string(int(canvas.x)) + "x" + std::to_string(int(canvas.y));
+    for (const Box& b : shownBoxes(e, canvas, false))
+        EXPECT_TRUE(b.lo.x >= -0.5f && b.lo.y >= -0.5f && b.hi.x <= canvas.x + 0.5f &&
+                    b.hi.y <= canvas.y + 0.5f)
+            << b.name << " leaves the window, " << where;
+    const auto buttons = shownBoxes(e, canvas, true);
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        for (std::size_t j = i + 1; j < buttons.size(); ++j) {
+            const Box &a = buttons[i], &b = buttons[j];
+            const bool apart = a.hi.x <= b.lo.x || b.hi.x <= a.lo.x || a.hi.y <= b.lo.y || b.hi.y <= a.lo.y;
+            EXPECT_TRUE(apart) << a.name << " overlaps " << b.name << ", " << where;
+        }
+}
+
+TEST(PortraitGarage, EveryScreenOfTheGarageFitsTallWindowsWithItsButtonsApart) {
+    namespace names = buttons::garage;
+    for (const Vec2 canvas : {Vec2{1280, 1707}, Vec2{1280, 2275}, Vec2{1280, 2844}}) {
+        test::Game g;
+        g.startAt(scenes::CarSelection);
+        expectFitsAndApart(*g.e, canvas, "the daily reward");
+        ASSERT_TRUE(g.press(names::DailyBack));
+        g.seconds(6.0f); // the browsing buttons come after the opening parade of cars
+        expectFitsAndApart(*g.e, canvas, "an owned car");
+        ASSERT_TRUE(g.press(names::NextCar));
+        g.frames(2);
+        expectFitsAndApart(*g.e, canvas, "a locked car");
+        ASSERT_TRUE(g.press(names::Drivers));
+        ASSERT_TRUE(g.press(names::driver(3)));
+        g.frames(2);
+        expectFitsAndApart(*g.e, canvas, "a locked driver");
+        ASSERT_TRUE(g.press(names::driver(0)));
+        g.frames(2);
+        expectFitsAndApart(*g.e, canvas, "an owned driver");
+    }
+}
+
+} // namespace
+} // namespace ht
