@@ -92,10 +92,12 @@ void positiondisplay::finishAt(std::string_view label) {
 
 void positiondisplay::onUpdate() {
     if (finished_) return;
+    // Taken again only when it is another tracker than the one held (a new weak reference
+    // every frame costs its reference count).
     if (GameObject* o = engine().findWithTag(tags::AIPlayer1))
-        if (auto* t = o->get<AiCarUIdisplay>()) AiCar1 = t;
+        if (auto* t = o->get<AiCarUIdisplay>(); t && t != AiCar1.get()) AiCar1 = t;
     if (GameObject* o = engine().findWithTag(tags::AIPlayer2))
-        if (auto* t = o->get<AiCarUIdisplay>()) Aicar2 = t;
+        if (auto* t = o->get<AiCarUIdisplay>(); t && t != Aicar2.get()) Aicar2 = t;
     if (!pos_text) return;
     if (!AiCar1 || !Aicar2 || !playercar) {
         pos_text->text = "1st";
