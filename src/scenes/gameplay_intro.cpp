@@ -90,7 +90,7 @@ public:
 
 private:
     void onUpdate() override {
-        if (!car) return;
+        if (!car || !engine().drawn()) return; // the dashboard is only for the eye
         // The text is built again only when the whole km/h shown changes.
         if (const long kmh = std::lround(car->speed()); speed && kmh != shownKmh_) {
             shownKmh_ = kmh;
