@@ -1,5 +1,7 @@
 #include "menus/daily_reward.h"
 
+#include <string>
+
 #include "platform/core/show.h"
 #include "platform/ui/widgets.h"
 #include "rewards/coins.h"
@@ -88,6 +90,9 @@ void Daily_Reward1::Claim() {
     const int d = store(engine()).getInt(keys::Day_);
     currentday = d;
     payReward(d);
+    if (claimed_txt && d >= 0 && d < static_cast<int>(kRewardCoins.size()))
+        claimed_txt->text = "+" + std::to_string(kRewardCoins[static_cast<std::size_t>(d)]) + " COINS" +
+                            (givesCar(d) ? " AND A CAR" : "");
     // After the seventh reward the cycle starts again; a stored index out of the cycle does too.
     store(engine()).setInt(keys::Day_, d >= 0 && d < 6 ? d + 1 : 0);
     show(Daily_Rewardscreen, false);

@@ -6,6 +6,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/weak.h"
 #include "platform/device/device.h"
+#include "platform/ui/widgets.h"
 #include "rewards/rewards.h"
 
 namespace ht {
@@ -23,6 +24,8 @@ public:
     GameObject* coinsonly = nullptr;
     GameObject* coinsandtruck_txt = nullptr;
     GameObject* coins_txt = nullptr;
+    // On the success panel: what the claim paid ("+1000 COINS", "+2000 COINS AND A CAR").
+    Text* claimed_txt = nullptr;
     int currentday = 0;  // reward index claimed last by this instance
     int unlockcarno = 0; // car picked by the last Car_Reward
     // The calendar of the current garage scene; reads empty once that scene is gone.

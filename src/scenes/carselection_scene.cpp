@@ -351,6 +351,8 @@ void buildCarSelectionScene(Engine& e) {
     }
     text(e, "DailyRewardSuccessText", &successPanel, {{0.5f, 0.0f}, {0, 70}, {560, 60}}, "REWARD CLAIMED!",
          40, palette::kGold);
+    GameObject& claimedText =
+        text(e, "DailyRewardClaimedText", &successPanel, {{0.5f, 0.0f}, {0, 130}, {600, 40}}, "", 28);
     button(
         e, std::string(names::DoubleDaily), &successPanel, {{0.5f, 1.0f}, {0, -150}, {380, 80}},
         "WATCH VIDEO: x2", [&garage] { garage.watchdoubledailyvideomethod(); }, palette::kButtonBlue);
@@ -461,6 +463,7 @@ void buildCarSelectionScene(Engine& e) {
     daily.coinsonly = &coinsOnly;
     daily.coinsandtruck_txt = &coinsAndCarText;
     daily.coins_txt = &coinsText;
+    daily.claimed_txt = claimedText.get<Text>();
 
     videos.Totalvideos = 5;
     videos.TotalCharvideos = 2;

@@ -284,7 +284,8 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
         };
         GameObject& reset = widget(e, "Reset", parts.controllerUI, {0, 0}, {60, 200}, {80, 80});
         image(reset, "icon_reset", {1, 1, 1, 0.9f});
-        label(reset, "RESET", 18);
+        // The caption under the icon, clear of its arrow.
+        label(ui::widget(e, "ResetCaption", &reset, {{0.5f, 1.0f}, {0, 14}, {120, 24}}), "RESET", 18);
         reset.add<Button>().onClick = [force] {
             if (force) force->resetcar();
         };

@@ -468,7 +468,8 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     GameObject& restartBtn = widget(e, "Restart", &canvas, {1, 0}, {-60, 120}, {70, 70});
     // The picture is named for the turning arrow it shows ("restart" would also read as "star").
     image(restartBtn, "icon_retry", {1, 1, 1, 0.9f});
-    label(restartBtn, "RESTART", 14);
+    // The caption under the icon, clear of its arrow.
+    label(ui::widget(e, "RestartCaption", &restartBtn, {{0.5f, 1.0f}, {0, 13}, {120, 22}}), "RESTART", 16);
 
     // ---- level controller
     GameObject& staticObject = e.create(std::string(names::StaticObject));

@@ -202,6 +202,8 @@ TEST(MenuFlow, TheDailyRewardInTheGarageWithItsDoubleRewardVideo) {
     EXPECT_EQ(g.getInt("Day_"), 1);
     EXPECT_FALSE(g.visible("DailyRewardPanel"));
     EXPECT_TRUE(g.visible("DailyRewardSuccess"));
+    EXPECT_EQ(g.object("DailyRewardClaimedText")->get<Text>()->text, "+1000 COINS")
+        << "the panel says what was paid";
     EXPECT_FALSE(g.visible(garage::CloseReward));
     g.seconds(2.1f);
     EXPECT_TRUE(g.visible(garage::CloseReward));
@@ -223,6 +225,7 @@ TEST(MenuFlow, TheDailyRewardInTheGarageWithItsDoubleRewardVideo) {
     EXPECT_TRUE(g.visible("DailyRewardPanel"));
     EXPECT_TRUE(g.visible("CoinsAndCarPicture"));
     ASSERT_TRUE(g.press(garage::Claim));
+    EXPECT_EQ(g.object("DailyRewardClaimedText")->get<Text>()->text, "+2000 COINS AND A CAR");
     EXPECT_EQ(g.getInt("TotalCoins"), 4000);
     EXPECT_EQ(g.getInt("Car22"), 1);
 }
