@@ -142,6 +142,7 @@ function measure(page, n, unpaced) {
   console.log(`${frames} frames per screen at 1280x720` + [...envs, ...flags].map(e => ', ' + e).join(''));
   for (const [title, args, scene] of frames ? screens : []) {
     const page = await browser.newPage();
+    await page.bringToFront(); // a page in the background gets no animation frames
     await page.setViewport({ width: 1280, height: 720 });
     const t0 = Date.now();
     const query = [...args.map(a => 'arg=' + encodeURIComponent(a)), ...envs.map(e => 'env=' + encodeURIComponent(e))];

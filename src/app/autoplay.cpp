@@ -225,7 +225,7 @@ void Autoplay::buyDriver(AutoplayRecord& rec, CarSelectionScript& garageScript) 
     }
     if (buy < 0) return;
     // The driver panel: pick the driver, buy it, pick it again to choose it, and close the
-    // panel (its loading overlay stays up for a few seconds).
+    // panel.
     if (!clickWhenReady({garageButtons::Drivers}, 1.0f)) return;
     const std::string name = garageButtons::driver(buy);
     if (clickWhenReady({name}, 1.0f)) {

@@ -51,22 +51,18 @@ CourseWay::Place CourseWay::follow(Vec3 p, const Place& last) const {
     if (empty()) return last;
     Place best;
     float bestCost = 1e30f;
-    auto consider = [&](std::size_t i) {
+    // The first segment that ends no further back than kBehind: `along_` never decreases, so
+    // the segments behind it form a prefix, found by halving rather than walked every step.
+    const auto from = std::lower_bound(along_.begin() + 1, along_.end(), last.along - kBehind);
+    for (auto i = static_cast<std::size_t>(from - along_.begin()) - 1; i + 1 < points_.size(); ++i) {
+        if (along_[i] > last.along + kAhead) break;
         const Place c = onSegment(p, i);
         const float cost = c.off + std::max(last.along - c.along, 0.0f);
         if (cost < bestCost) {
             bestCost = cost;
             best = c;
         }
-    };
-    // The segments within reach of the last place, walking out from its own.
-    const std::size_t from = std::min(last.segment, points_.size() - 2);
-    for (std::size_t i = from + 1; i-- > 0;) {
-        if (along_[i + 1] < last.along - kBehind) break;
-        consider(i);
     }
-    for (std::size_t i = from + 1; i + 1 < points_.size() && along_[i] <= last.along + kAhead; ++i)
-        consider(i);
     if (bestCost > kLost) return nearest(p);
     return best;
 }

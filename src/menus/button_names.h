@@ -18,11 +18,11 @@ inline constexpr std::string_view NextCar = "NextCarButton";         // NextCar
 inline constexpr std::string_view PreviousCar = "PreviousCarButton"; // PreviousCar
 inline constexpr std::string_view BuyCar = "BuyCarButton";           // buy_Car
 inline constexpr std::string_view BuyCarCoins = "BuyCarCoinsButton"; // buy_Car (the price tag's coin button)
-inline constexpr std::string_view WatchCarVideo = "WatchCarVideoButton"; // watchavideomethod
-inline constexpr std::string_view Drivers = "DriversButton";             // characterselection
-inline constexpr std::string_view DriverOk = "DriverOkButton";           // PlayGame, then carselection
-inline constexpr std::string_view DriversBack = "DriversBackButton";     // backcarmenu, then carselection
-inline constexpr std::string_view BuyDriver = "BuyDriverButton";         // buy_Char
+inline constexpr std::string_view WatchCarVideo = "WatchCarVideoButton";       // watchavideomethod
+inline constexpr std::string_view Drivers = "DriversButton";                   // characterselection
+inline constexpr std::string_view DriverOk = "DriverOkButton";                 // carselection
+inline constexpr std::string_view DriversBack = "DriversBackButton";           // carselection
+inline constexpr std::string_view BuyDriver = "BuyDriverButton";               // buy_Char
 inline constexpr std::string_view WatchDriverVideo = "WatchDriverVideoButton"; // watchacharvideomethod
 inline std::string driver(int k) {
     return "Driver" + std::to_string(k) + "Button";
@@ -30,7 +30,6 @@ inline std::string driver(int k) {
 // Daily reward panels
 inline constexpr std::string_view Claim = "ClaimButton";                   // Claim
 inline constexpr std::string_view DailyBack = "DailyBackButton";           // Back_Btn
-inline constexpr std::string_view DailyInfo = "DailyInfoButton";           // onSucessReward
 inline constexpr std::string_view DoubleDaily = "DoubleDailyRewardButton"; // watchdoubledailyvideomethod
 inline constexpr std::string_view CloseReward = "CloseRewardButton";       // close_reward
 // Settings panel

@@ -156,6 +156,11 @@ void CarSelectionScript::buy(std::vector<int>& prices, int index, std::string_vi
         s.setInt(keys::indexed(ownedPrefix, index), 1);
     } else {
         engine().log("you don't have enough coins");
+        if (notenoughcoins) {
+            show(notenoughcoins, true);
+            cancelInvoke("HideNotEnoughCoins");
+            invoke("HideNotEnoughCoins", kNotEnoughCoinsSeconds, [this] { show(notenoughcoins, false); });
+        }
     }
 }
 

@@ -66,6 +66,10 @@ public:
     // Popups of the screen (the daily reward, its success panel, the settings): while one is
     // up, the hints and the pointing hands that lead to PLAY or BUY stay hidden.
     std::vector<GameObject*> popups;
+    // Shown for a moment when a purchase is refused for want of coins, so a press on BUY
+    // never goes unanswered.
+    GameObject* notenoughcoins = nullptr;
+    static constexpr float kNotEnoughCoinsSeconds = 2.0f;
 
     // True once any garage has started in this process, even if `css` has expired since:
     // the backup network credits garage videos after the garage was left.

@@ -108,7 +108,11 @@ void GameOverScript::onStart() {
     }
     if (engine().random().range(0, 100) % 2 == 0) {
         engine().log("here");
-        show(offer, true);
+        // The skip video opens the next level only when this one was the newest: on a level
+        // already cleared the next one is open and the video would pay nothing, so it is not
+        // offered.
+        const bool pays = offer != watchavideo_skiplevel || playedLevel(s) >= modeProgress(s).highest;
+        show(offer, pays);
     } else {
         show(offer, false);
     }

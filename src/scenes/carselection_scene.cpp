@@ -12,11 +12,10 @@
 //   Driver0Button..Driver6Button  selectedcharacter(0..6)   (driver panel)
 //   BuyDriverButton          buy_Char        (locked driver on display)
 //   WatchDriverVideoButton   watchacharvideomethod
-//   DriverOkButton           PlayGame, then carselection (owned driver on display)
-//   DriversBackButton        backcarmenu, then carselection
+//   DriverOkButton           carselection (owned driver on display; picking it chose it)
+//   DriversBackButton        carselection
 //   ClaimButton              Daily_Reward1::Claim (and unlockclose::Startclosing)
 //   DailyBackButton          Back_Btn
-//   DailyInfoButton          onSucessReward
 //   DoubleDailyRewardButton  CarSelectionScript::watchdoubledailyvideomethod
 //   CloseRewardButton        close_reward    (appears 2 s after a claim)
 //   SettingsButton           settings;  SettingsCloseButton  backsettings
@@ -299,18 +298,11 @@ void buildCarSelectionScene(Engine& e) {
     videos.watchedCharvideos = &videoCount(e, "DriverVideosLabel", watchDriver, "0/2");
     GameObject& driverOk = button(
         e, std::string(names::DriverOk), &driverPanel, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "SELECT",
-        [&garage] {
-            garage.PlayGame();
-            garage.carselection();
-        },
-        palette::kButtonGreen);
+        // Straight back to the cars: nothing is loaded here, so no loading screen either.
+        [&garage] { garage.carselection(); }, palette::kButtonGreen);
     GameObject& driversBack = button(
         e, std::string(names::DriversBack), &driverPanel, {{0.0f, 1.0f}, {110, -60}, {160, 70}}, "BACK",
-        [&garage] {
-            garage.backcarmenu();
-            garage.carselection();
-        },
-        palette::kButtonGrey);
+        [&garage] { garage.carselection(); }, palette::kButtonGrey);
 
     // Daily reward
     GameObject& rewardScreen = panel(e, "DailyRewardPanel", &root, centred(0, 10, 1000, 520));
@@ -354,9 +346,8 @@ void buildCarSelectionScene(Engine& e) {
         button(
             e, std::string(names::DailyBack), &rewardScreen, {{0.0f, 0.0f}, {40, 40}, {56, 56}}, "X",
             [&daily] { daily.Back_Btn(); }, palette::kButtonRed, "round_button");
-        button(
-            e, std::string(names::DailyInfo), &rewardScreen, {{1.0f, 0.0f}, {-40, 40}, {56, 56}}, "?",
-            [&daily] { daily.onSucessReward(); }, palette::kButtonBlue, "round_button");
+        // No button opens the success panel without a claim: it would read "claimed" with
+        // nothing paid, and its close button only comes after a claim.
     }
     text(e, "DailyRewardSuccessText", &successPanel, {{0.5f, 0.0f}, {0, 70}, {560, 60}}, "REWARD CLAIMED!",
          40, palette::kGold);
@@ -382,6 +373,11 @@ void buildCarSelectionScene(Engine& e) {
     ghostSwitch.lamp = ghostButton.get<Image>();
     if (GameObject* caption = ghostButton.findChild(std::string(names::GhostToggle) + "Label"))
         ghostSwitch.caption = caption->get<Text>();
+    // Over both panels, above the buy buttons, while a purchase is refused for want of coins.
+    GameObject& notEnough =
+        panel(e, "NotEnoughCoins", &root, {{1.0f, 1.0f}, {-280, -175}, {420, 56}}, palette::kPanel);
+    text(e, "NotEnoughCoinsText", &notEnough, fill(), "NOT ENOUGH COINS", 28, palette::kButtonRed);
+    notEnough.setActive(false);
     GameObject& loading = menu::loadingOverlay(e, &root);
     menu::audio(e, "GarageAmbience", "garage_hum");
 
@@ -410,6 +406,7 @@ void buildCarSelectionScene(Engine& e) {
         inPortrait(*watch, bottomRight, {-640, -95}, kGrow);
     inPortrait(touchtoplay, bottomRight, {-205, -215}, kGrow);
     inPortrait(touchtobuy, bottomRight, {-430, -215}, kGrow);
+    inPortrait(notEnough, bottomRight, {-430, -300}, kGrow);
     inPortrait(firsthand, bottomRight, {-450, -100}, kGrow);
     inPortrait(roster, {0.5f, 1.0f}, {0, -270}, 1.25f);
     inPortrait(lockchar, middle, {0, -90}, 1.3f);
@@ -453,6 +450,7 @@ void buildCarSelectionScene(Engine& e) {
     garage.UI_select = &select;
     garage.play_btnchar = &play;
     garage.popups = {&rewardScreen, &successPanel, set.panel};
+    garage.notenoughcoins = &notEnough;
     garage.displayno = 0;
     garage.displayselect = false;
 

@@ -90,7 +90,7 @@ public:
 
 private:
     void onUpdate() override {
-        if (!car) return;
+        if (!car || !engine().drawn()) return; // the dashboard is only for the eye
         // The text is built again only when the whole km/h shown changes.
         if (const long kmh = std::lround(car->speed()); speed && kmh != shownKmh_) {
             shownKmh_ = kmh;
@@ -317,10 +317,6 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
         }
     }
 
-    GameObject& skip = widget(e, "skip_button", canvas, {1, 1}, {-90, -50}, {150, 56});
-    image(skip, "button_skip", {0, 0, 0, 0.55f});
-    label(skip, "SKIP >>", 28);
-
     GameObject& black = widget(e, "BlackScreen", canvas, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
     // The sprite is opaque black; the fade works on the image's own alpha (the two multiply).
     Image& blackImage = image(black, "black", {0, 0, 0, 1});
@@ -332,6 +328,11 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
     auto& fade = black.add<BlackScreenFade>();
     fade.image = &blackImage;
     fade.animator = &blackAnim;
+
+    // Over the fade, so the shots can be skipped while the screen dips to black as well.
+    GameObject& skip = widget(e, "skip_button", canvas, {1, 1}, {-90, -50}, {150, 56});
+    image(skip, "button_skip", {0, 0, 0, 0.55f});
+    label(skip, "SKIP >>", 28);
 
     GameObject& controller = e.create("IntroController");
     auto& intro = controller.add<startingGame>();

@@ -279,6 +279,7 @@ public:
 private:
     void onUpdate() override {
         angle_ = std::fmod(angle_ + degreesPerSecond * engine().deltaTime(), 360.0f);
+        if (!engine().drawn()) return; // the turn is only for the eye
         gameObject().setLocalRotation(base_ * Quat::euler(0, angle_, 0));
     }
     void onStart() override { base_ = gameObject().localRotation(); }

@@ -14,8 +14,28 @@
 #include "menus/menu_scene_parts.h"
 #include "platform/render/render.h"
 #include "scenes/scenes.h"
+#include "state/keys.h"
+#include "state/mode_names.h"
 
 namespace ht {
+
+namespace {
+
+// Frames the level that PLAY will start (the one last tapped, or the newest on entry), so a
+// tap on a level always shows what it did.
+class LevelChosenMark : public Script {
+public:
+    std::vector<GameObject*> frames; // one per level button, by level index
+
+private:
+    void onUpdate() override {
+        const int k = store(engine()).getInt(keys::LevelSelected);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            frames[i]->setActive(static_cast<int>(i) == k);
+    }
+};
+
+} // namespace
 
 void buildLevelSelectionScene(Engine& e) {
     using namespace ui;
@@ -28,12 +48,16 @@ void buildLevelSelectionScene(Engine& e) {
 
     GameObject& root = menu::canvas(e);
     menu::backdrop(e, &root, "backdrop_levels", {0.11f, 0.14f, 0.22f, 1});
-    menu::title(e, &root, "SELECT A LEVEL");
-    menu::coinLabel(e, &root);
+    // The title names the mode the levels belong to.
+    const ProgressStore* saved = e.service<ProgressStore>();
+    const int mode = saved && saved->getInt(keys::GameMode) != kModeRamps ? kModeStunts : kModeRamps;
+    GameObject& title = menu::title(e, &root, std::string(modeTitle(mode)) + ": SELECT A LEVEL");
+    GameObject* coinBox = menu::coinLabel(e, &root).parent();
 
     GameObject& controller = e.create("LevelController");
     auto& ls = controller.add<LevelSelectionScript>();
     auto& bestTimes = controller.add<LevelBestTimes>();
+    auto& chosen = controller.add<LevelChosenMark>();
 
     GameObject& levelPanel = panel(e, "LevelPanel", &root, centred(0, 0, 1120, 360));
     // The strip holds the pages side by side, one page width apart; sliding its local x brings
@@ -55,21 +79,26 @@ void buildLevelSelectionScene(Engine& e) {
         ls.New_text.push_back(
             &text(e, "NewText" + std::to_string(k), &b, centred(0, 55, 160, 34), "NEW", 26, palette::kGold));
         ls.cleared_text.push_back(&text(e, "ClearedText" + std::to_string(k), &b, centred(0, 55, 160, 34),
-                                        "CLEARED", 24, palette::kButtonGreen));
+                                        "CLEARED", 24, palette::kText));
         bestTimes.labels.push_back(
             text(e, "BestTime" + std::to_string(k), &b, centred(0, 84, 176, 26), "", 20, palette::kText)
                 .get<Text>());
+        GameObject& mark =
+            picture(e, "LevelChosen" + std::to_string(k), &b, fill(), "roster_frame", palette::kGold);
+        mark.get<RectTransform>()->size = {192, 212};
+        mark.setActive(false);
+        chosen.frames.push_back(&mark);
     }
-    button(
+    GameObject& previous = button(
         e, std::string(buttons::levels::PreviousPage), &root, {{0.5f, 0.5f}, {-600, 0}, {64, 110}}, "<",
         [&ls] { ls.previous(); }, palette::kButtonBlue, "arrow_left");
-    button(
+    GameObject& next = button(
         e, std::string(buttons::levels::NextPage), &root, {{0.5f, 0.5f}, {600, 0}, {64, 110}}, ">",
         [&ls] { ls.Next(); }, palette::kButtonBlue, "arrow_right");
     GameObject& play = button(
         e, std::string(buttons::levels::Play), &root, {{0.5f, 1.0f}, {0, -70}, {260, 84}}, "PLAY",
         [&ls] { ls.play_button(); }, palette::kButtonGreen);
-    button(
+    GameObject& back = button(
         e, std::string(buttons::levels::Back), &root, {{0.0f, 1.0f}, {110, -50}, {170, 70}}, "BACK",
         [&ls] { ls.backbutton(); }, palette::kButtonGrey);
 
@@ -77,6 +106,19 @@ void buildLevelSelectionScene(Engine& e) {
         e, &root, controller, [&ls] { ls.settings(); }, [&ls] { ls.backsettings(); });
     GameObject& loading = menu::loadingOverlay(e, &root);
     menu::audio(e);
+
+    // On a window taller than wide: the level panel across the width, the page arrows under
+    // it and larger buttons along the bottom.
+    constexpr float kGrow = 1.6f;
+    inPortrait(title, {0.5f, 0.0f}, {0, 175}, 1.3f); // under the settings and coin row
+    inPortrait(*set.button, {0.0f, 0.0f}, {70, 65}, kGrow);
+    if (coinBox) inPortrait(*coinBox, {1.0f, 0.0f}, {-200, 65}, kGrow);
+    inPortrait(levelPanel, {0.5f, 0.5f}, {0, -80}, 1.1f);
+    inPortrait(previous, {0.5f, 0.5f}, {-220, 260}, 1.5f);
+    inPortrait(next, {0.5f, 0.5f}, {220, 260}, 1.5f);
+    inPortrait(play, {0.5f, 1.0f}, {0, -260}, kGrow);
+    inPortrait(back, {0.0f, 1.0f}, {175, -95}, kGrow);
+    inPortrait(*set.panel, {0.5f, 0.5f}, {0, 0}, kGrow);
 
     ls.LevelObject = &strip;
     ls.SettingsUI = set.panel;

@@ -22,9 +22,9 @@ namespace {
 using namespace ui;
 
 // A mode card: picture, name, a line of description, and its two buttons.
-void modeCard(Engine& e, GameObject* parent, int mode, float x, Colour colour, const std::string& blurb,
-              std::string_view mainButton, std::function<void()> onMain, std::string_view quickButton,
-              std::function<void()> onQuick) {
+GameObject& modeCard(Engine& e, GameObject* parent, int mode, float x, Colour colour,
+                     const std::string& blurb, std::string_view mainButton, std::function<void()> onMain,
+                     std::string_view quickButton, std::function<void()> onQuick) {
     const std::string name = modeName(mode), title = modeTitle(mode);
     GameObject& card = panel(e, name + "Card", parent, centred(x, 10, 440, 470), palette::kPanel);
     picture(e, name + "Picture", &card, {{0.5f, 0.0f}, {0, 150}, {380, 210}},
@@ -35,6 +35,7 @@ void modeCard(Engine& e, GameObject* parent, int mode, float x, Colour colour, c
            std::move(onMain), colour);
     button(e, std::string(quickButton), &card, {{0.5f, 1.0f}, {135, -55}, {90, 76}}, ">>", std::move(onQuick),
            palette::kButtonGrey);
+    return card;
 }
 
 } // namespace
@@ -45,21 +46,21 @@ void buildTryRoomScene(Engine& e) {
 
     GameObject& root = menu::canvas(e);
     menu::backdrop(e, &root, "backdrop_mode", {0.12f, 0.15f, 0.24f, 1});
-    menu::title(e, &root, "CHOOSE A MODE");
-    menu::coinLabel(e, &root);
+    GameObject& title = menu::title(e, &root, "CHOOSE A MODE");
+    GameObject* coinBox = menu::coinLabel(e, &root).parent();
 
     GameObject& controller = e.create("ModeController");
     auto& mode = controller.add<modeSelectionScript>();
 
-    modeCard(
+    GameObject& ramps = modeCard(
         e, &root, kModeRamps, -250, palette::kButton, "Big ramps, long jumps, hard landings",
         buttons::mode::Ramps, [&mode] { mode.Ramps(); }, buttons::mode::QuickRamps,
         [&mode] { mode.freeRoam(); });
-    modeCard(
+    GameObject& stunts = modeCard(
         e, &root, kModeStunts, 250, palette::kButtonBlue, "Narrow tracks high above the ground",
         buttons::mode::Stunts, [&mode] { mode.stunts(); }, buttons::mode::QuickStunts,
         [&mode] { mode.Tutorial(); });
-    button(
+    GameObject& back = button(
         e, std::string(buttons::mode::Back), &root, {{0.0f, 1.0f}, {110, -50}, {170, 70}}, "BACK",
         [&mode] { mode.backbutton(); }, palette::kButtonGrey);
 
@@ -67,6 +68,16 @@ void buildTryRoomScene(Engine& e) {
         e, &root, controller, [&mode] { mode.settings(); }, [&mode] { mode.backsettings(); });
     GameObject& loading = menu::loadingOverlay(e, &root);
     menu::audio(e);
+
+    // On a window taller than wide the two cards stack, larger, one above the other.
+    constexpr float kGrow = 1.6f;
+    inPortrait(title, {0.5f, 0.0f}, {0, 175}, 1.3f); // under the settings and coin row
+    inPortrait(*set.button, {0.0f, 0.0f}, {70, 65}, kGrow);
+    if (coinBox) inPortrait(*coinBox, {1.0f, 0.0f}, {-200, 65}, kGrow);
+    inPortrait(ramps, {0.5f, 0.5f}, {0, -400}, 1.5f);
+    inPortrait(stunts, {0.5f, 0.5f}, {0, 380}, 1.5f);
+    inPortrait(back, {0.0f, 1.0f}, {175, -95}, kGrow);
+    inPortrait(*set.panel, {0.5f, 0.5f}, {0, 0}, kGrow);
 
     mode.SettingsUI = set.panel;
     mode.LoadingUI = &loading;

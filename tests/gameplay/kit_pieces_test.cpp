@@ -289,6 +289,71 @@ TEST_F(KitDrive, TheAutopilotDrivesABankedCurveAndAHalfPipeWithoutLeavingThem) {
     EXPECT_EQ(c.gameObject().get<AIDriver>()->recoveries(), 0);
 }
 
+// The follow camera round a banked curve: it stays behind the car, not out over the curve's
+// raised outer edge, so the car keeps the middle of the picture and nothing hides it.
+TEST_F(KitDrive, TheFollowCameraKeepsTheCarFramedRoundABankedCurve) {
+    LevelPiece bank = piece(K::Bank, {14, 1, 90});
+    bank.angle = 90;
+    bank.bank = 20;
+    const float radius = 90 / (kPi / 2);
+    std::vector<Vec3> path;
+    for (int i = 1; i <= 9; ++i) {
+        const float a = kPi / 2 * static_cast<float>(i) / 9;
+        path.push_back({radius - radius * std::cos(a), 0, radius * std::sin(a)});
+    }
+    path.push_back({radius + 60, 0, radius});
+    FollowCamera* fc = nullptr;
+    build([&](Engine& e) {
+        GameObject& road = e.create("Run-up");
+        road.setPosition({0, -0.5f, -40});
+        road.add<BoxCollider>(Vec3{14, 1, 80});
+        place(e, bank, {0, 0, 0});
+        GameObject& out = e.create("Run-out");
+        out.setPosition({radius + 50, -0.5f, radius});
+        out.add<BoxCollider>(Vec3{100, 1, 14});
+        GameObject& car = createCar(e, "Car");
+        car.setPosition({0, 0.6f, -30});
+        car.add<AIDriver>(path, false).maxSpeed = 130;
+        GameObject& cam = e.create("Camera");
+        cam.add<Camera>().fieldOfView = 70;
+        fc = &cam.add<FollowCamera>();
+        fc->setPlayerCar(car.get<VehicleController>());
+    });
+    VehicleController& c = car();
+    c.gameObject().get<RigidBody>()->setVelocity({0, 0, 30});
+    PhysicsWorld& world = *PhysicsWorld::of(engine);
+    const auto solid = static_cast<std::uint16_t>(CollisionGroup::Static);
+    float worst = 0, fastest = 0, yawLag = 0, posLag = 0;
+    int onBank = 0, hidden = 0;
+    for (int i = 0; i < 60 * 6; ++i) {
+        steps(1);
+        const Vec3 p = c.gameObject().position();
+        if (p.z < 8 || p.x > radius - 8) continue; // the curve's middle part
+        ++onBank;
+        fastest = std::max(fastest, c.speed());
+        const GameObject& cam = fc->gameObject();
+        const Vec3 mid = c.gameObject().transformPoint({0, 0.45f, 0});
+        const Vec3 v = cam.rotation().conjugate() * (mid - cam.position());
+        worst = std::max(worst, std::fabs(v.x / v.z / (std::tan(35.0f * kDeg2Rad) * fc->aspect)));
+        if (world.raycast(cam.position(), mid, solid)) ++hidden;
+        // Angles on the ground plane between the car's heading and the camera's view, and
+        // between straight behind the car and where the camera stands.
+        Vec3 view = cam.forward(), heading = c.gameObject().forward(), back = cam.position() - p;
+        view.y = heading.y = back.y = 0;
+        auto degrees = [](Vec3 a, Vec3 b) {
+            return std::acos(std::clamp(dot(a.normalized(), b.normalized()), -1.0f, 1.0f)) * kRad2Deg;
+        };
+        yawLag = std::max(yawLag, degrees(view, heading));
+        posLag = std::max(posLag, degrees(back, heading * -1.0f));
+    }
+    ASSERT_GT(onBank, 40);
+    EXPECT_GT(fastest, 90.0f);
+    EXPECT_LT(posLag, 2.5f) << "straight behind the car, not out over the curve's outer edge";
+    EXPECT_LT(yawLag, 4.0f) << "looking the way the car drives";
+    EXPECT_LT(worst, 0.1f) << "the car's middle stays near the picture's middle";
+    EXPECT_EQ(hidden, 0) << "frames with the curve between the camera and the car";
+}
+
 // ---------------------------------------------------------------- moving obstacles
 
 TEST(KitMotion, EachMovingPieceIsWhereItsClockSaysOnEveryRun) {
@@ -405,5 +470,60 @@ TEST(KitShapes, WhatEachPieceDrawsIsWhatACarHits) {
     }
 }
 
+// A ring stood over the road: the car drives through its opening, and the chase camera behind
+// and above it follows through the opening too, never into the rim or with the rim between it
+// and the car. Rings small enough that the resting place is above the opening's top.
+struct RingCase {
+    float diameter, centreY;
+    float startY = 0.5f, climb = 0; // the car's height 40 m before the ring and its upward speed
+};
+class RingCamera : public KitDrive, public ::testing::WithParamInterface<RingCase> {};
+
+TEST_P(RingCamera, TheFollowCameraGoesThroughTheOpeningBehindTheCar) {
+    const RingCase rc = GetParam();
+    LevelPiece ring = piece(K::Ring, {rc.diameter, rc.diameter, 0.6f});
+    FollowCamera* fc = nullptr;
+    build([&](Engine& e) {
+        floor(e, 0.0f, {300, 1, 300});
+        place(e, ring, {0, rc.centreY, 0});
+        GameObject& car = createCar(e, "Car");
+        GameObject& cam = e.create("Camera");
+        cam.add<Camera>().fieldOfView = 70;
+        fc = &cam.add<FollowCamera>();
+        fc->setPlayerCar(car.get<VehicleController>());
+    });
+    VehicleController& c = rolling({0, rc.startY, -40}, 0, 90);
+    c.gameObject().get<RigidBody>()->setVelocity({0, rc.climb, 25});
+    c.throttleInput = 1;
+    steps(1);
+    fc->snap();
+    PhysicsWorld& world = *PhysicsWorld::of(engine);
+    const auto solid = static_cast<std::uint16_t>(CollisionGroup::Static);
+    int inside = 0, hidden = 0;
+    float nearest = 1e9f;
+    bool passed = false;
+    for (int i = 0; i < 60 * 3; ++i) {
+        steps(1);
+        const GameObject& cam = fc->gameObject();
+        const Vec3 mid = c.gameObject().transformPoint({0, 0.5f, 0});
+        // Everything within the near plane's corners (0.1 m on, 70 degrees high) is a wall
+        // filling the picture.
+        for (const auto& o : world.overlapSphere(cam.position(), 0.2f, false))
+            if (!o.hasOwnBody()) ++inside;
+        if (world.raycast(cam.position(), mid, solid)) ++hidden;
+        nearest = std::min(nearest, (mid - cam.position()).length());
+        passed = passed || cam.position().z > 1;
+    }
+    EXPECT_TRUE(passed) << "followed the car through";
+    EXPECT_EQ(inside, 0) << "frames with the rim in front of the lens";
+    EXPECT_LE(hidden, 2) << "frames with the rim between the camera and the car";
+    EXPECT_GT(nearest, 3.0f) << "not tight against the car";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, RingCamera,
+                         ::testing::Values(RingCase{6.0f, 2.6f}, RingCase{5.0f, 2.1f}, RingCase{8.0f, 3.6f},
+                                           RingCase{14.0f, 6.8f}, RingCase{4.2f, 1.6f},
+                                           RingCase{6.0f, 8.0f, 16.0f, -2.0f},
+                                           RingCase{8.0f, 8.0f, 8.0f, 8.0f}));
 } // namespace
 } // namespace ht

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gameplay/level_file.h"
 #include "gameplay/world/theme.h"
 #include "platform/physics/collider.h"
 #include "platform/render/atmosphere.h"
+#include "platform/render/mesh_data.h"
 #include "platform/render/render.h"
 
 namespace ht::world {
@@ -177,6 +180,40 @@ TEST(CornerWarnings, ALoopsClimbIsNoCornerAndAStraightDeckHasNone) {
     EXPECT_TRUE(cornerWarnings(loop).empty());
 }
 
+// The closed shapes the level is made of: every face looks away from the shape's centre.
+TEST(WorldBuilder, ClosedShapesFaceOut) {
+    const std::vector<std::pair<const char*, std::function<void(MeshBuilder&)>>> shapes = {
+        {"box",
+         [](MeshBuilder& b) {
+             b.box({}, {2, 1, 3}, {});
+         }},
+        {"tapered box",
+         [](MeshBuilder& b) {
+             b.taperedBox({}, {2, 1, 3}, 0.3f, 0.5f, {});
+         }},
+        {"cylinder along X", [](MeshBuilder& b) { b.cylinderX({}, 1, 2, 7, {}, {}); }},
+        {"cylinder along Y", [](MeshBuilder& b) { b.cylinderY({}, 1, 2, 7, {}, {}); }},
+        {"cone", [](MeshBuilder& b) { b.coneY({}, 1, 2, 7, {}); }},
+        {"turned and squashed box",
+         [](MeshBuilder& b) {
+             b.setTransform({}, Quat::angleAxis(30, {0, 1, 0}), {2, 0.5f, 1});
+             b.box({}, {1, 1, 1}, {});
+         }},
+    };
+    for (const auto& [name, build] : shapes) {
+        SCOPED_TRACE(name);
+        MeshData m;
+        MeshBuilder b(m);
+        build(b);
+        ASSERT_FALSE(m.empty());
+        for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+            const Vec3 a = m.positions[m.indices[t]], bb = m.positions[m.indices[t + 1]],
+                       c = m.positions[m.indices[t + 2]];
+            EXPECT_GT(dot(cross(bb - a, c - a), (a + bb + c) * (1.0f / 3.0f)), 0) << "face " << t / 3;
+        }
+    }
+}
+
 // The renderer skips the back faces of the meshes marked solid: a face wound the wrong way
 // round would be missing from the picture. The land faces up, and every face of a road or a
 // barrier faces out of its piece.
@@ -192,7 +229,8 @@ TEST(WorldBuilder, SolidMeshesFaceOutwards) {
             const MeshLook* look = o.get<MeshLook>();
             if (!look || !look->mesh) return;
             const bool land = o.name().rfind("Ground", 0) == 0 || o.name() == "Sea";
-            const bool course = o.name().rfind("CourseSurface", 0) == 0 || o.name().rfind("Roadside", 0) == 0;
+            const bool course = o.name().rfind("CourseSurface", 0) == 0 ||
+                                o.name().rfind("Roadside", 0) == 0 || o.name().rfind("Scenery", 0) == 0;
             if (land || course) {
                 EXPECT_TRUE(look->cullBackFaces) << o.name();
             }

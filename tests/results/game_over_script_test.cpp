@@ -216,6 +216,26 @@ TEST(GameOver, EachOutcomeShowsItsPanelAndOffersItsVideoOnAnEvenDraw) {
     }
 }
 
+// Failing or running out of time on a level already cleared: the next level is open, so a
+// video that would open it is not offered; the double reward after a replayed clear still is.
+TEST(GameOver, NoSkipVideoIsOfferedWhenTheNextLevelIsAlreadyOpen) {
+    struct Case {
+        int status, level, highest;
+        const char* panels;
+    };
+    const Case cases[] = {
+        {0, 3, 4, "failed double "},
+        {2, 3, 4, "timeup double "},
+        {0, 4, 4, "failed double skip "},
+        {1, 3, 4, "complete double skip "},
+    };
+    for (const Case& c : cases) {
+        Results r;
+        r.open(c.status, 0, c.level, c.highest, seedWithDraw(true), true);
+        EXPECT_EQ(r.panels(), c.panels) << "status " << c.status << " level " << c.level;
+    }
+}
+
 TEST(GameOver, TheThirdLevelAsksForARatingAndLeavesTheOfferAlone) {
     for (int status : {0, 1, 2})
         for (bool offersShown : {false, true}) {

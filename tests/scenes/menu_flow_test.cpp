@@ -106,6 +106,17 @@ TEST(MenuFlow, TheLevelScreenShowsItsPageAndMarks) {
     EXPECT_TRUE(g.visible("LockedText19"));
     EXPECT_FALSE(g.visible("LockedText7"));
 
+    // The frame shows the level that PLAY starts: the newest on entry, then the one tapped.
+    EXPECT_TRUE(g.visible("LevelChosen7"));
+    ASSERT_TRUE(g.press(levels::level(6)));
+    g.frames(1);
+    EXPECT_TRUE(g.visible("LevelChosen6"));
+    EXPECT_FALSE(g.visible("LevelChosen7"));
+    ASSERT_TRUE(g.press(levels::level(9)));
+    g.frames(1);
+    EXPECT_TRUE(g.visible("LevelChosen6")) << "a locked level is not chosen";
+    EXPECT_FALSE(g.visible("LevelChosen9"));
+
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(g.press(levels::NextPage));
     g.frames(80);
@@ -117,6 +128,7 @@ TEST(MenuFlow, AModeClearedToTheEndKeepsItsLastLevelSelectable) {
     g.store.setInt("GameMode", 1);
     g.store.setInt("HighestLevel1", 20);
     g.startAt(scenes::LevelSelection);
+    EXPECT_EQ(g.object("Title")->get<Text>()->text, "STUNTS: SELECT A LEVEL") << "the title names the mode";
     EXPECT_EQ(g.getInt("LevelSelected"), 19);
     g.frames(80);
     EXPECT_FLOAT_EQ(g.object("LevelStrip")->localPosition().x, -3 * 2100.0f);
@@ -213,6 +225,87 @@ TEST(MenuFlow, TheDailyRewardInTheGarageWithItsDoubleRewardVideo) {
     ASSERT_TRUE(g.press(garage::Claim));
     EXPECT_EQ(g.getInt("TotalCoins"), 4000);
     EXPECT_EQ(g.getInt("Car22"), 1);
+}
+
+// Whatever the player presses on the open calendar, "claimed" shows only after a claim, and
+// the success panel it opens can always be closed.
+TEST(MenuFlow, NoCalendarButtonButClaimOpensTheClaimedPanel) {
+    std::vector<std::string> onCalendar;
+    {
+        test::Game g;
+        g.startAt(scenes::CarSelection);
+        for (Button* b : g.e->findComponents<Button>(false))
+            for (GameObject* up = &b->gameObject(); up; up = up->parent())
+                if (up->name() == "DailyRewardPanel") {
+                    onCalendar.push_back(b->gameObject().name());
+                    break;
+                }
+    }
+    ASSERT_FALSE(onCalendar.empty());
+    for (const std::string& name : onCalendar) {
+        test::Game g;
+        g.startAt(scenes::CarSelection);
+        ASSERT_TRUE(g.press(name)) << name;
+        g.frames(2);
+        if (g.visible("DailyRewardSuccess")) {
+            EXPECT_EQ(g.getInt("TotalCoins"), 1000) << name << " shows \"claimed\" with nothing paid";
+            g.seconds(2.1f);
+            EXPECT_TRUE(g.visible(garage::CloseReward)) << name << " leaves a panel that cannot be closed";
+        }
+    }
+}
+
+// A press on BUY always answers: a refused purchase says why for a moment; a paid one does not.
+TEST(MenuFlow, BuyingWithoutTheCoinsSaysSoAndChangesNothing) {
+    test::Game g;
+    g.startAt(scenes::CarSelection);
+    ASSERT_TRUE(g.press(garage::DailyBack));
+    g.seconds(kParade);
+    ASSERT_TRUE(g.press(garage::NextCar));
+    g.frames(1);
+    EXPECT_FALSE(g.visible("NotEnoughCoins"));
+    ASSERT_TRUE(g.press(garage::BuyCar));
+    g.frames(1);
+    EXPECT_TRUE(g.visible("NotEnoughCoins"));
+    EXPECT_EQ(g.getInt("Car1"), 0);
+    g.seconds(1.5f);
+    ASSERT_TRUE(g.press(garage::BuyCarCoins)) << "a second refusal keeps the note up afresh";
+    g.seconds(1.5f);
+    EXPECT_TRUE(g.visible("NotEnoughCoins"));
+    g.seconds(0.6f);
+    EXPECT_FALSE(g.visible("NotEnoughCoins"));
+
+    ASSERT_TRUE(g.press(garage::Drivers));
+    ASSERT_TRUE(g.press(garage::driver(1)));
+    g.frames(1);
+    ASSERT_TRUE(g.press(garage::BuyDriver));
+    g.frames(1);
+    EXPECT_TRUE(g.visible("NotEnoughCoins")) << "the driver panel says so as well";
+    g.seconds(2.1f);
+
+    g.store.setInt("TotalCoins", 100000);
+    ASSERT_TRUE(g.press(garage::BuyDriver));
+    g.frames(1);
+    EXPECT_EQ(g.getInt("Char1"), 1);
+    EXPECT_FALSE(g.visible("NotEnoughCoins"));
+}
+
+// The driver panel is a panel of the garage: leaving it shows the cars at once, no loading.
+TEST(MenuFlow, TheDriverPanelGoesBackToTheCarsAtOnce) {
+    for (std::string_view way : {garage::DriversBack, garage::DriverOk}) {
+        test::Game g;
+        g.startAt(scenes::CarSelection);
+        ASSERT_TRUE(g.press(garage::DailyBack));
+        g.seconds(kParade);
+        ASSERT_TRUE(g.press(garage::Drivers));
+        g.frames(1);
+        ASSERT_TRUE(g.visible("DriverPanel"));
+        ASSERT_TRUE(g.press(way)) << way;
+        g.frames(1);
+        EXPECT_TRUE(g.visible("CarPanel")) << way;
+        EXPECT_FALSE(g.visible("DriverPanel")) << way;
+        EXPECT_FALSE(g.visible("Loading")) << way << " shows no loading screen";
+    }
 }
 
 TEST(MenuFlow, FiveCarVideosInTheGarageUnlockTheCarOnDisplay) {

@@ -51,8 +51,8 @@ std::vector<SceneButtons> expectedButtons() {
          std::string(garage::BuyCar), std::string(garage::BuyCarCoins), std::string(garage::WatchCarVideo),
          std::string(garage::Drivers), std::string(garage::DriverOk), std::string(garage::DriversBack),
          std::string(garage::BuyDriver), std::string(garage::WatchDriverVideo), std::string(garage::Claim),
-         std::string(garage::DailyBack), std::string(garage::DailyInfo), std::string(garage::DoubleDaily),
-         std::string(garage::CloseReward), std::string(garage::GhostToggle)}};
+         std::string(garage::DailyBack), std::string(garage::DoubleDaily), std::string(garage::CloseReward),
+         std::string(garage::GhostToggle)}};
     for (int k = 0; k < 7; ++k)
         g.names.push_back(garage::driver(k));
     all.push_back(g);

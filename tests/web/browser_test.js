@@ -266,12 +266,18 @@ async function visit(browser, url, visitNo, steps, before) {
       // two per CSS pixel, the 3D scene about 1280x720 of them.
       for (const [w, h, name] of [[412, 915, '6-phone-upright'], [915, 412, '7-phone-turned']]) {
         await g.page.setViewport({ width: w, height: h, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-        await sleep(1500);
-        const c = await g.page.evaluate('[Module.canvas.width, Module.canvas.height, Module._ht_scene_scale()]');
+        await sleep(1000);
+        // The scale of the last frame that drew the scene (none while something covers it all).
+        let c = [0, 0, 0];
+        for (let i = 0; i < 50 && !c[2]; ++i) {
+          if (i) await sleep(100);
+          c = await g.page.evaluate('[Module.canvas.width, Module.canvas.height, Module._ht_scene_scale()]');
+        }
         const scenePixels = Math.round(c[0] * c[2]) * Math.round(c[1] * c[2]);
         check(c[0] === 2 * w && c[1] === 2 * h,
               `${w}x${h} at 3 pixels per CSS pixel: the canvas is ${c[0]}x${c[1]} (two per CSS pixel)`);
-        check(c[2] > 0 && scenePixels <= 1280 * 720 * 1.02 && scenePixels >= 1280 * 720 * 0.5,
+        // At most the budget (the automatic scale may take it lower on a slow machine).
+        check(c[2] > 0 && scenePixels <= 1280 * 720 * 1.02,
               `${w}x${h}: the 3D scene is drawn at ${(c[2] * 100).toFixed(0)}% (${scenePixels} pixels)`);
         await g.shot(name);
       }

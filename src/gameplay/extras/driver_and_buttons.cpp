@@ -12,7 +12,7 @@ void handpostion::onStart() {
 }
 
 void handpostion::onIK() {
-    if (!animator) return;
+    if (!animator || !engine().drawn()) return; // the driver's hands and feet are only for the eye
     if (!ikActive) {
         for (AvatarGoal g :
              {AvatarGoal::RightHand, AvatarGoal::LeftHand, AvatarGoal::RightFoot, AvatarGoal::LeftFoot}) {

@@ -234,8 +234,11 @@ void palm(MeshBuilder& b, Vec3 at, float s, Rng& rng) {
         const Vec3 side{-dir.z, 0, dir.x};
         const Vec3 tip = top + dir * (3.2f * s) - Vec3{0, 1.2f * s, 0};
         const Vec3 mid = top + dir * (1.6f * s) + Vec3{0, 0.3f * s, 0};
+        // A leaf is seen from above and below: each half has a face each way.
         b.triangle(top, mid + side * (0.6f * s), tip, leaf);
+        b.triangle(top, tip, mid + side * (0.6f * s), leaf);
         b.triangle(top, tip, mid - side * (0.6f * s), shade(leaf, 0.85f));
+        b.triangle(top, mid - side * (0.6f * s), tip, shade(leaf, 0.85f));
     }
 }
 
@@ -271,7 +274,10 @@ void building(MeshBuilder& b, Vec3 at, float w, float d, float h, Rng& rng, Colo
                     return alongX ? Vec3{at.x + u, y, at.z + sign * out}
                                   : Vec3{at.x + sign * out, y, at.z + u};
                 };
-                b.quad(P(u0, y0), P(u1, y0), P(u1, y1), P(u0, y1), c);
+                if ((sign > 0) == alongX) // wound to face out of the wall
+                    b.quad(P(u0, y0), P(u1, y0), P(u1, y1), P(u0, y1), c);
+                else
+                    b.quad(P(u0, y0), P(u0, y1), P(u1, y1), P(u1, y0), c);
             }
         }
     }
@@ -314,6 +320,9 @@ void barn(MeshBuilder& b, Vec3 at, float yaw) {
     const Colour red = rgb(0.72f, 0.18f, 0.14f), roof = rgb(0.35f, 0.3f, 0.3f);
     b.setTransform(at, yawOf(yaw));
     b.box({0, 3, 0}, {10, 6, 14}, red);
+    // The roof is a sheet whose eaves are seen from below too: a face each way.
+    b.quad({-5.6f, 6, -7.2f}, {-5.6f, 6, 7.2f}, {0, 10, 7.2f}, {0, 10, -7.2f}, roof);
+    b.quad({5.6f, 6, -7.2f}, {0, 10, -7.2f}, {0, 10, 7.2f}, {5.6f, 6, 7.2f}, roof);
     b.quad({-5.6f, 6, -7.2f}, {0, 10, -7.2f}, {0, 10, 7.2f}, {-5.6f, 6, 7.2f}, roof);
     b.quad({5.6f, 6, -7.2f}, {5.6f, 6, 7.2f}, {0, 10, 7.2f}, {0, 10, -7.2f}, roof);
     b.triangle({-5, 6, 7}, {5, 6, 7}, {0, 10, 7}, red);
@@ -539,9 +548,9 @@ void cornerBoard(MeshBuilder& b, const CornerWarning& w, bool night) {
 // ones there are) seldom fall: they cast none and skip the lookup, which the road pays.
 enum class Shadows { CastAndReceive, Receive, None };
 
-// Solid: closed shapes, or faces seen from their front only (the land from above), every face
-// wound counter-clockwise from outside, so the renderer may skip the faces turned away. The
-// scenery's painted details (windows, banners, leaves) are single faces of either winding.
+// Solid: closed shapes, or faces seen from their front only (the land from above, windows on a
+// wall), every face wound counter-clockwise from outside, so the renderer may skip the faces
+// turned away. What is seen from both sides (a leaf) has a face each way.
 enum class Faces { TwoSided, Solid };
 
 GameObject& meshObject(Engine& e, GameObject& parent, const std::string& name, MeshData&& mesh,
@@ -811,7 +820,7 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
 
     // A shadow map holds only the cars and the props near them, which a software renderer
     // can afford.
-    tiles.emit(e, parent, "Scenery", Shadows::None);
+    tiles.emit(e, parent, "Scenery", Shadows::None, 0, Faces::Solid);
     int piece = 0;
     for (MeshData& mesh : roadside)
         if (!mesh.empty())

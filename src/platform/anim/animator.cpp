@@ -24,7 +24,8 @@ void Animator::play(std::string_view name) {
 }
 
 void Animator::play(std::string_view name, int /*layer*/, float normalizedTime) {
-    current_ = std::string(name);
+    // Scrubbed every frame (a progress marker), mostly to the state it is already in.
+    if (current_ != name) current_.assign(name);
     normalized_ = normalizedTime;
     scrubbed_ = true;
     ended_ = true;

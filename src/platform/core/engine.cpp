@@ -57,6 +57,18 @@ void Engine::registerObject(GameObject& o) {
     }
 }
 
+const std::vector<GameObject*>* Engine::indexed(const StringMap<std::vector<GameObject*>>& idx,
+                                                LookupCache& cache, std::string_view key) {
+    const auto where = reinterpret_cast<std::uintptr_t>(key.data());
+    LookupCache::Slot& slot = cache.slots[((where >> 3) ^ key.size()) % LookupCache::kSlots];
+    if (slot.key && *slot.key == key) return slot.list;
+    auto it = idx.find(key);
+    if (it == idx.end()) return nullptr; // not kept: the key may be added later
+    slot.key = &it->first;
+    slot.list = &it->second;
+    return slot.list;
+}
+
 void Engine::indexAdd(StringMap<std::vector<GameObject*>>& idx, const std::string& key, GameObject* o) {
     if (key.empty()) return;
     auto it = idx.find(key);
@@ -164,20 +176,18 @@ void Engine::destroy(GameObject& obj, float delay) {
 }
 
 GameObject* Engine::findWithTag(std::string_view tag) const {
-    auto it = tagIndex_.find(tag);
-    if (it == tagIndex_.end() || it->second.empty()) return nullptr;
-    return it->second.front();
+    const std::vector<GameObject*>* list = indexed(tagIndex_, tagCache_, tag);
+    return list && !list->empty() ? list->front() : nullptr;
 }
 
 std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
-    auto it = tagIndex_.find(tag);
-    return it == tagIndex_.end() ? std::vector<GameObject*>{} : it->second;
+    const std::vector<GameObject*>* list = indexed(tagIndex_, tagCache_, tag);
+    return list ? *list : std::vector<GameObject*>{};
 }
 
 GameObject* Engine::find(std::string_view name) const {
-    auto it = nameIndex_.find(name);
-    if (it == nameIndex_.end() || it->second.empty()) return nullptr;
-    return it->second.front();
+    const std::vector<GameObject*>* list = indexed(nameIndex_, nameCache_, name);
+    return list && !list->empty() ? list->front() : nullptr;
 }
 
 std::vector<GameObject*> Engine::allObjects() const {

@@ -97,9 +97,9 @@ public:
     // The same without the copy, for a walk that shows, hides, retags and destroys nothing
     // (per-frame flag setting): `fn(GameObject&)` for each active object with the tag.
     template <class Fn> void forEachWithTag(std::string_view tag, Fn&& fn) const {
-        auto it = tagIndex_.find(tag);
-        if (it == tagIndex_.end()) return;
-        for (GameObject* o : it->second)
+        const std::vector<GameObject*>* list = indexed(tagIndex_, tagCache_, tag);
+        if (!list) return;
+        for (GameObject* o : *list)
             fn(*o);
     }
     [[nodiscard]] GameObject* find(std::string_view name) const;
@@ -199,6 +199,20 @@ private:
     void indexActive(GameObject& o, bool active);
     void shownCallbacks(GameObject& o);
     void hiddenCallbacks(GameObject& o);
+    // Scripts look up the same few tags and names every frame. The entries last found are kept
+    // in a few slots chosen by where the looked-up text lives (a name in the program's data),
+    // and a slot is used only when its key reads the same, so a repeated lookup skips the
+    // hashing. An index never drops an entry, so a kept one stays valid for the engine's life.
+    struct LookupCache {
+        static constexpr std::size_t kSlots = 16;
+        struct Slot {
+            const std::string* key = nullptr;
+            const std::vector<GameObject*>* list = nullptr;
+        };
+        Slot slots[kSlots];
+    };
+    [[nodiscard]] static const std::vector<GameObject*>*
+    indexed(const StringMap<std::vector<GameObject*>>& idx, LookupCache& cache, std::string_view key);
     void indexAdd(StringMap<std::vector<GameObject*>>& idx, const std::string& key, GameObject* o);
     void indexRemove(StringMap<std::vector<GameObject*>>& idx, const std::string& key, GameObject* o);
     void flushCreated();
@@ -221,6 +235,7 @@ private:
     std::uint64_t nextId_ = 1;
     StringMap<std::vector<GameObject*>> tagIndex_;
     StringMap<std::vector<GameObject*>> nameIndex_;
+    mutable LookupCache tagCache_, nameCache_;
     std::vector<Component*> hookLists_[static_cast<int>(Hook::Count)];
     std::vector<Component*> pendingCreate_;
     std::vector<Component*> pendingStart_;

@@ -89,8 +89,11 @@ int hitTest(const std::vector<WidgetBox>& boxes, Vec2 p) {
         const WidgetBox& b = boxes[static_cast<std::size_t>(i)];
         GameObject* o = b.object;
         auto on = [](const Component* c) { return c && c->enabled(); };
-        bool catches =
-            on(o->get<Image>()) || on(o->get<Text>()) || on(o->get<Button>()) || on(o->get<Slider>());
+        // A picture faded out to nothing (a fade screen between shots) is not there to press:
+        // it lets the pointer through to what is drawn under it.
+        const Image* img = o->get<Image>();
+        const bool seen = on(img) && img->colour.a * img->sprite.colour.a > 0.0f;
+        bool catches = seen || on(o->get<Text>()) || on(o->get<Button>()) || on(o->get<Slider>());
         if (!catches || !b.contains(p)) continue;
         // Bubble up to the nearest button or slider, as a label on a button presses the button.
         for (GameObject* up = o; up; up = up->parent()) {

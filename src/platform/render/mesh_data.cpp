@@ -113,9 +113,11 @@ void MeshBuilder::cylinderX(Vec3 centre, float radius, float length, int sides, 
     std::vector<Vec3> left, right;
     cylinderSides(centre, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, radius, length, std::max(sides, 3), side, left,
                   right);
-    std::vector<Vec3> rightCap(right.rbegin(), right.rend());
-    polygon(left, cap);
-    polygon(rightCap, cap);
+    // The rings turn from +Y towards +Z, counter-clockwise seen from +X: the right cap takes
+    // them as they are, the left one the other way round, so both face out.
+    std::vector<Vec3> leftCap(left.rbegin(), left.rend());
+    polygon(leftCap, cap);
+    polygon(right, cap);
 }
 
 void MeshBuilder::cylinderY(Vec3 centre, float radius, float height, int sides, Colour side, Colour cap) {

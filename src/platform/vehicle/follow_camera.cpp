@@ -60,7 +60,19 @@ Vec3 FollowCamera::wantedOffset(const GameObject& car) {
     f.y = 0;
     // Round a loop the heading stays the way in (at the top the car faces back).
     if (f.lengthSq() > 0.04f && !side_) heading_ = f.normalized();
-    return heading_ * -(distance + pullBack_) + Vec3{0, height + pullBack_ * 0.5f, 0};
+    // Round a bend the eased offset trails the heading by the angle the car turns in
+    // 1/positionSharpness seconds, which swings the camera out to the bend's outside (onto a
+    // banked curve's raised edge): aim that far ahead of the heading instead, so it settles
+    // straight behind. Only on the wheels: a car tumbling in the air turns every way.
+    Vec3 back = heading_;
+    const RigidBody* body = car.get<RigidBody>();
+    const VehicleController* vc = car.get<VehicleController>();
+    if (body && vc && vc->wheelsOnGround() >= 2 && !side_ && positionSharpness > 0) {
+        const float lead =
+            std::clamp(body->angularVelocity().y / positionSharpness, -maxTurnLead, maxTurnLead);
+        back = Quat::angleAxis(lead * kRad2Deg, Vec3::up()) * heading_;
+    }
+    return back * -(distance + pullBack_) + Vec3{0, height + pullBack_ * 0.5f, 0};
 }
 
 Vec3 FollowCamera::lookPoint(const VehicleController& car, Vec3 pivot) const {
@@ -154,6 +166,7 @@ void FollowCamera::snap() {
     trackY_ = car.position().y;
     const Vec3 pivot = car.position() + Vec3{0, lookHeight, 0};
     look_ = lookPoint(*vc, pivot);
+    lastLookCar_ = car.position();
     GameObject& me = gameObject();
     me.setPosition(unclipped(pivot, car.position() + offset_));
     me.setRotation(lookAlong(look_ - me.position()));
@@ -166,6 +179,12 @@ void FollowCamera::orbit(float degreesPerSecond) {
 }
 
 void FollowCamera::onLateUpdate() {
+    // Nothing shows the frames: where the camera stands is for nobody's eye (it snaps into
+    // place if they are shown again).
+    if (!engine().drawn()) {
+        placed_ = false;
+        return;
+    }
     VehicleController* vc = playerCar();
     if (!vc) return;
     GameObject& car = vc->gameObject();
@@ -221,9 +240,13 @@ void FollowCamera::onLateUpdate() {
         const Vec3 middle = sideAnchor_ + Vec3{0, sideHeight, 0} - heading_ * sideBack;
         wantLook = lerp(wantLook, lerp(car.position() + car.up() * kRearFaceHeight, middle, 0.3f), b);
     }
-    look_ = lerp(look_, wantLook, kr);
+    // Eased as seen from the car: a point eased in the world trails a fast car by metres,
+    // and round a bend that puts the view off to the outside.
+    look_ = tracked + lerp(look_ - lastLookCar_, wantLook - tracked, kr);
+    lastLookCar_ = tracked;
     me.setPosition(at);
-    me.setRotation(nlerp(me.rotation(), lookAlong(look_ - me.position()), kr));
+    // The look point is eased already; easing the turn too would trail a bend once more.
+    me.setRotation(lookAlong(look_ - me.position()));
 }
 
 float FollowCamera::verticalHalfTan() const {

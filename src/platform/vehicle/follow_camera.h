@@ -45,6 +45,8 @@ public:
     // angle shrinks to exp(-positionSharpness) of itself.
     float positionSharpness = 5.5f;
     float rotationSharpness = 8.0f;
+    // Most the camera aims ahead of a turning car's heading (radians), to make up for easing.
+    float maxTurnLead = 0.35f;
     // Metres farther back (and half of it higher) than the resting place, eased in and out:
     // room for what trails behind the car (its parachutes).
     float extraDistance = 0;
@@ -115,6 +117,7 @@ private:
     // The lift that clears the line from `pivot` to `want` (0 when it is clear or no lift does).
     [[nodiscard]] float clearingLift(Vec3 pivot, Vec3 want) const;
     Vec3 look_{};
+    Vec3 lastLookCar_{}; // the car when look_ was last eased
     float orbitSpeed_ = 0;
 };
 

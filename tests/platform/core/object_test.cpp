@@ -48,6 +48,34 @@ TEST_P(Lookups, SeeActiveObjectsOnly) {
     EXPECT_EQ(e.findAllWithTag(tag).size(), found ? 1u : 0u) << GetParam().what;
 }
 
+// Lookups are kept by where the looked-up text lives: one buffer rewritten between lookups
+// must still find each tag's own object, and a tag looked up before anything carried it is
+// found once something does.
+TEST(Lookups, ByTheTextNotByWhereItLives) {
+    Engine e;
+    GameObject *a = nullptr, *b = nullptr;
+    e.registerScene("s", [&](Engine& en) {
+        a = &en.create("a");
+        a->setTag("tagA");
+        b = &en.create("b");
+        b->setTag("tagB");
+    });
+    e.loadSceneNow("s");
+    std::string key = "tagA";
+    ASSERT_EQ(e.findWithTag(key), a);
+    key[3] = 'B'; // the same buffer now reads "tagB"
+    EXPECT_EQ(e.findWithTag(key), b);
+    key = "a";
+    EXPECT_EQ(e.find(key), a);
+    key[0] = 'b';
+    EXPECT_EQ(e.find(key), b);
+
+    EXPECT_EQ(e.findWithTag("late"), nullptr);
+    b->setTag("late");
+    EXPECT_EQ(e.findWithTag("late"), b);
+    EXPECT_EQ(e.findWithTag("tagB"), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Core, Lookups,
                          ::testing::Values(LookupCase{"unchanged",
                                                       [](Engine&, GameObject&, GameObject&) { return true; }},

@@ -77,5 +77,39 @@ TEST(PortraitGarage, EveryScreenOfTheGarageFitsTallWindowsWithItsButtonsApart) {
     }
 }
 
+TEST(PortraitMenus, TheModeAndLevelScreensFitTallWindowsWithTheirButtonsApart) {
+    for (const Vec2 canvas : {Vec2{1280, 1707}, Vec2{1280, 2275}, Vec2{1280, 2844}}) {
+        test::Game g;
+        g.startAt(scenes::TryRoom);
+        expectFitsAndApart(*g.e, canvas, "the mode screen");
+
+        // The level strip holds every page side by side, the pages out of view beyond the
+        // panel's edges; the screen's own buttons and the level panel must fit.
+        g.startAt(scenes::LevelSelection);
+        g.frames(2);
+        const std::vector<std::string> own = {"LevelPanel",
+                                              std::string(buttons::levels::Play),
+                                              std::string(buttons::levels::Back),
+                                              std::string(buttons::levels::NextPage),
+                                              std::string(buttons::levels::PreviousPage),
+                                              std::string(buttons::Settings)};
+        std::vector<Box> shown;
+        for (const Box& b : shownBoxes(*g.e, canvas, false))
+            if (std::find(own.begin(), own.end(), b.name) != own.end()) shown.push_back(b);
+        ASSERT_EQ(shown.size(), own.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const Box& a = shown[i];
+            EXPECT_TRUE(a.lo.x >= -0.5f && a.lo.y >= -0.5f && a.hi.x <= canvas.x + 0.5f &&
+                        a.hi.y <= canvas.y + 0.5f)
+                << a.name << " leaves the window";
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                const Box& b = shown[j];
+                EXPECT_TRUE(a.hi.x <= b.lo.x || b.hi.x <= a.lo.x || a.hi.y <= b.lo.y || b.hi.y <= a.lo.y)
+                    << a.name << " overlaps " << b.name << " on the level screen";
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace ht

@@ -102,6 +102,16 @@ TEST(WidgetLayout, APointerReachesTheButtonUnderItUnlessAPanelCoversIt) {
     play.setActive(true);
     boxes = layoutWidgets(e, {kCanvasWidth, kCanvasHeight});
     EXPECT_EQ(hit({640, 360}), "Play");
+
+    // A full-screen fade, faded out, over the button: the press reaches the button.
+    GameObject& fade = ui::picture(e, "Fade", nullptr, ui::fill(), "black", {0, 0, 0, 1});
+    Image& fadeImage = *fade.get<Image>();
+    fadeImage.colour.a = 0;
+    boxes = layoutWidgets(e, {kCanvasWidth, kCanvasHeight});
+    EXPECT_EQ(hit({640, 360}), "Play") << "a faded-out picture lets the press through";
+    fadeImage.colour.a = 0.4f;
+    boxes = layoutWidgets(e, {kCanvasWidth, kCanvasHeight});
+    EXPECT_EQ(hit({640, 360}), "nothing") << "a picture that shows takes the press";
 }
 
 } // namespace
