@@ -615,7 +615,7 @@ GameObject& build(Engine& e) {
     look.receiveShadow = false;
     look.drawOrder = 1; // after the car and the turntable, which hide much of it
 
-    // Light from the rig above and in front: soft, a little warm, the car's shadow falling behind it.
+    // Light from the rig above and in front: soft, a little warm, on the car's nose and flank.
     auto& air = room.add<Atmosphere>();
     air.sunDirection = {0.42f, 1.0f, -0.5f};
     air.sunColour = rgb(1.0f, 0.97f, 0.92f);
