@@ -37,6 +37,19 @@ void RenderScale::frameTook(double seconds) {
         }
     }
     if (state_.holdOff > 0) --state_.holdOff;
+    if (state_.smoothHoldOff > 0) --state_.smoothHoldOff;
+    if (smoothRung_ && step == 0) {
+        if (!state_.smoothOff && typical > budget_ * 1.15) {
+            state_.smoothOff = true;
+            state_.smoothHoldOff = state_.nextSmoothHoldOff;
+            state_.nextSmoothHoldOff = std::min(state_.nextSmoothHoldOff * 2, 640);
+            return;
+        }
+        if (state_.smoothOff && state_.smoothHoldOff == 0 && typical * kSmoothingCost < budget_ * 0.85) {
+            state_.smoothOff = false;
+            return;
+        }
+    }
     if (typical > budget_ * 1.15 && step < last && state_.holdOff == 0) {
         ++step;
         before_ = typical;

@@ -7,6 +7,11 @@
 //
 // Each screen keeps a scale of its own: a light menu is drawn whole from its first frame even
 // right after a heavy race, and the next race starts from the scale the last one settled to.
+//
+// Where the edges are smoothed automatically, the smoothing is the first thing given up: a
+// full picture with stair-stepped edges reads better than a blurred smaller one. It comes back
+// only with room for its cost to spare, and after each time it had to go again it waits
+// longer before trying, so it does not flicker on and off.
 #include <array>
 #include <map>
 #include <optional>
@@ -35,6 +40,11 @@ public:
     void enterScreen(const std::string& name);
     // A scale set from outside (tests, comparisons) instead of the automatic one.
     void fix(std::optional<float> scale) { fixed_ = scale; }
+    // Whether edge smoothing is part of the ladder, above the full scale (off: the ladder is
+    // the scale alone, and smoothing() says nothing).
+    void offerSmoothing(bool on) { smoothRung_ = on; }
+    // Whether the frames have room for smoothed edges (always with a fixed scale).
+    [[nodiscard]] bool smoothing() const { return fixed_ || !smoothRung_ || !state_.smoothOff; }
 
     [[nodiscard]] float value() const {
         return fixed_ ? *fixed_ : kSteps[static_cast<std::size_t>(state_.step)];
@@ -47,7 +57,13 @@ private:
         // Windows to wait before trying a lower step again, after one that did not help; the
         // wait doubles with each such try.
         int holdOff = 0, nextHoldOff = 10;
+        bool smoothOff = false;
+        // Windows to wait before smoothing again, doubling each time it had to go.
+        int smoothHoldOff = 0, nextSmoothHoldOff = 10;
     };
+    // Smoothing comes back only if frames this much longer would still keep the budget.
+    static constexpr double kSmoothingCost = 1.5;
+    bool smoothRung_ = false;
     double budget_;
     std::optional<float> fixed_;
     State state_;

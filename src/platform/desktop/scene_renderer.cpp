@@ -375,14 +375,18 @@ SceneRenderer::SceneRenderer() {
     presentProgram_ = present("", "scene to window");
     smoothProgram_ = gl::makeProgram(kFullscreenVs, kSmoothFs, "smoothed edges");
     sharpCarProgram_ = present("#define SMOOTH 1\n#define SHARP_CAR 1\n", "sharp car over the blur");
+    scale_.offerSmoothing(true);
     if (const char* aa = std::getenv("HT_FXAA")) {
         const std::string v = aa;
-        if (v == "0" || v == "1")
+        if (v == "0" || v == "1") {
             antiAliasing_ = v == "1";
-        else
+            scale_.offerSmoothing(false);
+        } else
             std::fprintf(
                 stderr,
-                "hangtime: HT_FXAA=%s is neither 0 (edges as drawn) nor 1 (smoothed); smoothing them\n", aa);
+                "hangtime: HT_FXAA=%s is neither 0 (edges as drawn) nor 1 (smoothed); smoothing them while "
+                "frames have room\n",
+                aa);
     }
     auto sampler = [](GLint filter) {
         gl::Sampler smp = gl::makeSampler();
@@ -652,7 +656,8 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     stats_.renderScale = static_cast<float>(sh) / static_cast<float>(height);
     // Drawn into a target of its own when it is to be blurred, smoothed or scaled up; straight
     // into the window otherwise.
-    const bool offscreen = blurOn || antiAliasing_ || sw != width || sh != height;
+    const bool smooth = antiAliasing_ && scale_.smoothing();
+    const bool offscreen = blurOn || smooth || sw != width || sh != height;
     if (offscreen) ensureTargets(sw, sh);
     worldTarget_ = offscreen ? sceneFbo_.id() : 0;
     glBindFramebuffer(GL_FRAMEBUFFER, worldTarget_);
@@ -664,7 +669,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
         stats_.blurred = true;
         present(historyColour_[static_cast<std::size_t>(historyIndex_)], width, height);
         presentSharpCar(car, width, height);
-    } else if (antiAliasing_) {
+    } else if (smooth) {
         // At full resolution the smoothing is the copy to the window; scaled, it smooths the
         // scene at its own size and the picture is scaled up after.
         const bool scaled = sw != width || sh != height;

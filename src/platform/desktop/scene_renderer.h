@@ -56,8 +56,12 @@ public:
         scale_.setBudget(seconds);
         blurScale_.setBudget(seconds);
     }
-    // Edge smoothing of the 3D scene (on unless HT_FXAA=0); the widgets are never touched.
-    void setAntiAliasing(bool on) { antiAliasing_ = on; }
+    // Edge smoothing of the 3D scene; the widgets are never touched. Unless HT_FXAA sets it (0
+    // off, 1 on) or this does, it is automatic: on while the frames have room for it.
+    void setAntiAliasing(bool on) {
+        antiAliasing_ = on;
+        scale_.offerSmoothing(false);
+    }
     [[nodiscard]] bool antiAliasing() const { return antiAliasing_; }
     // The frames from now on are of the screen `name`, which keeps an automatic scale of its own.
     void enterScreen(const std::string& name) {

@@ -130,3 +130,47 @@ TEST(RenderScale, AStepOnTrialIsNotKeptForTheScreen) {
 
 } // namespace
 } // namespace ht
+
+namespace ht {
+namespace {
+
+// The smoothing, where it is offered, is the first rung: given up before the picture shrinks,
+// taken back only with room to spare, and tried less often each time it had to go.
+TEST(RenderScale, SmoothingIsGivenUpFirstAndComesBackWithRoomToSpare) {
+    RenderScale s;
+    s.offerSmoothing(true);
+    const auto run = [&](double smoothedMs, double plainMs, int windows) {
+        for (int i = 0; i < windows * RenderScale::kWindow; ++i)
+            s.frameTook((s.smoothing() ? smoothedMs : plainMs) / 1000.0);
+    };
+    run(12, 9, 10);
+    EXPECT_TRUE(s.smoothing()) << "frames within their budget keep the smoothing";
+    EXPECT_EQ(s.value(), 1.0f);
+    run(24, 14, 1);
+    EXPECT_FALSE(s.smoothing()) << "long frames give up the smoothing first";
+    EXPECT_EQ(s.value(), 1.0f) << "and the picture keeps its size";
+    run(24, 14, 40);
+    EXPECT_FALSE(s.smoothing()) << "14 ms leaves no room for smoothing that costs half as much again";
+    EXPECT_EQ(s.value(), 1.0f);
+    // A scene whose smoothing costs more than the room it was let back in with: it goes at once,
+    // and each try waits longer than the one before, so over 200 windows it flickers back a few
+    // times, not every other window.
+    int tries = 0;
+    bool was = s.smoothing();
+    for (int w = 0; w < 200; ++w) {
+        run(20, 8, 1);
+        if (s.smoothing() && !was) ++tries;
+        was = s.smoothing();
+    }
+    EXPECT_GE(tries, 1);
+    EXPECT_LE(tries, 5);
+    RenderScale fixed;
+    fixed.offerSmoothing(true);
+    fixed.fix(0.5f);
+    for (int i = 0; i < 5 * RenderScale::kWindow; ++i)
+        fixed.frameTook(0.05);
+    EXPECT_TRUE(fixed.smoothing()) << "a fixed scale leaves the smoothing to the settings";
+}
+
+} // namespace
+} // namespace ht
