@@ -1179,11 +1179,16 @@ void SceneRenderer::smoothEdges(GLuint target) {
     glViewport(0, 0, targetW_, targetH_);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    glUseProgram(smoothProgram_.id());
+    drawPicture(smoothProgram_, sceneColour_, nearestSampler_);
+}
+
+void SceneRenderer::drawPicture(const gl::Program& prog, const gl::Texture& picture,
+                                const gl::Sampler& sampler) {
+    glUseProgram(prog.id());
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneColour_.id());
-    glBindSampler(0, nearestSampler_.id());
-    glUniform1i(smoothProgram_.uniform("uPicture"), 0);
+    glBindTexture(GL_TEXTURE_2D, picture.id());
+    glBindSampler(0, sampler.id());
+    glUniform1i(prog.uniform("uPicture"), 0);
     glBindVertexArray(emptyVao_.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindSampler(0, 0);
@@ -1197,16 +1202,7 @@ void SceneRenderer::present(const gl::Texture& picture, int width, int height) {
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    const gl::Program& prog = presentProgram_;
-    glUseProgram(prog.id());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, picture.id());
-    glBindSampler(0, linearSampler_.id());
-    glUniform1i(prog.uniform("uPicture"), 0);
-    glBindVertexArray(emptyVao_.id());
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindSampler(0, 0);
-    glBindVertexArray(0);
+    drawPicture(presentProgram_, picture, linearSampler_);
 }
 
 SceneRenderer::CarOnScreen SceneRenderer::carOnScreen(Camera& camera) const {

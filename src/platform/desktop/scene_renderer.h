@@ -123,6 +123,8 @@ private:
     void smoothEdges(GLuint target);
     // `picture` to the window, scaled; leaves the window bound.
     void present(const gl::Texture& picture, int width, int height);
+    // `picture` over the bound target through `prog`'s uPicture, one triangle over the viewport.
+    void drawPicture(const gl::Program& prog, const gl::Texture& picture, const gl::Sampler& sampler);
     // The player's car's box on the picture (0..1 both ways) and the depth of its far side.
     struct CarOnScreen {
         bool seen = false;
