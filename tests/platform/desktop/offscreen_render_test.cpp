@@ -22,26 +22,31 @@
 namespace ht {
 namespace {
 
+// A camera at the origin looking along +Z, a red box (turned by `turn`) ahead and a green
+// panel in the top-left, returned.
+GameObject& buildBoxScene(Engine& e, const Quat& turn) {
+    GameObject& cam = e.create("Main Camera");
+    cam.add<Camera>().fieldOfView = 60;
+    GameObject& box = e.create("Box");
+    box.setPosition({0, 0, 6});
+    box.setRotation(turn);
+    MeshLook& look = box.add<MeshLook>();
+    look.colour = {0.9f, 0.1f, 0.1f, 1};
+    look.size = {2, 2, 2};
+    GameObject& b = e.create("TestButton");
+    auto& rt = b.add<RectTransform>();
+    rt.anchor = {0, 0};
+    rt.pivot = {0, 0};
+    rt.offset = {20, 20};
+    rt.size = {200, 80};
+    b.add<Image>().colour = {0.1f, 0.9f, 0.1f, 1};
+    return b;
+}
+
 class OffscreenRender : public DesktopFixture {
 protected:
     // A camera at the origin looking along +Z, a red box ahead, a button in the top-left.
-    static void buildScene(Engine& e) {
-        GameObject& cam = e.create("Main Camera");
-        cam.add<Camera>().fieldOfView = 60;
-        GameObject& box = e.create("Box");
-        box.setPosition({0, 0, 6});
-        MeshLook& look = box.add<MeshLook>();
-        look.colour = {0.9f, 0.1f, 0.1f, 1};
-        look.size = {2, 2, 2};
-        GameObject& b = e.create("TestButton");
-        auto& rt = b.add<RectTransform>();
-        rt.anchor = {0, 0};
-        rt.pivot = {0, 0};
-        rt.offset = {20, 20};
-        rt.size = {200, 80};
-        b.add<Image>().colour = {0.1f, 0.9f, 0.1f, 1};
-        b.add<Button>();
-    }
+    static void buildScene(Engine& e) { buildBoxScene(e, Quat::identity()).add<Button>(); }
 };
 
 TEST_F(OffscreenRender, AProgramKnowsItsUniformLocationsFromWhenItWasLinked) {
@@ -181,21 +186,7 @@ TEST_F(OffscreenRender, MotionBlurAndParticlesChangeThePicture) {
 
 // The box turned so its edges run slantwise: stair steps for the smoothing to soften.
 void buildTiltedBox(Engine& e) {
-    GameObject& cam = e.create("Main Camera");
-    cam.add<Camera>().fieldOfView = 60;
-    GameObject& box = e.create("Box");
-    box.setPosition({0, 0, 6});
-    box.setRotation(Quat::euler(0, 0, 17));
-    MeshLook& look = box.add<MeshLook>();
-    look.colour = {0.9f, 0.1f, 0.1f, 1};
-    look.size = {2, 2, 2};
-    GameObject& b = e.create("TestButton");
-    auto& rt = b.add<RectTransform>();
-    rt.anchor = {0, 0};
-    rt.pivot = {0, 0};
-    rt.offset = {20, 20};
-    rt.size = {200, 80};
-    b.add<Image>().colour = {0.1f, 0.9f, 0.1f, 1};
+    buildBoxScene(e, Quat::euler(0, 0, 17));
 }
 
 TEST_F(OffscreenRender, SmoothingSoftensTheScenesEdgesAndLeavesTheRestAlone) {
