@@ -52,7 +52,7 @@ void buildLevelSelectionScene(Engine& e) {
     const ProgressStore* saved = e.service<ProgressStore>();
     const int mode = saved && saved->getInt(keys::GameMode) != kModeRamps ? kModeStunts : kModeRamps;
     GameObject& title = menu::title(e, &root, std::string(modeTitle(mode)) + ": SELECT A LEVEL");
-    GameObject* coinBox = menu::coinLabel(e, &root).parent();
+    GameObject& coins = menu::coinLabel(e, &root);
 
     GameObject& controller = e.create("LevelController");
     auto& ls = controller.add<LevelSelectionScript>();
@@ -111,14 +111,12 @@ void buildLevelSelectionScene(Engine& e) {
     // it and larger buttons along the bottom.
     constexpr float kGrow = 1.6f;
     inPortrait(title, {0.5f, 0.0f}, {0, 175}, 1.3f); // under the settings and coin row
-    inPortrait(*set.button, {0.0f, 0.0f}, {70, 65}, kGrow);
-    if (coinBox) inPortrait(*coinBox, {1.0f, 0.0f}, {-200, 65}, kGrow);
+    menu::portraitCorners(set, coins);
     inPortrait(levelPanel, {0.5f, 0.5f}, {0, -80}, 1.1f);
     inPortrait(previous, {0.5f, 0.5f}, {-220, 260}, 1.5f);
     inPortrait(next, {0.5f, 0.5f}, {220, 260}, 1.5f);
     inPortrait(play, {0.5f, 1.0f}, {0, -260}, kGrow);
     inPortrait(back, {0.0f, 1.0f}, {175, -95}, kGrow);
-    inPortrait(*set.panel, {0.5f, 0.5f}, {0, 0}, kGrow);
 
     ls.LevelObject = &strip;
     ls.SettingsUI = set.panel;
