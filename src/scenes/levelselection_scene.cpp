@@ -8,6 +8,9 @@
 //   BackButton           backbutton    ("Try Room" at once)
 //   SettingsButton       settings;  SettingsCloseButton  backsettings
 //   MusicSlider, SoundSlider  soundsystemdisplay's sliders
+#include <cstdint>
+#include <optional>
+
 #include "menus/button_names.h"
 #include "menus/level_best_times.h"
 #include "menus/level_selection_script.h"
@@ -22,14 +25,19 @@ namespace ht {
 namespace {
 
 // Frames the level that PLAY will start (the one last tapped, or the newest on entry), so a
-// tap on a level always shows what it did.
+// tap on a level always shows what it did. The choice is read again only when the store changes.
 class LevelChosenMark : public Script {
 public:
     std::vector<GameObject*> frames; // one per level button, by level index
 
 private:
+    std::optional<std::uint64_t> seen_; // the store's change count last shown
+
     void onUpdate() override {
-        const int k = store(engine()).getInt(keys::LevelSelected);
+        const ProgressStore& s = store(engine());
+        if (seen_ && *seen_ == s.changeCount()) return;
+        seen_ = s.changeCount();
+        const int k = s.getInt(keys::LevelSelected);
         for (std::size_t i = 0; i < frames.size(); ++i)
             frames[i]->setActive(static_cast<int>(i) == k);
     }
