@@ -31,6 +31,13 @@ GameObject& coinLabel(Engine& e, GameObject* parent) {
     return coins;
 }
 
+void portraitCorners(const Settings& set, GameObject& coins) {
+    constexpr float kGrow = 1.6f;
+    inPortrait(*set.button, {0.0f, 0.0f}, {70, 65}, kGrow);
+    if (GameObject* box = coins.parent()) inPortrait(*box, {1.0f, 0.0f}, {-200, 65}, kGrow);
+    inPortrait(*set.panel, {0.5f, 0.5f}, {0, 0}, kGrow);
+}
+
 GameObject& loadingOverlay(Engine& e, GameObject* parent) {
     GameObject& o = panel(e, "Loading", parent, fill(), palette::kBackdrop);
     text(e, "LoadingText", &o, centred(0, 0, 600, 80), "LOADING...", 52, palette::kGold);

@@ -31,6 +31,11 @@ struct Settings {
 Settings settings(Engine& e, GameObject* canvas, GameObject& controller, std::function<void()> open,
                   std::function<void()> close);
 
+// Where the garage, the mode and the level screens put the settings button, the coin box (the
+// parent of `coins`, from coinLabel) and the settings panel on a window taller than wide: the
+// button and the coins in the top corners, the panel in the middle, each 1.6 times larger.
+void portraitCorners(const Settings& set, GameObject& coins);
+
 // "BGM" (looping menu music), a sound-effect source named `effectName` with `effectClip`, and
 // the soundSystem object.
 void audio(Engine& e, std::string effectName = "UiSound", std::string effectClip = "click");

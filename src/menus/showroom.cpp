@@ -166,20 +166,26 @@ private:
         b_.resetTransform();
     }
 
+    // A roller door of ribbed slats in the wall at z, 2w wide from the floor to top, standing
+    // out into the room (inward = -1 or +1 along z); each slat is a shallow ridge that catches
+    // the light on its upper half.
+    void rollerDoor(float z, float inward, float w, float top, int slats, float light) {
+        const float sh = (top - F) / static_cast<float>(slats);
+        const float lip = z + inward * 0.04f, ridge = z + inward * 0.08f;
+        for (int i = 0; i < slats; ++i) {
+            const float y0 = F + sh * static_cast<float>(i), y1 = y0 + sh, ym = (y0 + y1) * 0.5f;
+            const Colour c = shade(kDoor, wallLight({0, ym, z}) * light);
+            b_.quad({-w, y0, lip}, {w, y0, lip}, {w, ym, ridge}, {-w, ym, ridge}, shade(c, 0.9f));
+            b_.quad({-w, ym, ridge}, {w, ym, ridge}, {w, y1, lip}, {-w, y1, lip}, c);
+        }
+    }
+
     // A roller door under the racing banner, clerestory windows either side.
     void backWall() {
         const float z = kBackZ;
-        // The door: ribbed slats, each a shallow ridge that catches the light on its upper half.
+        // The door, a touch brighter than the wall it stands in.
         const float w = 3.6f, top = F + 4.4f;
-        const int slats = 19;
-        const float sh = (top - F) / static_cast<float>(slats);
-        for (int i = 0; i < slats; ++i) {
-            const float y0 = F + sh * static_cast<float>(i), y1 = y0 + sh, ym = (y0 + y1) * 0.5f;
-            const Colour c = shade(kDoor, wallLight({0, ym, z}) * 1.05f);
-            b_.quad({-w, y0, z - 0.04f}, {w, y0, z - 0.04f}, {w, ym, z - 0.08f}, {-w, ym, z - 0.08f},
-                    shade(c, 0.9f));
-            b_.quad({-w, ym, z - 0.08f}, {w, ym, z - 0.08f}, {w, y1, z - 0.04f}, {-w, y1, z - 0.04f}, c);
-        }
+        rollerDoor(z, -1.0f, w, top, 19, 1.05f);
         b_.box({0, F + 0.06f, z - 0.1f}, {2 * w, 0.12f, 0.06f}, kSlate);
         for (float side : {-1.0f, 1.0f}) {
             b_.box({side * (w + 0.16f), F + 2.3f, z - 0.13f}, {0.32f, 4.6f, 0.26f}, kSlate);
@@ -384,15 +390,7 @@ private:
     void frontWall() {
         const float z = kFrontZ;
         const float w = 4.2f, top = F + 5.0f;
-        const int slats = 22;
-        const float sh = (top - F) / static_cast<float>(slats);
-        for (int i = 0; i < slats; ++i) {
-            const float y0 = F + sh * static_cast<float>(i), y1 = y0 + sh, ym = (y0 + y1) * 0.5f;
-            const Colour c = shade(kDoor, wallLight({0, ym, z}));
-            b_.quad({-w, y0, z + 0.04f}, {w, y0, z + 0.04f}, {w, ym, z + 0.08f}, {-w, ym, z + 0.08f},
-                    shade(c, 0.9f));
-            b_.quad({-w, ym, z + 0.08f}, {w, ym, z + 0.08f}, {w, y1, z + 0.04f}, {-w, y1, z + 0.04f}, c);
-        }
+        rollerDoor(z, 1.0f, w, top, 22, 1.0f);
         for (float side : {-1.0f, 1.0f})
             b_.box({side * (w + 0.16f), F + 2.6f, z + 0.13f}, {0.32f, 5.2f, 0.26f}, kSlate);
         b_.box({0, top + 0.35f, z + 0.3f}, {2 * w + 0.7f, 0.7f, 0.6f}, shade(kSlate, 1.3f));
@@ -623,7 +621,7 @@ GameObject& build(Engine& e) {
     air.ambientSky = rgb(0.86f, 0.89f, 0.96f);
     air.ambientGround = rgb(0.55f, 0.55f, 0.58f);
     air.ambientStrength = 0.62f;
-    air.horizon = rgb(0.3f, 0.32f, 0.37f); // the far corners fade a little into it
+    air.horizon = rgb(0.3f, 0.32f, 0.37f); // the ridge corners fade a little into it
     air.zenith = air.horizon;
     air.skyTint = 0;
     air.fogDistance = 75;

@@ -195,7 +195,7 @@ void buildCarSelectionScene(Engine& e) {
     // ---- widgets ----
     GameObject& root = menu::canvas(e);
     GameObject& title = menu::title(e, &root, "GARAGE");
-    GameObject* coinBox = menu::coinLabel(e, &root).parent();
+    GameObject& coins = menu::coinLabel(e, &root);
 
     GameObject& controller = e.create("GarageController");
     auto& daily = controller.add<Daily_Reward1>();
@@ -391,8 +391,7 @@ void buildCarSelectionScene(Engine& e) {
     const Vec2 top{0.5f, 0.0f}, middle{0.5f, 0.5f}, bottomLeft{0.0f, 1.0f}, bottomRight{1.0f, 1.0f};
     constexpr float kGrow = 1.6f;
     inPortrait(title, top, {0, 70}, kGrow);
-    inPortrait(*set.button, {0.0f, 0.0f}, {70, 65}, kGrow);
-    if (coinBox) inPortrait(*coinBox, {1.0f, 0.0f}, {-200, 65}, kGrow);
+    menu::portraitCorners(set, coins);
     inPortrait(nameRow, top, {0, 175}, kGrow);
     inPortrait(stats, top, {0, 420}, kGrow);
     inPortrait(previous, middle, {-400, 0}, 1.5f);
@@ -414,7 +413,6 @@ void buildCarSelectionScene(Engine& e) {
     inPortrait(lockchar, middle, {0, -90}, 1.3f);
     inPortrait(rewardScreen, middle, {0, 10}, 1.25f);
     inPortrait(successPanel, middle, {0, 0}, kGrow);
-    inPortrait(*set.panel, middle, {0, 0}, kGrow);
 
     // ---- the garage's fields ----
     garage.cars = cars;

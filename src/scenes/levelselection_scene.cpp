@@ -8,6 +8,9 @@
 //   BackButton           backbutton    ("Try Room" at once)
 //   SettingsButton       settings;  SettingsCloseButton  backsettings
 //   MusicSlider, SoundSlider  soundsystemdisplay's sliders
+#include <cstdint>
+#include <optional>
+
 #include "menus/button_names.h"
 #include "menus/level_best_times.h"
 #include "menus/level_selection_script.h"
@@ -22,14 +25,19 @@ namespace ht {
 namespace {
 
 // Frames the level that PLAY will start (the one last tapped, or the newest on entry), so a
-// tap on a level always shows what it did.
+// tap on a level always shows what it did. The choice is read again only when the store changes.
 class LevelChosenMark : public Script {
 public:
     std::vector<GameObject*> frames; // one per level button, by level index
 
 private:
+    std::optional<std::uint64_t> seen_; // the store's change count last shown
+
     void onUpdate() override {
-        const int k = store(engine()).getInt(keys::LevelSelected);
+        const ProgressStore& s = store(engine());
+        if (seen_ && *seen_ == s.changeCount()) return;
+        seen_ = s.changeCount();
+        const int k = s.getInt(keys::LevelSelected);
         for (std::size_t i = 0; i < frames.size(); ++i)
             frames[i]->setActive(static_cast<int>(i) == k);
     }
@@ -52,7 +60,7 @@ void buildLevelSelectionScene(Engine& e) {
     const ProgressStore* saved = e.service<ProgressStore>();
     const int mode = saved && saved->getInt(keys::GameMode) != kModeRamps ? kModeStunts : kModeRamps;
     GameObject& title = menu::title(e, &root, std::string(modeTitle(mode)) + ": SELECT A LEVEL");
-    GameObject* coinBox = menu::coinLabel(e, &root).parent();
+    GameObject& coins = menu::coinLabel(e, &root);
 
     GameObject& controller = e.create("LevelController");
     auto& ls = controller.add<LevelSelectionScript>();
@@ -111,14 +119,12 @@ void buildLevelSelectionScene(Engine& e) {
     // it and larger buttons along the bottom.
     constexpr float kGrow = 1.6f;
     inPortrait(title, {0.5f, 0.0f}, {0, 175}, 1.3f); // under the settings and coin row
-    inPortrait(*set.button, {0.0f, 0.0f}, {70, 65}, kGrow);
-    if (coinBox) inPortrait(*coinBox, {1.0f, 0.0f}, {-200, 65}, kGrow);
+    menu::portraitCorners(set, coins);
     inPortrait(levelPanel, {0.5f, 0.5f}, {0, -80}, 1.1f);
     inPortrait(previous, {0.5f, 0.5f}, {-220, 260}, 1.5f);
     inPortrait(next, {0.5f, 0.5f}, {220, 260}, 1.5f);
     inPortrait(play, {0.5f, 1.0f}, {0, -260}, kGrow);
     inPortrait(back, {0.0f, 1.0f}, {175, -95}, kGrow);
-    inPortrait(*set.panel, {0.5f, 0.5f}, {0, 0}, kGrow);
 
     ls.LevelObject = &strip;
     ls.SettingsUI = set.panel;

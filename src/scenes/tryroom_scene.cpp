@@ -47,7 +47,7 @@ void buildTryRoomScene(Engine& e) {
     GameObject& root = menu::canvas(e);
     menu::backdrop(e, &root, "backdrop_mode", {0.12f, 0.15f, 0.24f, 1});
     GameObject& title = menu::title(e, &root, "CHOOSE A MODE");
-    GameObject* coinBox = menu::coinLabel(e, &root).parent();
+    GameObject& coins = menu::coinLabel(e, &root);
 
     GameObject& controller = e.create("ModeController");
     auto& mode = controller.add<modeSelectionScript>();
@@ -72,12 +72,10 @@ void buildTryRoomScene(Engine& e) {
     // On a window taller than wide the two cards stack, larger, one above the other.
     constexpr float kGrow = 1.6f;
     inPortrait(title, {0.5f, 0.0f}, {0, 175}, 1.3f); // under the settings and coin row
-    inPortrait(*set.button, {0.0f, 0.0f}, {70, 65}, kGrow);
-    if (coinBox) inPortrait(*coinBox, {1.0f, 0.0f}, {-200, 65}, kGrow);
+    menu::portraitCorners(set, coins);
     inPortrait(ramps, {0.5f, 0.5f}, {0, -400}, 1.5f);
     inPortrait(stunts, {0.5f, 0.5f}, {0, 380}, 1.5f);
     inPortrait(back, {0.0f, 1.0f}, {175, -95}, kGrow);
-    inPortrait(*set.panel, {0.5f, 0.5f}, {0, 0}, kGrow);
 
     mode.SettingsUI = set.panel;
     mode.LoadingUI = &loading;

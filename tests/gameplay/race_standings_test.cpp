@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "gameplay/level_file.h"
+#include "gameplay/loop_course.h"
 #include "gameplay/tags.h"
 #include "platform/anim/animator.h"
 #include "platform/store/memory_store.h"
@@ -227,20 +228,7 @@ TEST(Standings, LapLabelShowsTheScenesCounts) {
 
 // ---- measured along the racing line
 
-// A small course with a loop (radius 9) at z = 100 that climbs over its own entry and comes down
-// 10 m to the right, then on to the finish at z = 200. As in the level files, the racing line
-// gives only the loop's entry, top and exit, so its way up stands right over its way in.
-LevelData loopCourse() {
-    LevelData level;
-    level.path = {{0, 0, 0}, {0, 0, 100}, {5, 16.5f, 100}, {10, 0, 120}, {10, 0, 200}};
-    LevelPiece loop;
-    loop.kind = LevelPiece::Kind::Loop;
-    loop.pose.position = {0, 0, 100};
-    loop.size = {8, 18, 18};
-    loop.offset = 10;
-    level.pieces.push_back(loop);
-    return level;
-}
+using test::loopCourse;
 
 // The loop's road at `a` radians round it (0 the entry, pi the top, 2 pi the exit), a little
 // above it where a car's middle rides.

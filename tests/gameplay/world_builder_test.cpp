@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gameplay/level_file.h"
+#include "gameplay/loop_course.h"
 #include "gameplay/world/theme.h"
 #include "platform/physics/collider.h"
 #include "platform/render/atmosphere.h"
@@ -170,13 +171,9 @@ TEST(CornerWarnings, ALoopsClimbIsNoCornerAndAStraightDeckHasNone) {
     EXPECT_TRUE(cornerWarnings(straight).empty());
     // The line over a loop: its entry, its top and its exit 10 m to the right.
     LevelData loop = cornerLevel(20, 0);
-    loop.path = {{0, 20, 0}, {0, 20, 100}, {5, 36.5f, 100}, {10, 20, 120}, {10, 20, 200}};
-    LevelPiece piece;
-    piece.kind = LevelPiece::Kind::Loop;
-    piece.pose.position = {0, 20, 100};
-    piece.size = {8, 18, 18};
-    piece.offset = 10;
-    loop.pieces.push_back(piece);
+    const LevelData course = test::loopCourse(20);
+    loop.path = course.path;
+    loop.pieces.insert(loop.pieces.end(), course.pieces.begin(), course.pieces.end());
     EXPECT_TRUE(cornerWarnings(loop).empty());
 }
 

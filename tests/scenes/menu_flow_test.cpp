@@ -17,6 +17,13 @@ namespace results = buttons::results;
 
 constexpr float kParade = 24 * 0.2f + 0.1f; // the opening parade of 24 cars
 
+// The garage ready to browse: the daily calendar closed and the opening parade over.
+void openGarage(test::Game& g) {
+    g.startAt(scenes::CarSelection);
+    ASSERT_TRUE(g.press(garage::DailyBack));
+    g.seconds(kParade);
+}
+
 TEST(MenuFlow, TheGarageLeavesForTheModeScreenThreeSecondsAfterPlay) {
     test::Game g;
     g.startAt(scenes::CarSelection);
@@ -261,9 +268,7 @@ TEST(MenuFlow, NoCalendarButtonButClaimOpensTheClaimedPanel) {
 // A press on BUY always answers: a refused purchase says why for a moment; a paid one does not.
 TEST(MenuFlow, BuyingWithoutTheCoinsSaysSoAndChangesNothing) {
     test::Game g;
-    g.startAt(scenes::CarSelection);
-    ASSERT_TRUE(g.press(garage::DailyBack));
-    g.seconds(kParade);
+    ASSERT_NO_FATAL_FAILURE(openGarage(g));
     ASSERT_TRUE(g.press(garage::NextCar));
     g.frames(1);
     EXPECT_FALSE(g.visible("NotEnoughCoins"));
@@ -297,9 +302,7 @@ TEST(MenuFlow, BuyingWithoutTheCoinsSaysSoAndChangesNothing) {
 TEST(MenuFlow, TheDriverPanelGoesBackToTheCarsAtOnce) {
     for (std::string_view way : {garage::DriversBack, garage::DriverOk}) {
         test::Game g;
-        g.startAt(scenes::CarSelection);
-        ASSERT_TRUE(g.press(garage::DailyBack));
-        g.seconds(kParade);
+        ASSERT_NO_FATAL_FAILURE(openGarage(g));
         ASSERT_TRUE(g.press(garage::Drivers));
         g.frames(1);
         ASSERT_TRUE(g.visible("DriverPanel"));
@@ -313,9 +316,7 @@ TEST(MenuFlow, TheDriverPanelGoesBackToTheCarsAtOnce) {
 
 TEST(MenuFlow, FiveCarVideosInTheGarageUnlockTheCarOnDisplay) {
     test::Game g(AdsMode::Primary);
-    g.startAt(scenes::CarSelection);
-    ASSERT_TRUE(g.press(garage::DailyBack));
-    g.seconds(kParade);
+    ASSERT_NO_FATAL_FAILURE(openGarage(g));
     ASSERT_TRUE(g.press(garage::NextCar));
     g.frames(1);
     Text* label = g.object("CarVideosLabel")->get<Text>();

@@ -225,21 +225,27 @@ KitShape halfPipe(Vec3 size, Colour base) {
     return m.surface();
 }
 
+// The middle of a loop's road `a` radians round (0 the entry, 2 pi the exit), in the piece's frame.
+Vec3 loopCentre(const LevelPiece& p, float a) {
+    const float r = p.size.y / 2;
+    return {p.offset * a / (2 * kPi), r - r * std::cos(a), r * std::sin(a)};
+}
+
 // A vertical loop: the road climbs a circle of diameter size.y from the piece's origin and
 // comes down `offset` metres to the right, so the way out passes beside the way in. A car
 // entering straight along the helix (see loopEntryYaw) needs no steering.
 KitShape loop(const LevelPiece& p) {
     Model m;
-    const float w = p.size.x, r = p.size.y / 2, off = p.offset;
+    const float w = p.size.x;
     constexpr int kSegments = 56;
     constexpr float kShell = 0.5f, kRail = 1.2f, kEdge = 1.6f, kTrough = 0.6f;
     const Colour base = p.colour, side = shade(base, 0.6f), rail = mix(base, kWhite, 0.6f);
-    auto centre = [&](float a) { return Vec3{off * a / (2 * kPi), r - r * std::cos(a), r * std::sin(a)}; };
     auto inward = [&](float a) { return Vec3{0, std::cos(a), -std::sin(a)}; };
     for (int i = 0; i < kSegments; ++i) {
         const float a = 2 * kPi * static_cast<float>(i) / kSegments,
                     b = 2 * kPi * static_cast<float>(i + 1) / kSegments;
-        const Vec3 ca = centre(a), cb = centre(b), na = inward(a), nb = inward(b), nm = inward((a + b) / 2);
+        const Vec3 ca = loopCentre(p, a), cb = loopCentre(p, b), na = inward(a), nb = inward(b),
+                   nm = inward((a + b) / 2);
         // The road dishes up towards its edges (a trough), so a car that wanders is eased back
         // to the middle rather than thrown by the rail.
         const float xs[4] = {-w / 2, -w / 2 + kEdge, w / 2 - kEdge, w / 2};
@@ -435,11 +441,9 @@ private:
 
 std::vector<Vec3> loopRoad(const LevelPiece& p, int samples) {
     std::vector<Vec3> out;
-    const float r = p.size.y / 2;
-    for (int i = 0; i < samples; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(std::max(samples - 1, 1));
-        out.push_back({p.offset * a / (2 * kPi), r - r * std::cos(a), r * std::sin(a)});
-    }
+    for (int i = 0; i < samples; ++i)
+        out.push_back(
+            loopCentre(p, 2 * kPi * static_cast<float>(i) / static_cast<float>(std::max(samples - 1, 1))));
     return out;
 }
 
