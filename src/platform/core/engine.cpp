@@ -12,6 +12,11 @@ std::size_t Engine::nextServiceSlot() {
     return next++;
 }
 
+std::size_t Engine::nextComponentSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
 namespace {
 // Game time is a sum of float frame steps; a hair of slack keeps "after 1 s" from slipping a
 // frame because 60 × (1/60) lands just under 1.
@@ -43,6 +48,8 @@ GameObject& Engine::create(std::string name, GameObject* parent) {
     if (parent) {
         o.parent_ = parent;
         parent->children_.push_back(&o);
+    } else {
+        roots_.push_back(&o); // the newest id: the list stays in order
     }
     registerObject(o);
     return o;
@@ -89,6 +96,7 @@ void Engine::indexRemove(StringMap<std::vector<GameObject*>>& idx, const std::st
 }
 
 void Engine::indexActive(GameObject& o, bool active) {
+    ++changes_;
     if (active) {
         indexAdd(tagIndex_, o.tag_, &o);
         indexAdd(nameIndex_, o.name_, &o);
@@ -128,6 +136,7 @@ void Engine::hiddenCallbacks(GameObject& o) {
 }
 
 void Engine::componentAdded(Component& c) {
+    indexComponent(c);
     // Creation runs at the end of the build or at the next dispatch point, so the caller can
     // still set fields.
     pendingCreate_.push_back(&c);
@@ -198,6 +207,86 @@ std::vector<GameObject*> Engine::allObjects() const {
     return out;
 }
 
+std::vector<GameObject*> Engine::rootObjects() const {
+    std::vector<GameObject*> out;
+    out.reserve(roots_.size());
+    for (GameObject* o : roots_)
+        if (!o->destroyed_) out.push_back(o);
+    return out;
+}
+
+void Engine::rootChanged(GameObject& o) {
+    if (!o.parent_) {
+        auto at = std::lower_bound(roots_.begin(), roots_.end(), o.id_,
+                                   [](const GameObject* r, std::uint64_t id) { return r->id_ < id; });
+        roots_.insert(at, &o);
+    } else {
+        roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end());
+    }
+}
+
+// ---------------------------------------------------------------- components by type
+
+const std::vector<void*>& Engine::componentsOf(std::size_t slot, ComponentCast cast, bool activeOnly) const {
+    if (slot >= typed_.size()) typed_.resize(slot + 1);
+    std::unique_ptr<TypedComponents>& t = typed_[slot];
+    if (!t) {
+        // The first question about this type: one walk, then components join as they are added.
+        t = std::make_unique<TypedComponents>();
+        t->cast = cast;
+        for (auto& o : objects_)
+            if (o && !o->destroyed_)
+                for (auto& c : o->components_)
+                    if (void* p = cast(c.get())) t->entries.push_back({c.get(), p});
+    }
+    const std::size_t k = activeOnly ? 1 : 0;
+    std::vector<void*>& out = t->found[k];
+    if (t->foundAt[k] != changes_) {
+        out.clear();
+        for (const TypedComponents::Entry& e : t->entries) {
+            const GameObject& o = *e.component->owner_;
+            if (!o.destroyed_ && (!activeOnly || o.activeInHierarchy_)) out.push_back(e.asType);
+        }
+        t->foundAt[k] = changes_;
+    }
+    return out;
+}
+
+void Engine::indexComponent(Component& c) {
+    ++changes_;
+    const std::uint64_t id = c.owner_->id_;
+    for (auto& t : typed_) {
+        if (!t) continue;
+        void* p = t->cast(&c);
+        if (!p) continue;
+        auto& v = t->entries;
+        // Mostly added to the newest object; an older object's comes after its earlier ones.
+        auto at = v.empty() || v.back().component->owner_->id_ <= id
+                      ? v.end()
+                      : std::upper_bound(v.begin(), v.end(), id,
+                                         [](std::uint64_t i, const TypedComponents::Entry& e) {
+                                             return i < e.component->owner_->id_;
+                                         });
+        v.insert(at, {&c, p});
+    }
+}
+
+void Engine::dropFreedFromIndexes() {
+    if (!freedSinceSweep_) return;
+    freedSinceSweep_ = false;
+    for (auto& t : typed_) {
+        if (!t) continue;
+        auto& v = t->entries;
+        v.erase(
+            std::remove_if(v.begin(), v.end(),
+                           [](const TypedComponents::Entry& e) { return e.component->owner_->destroyed_; }),
+            v.end());
+    }
+    roots_.erase(
+        std::remove_if(roots_.begin(), roots_.end(), [](const GameObject* o) { return o->destroyed_; }),
+        roots_.end());
+}
+
 void Engine::destroyNow(GameObject& o) {
     if (o.destroyed_) return;
     // Children first, last one first, so a parent's callbacks still see an intact parent chain
@@ -216,6 +305,8 @@ void Engine::destroyNow(GameObject& o) {
         if (c->created_) c->onDestroy();
     }
     o.destroyed_ = true;
+    ++changes_;
+    freedSinceSweep_ = true;
     for (auto& c : o.components_)
         c->expire();
     o.expire();
@@ -251,6 +342,7 @@ void Engine::purgeDestroyed() {
                                        return !r || r->ownerToken.expired() || r->routine.done();
                                    }),
                     routines_.end());
+    dropFreedFromIndexes(); // before the objects go: the entries point into them
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                   [](const std::unique_ptr<GameObject>& o) { return !o || o->destroyed_; }),
                    objects_.end());

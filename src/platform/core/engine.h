@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -105,12 +106,20 @@ public:
     [[nodiscard]] GameObject* find(std::string_view name) const;
     // Every live object (hidden ones too), in creation order; for tools and renderers.
     [[nodiscard]] std::vector<GameObject*> allObjects() const;
+    // Every live object without a parent (hidden ones too), in creation order.
+    [[nodiscard]] std::vector<GameObject*> rootObjects() const;
+    // Every component that is a T, on active objects only unless asked otherwise, in creation
+    // order of their objects and then in the order they were added; disabled ones too. The
+    // renderer, the mixer and the HUD ask every frame, so the answer comes from an index per
+    // asked type (made on the first question, then kept up as components arrive and objects
+    // go) and is filtered afresh only after an object was shown, hidden or destroyed.
     template <class T> [[nodiscard]] std::vector<T*> findComponents(bool activeOnly = true) const {
-        std::vector<T*> out;
-        for (auto& o : objects_)
-            if (o && !o->destroyed_ && (!activeOnly || o->activeInHierarchy_))
-                for (auto& c : o->components_)
-                    if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+        using U = std::remove_cv_t<T>;
+        const std::vector<void*>& found = componentsOf(
+            componentSlot<U>(), [](Component* c) -> void* { return dynamic_cast<U*>(c); }, activeOnly);
+        std::vector<T*> out(found.size());
+        for (std::size_t i = 0; i < found.size(); ++i)
+            out[i] = static_cast<U*>(found[i]);
         return out;
     }
     [[nodiscard]] std::size_t objectCount() const { return liveObjects_; }
@@ -215,6 +224,30 @@ private:
     indexed(const StringMap<std::vector<GameObject*>>& idx, LookupCache& cache, std::string_view key);
     void indexAdd(StringMap<std::vector<GameObject*>>& idx, const std::string& key, GameObject* o);
     void indexRemove(StringMap<std::vector<GameObject*>>& idx, const std::string& key, GameObject* o);
+    // The components of one asked type (see findComponents). `entries` holds every such
+    // component on an object not yet freed, ordered by object id (ids follow creation order),
+    // then by place on the object; the two filtered lists are remade when `changes_` moved on.
+    using ComponentCast = void* (*)(Component*); // the component as the asked type, or null
+    struct TypedComponents {
+        struct Entry {
+            Component* component;
+            void* asType;
+        };
+        ComponentCast cast = nullptr;
+        std::vector<Entry> entries;
+        std::vector<void*> found[2]; // [activeOnly]
+        std::uint64_t foundAt[2] = {~std::uint64_t{0}, ~std::uint64_t{0}};
+    };
+    [[nodiscard]] const std::vector<void*>& componentsOf(std::size_t slot, ComponentCast cast,
+                                                         bool activeOnly) const;
+    void indexComponent(Component& c);
+    void dropFreedFromIndexes();
+    void rootChanged(GameObject& o); // o's parent became or stopped being none
+    static std::size_t nextComponentSlot();
+    template <class T> static std::size_t componentSlot() {
+        static const std::size_t slot = nextComponentSlot();
+        return slot;
+    }
     void flushCreated();
     void runStarts();
     void physicsStep();
@@ -236,6 +269,12 @@ private:
     StringMap<std::vector<GameObject*>> tagIndex_;
     StringMap<std::vector<GameObject*>> nameIndex_;
     mutable LookupCache tagCache_, nameCache_;
+    std::vector<GameObject*> roots_; // objects without a parent, by id; freed ones leave at the purge
+    mutable std::vector<std::unique_ptr<TypedComponents>> typed_; // by componentSlot<T>()
+    // Moves on whenever an object is shown, hidden or destroyed or a component is added: what
+    // a filtered list of components depends on.
+    std::uint64_t changes_ = 0;
+    bool freedSinceSweep_ = false; // destroyed objects whose index entries are still to go
     std::vector<Component*> hookLists_[static_cast<int>(Hook::Count)];
     std::vector<Component*> pendingCreate_;
     std::vector<Component*> pendingStart_;

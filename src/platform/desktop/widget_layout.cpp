@@ -79,8 +79,8 @@ std::vector<WidgetBox> layoutWidgets(const Engine& engine, Vec2 canvasSize) {
     std::vector<WidgetBox> out;
     Frame canvas{{}, canvasSize};
     const bool portrait = canvasSize.y > canvasSize.x;
-    for (GameObject* o : engine.allObjects())
-        if (!o->parent()) walk(*o, canvas, portrait, out);
+    for (GameObject* o : engine.rootObjects())
+        walk(*o, canvas, portrait, out);
     return out;
 }
 

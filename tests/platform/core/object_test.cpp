@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ht {
 namespace {
@@ -272,6 +275,182 @@ TEST_F(CoreTest, ComponentLookupOnObjectsAndChildren) {
     EXPECT_EQ(engine.findComponents<Probe>().size(), 0u);
     EXPECT_EQ(engine.findComponents<Probe>(false).size(), 1u);
 }
+
+// ---------------------------------------------------------------- components by type
+
+class Marker : public Script {};
+
+// What the engine answered before it kept an index: a walk over every live object.
+template <class T> std::vector<T*> walkFor(const Engine& e, bool activeOnly) {
+    std::vector<T*> out;
+    for (GameObject* o : e.allObjects())
+        if (!activeOnly || o->activeInHierarchy())
+            for (T* c : o->getAll<T>())
+                out.push_back(c);
+    return out;
+}
+
+void expectSameAsAWalk(const Engine& e, const std::string& when) {
+    for (bool activeOnly : {true, false}) {
+        const std::string what = when + (activeOnly ? ", active only" : ", hidden too");
+        EXPECT_EQ(e.findComponents<Probe>(activeOnly), walkFor<Probe>(e, activeOnly)) << what;
+        EXPECT_EQ(e.findComponents<Script>(activeOnly), walkFor<Script>(e, activeOnly)) << what;
+        EXPECT_EQ(e.findComponents<Marker>(activeOnly), walkFor<Marker>(e, activeOnly)) << what;
+    }
+    std::vector<GameObject*> roots;
+    for (GameObject* o : e.allObjects())
+        if (!o->parent()) roots.push_back(o);
+    EXPECT_EQ(e.rootObjects(), roots) << when << ", roots";
+}
+
+std::string ids(const std::vector<Probe*>& found) {
+    std::string out;
+    for (const Probe* p : found)
+        out += (out.empty() ? "" : " ") + p->id;
+    return out;
+}
+
+// The scene: A (probes a1, a2 around a marker) with child B (b); C hidden (c); D (d, disabled).
+struct Scene {
+    Engine& e;
+    GameObject *a, *b, *c, *d;
+    Probe *a1, *pd;
+    bool made = false;
+    Probe& probe(GameObject& o, std::string id) {
+        auto& p = o.add<Probe>();
+        p.id = std::move(id);
+        p.recordFrames = false;
+        return p;
+    }
+};
+
+struct IndexCase {
+    const char* what;
+    std::function<void(Scene&)> change;
+    const char* active;    // ids of findComponents<Probe>() afterwards
+    const char* hiddenToo; // and of findComponents<Probe>(false)
+};
+
+void PrintTo(const IndexCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class ComponentIndex : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(ComponentIndex, AnswersAsAWalkOverEveryObjectWould) {
+    Engine e;
+    Scene s{e, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    e.registerScene("s", [&](Engine& en) {
+        s.a = &en.create("A");
+        s.a1 = &s.probe(*s.a, "a1");
+        s.a->add<Marker>();
+        s.probe(*s.a, "a2");
+        s.b = &en.create("B", s.a);
+        s.probe(*s.b, "b");
+        s.c = &en.create("C");
+        s.c->setActive(false);
+        s.probe(*s.c, "c");
+        s.d = &en.create("D");
+        s.pd = &s.probe(*s.d, "d");
+        s.pd->setEnabled(false);
+    });
+    e.registerScene("t", [&](Engine& en) { s.probe(en.create("F"), "f"); });
+    e.loadSceneNow("s");
+    e.frame(kDt);
+    // Asked once before the change, so the change has to reach an index already made (the
+    // marker's is first asked for afterwards).
+    ASSERT_EQ(ids(e.findComponents<Probe>()), "a1 a2 b d");
+    ASSERT_EQ(ids(e.findComponents<Probe>(false)), "a1 a2 b c d");
+    ASSERT_EQ(e.findComponents<Script>(false).size(), 6u);
+
+    GetParam().change(s);
+    EXPECT_EQ(ids(e.findComponents<Probe>()), GetParam().active);
+    EXPECT_EQ(ids(e.findComponents<Probe>(false)), GetParam().hiddenToo);
+    expectSameAsAWalk(e, GetParam().what);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, ComponentIndex,
+    ::testing::Values(IndexCase{"unchanged", [](Scene&) {}, "a1 a2 b d", "a1 a2 b c d"},
+                      IndexCase{"added to an older object", [](Scene& s) { s.probe(*s.a, "a3"); },
+                                "a1 a2 a3 b d", "a1 a2 a3 b c d"},
+                      IndexCase{"added to a new object", [](Scene& s) { s.probe(s.e.create("E"), "e"); },
+                                "a1 a2 b d e", "a1 a2 b c d e"},
+                      IndexCase{"added to a new hidden object",
+                                [](Scene& s) {
+                                    GameObject& h = s.e.create("H", s.c);
+                                    s.probe(h, "h");
+                                    h.add<Marker>();
+                                },
+                                "a1 a2 b d", "a1 a2 b c d h"},
+                      IndexCase{"parent hidden", [](Scene& s) { s.a->setActive(false); }, "d", "a1 a2 b c d"},
+                      IndexCase{"shown", [](Scene& s) { s.c->setActive(true); }, "a1 a2 b c d",
+                                "a1 a2 b c d"},
+                      IndexCase{"hidden and shown again",
+                                [](Scene& s) {
+                                    EXPECT_EQ(ids(s.e.findComponents<Probe>()), "a1 a2 b d");
+                                    s.b->setActive(false);
+                                    EXPECT_EQ(ids(s.e.findComponents<Probe>()), "a1 a2 d");
+                                    s.b->setActive(true);
+                                },
+                                "a1 a2 b d", "a1 a2 b c d"},
+                      IndexCase{"disabled and enabled: both still found",
+                                [](Scene& s) {
+                                    s.a1->setEnabled(false);
+                                    s.pd->setEnabled(true);
+                                },
+                                "a1 a2 b d", "a1 a2 b c d"},
+                      IndexCase{"destroy asked for, frame not over", [](Scene& s) { s.e.destroy(*s.a); },
+                                "a1 a2 b d", "a1 a2 b c d"},
+                      IndexCase{"destroyed at the end of the frame",
+                                [](Scene& s) {
+                                    s.e.destroy(*s.a);
+                                    s.e.frame(kDt);
+                                },
+                                "d", "c d"},
+                      IndexCase{"destroyed objects are gone for the scripts told of other destructions",
+                                [](Scene& s) {
+                                    s.pd->then["destroy"] = [&s](Probe&) {
+                                        expectSameAsAWalk(s.e, "inside a later object's destruction");
+                                        EXPECT_EQ(ids(s.e.findComponents<Probe>(false)), "c d");
+                                    };
+                                    s.e.destroy(*s.a);
+                                    s.e.destroy(*s.d);
+                                    s.e.frame(kDt);
+                                },
+                                "", "c"},
+                      IndexCase{"made and found during a frame",
+                                [](Scene& s) {
+                                    s.a1->then["update"] = [&s](Probe&) {
+                                        if (!std::exchange(s.made, true)) s.probe(s.e.create("G"), "g");
+                                    };
+                                    s.a1->then["late"] = [&s](Probe&) {
+                                        EXPECT_EQ(ids(s.e.findComponents<Probe>()), "a1 a2 b d g");
+                                    };
+                                    s.e.frame(kDt);
+                                },
+                                "a1 a2 b d g", "a1 a2 b c d g"},
+                      IndexCase{"moved under a hidden parent", [](Scene& s) { s.b->setParent(s.c); },
+                                "a1 a2 d", "a1 a2 b c d"},
+                      IndexCase{"moved out from under a hidden parent",
+                                [](Scene& s) {
+                                    s.a->setActive(false);
+                                    s.b->setParent(nullptr);
+                                },
+                                "b d", "a1 a2 b c d"},
+                      IndexCase{"scene changed, one object kept",
+                                [](Scene& s) {
+                                    s.d->markPersistent();
+                                    s.e.loadScene("t");
+                                    s.e.frame(kDt);
+                                },
+                                "d f", "d f"}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
 
 } // namespace
 } // namespace ht
