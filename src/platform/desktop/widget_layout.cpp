@@ -1,5 +1,6 @@
 #include "platform/desktop/widget_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -79,8 +80,19 @@ std::vector<WidgetBox> layoutWidgets(const Engine& engine, Vec2 canvasSize) {
     std::vector<WidgetBox> out;
     Frame canvas{{}, canvasSize};
     const bool portrait = canvasSize.y > canvasSize.x;
+    // Only the trees that hold a shown widget are walked: a level's world is thousands of
+    // objects with none.
+    std::vector<const GameObject*> holding;
+    for (const RectTransform* rt : engine.findComponents<RectTransform>()) {
+        const GameObject* root = &rt->gameObject();
+        while (root->parent())
+            root = root->parent();
+        if (holding.empty() || holding.back() != root) holding.push_back(root);
+    }
+    std::sort(holding.begin(), holding.end(), std::less<>{});
     for (GameObject* o : engine.rootObjects())
-        walk(*o, canvas, portrait, out);
+        if (std::binary_search(holding.begin(), holding.end(), o, std::less<>{}))
+            walk(*o, canvas, portrait, out);
     return out;
 }
 

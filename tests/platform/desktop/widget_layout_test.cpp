@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/ui/layout.h"
 
 namespace ht {
@@ -112,6 +114,36 @@ TEST(WidgetLayout, APointerReachesTheButtonUnderItUnlessAPanelCoversIt) {
     fadeImage.colour.a = 0.4f;
     boxes = layoutWidgets(e, {kCanvasWidth, kCanvasHeight});
     EXPECT_EQ(hit({640, 360}), "nothing") << "a picture that shows takes the press";
+}
+
+// Widgets come in tree order: the roots as they were made, each depth-first, whether a tree is
+// all widgets or a world object carrying one; hidden trees give none.
+TEST(WidgetLayout, TreesAreLaidOutInOrderWhereverTheirWidgetsSit) {
+    Engine e;
+    GameObject& world = e.create("World");
+    GameObject& prop = e.create("Prop", &world);
+    ui::widget(e, "Sign", &prop, ui::centred(0, 0, 10, 10));
+    GameObject& menu = ui::widget(e, "Menu", nullptr, ui::fill());
+    ui::widget(e, "Item", &menu, ui::centred(0, 0, 10, 10));
+    ui::widget(e, "Hidden", nullptr, ui::fill()).setActive(false);
+    e.create("Plain");
+    GameObject& late = ui::widget(e, "Late", nullptr, ui::fill());
+    GameObject& gone = ui::widget(e, "Gone", nullptr, ui::fill());
+    e.runFrames(1);
+    auto names = [&] {
+        std::string out;
+        for (const WidgetBox& b : layoutWidgets(e, {kCanvasWidth, kCanvasHeight}))
+            out += (out.empty() ? "" : " ") + b.object->name();
+        return out;
+    };
+    EXPECT_EQ(names(), "Sign Menu Item Late Gone");
+    menu.setParent(&late);
+    e.destroy(gone);
+    e.runFrames(1);
+    EXPECT_EQ(names(), "Sign Late Menu Item");
+    menu.setParent(nullptr);
+    world.setActive(false);
+    EXPECT_EQ(names(), "Menu Item Late") << "back among the roots where it was made";
 }
 
 } // namespace
