@@ -692,12 +692,6 @@ void SceneRenderer::drawAside(Engine& scene, int width, int height, float scale)
 
 void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height) {
     Camera* camera = &cam;
-    glViewport(0, 0, width, height);
-    glDepthMask(GL_TRUE);
-    // Depth and stencil share one buffer: clearing both at once is a plain fill, clearing the
-    // depth alone keeps the stencil bits of every pixel (nothing here uses the stencil).
-    glStencilMask(0xFF);
-    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     GameObject& camObj = camera->gameObject();
     const Vec3 eye = camObj.position();
@@ -830,8 +824,16 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         }
         lightViewProj = toMap * sunView;
         glBindFramebuffer(GL_FRAMEBUFFER, worldTarget_);
-        glViewport(0, 0, width, height);
     }
+    // Cleared only after the shadow map, so the picture's first command is a clear of all of
+    // it: a tiled software renderer then never loads the old picture. Colour, depth and
+    // stencil at once (depth and stencil share one buffer: both at once is a plain fill). The
+    // colour is the sky's below the horizon, which the sky leaves to it.
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(air.lower.r, air.lower.g, air.lower.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, shadowsOn ? shadowTexture_.id() : 0);
     glActiveTexture(GL_TEXTURE0);
