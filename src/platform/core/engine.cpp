@@ -48,8 +48,6 @@ GameObject& Engine::create(std::string name, GameObject* parent) {
     if (parent) {
         o.parent_ = parent;
         parent->children_.push_back(&o);
-    } else {
-        roots_.push_back(&o); // the newest id: the list stays in order
     }
     registerObject(o);
     return o;
@@ -207,24 +205,6 @@ std::vector<GameObject*> Engine::allObjects() const {
     return out;
 }
 
-std::vector<GameObject*> Engine::rootObjects() const {
-    std::vector<GameObject*> out;
-    out.reserve(roots_.size());
-    for (GameObject* o : roots_)
-        if (!o->destroyed_) out.push_back(o);
-    return out;
-}
-
-void Engine::rootChanged(GameObject& o) {
-    if (!o.parent_) {
-        auto at = std::lower_bound(roots_.begin(), roots_.end(), o.id_,
-                                   [](const GameObject* r, std::uint64_t id) { return r->id_ < id; });
-        roots_.insert(at, &o);
-    } else {
-        roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end());
-    }
-}
-
 // ---------------------------------------------------------------- components by type
 
 const std::vector<void*>& Engine::componentsOf(std::size_t slot, ComponentCast cast, bool activeOnly) const {
@@ -282,9 +262,6 @@ void Engine::dropFreedFromIndexes() {
                            [](const TypedComponents::Entry& e) { return e.component->owner_->destroyed_; }),
             v.end());
     }
-    roots_.erase(
-        std::remove_if(roots_.begin(), roots_.end(), [](const GameObject* o) { return o->destroyed_; }),
-        roots_.end());
 }
 
 void Engine::destroyNow(GameObject& o) {

@@ -106,8 +106,6 @@ public:
     [[nodiscard]] GameObject* find(std::string_view name) const;
     // Every live object (hidden ones too), in creation order; for tools and renderers.
     [[nodiscard]] std::vector<GameObject*> allObjects() const;
-    // Every live object without a parent (hidden ones too), in creation order.
-    [[nodiscard]] std::vector<GameObject*> rootObjects() const;
     // Every component that is a T, on active objects only unless asked otherwise, in creation
     // order of their objects and then in the order they were added; disabled ones too. The
     // renderer, the mixer and the HUD ask every frame, so the answer comes from an index per
@@ -242,7 +240,6 @@ private:
                                                          bool activeOnly) const;
     void indexComponent(Component& c);
     void dropFreedFromIndexes();
-    void rootChanged(GameObject& o); // o's parent became or stopped being none
     static std::size_t nextComponentSlot();
     template <class T> static std::size_t componentSlot() {
         static const std::size_t slot = nextComponentSlot();
@@ -269,7 +266,6 @@ private:
     StringMap<std::vector<GameObject*>> tagIndex_;
     StringMap<std::vector<GameObject*>> nameIndex_;
     mutable LookupCache tagCache_, nameCache_;
-    std::vector<GameObject*> roots_; // objects without a parent, by id; freed ones leave at the purge
     mutable std::vector<std::unique_ptr<TypedComponents>> typed_; // by componentSlot<T>()
     // Moves on whenever an object is shown, hidden or destroyed or a component is added: what
     // a filtered list of components depends on.

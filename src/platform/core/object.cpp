@@ -76,10 +76,8 @@ void GameObject::setParent(GameObject* parent) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
-    const bool wasRoot = !parent_;
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
-    if (registered_ && wasRoot != !parent_) engine_->rootChanged(*this);
     if (worldValid_) invalidateWorld();
     if (registered_) refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }

@@ -80,19 +80,20 @@ std::vector<WidgetBox> layoutWidgets(const Engine& engine, Vec2 canvasSize) {
     std::vector<WidgetBox> out;
     Frame canvas{{}, canvasSize};
     const bool portrait = canvasSize.y > canvasSize.x;
-    // Only the trees that hold a shown widget are walked: a level's world is thousands of
-    // objects with none.
-    std::vector<const GameObject*> holding;
+    // Only the trees that hold a shown widget are walked, as the roots were made (ids follow
+    // creation order): a level's world is thousands of objects with none.
+    std::vector<GameObject*> roots;
     for (const RectTransform* rt : engine.findComponents<RectTransform>()) {
-        const GameObject* root = &rt->gameObject();
+        GameObject* root = &rt->gameObject();
         while (root->parent())
             root = root->parent();
-        if (holding.empty() || holding.back() != root) holding.push_back(root);
+        if (roots.empty() || roots.back() != root) roots.push_back(root);
     }
-    std::sort(holding.begin(), holding.end(), std::less<>{});
-    for (GameObject* o : engine.rootObjects())
-        if (std::binary_search(holding.begin(), holding.end(), o, std::less<>{}))
-            walk(*o, canvas, portrait, out);
+    std::sort(roots.begin(), roots.end(),
+              [](const GameObject* a, const GameObject* b) { return a->id() < b->id(); });
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    for (GameObject* o : roots)
+        walk(*o, canvas, portrait, out);
     return out;
 }
 

@@ -297,10 +297,6 @@ void expectSameAsAWalk(const Engine& e, const std::string& when) {
         EXPECT_EQ(e.findComponents<Script>(activeOnly), walkFor<Script>(e, activeOnly)) << what;
         EXPECT_EQ(e.findComponents<Marker>(activeOnly), walkFor<Marker>(e, activeOnly)) << what;
     }
-    std::vector<GameObject*> roots;
-    for (GameObject* o : e.allObjects())
-        if (!o->parent()) roots.push_back(o);
-    EXPECT_EQ(e.rootObjects(), roots) << when << ", roots";
 }
 
 std::string ids(const std::vector<Probe*>& found) {

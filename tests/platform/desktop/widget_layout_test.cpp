@@ -139,8 +139,9 @@ TEST(WidgetLayout, TreesAreLaidOutInOrderWhereverTheirWidgetsSit) {
     EXPECT_EQ(names(), "Sign Menu Item Late Gone");
     menu.setParent(&late);
     e.destroy(gone);
+    ui::widget(e, "Badge", &world, ui::centred(0, 0, 10, 10)); // the newest widget, in the oldest tree
     e.runFrames(1);
-    EXPECT_EQ(names(), "Sign Late Menu Item");
+    EXPECT_EQ(names(), "Sign Badge Late Menu Item");
     menu.setParent(nullptr);
     world.setActive(false);
     EXPECT_EQ(names(), "Menu Item Late") << "back among the roots where it was made";
