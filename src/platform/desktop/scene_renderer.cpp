@@ -249,8 +249,8 @@ void main() {
 // The edges of the scene smoothed, at the scene's own resolution: where the brightness around
 // a pixel changes sharply, the pixel is averaged along the edge, its direction taken from the
 // four diagonal neighbours, over a span that reaches the next stair step of a shallow edge.
-// Exact reads only (nine a pixel): filtered reads and every instruction of a full-screen pass
-// cost a software renderer dearly.
+// Exact reads only (five a pixel, nine on an edge): filtered reads and every instruction of a
+// full-screen pass cost a software renderer dearly.
 const char* kSmoothFs = R"(#version 330 core
 uniform sampler2D uPicture;
 out vec4 fragColour;
@@ -266,6 +266,12 @@ void main() {
     float lM = dot(m, kLuma);
     float lMin = min(lM, min(min(lNw, lNe), min(lSw, lSe)));
     float lMax = max(lM, max(max(lNw, lNe), max(lSw, lSe)));
+    // Where the brightness barely changes there is no edge to smooth: most of the picture
+    // stops here, after five reads.
+    if (lMax - lMin < max(0.0312, lMax * 0.125)) {
+        fragColour = vec4(m, 1.0);
+        return;
+    }
     vec2 dir = vec2((lSw + lSe) - (lNw + lNe), (lNw + lSw) - (lNe + lSe));
     float reduce = max((lNw + lNe + lSw + lSe) * (0.25 / 8.0), 1.0 / 128.0);
     dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0));
