@@ -21,6 +21,8 @@ enum class SpriteKind {
     Panel,
     Backdrop,
     Circle,
+    Marker,
+    PlayerMarker,
     Star,
     StarEmpty,
     Lock,
@@ -65,7 +67,8 @@ const std::unordered_map<std::string_view, SpriteKind>& pictures() {
         {"backdrop_levels", K::Backdrop},
         {"backdrop_mode", K::Backdrop},
         {"backdrop_results", K::Backdrop},
-        {"car_marker", K::Circle},
+        {"car_marker", K::Marker},
+        {"car_marker_player", K::PlayerMarker},
         {"coin", K::Circle},
         {"round_button", K::Circle},
         {"coins", K::Coins},
@@ -256,6 +259,19 @@ void drawImage(ImDrawList* dl, const Image& img, Vec2 size, float tint, float al
     case SpriteKind::Circle:
         dl->AddCircleFilled(ctr, r, col, 32);
         dl->AddCircle(ctr, r * 0.8f, rgba({1, 1, 1, 0.35f}, 1, alpha), 32, std::max(1.0f, r * 0.08f));
+        break;
+    case SpriteKind::Marker:
+        // A rival on the progress bar: its car's colour inside a dark ring, which keeps a black
+        // or a white car apart from the bar and the player's marker.
+        dl->AddCircleFilled(ctr, r, dark, 24);
+        dl->AddCircleFilled(ctr, r * 0.72f, col, 24);
+        break;
+    case SpriteKind::PlayerMarker:
+        // The player on the progress bar: larger, the car's colour in a white ring with a dark
+        // rim, so it stands out from the rivals whatever the car's colour.
+        dl->AddCircleFilled(ctr, r, dark, 32);
+        dl->AddCircleFilled(ctr, r * 0.86f, light, 32);
+        dl->AddCircleFilled(ctr, r * 0.62f, col, 32);
         break;
     case SpriteKind::Coins:
         for (int i = 0; i < 3; ++i) {
