@@ -123,6 +123,7 @@ public:
         gameSeconds_ += step;
         if (door_.sceneStats().blurred) ++blurred_;
         if (door_.sceneStats().antiAliased) ++smoothed_;
+        if (door_.sceneStats().shadowed) ++shadowed_;
         if (label.empty()) return true;
         const std::string l = labelOf(label);
         Screen& sc = screens_[l];
@@ -392,9 +393,10 @@ public:
         }
         std::printf("transitions: worst frame %.1f ms (%s), %ld frames over 50 ms\n", worstWay,
                     worstName.c_str(), overWays);
-        std::printf(
-            "blurred frames %d, smoothed frames %d, most particles %d, most triangles in a race frame %lld\n",
-            blurred_, smoothed_, particles_, triangles_);
+        std::printf("blurred frames %d, smoothed frames %d, shadowed frames %d, most particles %d, most "
+                    "triangles in a "
+                    "race frame %lld\n",
+                    blurred_, smoothed_, shadowed_, particles_, triangles_);
         reportPace(wall);
         std::printf("peak RSS %.1f MB\n", peakRssMb());
         if (slowest) std::printf("slowest screen: %s %.1f fps\n", slowest->first.c_str(), slowestFps);
@@ -422,7 +424,7 @@ private:
     std::map<std::string, Screen> transitions_;
     std::optional<Clock::time_point> advertSince_;
     double gameSeconds_ = 0; // given to the game by the loop, over every frame of it
-    int blurred_ = 0, smoothed_ = 0, particles_ = 0;
+    int blurred_ = 0, smoothed_ = 0, shadowed_ = 0, particles_ = 0;
     long long triangles_ = 0;
 };
 

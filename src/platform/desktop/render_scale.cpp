@@ -37,19 +37,12 @@ void RenderScale::frameTook(double seconds) {
         }
     }
     if (state_.holdOff > 0) --state_.holdOff;
-    if (state_.smoothHoldOff > 0) --state_.smoothHoldOff;
-    if (smoothRung_ && step == 0) {
-        if (!state_.smoothOff && typical > budget_ * 1.15) {
-            state_.smoothOff = true;
-            state_.smoothHoldOff = state_.nextSmoothHoldOff;
-            state_.nextSmoothHoldOff = std::min(state_.nextSmoothHoldOff * 2, 640);
-            return;
-        }
-        if (state_.smoothOff && state_.smoothHoldOff == 0 && typical * kSmoothingCost < budget_ * 0.85) {
-            state_.smoothOff = false;
-            return;
-        }
-    }
+    for (State::Rung& r : state_.extras)
+        if (r.holdOff > 0) --r.holdOff;
+    if (step == 0 && moveExtras(typical)) return;
+    // The picture shrinks only once every extra on offer is given up.
+    for (std::size_t i = 0; i < kExtras; ++i)
+        if (extras_[i].offered && !state_.extras[i].off && step == 0) return;
     if (typical > budget_ * 1.15 && step < last && state_.holdOff == 0) {
         ++step;
         before_ = typical;
@@ -59,6 +52,31 @@ void RenderScale::frameTook(double seconds) {
                                                 kSteps[static_cast<std::size_t>(step)]);
         if (typical * grow * grow < budget_ * 0.85) --step;
     }
+}
+
+bool RenderScale::moveExtras(double typical) {
+    if (typical > budget_ * 1.15) {
+        for (std::size_t i = 0; i < kExtras; ++i) {
+            State::Rung& r = state_.extras[i];
+            if (!extras_[i].offered || r.off) continue;
+            r.off = true;
+            r.holdOff = r.nextHoldOff;
+            r.nextHoldOff = std::min(r.nextHoldOff * 2, 640);
+            return true;
+        }
+        return false;
+    }
+    // The last one given up is the first to come back.
+    for (std::size_t i = kExtras; i-- > 0;) {
+        State::Rung& r = state_.extras[i];
+        if (!extras_[i].offered || !r.off) continue;
+        if (r.holdOff == 0 && typical * extras_[i].cost < budget_ * 0.85) {
+            r.off = false;
+            return true;
+        }
+        return false;
+    }
+    return false;
 }
 
 } // namespace ht

@@ -8,10 +8,11 @@
 // Each screen keeps a scale of its own: a light menu is drawn whole from its first frame even
 // right after a heavy race, and the next race starts from the scale the last one settled to.
 //
-// Where the edges are smoothed automatically, the smoothing is the first thing given up: a
-// full picture with stair-stepped edges reads better than a blurred smaller one. It comes back
-// only with room for its cost to spare, and after each time it had to go again it waits
-// longer before trying, so it does not flicker on and off.
+// Above the full scale sit the extras it offers, given up in order before the picture
+// shrinks: first the edge smoothing (a full picture with stair-stepped edges reads better than
+// a blurred smaller one), then the sun's shadow map (the cars keep a soft patch under them).
+// They come back the other way round, each only with room for its cost to spare, and after
+// each time one had to go again it waits longer before trying, so none flickers on and off.
 #include <array>
 #include <map>
 #include <optional>
@@ -24,6 +25,9 @@ class RenderScale {
 public:
     static constexpr std::array<float, 4> kSteps{1.0f, 0.85f, 0.72f, 0.6f};
     static constexpr int kWindow = 30; // frames looked at before each decision
+    // What the frames can do without before the picture shrinks, in the order they go.
+    enum class Extra { Smoothing, Shadows };
+    static constexpr std::size_t kExtras = 2;
 
     explicit RenderScale(double budgetSeconds = 1.0 / 60.0) : budget_(budgetSeconds) {}
 
@@ -40,11 +44,16 @@ public:
     void enterScreen(const std::string& name);
     // A scale set from outside (tests, comparisons) instead of the automatic one.
     void fix(std::optional<float> scale) { fixed_ = scale; }
-    // Whether edge smoothing is part of the ladder, above the full scale (off: the ladder is
-    // the scale alone, and smoothing() says nothing).
-    void offerSmoothing(bool on) { smoothRung_ = on; }
-    // Whether the frames have room for smoothed edges (always with a fixed scale).
-    [[nodiscard]] bool smoothing() const { return fixed_ || !smoothRung_ || !state_.smoothOff; }
+    // Whether `extra` is part of the ladder (not offered: the ladder goes on without it, and
+    // has() says nothing of it).
+    void offer(Extra extra, bool on) { extras_[index(extra)].offered = on; }
+    // Whether the frames have room for `extra` (always with a fixed scale).
+    [[nodiscard]] bool has(Extra extra) const {
+        const std::size_t i = index(extra);
+        return fixed_ || !extras_[i].offered || !state_.extras[i].off;
+    }
+    void offerSmoothing(bool on) { offer(Extra::Smoothing, on); }
+    [[nodiscard]] bool smoothing() const { return has(Extra::Smoothing); }
 
     [[nodiscard]] float value() const {
         return fixed_ ? *fixed_ : kSteps[static_cast<std::size_t>(state_.step)];
@@ -57,13 +66,22 @@ private:
         // Windows to wait before trying a lower step again, after one that did not help; the
         // wait doubles with each such try.
         int holdOff = 0, nextHoldOff = 10;
-        bool smoothOff = false;
-        // Windows to wait before smoothing again, doubling each time it had to go.
-        int smoothHoldOff = 0, nextSmoothHoldOff = 10;
+        struct Rung {
+            bool off = false;
+            // Windows to wait before trying it again, doubling each time it had to go.
+            int holdOff = 0, nextHoldOff = 10;
+        };
+        std::array<Rung, kExtras> extras{};
     };
-    // Smoothing comes back only if frames this much longer would still keep the budget.
-    static constexpr double kSmoothingCost = 1.5;
-    bool smoothRung_ = false;
+    struct Offer {
+        bool offered = false;
+        // It comes back only if frames this much longer would still keep the budget.
+        double cost = 1.5;
+    };
+    static constexpr std::size_t index(Extra e) { return static_cast<std::size_t>(e); }
+    // Gives up or takes back an extra where the frames say so; true if it did.
+    bool moveExtras(double typical);
+    std::array<Offer, kExtras> extras_{Offer{false, 1.5}, Offer{false, 1.4}};
     double budget_;
     std::optional<float> fixed_;
     State state_;

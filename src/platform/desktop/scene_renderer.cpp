@@ -1,10 +1,12 @@
 #include "platform/desktop/scene_renderer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "platform/desktop/mesh_shapes.h"
@@ -233,8 +235,10 @@ out vec4 fragColour;
 void main() {
     vec2 toCentre = vec2(0.5) - vUv;
     vec3 streak = vec3(0.0);
-    for (int i = 0; i < 6; ++i) streak += texture(uScene, vUv + toCentre * (float(i) * 0.012 * uAmount)).rgb;
-    streak /= 6.0;
+    // Four reads along the streak, as far out as six closer ones would go: the history's
+    // mix fills in between them from frame to frame.
+    for (int i = 0; i < 4; ++i) streak += texture(uScene, vUv + toCentre * (float(i) * 0.02 * uAmount)).rgb;
+    streak *= 0.25;
     vec3 hist = texture(uHistory, vUv).rgb;
     vec2 inside = min(vUv - uCarBox.xy, uCarBox.zw - vUv) * uFeather;
     float trail = uHistoryWeight * (1.0 - clamp(min(inside.x, inside.y), 0.0, 1.0));
@@ -274,13 +278,11 @@ void main() {
 
 // The scene to the window, scaled up (filtered). Built with SHARP_CAR, it paints the sharp
 // scene over the blurred one where the scene's depth is no farther than the player's car,
-// inside the car's box on the screen, with the car's edges smoothed (nine filtered reads a
-// pixel, which only a patch the size of the car can afford: where the brightness changes
-// sharply, the pixel is averaged along the edge, its direction from four diagonal reads).
+// inside the car's box on the screen: one read of the picture and one of the depth a pixel,
+// as a car seen through the speed blur needs no smoothing of its edges.
 const char* kPresentFs = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uPicture;
-uniform vec2 uTexel; // one of the picture's pixels, in its coordinates
 out vec4 fragColour;
 #ifdef SHARP_CAR
 uniform sampler2D uDepth;
@@ -288,36 +290,13 @@ uniform vec4 uCarBox;    // corners on the picture, in its coordinates
 uniform vec2 uFeather;   // 1 / the soft border's width
 uniform float uCarDepth; // depth of the car's far side
 #endif
-#ifdef SMOOTH
-const vec3 kLuma = vec3(0.299, 0.587, 0.114);
-vec3 smoothed(vec2 uv) {
-    vec3 nw = texture(uPicture, uv + vec2(-0.5, -0.5) * uTexel).rgb;
-    vec3 ne = texture(uPicture, uv + vec2(0.5, -0.5) * uTexel).rgb;
-    vec3 sw = texture(uPicture, uv + vec2(-0.5, 0.5) * uTexel).rgb;
-    vec3 se = texture(uPicture, uv + vec2(0.5, 0.5) * uTexel).rgb;
-    vec3 m = texture(uPicture, uv).rgb;
-    float lNw = dot(nw, kLuma), lNe = dot(ne, kLuma), lSw = dot(sw, kLuma), lSe = dot(se, kLuma);
-    float lM = dot(m, kLuma);
-    float lMin = min(lM, min(min(lNw, lNe), min(lSw, lSe)));
-    float lMax = max(lM, max(max(lNw, lNe), max(lSw, lSe)));
-    vec2 dir = vec2((lSw + lSe) - (lNw + lNe), (lNw + lSw) - (lNe + lSe));
-    float reduce = max((lNw + lNe + lSw + lSe) * (0.25 / 8.0), 1.0 / 128.0);
-    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0)) * uTexel;
-    vec3 a = 0.5 * (texture(uPicture, uv - dir * (1.0 / 6.0)).rgb + texture(uPicture, uv + dir * (1.0 / 6.0)).rgb);
-    vec3 b = a * 0.5 + 0.25 * (texture(uPicture, uv - dir * 0.5).rgb + texture(uPicture, uv + dir * 0.5).rgb);
-    float lB = dot(b, kLuma);
-    return (lB < lMin || lB > lMax) ? a : b;
-}
-#else
-vec3 smoothed(vec2 uv) { return texture(uPicture, uv).rgb; }
-#endif
 void main() {
 #ifdef SHARP_CAR
     vec2 inside = min(vUv - uCarBox.xy, uCarBox.zw - vUv) * uFeather;
     float keep = clamp(min(inside.x, inside.y), 0.0, 1.0) * step(texture(uDepth, vUv).r, uCarDepth);
-    fragColour = vec4(smoothed(vUv), keep);
+    fragColour = vec4(texture(uPicture, vUv).rgb, keep);
 #else
-    fragColour = vec4(smoothed(vUv), 1.0);
+    fragColour = vec4(texture(uPicture, vUv).rgb, 1.0);
 #endif
 }
 )";
@@ -374,8 +353,20 @@ SceneRenderer::SceneRenderer() {
     };
     presentProgram_ = present("", "scene to window");
     smoothProgram_ = gl::makeProgram(kFullscreenVs, kSmoothFs, "smoothed edges");
-    sharpCarProgram_ = present("#define SMOOTH 1\n#define SHARP_CAR 1\n", "sharp car over the blur");
+    sharpCarProgram_ = present("#define SHARP_CAR 1\n", "sharp car over the blur");
     scale_.offerSmoothing(true);
+    scale_.offer(RenderScale::Extra::Shadows, true);
+    blurScale_.offer(RenderScale::Extra::Shadows, true);
+    if (const char* sun = std::getenv("HT_SHADOWS")) {
+        const std::string v = sun;
+        if (v == "0" || v == "1")
+            setShadows(v == "1");
+        else
+            std::fprintf(stderr,
+                         "hangtime: HT_SHADOWS=%s is neither 0 (no shadow map) nor 1 (always one); giving it "
+                         "up when frames run long\n",
+                         sun);
+    }
     if (const char* aa = std::getenv("HT_FXAA")) {
         const std::string v = aa;
         if (v == "0" || v == "1") {
@@ -662,6 +653,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     worldTarget_ = offscreen ? sceneFbo_.id() : 0;
     glBindFramebuffer(GL_FRAMEBUFFER, worldTarget_);
     if (!blurOn) historyValid_ = false;
+    shadowsAllowed_ = shadowMaps_ && (blurOn ? blurScale_ : scale_).has(RenderScale::Extra::Shadows);
     drawWorld(engine, *camera, sw, sh);
     if (blurOn) {
         const CarOnScreen car = carOnScreen(*camera);
@@ -702,12 +694,6 @@ void SceneRenderer::drawAside(Engine& scene, int width, int height, float scale)
 
 void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height) {
     Camera* camera = &cam;
-    glViewport(0, 0, width, height);
-    glDepthMask(GL_TRUE);
-    // Depth and stencil share one buffer: clearing both at once is a plain fill, clearing the
-    // depth alone keeps the stencil bits of every pixel (nothing here uses the stencil).
-    glStencilMask(0xFF);
-    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     GameObject& camObj = camera->gameObject();
     const Vec3 eye = camObj.position();
@@ -731,7 +717,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
             break;
         }
     const Air air = resolveAir(atmosphere, engine.service<SkyController>(), camera->clearColour);
-    const bool shadowsOn = air.shadowRange > 0 && air.shadowStrength > 0;
+    const bool shadowsOn = shadowsAllowed_ && air.shadowRange > 0 && air.shadowStrength > 0;
+    stats_.shadowed = shadowsOn;
     const gl::Mat4 sunView = shadowsOn ? sunClip(air, eye, camRot * Vec3{0, 0, 1}) : gl::Mat4{};
     // Code-made meshes out of sight (a chunk of scenery behind the camera) are not drawn.
     const Frustum inView(viewProj), inSun(sunView);
@@ -760,12 +747,22 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         bool casts = look->castShadow && shadowsOn;
         if (look->mesh) {
             if (look->mesh->empty()) continue;
-            CustomMesh& m = customMesh(look->mesh);
+            CustomMesh* chosen = &customMesh(look->mesh);
+            const float grow =
+                std::max({std::fabs(model.m[0]) + std::fabs(model.m[1]) + std::fabs(model.m[2]),
+                          std::fabs(model.m[4]) + std::fabs(model.m[5]) + std::fabs(model.m[6]),
+                          std::fabs(model.m[8]) + std::fabs(model.m[9]) + std::fabs(model.m[10])});
+            // Wholly past its distance, the look's plainer stand-in is drawn instead (nothing, if
+            // it has none there).
+            if (look->farMesh &&
+                (model.transformPoint(chosen->centre) - eye).length() - chosen->radius * grow >
+                    look->farFrom) {
+                if (look->farMesh->empty()) continue;
+                chosen = &customMesh(look->farMesh);
+            }
+            CustomMesh& m = *chosen;
             const Vec3 centre = model.transformPoint(m.centre);
-            const float radius =
-                m.radius * std::max({std::fabs(model.m[0]) + std::fabs(model.m[1]) + std::fabs(model.m[2]),
-                                     std::fabs(model.m[4]) + std::fabs(model.m[5]) + std::fabs(model.m[6]),
-                                     std::fabs(model.m[8]) + std::fabs(model.m[9]) + std::fabs(model.m[10])});
+            const float radius = m.radius * grow;
             casts = casts && inSun.sees(centre, radius);
             // Past where the fog has taken everything, nothing is drawn at all.
             if ((centre - eye).length() - radius > air.fogDistance * 1.9f) continue;
@@ -773,6 +770,26 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
                 std::min(m.nearest, (centre - eye).length() + static_cast<float>(look->drawOrder) * 1e6f);
             if (!casts && !inView.sees(centre, radius)) continue;
             lists = &m;
+            if (std::getenv("HT_TRIS") && inView.sees(centre, radius)) {
+                static std::map<std::string, std::array<long long, 5>> acc;
+                static int frames = 0;
+                static const void* firstLook = nullptr;
+                if (!firstLook) firstLook = look;
+                if (look == firstLook && ++frames % 100 == 0) {
+                    for (auto& [k, v] : acc)
+                        std::fprintf(stderr, "%-14s <50 %5lld <150 %5lld <300 %5lld <600 %5lld more %5lld\n",
+                                     k.c_str(), v[0] / 100, v[1] / 100, v[2] / 100, v[3] / 100, v[4] / 100);
+                    std::fprintf(stderr, "--\n");
+                    acc.clear();
+                }
+                std::string name = o.name();
+                while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back())))
+                    name.pop_back();
+                const float d = std::max((centre - eye).length() - radius, 0.0f);
+                const int bk = d < 50 ? 0 : d < 150 ? 1 : d < 300 ? 2 : d < 600 ? 3 : 4;
+                acc[name][static_cast<std::size_t>(bk)] +=
+                    static_cast<long long>(look->mesh->triangleCount());
+            }
             // A mirrored instance turns its faces' winding round: it is drawn two-sided.
             const float det = model.m[0] * (model.m[5] * model.m[10] - model.m[6] * model.m[9]) -
                               model.m[4] * (model.m[1] * model.m[10] - model.m[2] * model.m[9]) +
@@ -839,8 +856,16 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         }
         lightViewProj = toMap * sunView;
         glBindFramebuffer(GL_FRAMEBUFFER, worldTarget_);
-        glViewport(0, 0, width, height);
     }
+    // Cleared only after the shadow map, so the picture's first command is a clear of all of
+    // it: a tiled software renderer then never loads the old picture. Colour, depth and
+    // stencil at once (depth and stencil share one buffer: both at once is a plain fill). The
+    // colour is the sky's below the horizon, which the sky leaves to it.
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(air.lower.r, air.lower.g, air.lower.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, shadowsOn ? shadowTexture_.id() : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -1263,8 +1288,6 @@ void SceneRenderer::presentSharpCar(const CarOnScreen& box, int width, int heigh
     glBindSampler(1, nearestSampler_.id());
     glUniform1i(prog.uniform("uPicture"), 0);
     glUniform1i(prog.uniform("uDepth"), 1);
-    glUniform2f(prog.uniform("uTexel"), 1.0f / static_cast<float>(targetW_),
-                1.0f / static_cast<float>(targetH_));
     glUniform4f(prog.uniform("uCarBox"), x0, y0, x1, y1);
     // The border fades over a tenth of the box: the ground around the wheels meets the blur softly.
     glUniform2f(prog.uniform("uFeather"), 10.0f / std::max(x1 - x0, 1e-3f), 10.0f / std::max(y1 - y0, 1e-3f));

@@ -27,6 +27,7 @@ struct SceneStats {
     int drawCalls = 0;       // of meshes
     bool blurred = false;
     bool antiAliased = false; // the scene's edges smoothed on the way to the window
+    bool shadowed = false;    // under the sun's shadow map
     bool hasCamera = false;
     float renderScale = 1; // the 3D scene's resolution as a share of the window's
 };
@@ -63,6 +64,13 @@ public:
         scale_.offerSmoothing(false);
     }
     [[nodiscard]] bool antiAliasing() const { return antiAliasing_; }
+    // The sun's shadow map; unless HT_SHADOWS sets it (0 off, 1 on) or this does, it is
+    // automatic: given up after the smoothing when frames run long, before the scene shrinks.
+    void setShadows(bool on) {
+        shadowMaps_ = on;
+        scale_.offer(RenderScale::Extra::Shadows, false);
+        blurScale_.offer(RenderScale::Extra::Shadows, false);
+    }
     // The frames from now on are of the screen `name`, which keeps an automatic scale of its own.
     void enterScreen(const std::string& name) {
         scale_.enterScreen(name);
@@ -185,6 +193,8 @@ private:
     bool timing_ = false; // the last frame was drawn, so the time since says what a frame costs
     bool lastBlurred_ = false;
     bool antiAliasing_ = true;
+    bool shadowMaps_ = true;
+    bool shadowsAllowed_ = true; // for the frame being drawn
 
     SceneStats stats_;
 };

@@ -21,20 +21,36 @@ uniform vec3 uSunGlow;
 uniform ivec2 uGrid;
 uniform vec2 uBands; // where the horizon band meets the middle, and the middle the top
 out vec3 vColour;
-void main() {
-    const ivec2 corner[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
-    int quad = gl_VertexID / 6;
-    ivec2 at = ivec2(quad % uGrid.x, quad / uGrid.x) + corner[gl_VertexID % 6];
+vec3 dirAt(ivec2 at) {
     vec2 ndc = vec2(at) / vec2(uGrid) * 2.0 - 1.0;
-    vec3 dir = normalize((uInvViewRot * vec4(ndc.x * uTan.x, ndc.y * uTan.y, 1.0, 0.0)).xyz);
+    return normalize((uInvViewRot * vec4(ndc.x * uTan.x, ndc.y * uTan.y, 1.0, 0.0)).xyz);
+}
+vec3 colourAt(vec3 dir) {
     float e = dir.y;
     vec3 c;
     if (e >= 0.0) c = e < uBands.x ? mix(uHorizon, uMiddle, smoothstep(0.0, uBands.x, e)) : mix(uMiddle, uUpper, smoothstep(uBands.x, uBands.y, e));
     else c = mix(uHorizon, uLower, smoothstep(0.0, 0.25, -e));
     float s = max(dot(dir, uSunDir), 0.0);
-    c += uSunGlow * (pow(s, 6.0) * 0.6 + pow(s, 48.0) * 0.5);
-    vColour = c;
-    gl_Position = vec4(ndc, 1.0, 1.0); // on the far plane: the sky goes behind everything
+    return c + uSunGlow * (pow(s, 6.0) * 0.6 + pow(s, 48.0) * 0.5);
+}
+void main() {
+    const ivec2 corner[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
+    int quad = gl_VertexID / 6;
+    ivec2 cell = ivec2(quad % uGrid.x, quad / uGrid.x);
+    ivec2 at = cell + corner[gl_VertexID % 6];
+    vec3 dir = dirAt(at);
+    vColour = colourAt(dir);
+    gl_Position = vec4(vec2(at) / vec2(uGrid) * 2.0 - 1.0, 1.0, 1.0); // on the far plane: behind everything
+    // Well below the horizon the sky is the picture's clear colour: a cell that is that colour
+    // at all four corners is left out (mostly hidden by the ground, it costs a depth test a
+    // pixel all the same).
+    float most = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        vec3 d = dirAt(cell + ivec2(i & 1, i >> 1));
+        vec3 off = abs(colourAt(d) - uLower);
+        most = max(most, d.y > -0.26 ? 1.0 : max(off.r, max(off.g, off.b)));
+    }
+    if (most < 0.5 / 255.0) gl_Position = vec4(0.0);
 }
 )";
 

@@ -172,5 +172,51 @@ TEST(RenderScale, SmoothingIsGivenUpFirstAndComesBackWithRoomToSpare) {
     EXPECT_TRUE(fixed.smoothing()) << "a fixed scale leaves the smoothing to the settings";
 }
 
+// With shadows on offer too: smoothing goes first, then the shadows, and only then the scale;
+// they come back the other way round, the shadows before the smoothing.
+TEST(RenderScale, ExtrasGoInOrderBeforeThePictureShrinks) {
+    using Extra = RenderScale::Extra;
+    RenderScale s;
+    s.offer(Extra::Smoothing, true);
+    s.offer(Extra::Shadows, true);
+    // Each extra costs a share of the frame; the rest grows with the pixels.
+    double baseMs = 0;
+    const auto run = [&](int windows) {
+        for (int i = 0; i < windows * RenderScale::kWindow; ++i) {
+            const double px = static_cast<double>(s.value() * s.value());
+            s.frameTook((baseMs * px + (s.has(Extra::Smoothing) ? 5 : 0) + (s.has(Extra::Shadows) ? 6 : 0)) /
+                        1000.0);
+        }
+    };
+    struct Stage {
+        double baseMs;
+        int windows;
+        bool smoothing, shadows, full;
+    };
+    const Stage stages[] = {
+        {4, 3, true, true, true},     // 15 ms: all of it
+        {14, 1, false, true, true},   // 25 ms: the smoothing goes first
+        {14, 1, false, false, true},  // 20 ms still over: the shadows next, the picture whole
+        {22, 3, false, false, false}, // 22 ms with neither: now the picture shrinks
+        {2, 40, true, true, true},    // light again: everything comes back
+    };
+    for (const Stage& st : stages) {
+        baseMs = st.baseMs;
+        run(st.windows);
+        EXPECT_EQ(s.has(Extra::Smoothing), st.smoothing) << "base " << st.baseMs;
+        EXPECT_EQ(s.has(Extra::Shadows), st.shadows) << "base " << st.baseMs;
+        EXPECT_EQ(s.value() == 1.0f, st.full) << "base " << st.baseMs;
+    }
+    // Room for the shadows but not for both: the shadows come back, the smoothing stays off.
+    baseMs = 14;
+    run(3);
+    ASSERT_FALSE(s.has(Extra::Smoothing));
+    ASSERT_FALSE(s.has(Extra::Shadows));
+    baseMs = 4;
+    run(60); // 4 ms * 1.4 keeps the budget with room; 4 + 6 = 10 ms * 1.5 does not
+    EXPECT_TRUE(s.has(Extra::Shadows));
+    EXPECT_FALSE(s.has(Extra::Smoothing));
+}
+
 } // namespace
 } // namespace ht
