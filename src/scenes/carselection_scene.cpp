@@ -329,8 +329,8 @@ void buildCarSelectionScene(Engine& e) {
     // What the day on offer pays: its picture with the caption right under it, between the tiles
     // and the claim button.
     const Rect rewardPicture = centred(0, 48, 120, 76), rewardCaption = centred(0, 108, 520, 36);
-    GameObject& coinsAndCar =
-        picture(e, "CoinsAndCarPicture", &rewardScreen, rewardPicture, "coins_and_car", palette::kGold);
+    GameObject& coinsAndCar = picture(e, "CoinsAndCarPicture", &rewardScreen, centred(0, 48, 160, 76),
+                                      "coins_and_car", palette::kGold);
     GameObject& coinsOnly =
         picture(e, "CoinsOnlyPicture", &rewardScreen, rewardPicture, "coins", palette::kGold);
     GameObject& coinsAndCarText =
