@@ -188,8 +188,11 @@ void DesktopDoor::pointerDown(float x, float y, std::int64_t finger) {
     if (AdOverlay::pointerDown(ads(), c, widgets_->frame().size)) return;
     widgets_->relayout(engine);
     if (widgetAt(widgets_->boxes(), c) < 0) {
-        // Down on the open 3D view: the drag turns the camera round, finger or mouse alike.
+        // Down on the open 3D view: the drag turns the camera round, finger or mouse alike,
+        // from where it went down (the mouse's travel to get there earlier in the frame does not
+        // count as dragging).
         touches_[finger] = Touch{{}, false, true};
+        engine.input().dropMouseDelta();
         engine.input().setPointer(true);
         return;
     }

@@ -83,6 +83,18 @@ TEST_F(TouchDrag, OnlyADragStartedOnTheOpenViewHoldsTheCamerasPointer) {
             door->frame(1.0f / 60.0f);
             EXPECT_FALSE(input.pointerHeld()) << "released";
         }
+    // The mouse flicked across the window and pressed within one frame: the camera turns by
+    // the drag after the press, not by the way there.
+    door->pointerMove(20, 20);
+    door->frame(1.0f / 60.0f);
+    door->pointerMove(600, 340);
+    door->pointerDown(600, 340);
+    door->pointerMove(610, 340);
+    door->frame(1.0f / 60.0f);
+    EXPECT_TRUE(input.pointerHeld());
+    EXPECT_NEAR(input.axis("Mouse X"), 2.0f, 1e-4f); // 10 pixels, 20 canvas units, 0.1 each
+    EXPECT_EQ(input.axis("Mouse Y"), 0.0f);
+    door->pointerUp(610, 340);
     // Two fingers: one on the slider, one on the open view. Lifting the slider's finger leaves
     // the camera's drag going; lifting the other ends it.
     door->pointerDown(180, 30, 1);
