@@ -710,13 +710,15 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
     const bool city = pal.cityGrid;
     // Each piece is made on its own, then goes into its tile; far off, the big ones stand as
     // they are and the small ones as a plain cone of their size and colour.
-    MeshData item;
+    MeshData item, farItem; // farItem: a piece's own stand-in, when it has one
     bool keepFar = false;
     auto place = [&](float px, float pz) {
         if (item.empty()) return;
         MeshBuilder(tiles.at(px, pz)).append(item);
         MeshBuilder far(farTiles.at(px, pz));
-        if (keepFar) {
+        if (!farItem.empty()) {
+            far.append(farItem);
+        } else if (keepFar) {
             far.append(item);
         } else {
             Vec3 lo, hi;
@@ -742,6 +744,7 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
             const float gy = land.height(px, pz);
             const float above = lineY - gy; // how high the course runs over the land here
             item = {};
+            farItem = {};
             keepFar = false;
             MeshBuilder b(item);
             if (city) {
@@ -754,10 +757,20 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
                     h = std::min(h, std::max(above - 3.0f, 10.0f));
                 const Colour wall = hsvToRgb(rng.range(0.05f, 0.6f), rng.range(0.05f, 0.25f),
                                              pal.night ? rng.range(0.22f, 0.36f) : rng.range(0.6f, 0.88f));
+                // Far off, without the windows by day (from a copy of the dice, so the near one
+                // comes out as it would alone).
+                Rng same = rng;
+                MeshBuilder plain(farItem);
+                building(plain, {px, gy, pz}, w, dd, h, same, wall, rgb(0.42f, 0.58f, 0.72f), pal.night,
+                         false);
                 building(b, {px, gy, pz}, w, dd, h, rng, wall, rgb(0.42f, 0.58f, 0.72f), pal.night, d < 160);
-                if (rng.unit() < 0.06f)
-                    crane(b, {px + w * 0.5f + 4, gy, pz}, h + rng.range(10, 25), rng.range(0, 360));
-                keepFar = true;
+                if (rng.unit() < 0.06f) {
+                    MeshData craneMesh; // beside its building, near and far
+                    MeshBuilder cb(craneMesh);
+                    crane(cb, {px + w * 0.5f + 4, gy, pz}, h + rng.range(10, 25), rng.range(0, 360));
+                    b.append(craneMesh);
+                    plain.append(craneMesh);
+                }
                 place(px, pz);
                 continue;
             }
