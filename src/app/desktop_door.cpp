@@ -182,25 +182,30 @@ void DesktopDoor::keyEvent(int scancode, bool down) {
 void DesktopDoor::pointerDown(float x, float y, std::int64_t finger) {
     Engine& engine = host_.engine();
     const Vec2 c = widgets_->frame().toCanvas({x, y});
-    engine.input().setPointer(true);
     engine.input().setPointerPosition(c.x, c.y);
     lastPointerX_ = c.x;
     lastPointerY_ = c.y;
     if (AdOverlay::pointerDown(ads(), c, widgets_->frame().size)) return;
     widgets_->relayout(engine);
-    const int i = hitTest(widgets_->boxes(), c);
-    if (i < 0) {
-        // A finger down on no widget drags the camera round, as the mouse does.
-        if (finger >= 0) touches_[finger] = Touch{};
+    if (widgetAt(widgets_->boxes(), c) < 0) {
+        // Down on the open 3D view: the drag turns the camera round, finger or mouse alike,
+        // from where it went down (the mouse's travel to get there earlier in the frame does not
+        // count as dragging).
+        touches_[finger] = Touch{{}, false, true};
+        engine.input().dropMouseDelta();
+        engine.input().setPointer(true);
         return;
     }
+    // Down on a widget (a slider, a button, a panel): the drag is the widget's, not the camera's.
+    const int i = hitTest(widgets_->boxes(), c);
+    if (i < 0) return;
     GameObject* o = widgets_->boxes()[static_cast<std::size_t>(i)].object;
     if (Slider* s = o->get<Slider>(); s && s->isActiveAndEnabled()) {
-        touches_[finger] = {Weak<Component>(s), true};
+        touches_[finger] = {Weak<Component>(s), true, false};
         dragSlider(*s, c);
         return;
     }
-    if (Button* b = o->get<Button>(); b && b->press()) touches_[finger] = {Weak<Component>(b), false};
+    if (Button* b = o->get<Button>(); b && b->press()) touches_[finger] = {Weak<Component>(b), false, false};
 }
 
 void DesktopDoor::pointerMove(float x, float y, std::int64_t finger) {
@@ -241,7 +246,8 @@ void DesktopDoor::pointerUp(float x, float y, std::int64_t finger) {
                     }
             }
     }
-    if (touches_.empty()) engine.input().setPointer(false);
+    engine.input().setPointer(
+        std::any_of(touches_.begin(), touches_.end(), [](const auto& t) { return t.second.world; }));
     engine.input().setPointerPosition(c.x, c.y);
 }
 

@@ -96,6 +96,7 @@ private:
     struct Touch {
         Weak<Component> target; // Button or Slider
         bool slider = false;
+        bool world = false; // went down on the open 3D view: drags the camera
     };
     void draw();
     void drawTitleCard();

@@ -115,10 +115,9 @@ Colour floorColour(Vec3 p) {
     return shade(kFloor, tileShade(p.x, p.z, ix, iz) * roomLight(p));
 }
 
-// Where the strip lights hang: two rows along the room, each lamp 2.6 m long.
+// Where the hall lights hang: two rows along the room.
 constexpr float kLampX[] = {-7.5f, 7.5f};
 constexpr float kLampZ[] = {-10.0f, -4.5f, 1.5f, 7.5f, 13.0f};
-constexpr float kLampY = kLampsY + 0.04f;
 
 class RoomBuilder {
 public:
@@ -142,25 +141,58 @@ private:
     MeshData& m_;
     MeshBuilder b_;
 
-    void lamps() {
-        for (float x : kLampX)
-            for (float z : kLampZ) {
-                b_.box({x, kLampY + 0.05f, z}, {0.26f, 0.1f, 2.7f}, kSteel);
-                b_.box({x, kLampY - 0.01f, z}, {0.18f, 0.03f, 2.56f}, kLamp);
-                for (float end : {-1.0f, 1.0f})
-                    b_.box({x, (kLampY + kCeilingY) * 0.5f, z + end * 1.1f},
-                           {0.02f, kCeilingY - kLampY, 0.02f}, kBlack);
-            }
+    // A strip light `length` long along x at the builder's origin: a steel channel open below,
+    // the lit diffuser set up inside it between two polished lips and end caps. From below and
+    // at a slant it reads as a lamp in its housing, not as a bare white bar.
+    void stripLight(float length) {
+        b_.box({0, 0.1f, 0}, {length, 0.16f, 0.36f}, kSteel);
+        for (float s : {-1.0f, 1.0f}) {
+            b_.box({0, -0.02f, s * 0.16f}, {length, 0.1f, 0.04f}, kBright);
+            b_.box({s * (length * 0.5f - 0.02f), -0.02f, 0}, {0.04f, 0.1f, 0.28f}, kBright);
+        }
+        b_.box({0, 0.005f, 0}, {length - 0.08f, 0.03f, 0.28f}, kLamp);
     }
 
-    // A square frame of strip lights over the turntable, the room's key light.
+    // The hall lights: high-bay pendants, each a steel shade opening downwards round a glowing
+    // lens, hung on a cable from the roof. Round and solid, they read as lamps from any side the
+    // camera turns to and when the top of the picture cuts through one.
+    void pendant(float x, float z) {
+        constexpr int sides = 10;
+        const float y0 = kLampsY, height = 0.42f, rBottom = 0.5f, rTop = 0.2f;
+        auto ring = [&](float r, float y, int i) {
+            const float a = 2 * kPi * static_cast<float>(i % sides) / sides;
+            return Vec3{x + r * std::cos(a), y, z + r * std::sin(a)};
+        };
+        std::vector<Vec3> lens;
+        for (int i = 0; i < sides; ++i) {
+            const Vec3 a = ring(rBottom, y0, i), b = ring(rBottom, y0, i + 1),
+                       c = ring(rTop, y0 + height, i + 1), d = ring(rTop, y0 + height, i);
+            b_.quad(a, d, c, b, kSteel);                   // the shade's outside
+            b_.quad(a, b, c, d, shade(kLampLight, 0.72f)); // its lit reflector inside
+            lens.push_back(ring(rBottom * 0.86f, y0 + 0.08f, i));
+        }
+        b_.polygon(lens, kLamp); // faces down
+        b_.cylinderY({x, y0 + height + 0.08f, z}, 0.12f, 0.16f, 8, kSlate, kSlate);
+        const float top = y0 + height + 0.16f;
+        b_.box({x, (top + kCeilingY) * 0.5f, z}, {0.025f, kCeilingY - top, 0.025f}, kBlack);
+    }
+
+    void lamps() {
+        for (float x : kLampX)
+            for (float z : kLampZ)
+                pendant(x, z);
+    }
+
+    // A square frame of strip lights over the turntable, the room's key light: four lamps
+    // between corner blocks, hung on cables from the roof.
     void rig() {
-        const float y = kRigY, h = kRigHalf;
+        const float y = kRigY, h = kRigHalf, corner = 0.5f;
         for (int side = 0; side < 4; ++side) {
             const Quat turn = Quat::angleAxis(90.0f * static_cast<float>(side), {0, 1, 0});
+            b_.setTransform(turn * Vec3{0, y, h}, turn);
+            stripLight(2 * h - corner);
             b_.setTransform({0, y, 0}, turn);
-            b_.box({0, 0.08f, h}, {2 * h + 0.3f, 0.2f, 0.3f}, kSlate);
-            b_.box({0, -0.04f, h}, {2 * h - 0.3f, 0.04f, 0.16f}, kLamp);
+            b_.box({h, 0.04f, h}, {corner, 0.26f, corner}, kSlate);
             b_.box({h, (kCeilingY - y) * 0.5f, h}, {0.03f, kCeilingY - y, 0.03f}, kBlack);
         }
         b_.resetTransform();
@@ -406,7 +438,7 @@ private:
     }
 
     // On the floor: the dark apron round the turntable and the glow its edge throws, the safety
-    // lines along the walls, the strip lights mirrored in the polished tiles.
+    // lines along the walls, the hall lights mirrored in the polished tiles.
     void floorDetails() {
         const float y = F + 0.004f;
         const int n = 48;
@@ -432,11 +464,11 @@ private:
             line({s * xs, ly, zb}, {s * 4.6f, ly, zb});
             line({s * xs, ly, zf}, {s * 5.2f, ly, zf});
         }
-        // The lamps' reflections: soft streaks, brightest on their middle line.
+        // The hall lights' reflections: soft streaks, brightest on their middle line.
         for (float lx : kLampX)
             for (float lz : kLampZ) {
                 const int rows = 6;
-                const float hl = 2.3f, hw = 0.35f, ry = F + 0.002f;
+                const float hl = 1.2f, hw = 0.45f, ry = F + 0.002f;
                 for (int r = 0; r < rows; ++r) {
                     const float za = lz - hl + 2 * hl * static_cast<float>(r) / rows,
                                 zb2 = lz - hl + 2 * hl * static_cast<float>(r + 1) / rows;

@@ -1,8 +1,8 @@
 #pragma once
 // The garage's room: a clean workshop showroom round the turntable the cars stand on. Polished
-// tiles with the strip lights mirrored in them, two-tone walls with columns, a roller door under
+// tiles with the hall lights mirrored in them, two-tone walls with columns, a roller door under
 // a lit racing banner, clerestory windows, a tool wall over a workbench, a red tool chest, tyre
-// stacks, oil drums, a chequered flag, strip lights and a light rig over the turntable.
+// stacks, oil drums, a chequered flag, high-bay hall lights and a light rig over the turntable.
 //
 // Everything but the turntable is one mesh drawn after the cars (so the pixels they cover are
 // not filled twice), casting and taking no shadows: the soft light of the room is painted into
@@ -22,7 +22,7 @@ inline constexpr float kHalfWidth = 14.0f; // side walls at x = -kHalfWidth and 
 inline constexpr float kBackZ = 16.0f;     // the wall behind the car as the garage opens
 inline constexpr float kFrontZ = -14.0f;
 inline constexpr float kCeilingY = 10.0f;
-inline constexpr float kLampsY = 9.1f; // the strip lights hang no lower than this
+inline constexpr float kLampsY = 9.1f; // the hall lights hang no lower than this
 // The light rig over the turntable: a square frame this far out from the middle each way.
 inline constexpr float kRigY = 6.3f, kRigHalf = 2.9f;
 inline constexpr float kDeckRadius = 3.5f;

@@ -326,14 +326,17 @@ void buildCarSelectionScene(Engine& e) {
         tile.get<RectTransform>()->size = r.size;
         tiles.push_back(&tile);
     }
-    GameObject& coinsAndCar = picture(e, "CoinsAndCarPicture", &rewardScreen, centred(-200, 100, 140, 100),
+    // What the day on offer pays: its picture with the caption right under it, between the tiles
+    // and the claim button.
+    const Rect rewardPicture = centred(0, 48, 120, 76), rewardCaption = centred(0, 108, 520, 36);
+    GameObject& coinsAndCar = picture(e, "CoinsAndCarPicture", &rewardScreen, centred(0, 48, 160, 76),
                                       "coins_and_car", palette::kGold);
     GameObject& coinsOnly =
-        picture(e, "CoinsOnlyPicture", &rewardScreen, centred(-200, 100, 140, 100), "coins", palette::kGold);
-    GameObject& coinsAndCarText = text(e, "CoinsAndCarText", &rewardScreen, centred(60, 100, 380, 40),
-                                       "COINS AND A NEW CAR!", 28, palette::kText);
+        picture(e, "CoinsOnlyPicture", &rewardScreen, rewardPicture, "coins", palette::kGold);
+    GameObject& coinsAndCarText =
+        text(e, "CoinsAndCarText", &rewardScreen, rewardCaption, "COINS AND A NEW CAR!", 28, palette::kText);
     GameObject& coinsText =
-        text(e, "CoinsOnlyText", &rewardScreen, centred(60, 100, 380, 40), "COINS!", 28, palette::kText);
+        text(e, "CoinsOnlyText", &rewardScreen, rewardCaption, "COINS!", 28, palette::kText);
     GameObject& successPanel = panel(e, "DailyRewardSuccess", &root, centred(0, 0, 640, 360));
     auto& closeLater = successPanel.add<unlockclose>();
     {

@@ -397,19 +397,24 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
 
     GameObject& bar = widget(e, "ProgressBar", &canvas, {0.5f, 0}, {0, 40}, {500, 14});
     image(bar, "progress_bar", {0.15f, 0.15f, 0.2f, 0.8f});
+    // One marker per car in that car's colour (set once the cars are known): the rivals' small
+    // dots ringed in black, the player's larger, ringed in white and tagged "YOU", drawn on top.
     Markers markers;
-    auto marker = [&](const char* name, Colour c) {
-        GameObject& m = widget(e, name, &bar, {0.5f, 0.5f}, {-250, 0}, {22, 22});
-        image(m, "car_marker", c);
+    auto marker = [&](const char* name, const char* sprite, float size, Colour c) {
+        GameObject& m = widget(e, name, &bar, {0.5f, 0.5f}, {-250, 0}, {size, size});
+        image(m, sprite, c);
         m.add<Animator>().addState("carmove", 1.0f);
         auto& pm = m.add<ProgressMarker>();
         pm.finishOffset = 250;
         pm.startOffset = -250;
         return &m;
     };
-    markers.player = marker("PlayerMarker", {0.2f, 0.9f, 0.3f, 1});
-    markers.ai1 = marker("AIPlayer1Marker", {0.95f, 0.25f, 0.2f, 1});
-    markers.ai2 = marker("AIPlayer2Marker", {0.95f, 0.6f, 0.2f, 1});
+    markers.ai1 = marker("AIPlayer1Marker", "car_marker", 18, {0.95f, 0.25f, 0.2f, 1});
+    markers.ai2 = marker("AIPlayer2Marker", "car_marker", 18, {0.95f, 0.6f, 0.2f, 1});
+    markers.player = marker("PlayerMarker", "car_marker_player", 28, {0.2f, 0.9f, 0.3f, 1});
+    GameObject& youTag = ui::widget(e, "PlayerMarkerTag", markers.player, {{0.5f, 0.0f}, {0, -11}, {42, 19}});
+    image(youTag, "panel", {0.05f, 0.05f, 0.08f, 0.75f});
+    label(youTag, "YOU", 14);
 
     GameObject& laps = widget(e, "Laps", &canvas, {1, 0}, {-90, 50}, {140, 50});
     label(laps, "1/1", 32);
@@ -591,6 +596,17 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     }
     parts.carIndex = GamePlayScript::carIndexFor(s.getInt(keys::SelectedCar), parts.cars.size());
     parts.playerCar = parts.carIndex >= 0 ? parts.cars[static_cast<std::size_t>(parts.carIndex)] : nullptr;
+    auto paintMarker = [](GameObject* m, Colour c) {
+        if (m) m->get<Image>()->colour = {c.r, c.g, c.b, 1};
+    };
+    if (parts.carIndex >= 0)
+        paintMarker(markers.player, carList[static_cast<std::size_t>(parts.carIndex)].look.body);
+    if (parts.levelData)
+        for (const LevelOpponent& op : parts.levelData->opponents)
+            paintMarker(op.tag == tags::AIPlayer1   ? markers.ai1
+                        : op.tag == tags::AIPlayer2 ? markers.ai2
+                                                    : nullptr,
+                        op.colour);
 
     // ---- camera, effects, end scenery
     GameObject& camera = e.create("Main Camera");

@@ -44,6 +44,39 @@ void visit(GameObject& o, const std::function<void(GameObject&)>& f) {
         visit(*c, f);
 }
 
+// Far off, the scenery, the stands and the course are drawn as plainer stand-ins: fewer faces,
+// in the same place (a stand-in that wandered off or swelled would show as it takes over).
+TEST(WorldBuilder, FarStandInsArePlainerAndStayWhereTheirMeshIs) {
+    for (const char* theme : {"canyon", "countryside", "seaside", "city", "quarry", "snow"}) {
+        SCOPED_TRACE(theme);
+        Engine e;
+        GameObject& layout = e.create("Layout");
+        buildLevelWorld(e, smallLevel(theme), layout);
+        std::size_t near = 0, far = 0;
+        int withFar = 0;
+        visit(layout, [&](GameObject& o) {
+            const MeshLook* look = o.get<MeshLook>();
+            if (!look || !look->mesh || !look->farMesh) return;
+            ++withFar;
+            EXPECT_GT(look->farFrom, 50.0f) << o.name();
+            near += look->mesh->triangleCount();
+            far += look->farMesh->triangleCount();
+            EXPECT_LE(look->farMesh->triangleCount(), look->mesh->triangleCount()) << o.name();
+            if (look->farMesh->empty()) return;
+            Vec3 lo, hi, flo, fhi;
+            look->mesh->bounds(lo, hi);
+            look->farMesh->bounds(flo, fhi);
+            for (int k = 0; k < 3; ++k) {
+                const float slack = 0.5f;
+                EXPECT_GE((&flo.x)[k], (&lo.x)[k] - slack) << o.name() << " axis " << k;
+                EXPECT_LE((&fhi.x)[k], (&hi.x)[k] + slack) << o.name() << " axis " << k;
+            }
+        });
+        EXPECT_GT(withFar, 3);
+        EXPECT_LT(far * 2, near) << "the stand-ins have under half the faces";
+    }
+}
+
 TEST(WorldBuilder, EveryThemeBuildsFewMeshesWithoutColliders) {
     for (const char* theme :
          {"canyon", "desert", "countryside", "seaside", "city", "nightcity", "quarry", "snow"}) {
@@ -233,36 +266,41 @@ TEST(WorldBuilder, SolidMeshesFaceOutwards) {
             }
             if (!look->cullBackFaces) return;
             ++solids;
-            const MeshData& m = *look->mesh;
-            for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-                const Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
-                           c = m.positions[m.indices[t + 2]];
-                const Vec3 n = cross(b - a, c - a), centroid = (a + b + c) * (1.0f / 3.0f);
-                if (land) {
-                    EXPECT_GT(n.y, 0) << o.name() << " face " << t / 3 << " faces down";
-                    ++checked;
-                    continue;
-                }
-                // A face on a side of a road or barrier piece faces out of that side.
-                bool onSide = false, outwards = false;
-                for (const LevelPiece& p : level.pieces) {
-                    if (!drawsPiece(p)) continue;
-                    const Vec3 local = centroid - p.pose.position, half = p.size * 0.5f;
-                    const float d[3] = {local.x, local.y, local.z}, hs[3] = {half.x, half.y, half.z};
-                    const float nn[3] = {n.x, n.y, n.z};
-                    for (int axis = 0; axis < 3; ++axis) {
-                        bool within = std::fabs(std::fabs(d[axis]) - hs[axis]) < 0.05f;
-                        for (int other = 0; other < 3; ++other)
-                            if (other != axis) within = within && std::fabs(d[other]) <= hs[other] + 0.05f;
-                        if (!within) continue;
-                        onSide = true;
-                        outwards = outwards || nn[axis] * d[axis] > 0;
+            // The far stand-in, drawn the same way, faces out as well.
+            for (const MeshData* each : {look->mesh.get(), look->farMesh.get()}) {
+                if (!each) continue;
+                const MeshData& m = *each;
+                for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+                    const Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
+                               c = m.positions[m.indices[t + 2]];
+                    const Vec3 n = cross(b - a, c - a), centroid = (a + b + c) * (1.0f / 3.0f);
+                    if (land) {
+                        EXPECT_GT(n.y, 0) << o.name() << " face " << t / 3 << " faces down";
+                        ++checked;
+                        continue;
                     }
+                    // A face on a side of a road or barrier piece faces out of that side.
+                    bool onSide = false, outwards = false;
+                    for (const LevelPiece& p : level.pieces) {
+                        if (!drawsPiece(p)) continue;
+                        const Vec3 local = centroid - p.pose.position, half = p.size * 0.5f;
+                        const float d[3] = {local.x, local.y, local.z}, hs[3] = {half.x, half.y, half.z};
+                        const float nn[3] = {n.x, n.y, n.z};
+                        for (int axis = 0; axis < 3; ++axis) {
+                            bool within = std::fabs(std::fabs(d[axis]) - hs[axis]) < 0.05f;
+                            for (int other = 0; other < 3; ++other)
+                                if (other != axis)
+                                    within = within && std::fabs(d[other]) <= hs[other] + 0.05f;
+                            if (!within) continue;
+                            onSide = true;
+                            outwards = outwards || nn[axis] * d[axis] > 0;
+                        }
+                    }
+                    if (!onSide) continue;
+                    ++checked;
+                    EXPECT_TRUE(outwards) << o.name() << " face " << t / 3 << " at " << centroid.x << ","
+                                          << centroid.y << "," << centroid.z << " faces into its piece";
                 }
-                if (!onSide) continue;
-                ++checked;
-                EXPECT_TRUE(outwards) << o.name() << " face " << t / 3 << " at " << centroid.x << ","
-                                      << centroid.y << "," << centroid.z << " faces into its piece";
             }
         });
         EXPECT_GT(solids, 0);

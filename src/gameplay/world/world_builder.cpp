@@ -347,11 +347,18 @@ void boat(MeshBuilder& b, Vec3 at, float yaw, Colour hull) {
     b.resetTransform();
 }
 
-void crowdStand(MeshBuilder& b, Vec3 at, float yaw, Rng& rng, Colour roofColour) {
+// `far`, when given, gets the stand seen from far off: each row's crowd one block of colour.
+void crowdStand(MeshBuilder& b, Vec3 at, float yaw, Rng& rng, Colour roofColour, MeshBuilder* far = nullptr) {
     b.setTransform(at, yawOf(yaw));
+    if (far) far->setTransform(at, yawOf(yaw));
     for (int row = 0; row < 4; ++row) {
         const float y = 0.5f + static_cast<float>(row) * 0.8f, z = static_cast<float>(row) * 1.2f;
         b.box({0, y * 0.5f, z}, {16, y, 1.2f}, rgb(0.7f, 0.7f, 0.72f));
+        if (far) {
+            far->box({0, y * 0.5f, z}, {16, y, 1.2f}, rgb(0.7f, 0.7f, 0.72f));
+            far->box({0, y + 0.6f, z}, {15.6f, 1.2f, 0.4f},
+                     hsvToRgb(0.08f * static_cast<float>(row), 0.35f, 0.75f));
+        }
         for (int k = 0; k < 14; ++k) {
             const Colour shirt = hsvToRgb(rng.unit(), 0.65f, 0.9f);
             const float x = -7.3f + static_cast<float>(k) * 1.12f + rng.range(-0.2f, 0.2f);
@@ -359,10 +366,13 @@ void crowdStand(MeshBuilder& b, Vec3 at, float yaw, Rng& rng, Colour roofColour)
             b.box({x, y + 1.05f, z}, {0.35f, 0.35f, 0.35f}, rgb(0.9f, 0.72f, 0.58f));
         }
     }
-    b.box({-8, 3, 2}, {0.3f, 6, 0.3f}, rgb(0.4f, 0.4f, 0.42f));
-    b.box({8, 3, 2}, {0.3f, 6, 0.3f}, rgb(0.4f, 0.4f, 0.42f));
-    b.box({0, 6.1f, 2.4f}, {17, 0.3f, 5.5f}, roofColour);
-    b.resetTransform();
+    for (MeshBuilder* m : {&b, far}) {
+        if (!m) continue;
+        m->box({-8, 3, 2}, {0.3f, 6, 0.3f}, rgb(0.4f, 0.4f, 0.42f));
+        m->box({8, 3, 2}, {0.3f, 6, 0.3f}, rgb(0.4f, 0.4f, 0.42f));
+        m->box({0, 6.1f, 2.4f}, {17, 0.3f, 5.5f}, roofColour);
+        m->resetTransform();
+    }
 }
 
 // ---------------------------------------------------------------- the course's own look
@@ -382,7 +392,8 @@ void paint(MeshBuilder& b, float y, float x0, float x1, float z0, float z1, Colo
     b.quad({x0, y, z0}, {x0, y, z1}, {x1, y, z1}, {x1, y, z0}, c);
 }
 
-void road(MeshBuilder& b, const LevelPiece& p, const Palette& pal, bool kerbs) {
+// `plain`: the stand-in seen from far off, without the kerbs' stripes and the dashes.
+void road(MeshBuilder& b, const LevelPiece& p, const Palette& pal, bool kerbs, bool plain = false) {
     // Model the road along local +Z; a piece wider than long runs across.
     const bool across = p.size.x > p.size.z;
     const Quat rot = Quat::euler(p.pose.rotation) * (across ? yawOf(90) : Quat{});
@@ -392,7 +403,10 @@ void road(MeshBuilder& b, const LevelPiece& p, const Palette& pal, bool kerbs) {
     slab(b, {w, h, l}, pal.roadTop, side);
     const float y = h * 0.5f + 0.03f;
     if (w >= 5 && l >= 3) {
-        if (kerbs) {
+        if (kerbs && plain) {
+            paint(b, y + 0.01f, -w * 0.5f, -w * 0.5f + 0.9f, -l * 0.5f, l * 0.5f, pal.kerbA);
+            paint(b, y + 0.01f, w * 0.5f - 0.9f, w * 0.5f, -l * 0.5f, l * 0.5f, pal.kerbA);
+        } else if (kerbs) {
             const int n = std::max(1, static_cast<int>(l / 1.5f));
             const float step = l / static_cast<float>(n);
             for (int i = 0; i < n; ++i) {
@@ -405,7 +419,7 @@ void road(MeshBuilder& b, const LevelPiece& p, const Palette& pal, bool kerbs) {
             paint(b, y, -w * 0.5f + 0.35f, -w * 0.5f + 0.6f, -l * 0.5f, l * 0.5f, pal.roadEdgeLine);
             paint(b, y, w * 0.5f - 0.6f, w * 0.5f - 0.35f, -l * 0.5f, l * 0.5f, pal.roadEdgeLine);
         }
-        if (w >= 7) {
+        if (w >= 7 && !plain) {
             const float dash = 3.0f, gap = 4.0f;
             for (float z = -l * 0.5f + 1.0f; z + dash <= l * 0.5f - 0.5f; z += dash + gap)
                 paint(b, y, -0.11f, 0.11f, z, z + dash, pal.roadCentreLine);
@@ -414,15 +428,15 @@ void road(MeshBuilder& b, const LevelPiece& p, const Palette& pal, bool kerbs) {
     b.resetTransform();
 }
 
-void barrier(MeshBuilder& b, const LevelPiece& p, const Palette& pal) {
+void barrier(MeshBuilder& b, const LevelPiece& p, const Palette& pal, bool plain = false) {
     const bool across = p.size.x > p.size.z;
     const Quat rot = Quat::euler(p.pose.rotation) * (across ? yawOf(90) : Quat{});
     const float w = across ? p.size.z : p.size.x, l = across ? p.size.x : p.size.z, h = p.size.y;
     b.setTransform(p.pose.position, rot);
     b.box({0, -0.08f, 0}, {w, h - 0.16f, l}, pal.barrierB);
     b.box({0, h * 0.5f - 0.08f, 0}, {w + 0.06f, 0.16f, l}, shade(pal.roadSide, 0.8f)); // the cap
-    // Stripes painted on both faces, every other stretch of 2 m.
-    const int n = std::max(1, static_cast<int>(std::round(l / 2.0f)));
+    // Stripes painted on both faces, every other stretch of 2 m (none from far off).
+    const int n = plain ? 1 : std::max(1, static_cast<int>(std::round(l / 2.0f)));
     const float step = l / static_cast<float>(n), y0 = -h * 0.5f + 0.15f, y1 = h * 0.5f - 0.2f;
     for (int i = 1; i < n; i += 2) {
         const float z0 = -l * 0.5f + step * static_cast<float>(i), z1 = z0 + step;
@@ -554,9 +568,14 @@ enum class Shadows { CastAndReceive, Receive, None };
 enum class Faces { TwoSided, Solid };
 
 GameObject& meshObject(Engine& e, GameObject& parent, const std::string& name, MeshData&& mesh,
-                       Shadows shadows, int drawOrder = 0, Faces faces = Faces::TwoSided) {
+                       Shadows shadows, int drawOrder = 0, Faces faces = Faces::TwoSided,
+                       MeshData* far = nullptr, float farFrom = 0) {
     GameObject& o = e.create(name, &parent);
     auto& look = o.add<MeshLook>();
+    if (far) {
+        look.farMesh = std::make_shared<const MeshData>(std::move(*far));
+        look.farFrom = farFrom;
+    }
     look.cullBackFaces = faces == Faces::Solid;
     look.mesh = std::make_shared<const MeshData>(std::move(mesh));
     look.castShadow = shadows == Shadows::CastAndReceive;
@@ -564,6 +583,9 @@ GameObject& meshObject(Engine& e, GameObject& parent, const std::string& name, M
     look.drawOrder = drawOrder;
     return o;
 }
+
+// How far off (metres from the view to the nearest of a mesh) its plainer stand-in is drawn.
+constexpr float kSceneryFarFrom = 160, kStandFarFrom = 120, kCourseFarFrom = 200;
 
 // Meshes by square tiles of the ground, so that the renderer skips the tiles out of sight.
 struct Tiles {
@@ -573,12 +595,15 @@ struct Tiles {
     MeshData& at(float x, float z) {
         return meshes[{static_cast<int>(std::floor(x / size)), static_cast<int>(std::floor(z / size))}];
     }
+    // `far`: the same tiles' stand-ins, drawn for a tile wholly past `farFrom` metres (an empty
+    // one draws nothing there).
     void emit(Engine& e, GameObject& parent, const std::string& name, Shadows shadows, int drawOrder = 0,
-              Faces faces = Faces::TwoSided) {
+              Faces faces = Faces::TwoSided, Tiles* far = nullptr, float farFrom = 0) {
         int n = 0;
         for (auto& [key, mesh] : meshes)
             if (!mesh.empty())
-                meshObject(e, parent, name + std::to_string(n++), std::move(mesh), shadows, drawOrder, faces);
+                meshObject(e, parent, name + std::to_string(n++), std::move(mesh), shadows, drawOrder, faces,
+                           far ? &far->meshes[key] : nullptr, farFrom);
     }
 };
 
@@ -680,9 +705,32 @@ void buildGround(Engine& e, GameObject& parent, const Land& land) {
 void buildScenery(Engine& e, GameObject& parent, const Land& land) {
     const Course& c = land.course;
     const Palette& pal = land.pal;
-    Tiles tiles(110);
+    Tiles tiles(110), farTiles(110);
     Rng rng(land.seed + 101);
     const bool city = pal.cityGrid;
+    // Each piece is made on its own, then goes into its tile; far off, the big ones stand as
+    // they are and the small ones as a plain cone of their size and colour.
+    MeshData item, farItem; // farItem: a piece's own stand-in, when it has one
+    bool keepFar = false;
+    auto place = [&](float px, float pz) {
+        if (item.empty()) return;
+        MeshBuilder(tiles.at(px, pz)).append(item);
+        MeshBuilder far(farTiles.at(px, pz));
+        if (!farItem.empty()) {
+            far.append(farItem);
+        } else if (keepFar) {
+            far.append(item);
+        } else {
+            Vec3 lo, hi;
+            item.bounds(lo, hi);
+            std::size_t top = 0;
+            for (std::size_t i = 1; i < item.positions.size(); ++i)
+                if (item.positions[i].y > item.positions[top].y) top = i;
+            const float h = std::max(hi.y - lo.y, 0.2f);
+            far.coneY({(lo.x + hi.x) * 0.5f, lo.y + h * 0.5f, (lo.z + hi.z) * 0.5f},
+                      std::max(hi.x - lo.x, hi.z - lo.z) * 0.4f, h, 4, item.colours[top]);
+        }
+    };
     const float cell = city ? 56.0f : 26.0f;
     const float reach = city ? 280.0f : 260.0f;
     const float x0 = std::floor((c.loX - reach) / cell) * cell, x1 = c.hiX + reach;
@@ -695,7 +743,10 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
             if (d > reach) continue;
             const float gy = land.height(px, pz);
             const float above = lineY - gy; // how high the course runs over the land here
-            MeshBuilder b(tiles.at(px, pz));
+            item = {};
+            farItem = {};
+            keepFar = false;
+            MeshBuilder b(item);
             if (city) {
                 const float w = rng.range(22, 36), dd = rng.range(22, 36);
                 if (d < std::max(w, dd) * 0.72f + 9) continue;
@@ -706,9 +757,21 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
                     h = std::min(h, std::max(above - 3.0f, 10.0f));
                 const Colour wall = hsvToRgb(rng.range(0.05f, 0.6f), rng.range(0.05f, 0.25f),
                                              pal.night ? rng.range(0.22f, 0.36f) : rng.range(0.6f, 0.88f));
+                // Far off, without the windows by day (from a copy of the dice, so the near one
+                // comes out as it would alone).
+                Rng same = rng;
+                MeshBuilder plain(farItem);
+                building(plain, {px, gy, pz}, w, dd, h, same, wall, rgb(0.42f, 0.58f, 0.72f), pal.night,
+                         false);
                 building(b, {px, gy, pz}, w, dd, h, rng, wall, rgb(0.42f, 0.58f, 0.72f), pal.night, d < 160);
-                if (rng.unit() < 0.06f)
-                    crane(b, {px + w * 0.5f + 4, gy, pz}, h + rng.range(10, 25), rng.range(0, 360));
+                if (rng.unit() < 0.06f) {
+                    MeshData craneMesh; // beside its building, near and far
+                    MeshBuilder cb(craneMesh);
+                    crane(cb, {px + w * 0.5f + 4, gy, pz}, h + rng.range(10, 25), rng.range(0, 360));
+                    b.append(craneMesh);
+                    plain.append(craneMesh);
+                }
+                place(px, pz);
                 continue;
             }
             if (d < 16 + rng.range(0, 10)) continue;
@@ -718,9 +781,10 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
             const Vec3 at{px, gy, pz};
             switch (land.theme) {
             case Theme::Canyon:
-                if (roll < 0.12f && d > 60)
+                if (roll < 0.12f && d > 60) {
                     mesa(b, at, rng.range(12, 26), rng.range(30, 80), rng, pal.groundHigh, pal.groundAccent);
-                else if (roll < 0.7f)
+                    keepFar = true;
+                } else if (roll < 0.7f)
                     rock(b, at, rng.range(1.5f, 5), rng, shade(pal.groundHigh, rng.range(0.85f, 1.1f)));
                 else
                     cactus(b, at, rng.range(0.7f, 1.2f), rng);
@@ -728,19 +792,21 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
             case Theme::Desert:
                 if (roll < 0.45f)
                     cactus(b, at, rng.range(0.8f, 1.4f), rng);
-                else if (roll < 0.55f && d > 120)
+                else if (roll < 0.55f && d > 120) {
                     mesa(b, at, rng.range(15, 30), rng.range(20, 45), rng, pal.groundHigh,
                          rgb(0.8f, 0.5f, 0.32f));
-                else
+                    keepFar = true;
+                } else
                     rock(b, at, rng.range(1, 3), rng, rgb(0.72f, 0.55f, 0.4f));
                 break;
             case Theme::Countryside:
                 if (roll < 0.7f)
                     tree(b, at, rng.range(1.0f, 1.8f), rng,
                          hsvToRgb(rng.range(0.22f, 0.32f), 0.6f, rng.range(0.45f, 0.65f)));
-                else if (roll < 0.76f && d > 40)
+                else if (roll < 0.76f && d > 40) {
                     barn(b, at, rng.range(0, 360));
-                else if (roll < 0.9f)
+                    keepFar = true;
+                } else if (roll < 0.9f)
                     b.cylinderX({px, gy + 0.7f, pz}, 0.7f, 1.4f, 8, rgb(0.9f, 0.78f, 0.38f),
                                 rgb(0.82f, 0.7f, 0.32f));
                 else
@@ -750,11 +816,13 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
                 if (gy < land.ground + 0.3f) {
                     if (roll < 0.08f)
                         boat(b, {px, land.ground, pz}, rng.range(0, 360), hsvToRgb(rng.unit(), 0.6f, 0.85f));
+                    keepFar = true;
                 } else if (roll < 0.6f)
                     palm(b, at, rng.range(0.9f, 1.3f), rng);
-                else if (roll < 0.64f)
+                else if (roll < 0.64f) {
                     lighthouse(b, at);
-                else
+                    keepFar = true;
+                } else
                     rock(b, at, rng.range(1, 3), rng, rgb(0.6f, 0.58f, 0.55f));
                 break;
             case Theme::Quarry:
@@ -766,6 +834,7 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
                     crane(b, at, rng.range(20, 35), rng.range(0, 360));
                 else if (roll < 0.72f)
                     b.box({px, gy + 1.5f, pz}, {3, 3, 7}, rgb(0.96f, 0.72f, 0.1f)); // a dumper's box
+                keepFar = roll >= 0.45f;
                 break;
             case Theme::Snow:
                 if (roll < 0.7f)
@@ -777,12 +846,13 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
             case Theme::NightCity:
                 break;
             }
+            place(px, pz);
         }
 
     // Billboards and stands of spectators along the way, each a mesh of its own: a stand holds
     // more faces than a tile of trees, and only the ones in view are drawn.
     const LevelData& level = land.level;
-    std::vector<MeshData> roadside;
+    std::vector<MeshData> roadside, roadsideFar; // a stand's plainer self, by the same index
     const std::size_t n = level.path.size();
     for (std::size_t i = 1; i + 1 < n; i += std::max<std::size_t>(1, n / 6)) {
         const Vec3 a = level.path[i], bb = level.path[i + 1];
@@ -808,10 +878,13 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
             const float gy = land.height(p.x, p.z);
             const float baseY = std::max(gy, at.y - 2.0f);
             MeshBuilder b(roadside.emplace_back());
-            if (baseY > gy + 0.5f)
-                b.box({p.x, (gy + baseY) * 0.5f - 0.2f, p.z}, {18, baseY - gy, 7}, pal.pillar);
+            roadsideFar.resize(roadside.size());
+            MeshBuilder f(roadsideFar.back());
+            for (MeshBuilder* m : {&b, &f})
+                if (baseY > gy + 0.5f)
+                    m->box({p.x, (gy + baseY) * 0.5f - 0.2f, p.z}, {18, baseY - gy, 7}, pal.pillar);
             const float yaw = std::atan2(-right.x * s, -right.z * s) * kRad2Deg;
-            crowdStand(b, {p.x, baseY, p.z}, yaw + 180, rng, pal.accent);
+            crowdStand(b, {p.x, baseY, p.z}, yaw + 180, rng, pal.accent, &f);
         }
     };
     standAt(level.spawn.position, Quat::euler(level.spawn.rotation), 16);
@@ -820,25 +893,29 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
 
     // A shadow map holds only the cars and the props near them, which a software renderer
     // can afford.
-    tiles.emit(e, parent, "Scenery", Shadows::None, 0, Faces::Solid);
+    tiles.emit(e, parent, "Scenery", Shadows::None, 0, Faces::Solid, &farTiles, kSceneryFarFrom);
     int piece = 0;
-    for (MeshData& mesh : roadside)
-        if (!mesh.empty())
-            meshObject(e, parent, "Roadside" + std::to_string(piece++), std::move(mesh), Shadows::None, 0,
-                       Faces::Solid); // boxes, and boards painted on both faces
+    roadsideFar.resize(roadside.size());
+    for (std::size_t i = 0; i < roadside.size(); ++i)
+        if (!roadside[i].empty())
+            meshObject(e, parent, "Roadside" + std::to_string(piece++), std::move(roadside[i]), Shadows::None,
+                       0, Faces::Solid, // boxes, and boards painted on both faces
+                       roadsideFar[i].empty() ? nullptr : &roadsideFar[i], kStandFarFrom);
 }
 
 void buildCourse(Engine& e, GameObject& parent, const Land& land) {
     const LevelData& level = land.level;
     const Palette& pal = land.pal;
-    // Small tiles: only the ones where the sun's shadow map reaches look it up.
-    Tiles tiles(50);
+    // Small tiles: only the ones where the sun's shadow map reaches look it up. Far off, each
+    // has a plainer stand-in without the stripes and dashes.
+    Tiles tiles(50), farTiles(50);
     float lastYaw = 1e9f;
     std::vector<Vec3> pillars;
     for (const LevelPiece& p : level.pieces)
         if (roleOf(p) == Role::Pillar) pillars.push_back(p.pose.position);
     for (const LevelPiece& p : level.pieces) {
         MeshBuilder b(tiles.at(p.pose.position.x, p.pose.position.z));
+        MeshBuilder f(farTiles.at(p.pose.position.x, p.pose.position.z));
         switch (roleOf(p)) {
         case Role::Road: {
             const float yaw = p.pose.rotation.y;
@@ -847,6 +924,7 @@ void buildCourse(Engine& e, GameObject& parent, const Land& land) {
                 lastYaw < 1e8f && turn > 2.0f && turn < 60.0f && std::max(p.size.x, p.size.z) < 40;
             lastYaw = yaw;
             road(b, p, pal, bend);
+            road(f, p, pal, bend, true);
             // Supports under a deck high over the land, where the course has none of its own.
             const float bottom = p.pose.position.y - p.size.y * 0.5f;
             const float length = std::max(p.size.x, p.size.z);
@@ -864,23 +942,26 @@ void buildCourse(Engine& e, GameObject& parent, const Land& land) {
                     const float gy = land.height(at.x, at.z);
                     if (bottom - gy < 2) continue;
                     const float h = bottom - gy + 1.1f; // its top inside the deck
-                    b.box({at.x, gy + h * 0.5f - 1.0f, at.z},
-                          {std::min(2.2f, std::min(p.size.x, p.size.z) * 0.3f), h, 2.2f}, pal.pillar);
+                    for (MeshBuilder* m : {&b, &f})
+                        m->box({at.x, gy + h * 0.5f - 1.0f, at.z},
+                               {std::min(2.2f, std::min(p.size.x, p.size.z) * 0.3f), h, 2.2f}, pal.pillar);
                 }
             }
             break;
         }
         case Role::Barrier:
             barrier(b, p, pal);
+            barrier(f, p, pal, true);
             break;
         case Role::Pillar:
             pillar(b, p, pal);
+            pillar(f, p, pal);
             break;
         case Role::Own:
             break;
         }
     }
-    tiles.emit(e, parent, "CourseSurface", Shadows::Receive, 0, Faces::Solid);
+    tiles.emit(e, parent, "CourseSurface", Shadows::Receive, 0, Faces::Solid, &farTiles, kCourseFarFrom);
 }
 
 void buildProps(Engine& e, GameObject& parent, GameObject& layout, const Land& land) {

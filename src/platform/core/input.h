@@ -47,6 +47,8 @@ public:
         next_.mouseX += dx;
         next_.mouseY += dy;
     }
+    // Forgets the motion gathered so far for the next frame (a press starts a drag from there).
+    void dropMouseDelta() { next_.mouseX = next_.mouseY = 0; }
     void addScroll(float s) { next_.scroll += s; }
     void setKey(Key k, bool held);
 

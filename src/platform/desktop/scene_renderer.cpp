@@ -1,10 +1,12 @@
 #include "platform/desktop/scene_renderer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "platform/desktop/mesh_shapes.h"
@@ -247,8 +249,8 @@ void main() {
 // The edges of the scene smoothed, at the scene's own resolution: where the brightness around
 // a pixel changes sharply, the pixel is averaged along the edge, its direction taken from the
 // four diagonal neighbours, over a span that reaches the next stair step of a shallow edge.
-// Exact reads only (nine a pixel): filtered reads and every instruction of a full-screen pass
-// cost a software renderer dearly.
+// Exact reads only (five a pixel, nine on an edge): filtered reads and every instruction of a
+// full-screen pass cost a software renderer dearly.
 const char* kSmoothFs = R"(#version 330 core
 uniform sampler2D uPicture;
 out vec4 fragColour;
@@ -264,6 +266,12 @@ void main() {
     float lM = dot(m, kLuma);
     float lMin = min(lM, min(min(lNw, lNe), min(lSw, lSe)));
     float lMax = max(lM, max(max(lNw, lNe), max(lSw, lSe)));
+    // Where the brightness barely changes there is no edge to smooth: most of the picture
+    // stops here, after five reads.
+    if (lMax - lMin < max(0.0312, lMax * 0.125)) {
+        fragColour = vec4(m, 1.0);
+        return;
+    }
     vec2 dir = vec2((lSw + lSe) - (lNw + lNe), (lNw + lSw) - (lNe + lSe));
     float reduce = max((lNw + lNe + lSw + lSe) * (0.25 / 8.0), 1.0 / 128.0);
     dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0));
@@ -745,12 +753,22 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         bool casts = look->castShadow && shadowsOn;
         if (look->mesh) {
             if (look->mesh->empty()) continue;
-            CustomMesh& m = customMesh(look->mesh);
+            CustomMesh* chosen = &customMesh(look->mesh);
+            const float grow =
+                std::max({std::fabs(model.m[0]) + std::fabs(model.m[1]) + std::fabs(model.m[2]),
+                          std::fabs(model.m[4]) + std::fabs(model.m[5]) + std::fabs(model.m[6]),
+                          std::fabs(model.m[8]) + std::fabs(model.m[9]) + std::fabs(model.m[10])});
+            // Wholly past its distance, the look's plainer stand-in is drawn instead (nothing, if
+            // it has none there).
+            if (look->farMesh &&
+                (model.transformPoint(chosen->centre) - eye).length() - chosen->radius * grow >
+                    look->farFrom) {
+                if (look->farMesh->empty()) continue;
+                chosen = &customMesh(look->farMesh);
+            }
+            CustomMesh& m = *chosen;
             const Vec3 centre = model.transformPoint(m.centre);
-            const float radius =
-                m.radius * std::max({std::fabs(model.m[0]) + std::fabs(model.m[1]) + std::fabs(model.m[2]),
-                                     std::fabs(model.m[4]) + std::fabs(model.m[5]) + std::fabs(model.m[6]),
-                                     std::fabs(model.m[8]) + std::fabs(model.m[9]) + std::fabs(model.m[10])});
+            const float radius = m.radius * grow;
             casts = casts && inSun.sees(centre, radius);
             // Past where the fog has taken everything, nothing is drawn at all.
             if ((centre - eye).length() - radius > air.fogDistance * 1.9f) continue;
@@ -758,6 +776,26 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
                 std::min(m.nearest, (centre - eye).length() + static_cast<float>(look->drawOrder) * 1e6f);
             if (!casts && !inView.sees(centre, radius)) continue;
             lists = &m;
+            if (std::getenv("HT_TRIS") && inView.sees(centre, radius)) {
+                static std::map<std::string, std::array<long long, 5>> acc;
+                static int frames = 0;
+                static const void* firstLook = nullptr;
+                if (!firstLook) firstLook = look;
+                if (look == firstLook && ++frames % 100 == 0) {
+                    for (auto& [k, v] : acc)
+                        std::fprintf(stderr, "%-14s <50 %5lld <150 %5lld <300 %5lld <600 %5lld more %5lld\n",
+                                     k.c_str(), v[0] / 100, v[1] / 100, v[2] / 100, v[3] / 100, v[4] / 100);
+                    std::fprintf(stderr, "--\n");
+                    acc.clear();
+                }
+                std::string name = o.name();
+                while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back())))
+                    name.pop_back();
+                const float d = std::max((centre - eye).length() - radius, 0.0f);
+                const int bk = d < 50 ? 0 : d < 150 ? 1 : d < 300 ? 2 : d < 600 ? 3 : 4;
+                acc[name][static_cast<std::size_t>(bk)] +=
+                    static_cast<long long>(look->mesh->triangleCount());
+            }
             // A mirrored instance turns its faces' winding round: it is drawn two-sided.
             const float det = model.m[0] * (model.m[5] * model.m[10] - model.m[6] * model.m[9]) -
                               model.m[4] * (model.m[1] * model.m[10] - model.m[2] * model.m[9]) +

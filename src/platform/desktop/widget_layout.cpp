@@ -97,7 +97,7 @@ std::vector<WidgetBox> layoutWidgets(const Engine& engine, Vec2 canvasSize) {
     return out;
 }
 
-int hitTest(const std::vector<WidgetBox>& boxes, Vec2 p) {
+int widgetAt(const std::vector<WidgetBox>& boxes, Vec2 p) {
     for (int i = static_cast<int>(boxes.size()) - 1; i >= 0; --i) {
         const WidgetBox& b = boxes[static_cast<std::size_t>(i)];
         GameObject* o = b.object;
@@ -106,17 +106,22 @@ int hitTest(const std::vector<WidgetBox>& boxes, Vec2 p) {
         // it lets the pointer through to what is drawn under it.
         const Image* img = o->get<Image>();
         const bool seen = on(img) && img->colour.a * img->sprite.colour.a > 0.0f;
-        bool catches = seen || on(o->get<Text>()) || on(o->get<Button>()) || on(o->get<Slider>());
-        if (!catches || !b.contains(p)) continue;
-        // Bubble up to the nearest button or slider, as a label on a button presses the button.
-        for (GameObject* up = o; up; up = up->parent()) {
-            if (up->get<Button>() || up->get<Slider>()) {
-                for (int j = i; j >= 0; --j)
-                    if (boxes[static_cast<std::size_t>(j)].object == up) return j;
-                return -1;
-            }
+        const bool catches = seen || on(o->get<Text>()) || on(o->get<Button>()) || on(o->get<Slider>());
+        if (catches && b.contains(p)) return i;
+    }
+    return -1;
+}
+
+int hitTest(const std::vector<WidgetBox>& boxes, Vec2 p) {
+    const int i = widgetAt(boxes, p);
+    if (i < 0) return -1;
+    // Bubble up to the nearest button or slider, as a label on a button presses the button.
+    for (GameObject* up = boxes[static_cast<std::size_t>(i)].object; up; up = up->parent()) {
+        if (up->get<Button>() || up->get<Slider>()) {
+            for (int j = i; j >= 0; --j)
+                if (boxes[static_cast<std::size_t>(j)].object == up) return j;
+            return -1;
         }
-        return -1;
     }
     return -1;
 }

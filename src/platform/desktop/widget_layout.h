@@ -50,6 +50,10 @@ struct WidgetBox {
 // On a canvas taller than wide, a widget with a portrait placement sits and grows as it says.
 [[nodiscard]] std::vector<WidgetBox> layoutWidgets(const Engine& engine, Vec2 canvasSize);
 
+// The topmost widget that catches a pointer at `canvasPoint` (an image that shows, a text, a
+// button or a slider), or -1 when the pointer is on the open 3D view.
+[[nodiscard]] int widgetAt(const std::vector<WidgetBox>& boxes, Vec2 canvasPoint);
+
 // The button or slider that a pointer at `canvasPoint` reaches: the topmost image, text,
 // button or slider under it, or its nearest ancestor carrying a button or slider. A panel over
 // a button therefore catches the pointer. Returns the index into `boxes`, or -1.

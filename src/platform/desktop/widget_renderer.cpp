@@ -21,6 +21,8 @@ enum class SpriteKind {
     Panel,
     Backdrop,
     Circle,
+    Marker,
+    PlayerMarker,
     Star,
     StarEmpty,
     Lock,
@@ -37,6 +39,7 @@ enum class SpriteKind {
     Loop,
     Checker,
     Coins,
+    CoinsAndCar,
     Portrait,
     Frame
 };
@@ -65,11 +68,12 @@ const std::unordered_map<std::string_view, SpriteKind>& pictures() {
         {"backdrop_levels", K::Backdrop},
         {"backdrop_mode", K::Backdrop},
         {"backdrop_results", K::Backdrop},
-        {"car_marker", K::Circle},
+        {"car_marker", K::Marker},
+        {"car_marker_player", K::PlayerMarker},
         {"coin", K::Circle},
         {"round_button", K::Circle},
         {"coins", K::Coins},
-        {"coins_and_car", K::Coins},
+        {"coins_and_car", K::CoinsAndCar},
         {"star", K::Star},
         {"star_empty", K::StarEmpty},
         {"padlock", K::Lock},
@@ -142,6 +146,16 @@ void panel(ImDrawList* dl, ImVec2 a, ImVec2 b, Colour c, float tint, float alpha
                           ImDrawFlags_RoundCornersTop);
     else
         dl->AddRect(a, b, rgba({1, 1, 1, 0.08f}, 1, alpha), rounding, 0, 2.0f);
+}
+
+// Three coins in a little heap.
+void coins(ImDrawList* dl, ImVec2 ctr, float r, ImU32 col, float alpha) {
+    for (int i = 0; i < 3; ++i) {
+        ImVec2 cc(ctr.x - r * 0.45f + static_cast<float>(i) * r * 0.45f,
+                  ctr.y + (i == 1 ? -r * 0.25f : r * 0.15f));
+        dl->AddCircleFilled(cc, r * 0.5f, col, 28);
+        dl->AddCircle(cc, r * 0.38f, rgba({1, 1, 1, 0.4f}, 1, alpha), 28, std::max(1.0f, r * 0.05f));
+    }
 }
 
 void star(ImDrawList* dl, ImVec2 c, float r, ImU32 col, bool filled) {
@@ -257,14 +271,35 @@ void drawImage(ImDrawList* dl, const Image& img, Vec2 size, float tint, float al
         dl->AddCircleFilled(ctr, r, col, 32);
         dl->AddCircle(ctr, r * 0.8f, rgba({1, 1, 1, 0.35f}, 1, alpha), 32, std::max(1.0f, r * 0.08f));
         break;
-    case SpriteKind::Coins:
-        for (int i = 0; i < 3; ++i) {
-            ImVec2 cc(ctr.x - r * 0.45f + static_cast<float>(i) * r * 0.45f,
-                      ctr.y + (i == 1 ? -r * 0.25f : r * 0.15f));
-            dl->AddCircleFilled(cc, r * 0.5f, col, 28);
-            dl->AddCircle(cc, r * 0.38f, rgba({1, 1, 1, 0.4f}, 1, alpha), 28, std::max(1.0f, r * 0.05f));
-        }
+    case SpriteKind::Marker:
+        // A rival on the progress bar: its car's colour inside a dark ring, which keeps a black
+        // or a white car apart from the bar and the player's marker.
+        dl->AddCircleFilled(ctr, r, dark, 24);
+        dl->AddCircleFilled(ctr, r * 0.72f, col, 24);
         break;
+    case SpriteKind::PlayerMarker:
+        // The player on the progress bar: larger, the car's colour in a white ring with a dark
+        // rim, so it stands out from the rivals whatever the car's colour.
+        dl->AddCircleFilled(ctr, r, dark, 32);
+        dl->AddCircleFilled(ctr, r * 0.86f, light, 32);
+        dl->AddCircleFilled(ctr, r * 0.62f, col, 32);
+        break;
+    case SpriteKind::Coins:
+        coins(dl, ctr, r, col, alpha);
+        break;
+    case SpriteKind::CoinsAndCar: {
+        // The coins, and beside them the car that comes with them.
+        coins(dl, ImVec2(ctr.x - r * 0.85f, ctr.y + r * 0.05f), r * 0.85f, col, alpha);
+        const ImVec2 car(ctr.x + r * 0.95f, ctr.y + r * 0.1f);
+        const float cw = r * 1.6f, ch = r * 0.44f;
+        dl->AddRectFilled(ImVec2(car.x - cw / 2, car.y - ch / 2), ImVec2(car.x + cw / 2, car.y + ch / 2),
+                          light, ch * 0.3f);
+        dl->AddRectFilled(ImVec2(car.x - cw * 0.28f, car.y - ch * 1.15f),
+                          ImVec2(car.x + cw * 0.22f, car.y - ch / 2), light, ch * 0.3f);
+        for (float s : {-1.0f, 1.0f})
+            dl->AddCircleFilled(ImVec2(car.x + s * cw * 0.3f, car.y + ch * 0.55f), ch * 0.45f, dark, 14);
+        break;
+    }
     case SpriteKind::Star:
         star(dl, ctr, r, col, true);
         break;

@@ -56,6 +56,11 @@ public:
     // A mesh made by code, drawn instead of `shape` (scaled by `size`, shifted by `offset`,
     // its vertex colours tinted by the look's colour). Looks may share one mesh.
     std::shared_ptr<const MeshData> mesh;
+    // A plainer stand-in for `mesh`, drawn instead of it where the whole of the look is farther
+    // than `farFrom` metres from the view: far off, a software renderer pays for every face
+    // whether it covers a pixel or not.
+    std::shared_ptr<const MeshData> farMesh;
+    float farFrom = 0;
     bool castShadow = true;
     bool receiveShadow = true; // false: drawn without the shadow lookup (land no shadow reaches)
     // Opaque looks draw in rising order, nearest first within one order: the land (order 1)
