@@ -236,10 +236,10 @@ private:
                 for (int row = 0; row < 2; ++row) {
                     const float a = y0 + (y1 - y0) * 0.5f * static_cast<float>(row) + 0.04f,
                                 b = y0 + (y1 - y0) * 0.5f * static_cast<float>(row + 1) - 0.04f;
-                    const Colour lo = glow(
-                                     mix(rgb(0.78f, 0.84f, 0.9f), rgb(0.58f, 0.72f, 0.88f), (a - y0) / 2)),
-                                 hi = glow(
-                                     mix(rgb(0.78f, 0.84f, 0.9f), rgb(0.58f, 0.72f, 0.88f), (b - y0) / 2));
+                    auto sky = [&](float y) {
+                        return glow(mix(rgb(0.78f, 0.84f, 0.9f), rgb(0.58f, 0.72f, 0.88f), (y - y0) / 2));
+                    };
+                    const Colour lo = sky(a), hi = sky(b);
                     shadedQuad(m_, {cx - hw, a, z - 0.03f}, {cx + hw, a, z - 0.03f}, {cx + hw, b, z - 0.03f},
                                {cx - hw, b, z - 0.03f}, lo, lo, hi, hi);
                 }
@@ -371,6 +371,12 @@ private:
         }
     }
 
+    // A tyre lying flat at c: the tread, and the bright rim inside it.
+    void tyre(Vec3 c) {
+        b_.cylinderY(c, 0.38f, 0.25f, 14, kRubber, kRubber);
+        b_.cylinderY(c + Vec3{0, 0.005f, 0}, 0.22f, 0.25f, 12, kRubber, kBright);
+    }
+
     // The right wall: tyre stacks, oil drums, the chequered flag, another rack.
     void tyresAndDrums() {
         const float x = kHalfWidth - 0.6f;
@@ -380,13 +386,11 @@ private:
             for (int k = 0; k < counts[s]; ++k) {
                 const float jitter = 0.05f * (hash(s, k) - 0.5f);
                 const Vec3 c{x + jitter, F + 0.13f + 0.26f * static_cast<float>(k), zs[s] + jitter};
-                b_.cylinderY(c, 0.38f, 0.25f, 14, kRubber, kRubber);
-                b_.cylinderY(c + Vec3{0, 0.005f, 0}, 0.22f, 0.25f, 12, kRubber, kBright);
+                tyre(c);
             }
         // A tyre leaning on the stack.
         b_.setTransform({x - 0.3f, F + 0.36f, 3.25f}, Quat::euler(0, 10, 78));
-        b_.cylinderY({}, 0.38f, 0.25f, 14, kRubber, kRubber);
-        b_.cylinderY({0, 0.005f, 0}, 0.22f, 0.25f, 12, kRubber, kBright);
+        tyre({});
         b_.resetTransform();
         const Colour drums[] = {kBlue, kRed, kBlue, rgb(0.2f, 0.55f, 0.32f)};
         const Vec3 at[] = {{x, 0, -3.2f}, {x, 0, -2.5f}, {x - 0.65f, 0, -2.9f}, {x, 0, -1.8f}};
@@ -567,32 +571,28 @@ MeshData makeTurntable() {
     const float hub = 0.6f, groove = 2.7f, bevel = kDeckRadius - 0.07f;
     for (int i = 0; i < n; ++i) {
         const Vec3 d0 = dir(i), d1 = dir(i + 1);
+        // One segment of a ring from radius r0 at height y0 to radius r1 at height y1.
+        auto ring = [&](float r0, float y0, float r1, float y1, Colour c) {
+            b.quad(at(d0, r0, y0), at(d1, r0, y0), at(d1, r1, y1), at(d0, r1, y1), c);
+        };
         // Deck plates, two segments each, in two shades.
         const Colour plate = (i / 2) % 2 ? rgb(0.33f, 0.34f, 0.38f) : rgb(0.3f, 0.31f, 0.35f);
         b.triangle(at(d0, 0, 0), at(d1, hub, 0), at(d0, hub, 0), rgb(0.22f, 0.23f, 0.27f));
-        b.quad(at(d0, hub, 0), at(d1, hub, 0), at(d1, groove - 0.04f, 0), at(d0, groove - 0.04f, 0), plate);
-        b.quad(at(d0, groove - 0.04f, 0), at(d1, groove - 0.04f, 0), at(d1, groove + 0.04f, 0),
-               at(d0, groove + 0.04f, 0), rgb(0.16f, 0.17f, 0.2f));
-        b.quad(at(d0, groove + 0.04f, 0), at(d1, groove + 0.04f, 0), at(d1, bevel, 0), at(d0, bevel, 0),
-               plate);
+        ring(hub, 0, groove - 0.04f, 0, plate);
+        ring(groove - 0.04f, 0, groove + 0.04f, 0, rgb(0.16f, 0.17f, 0.2f));
+        ring(groove + 0.04f, 0, bevel, 0, plate);
         // The bright bevel and the rim's side.
-        b.quad(at(d0, bevel, 0), at(d1, bevel, 0), at(d1, kDeckRadius, -0.04f), at(d0, kDeckRadius, -0.04f),
-               rgb(0.72f, 0.74f, 0.78f));
-        b.quad(at(d0, kDeckRadius, -0.04f), at(d1, kDeckRadius, -0.04f), at(d1, kDeckRadius, -0.1f),
-               at(d0, kDeckRadius, -0.1f), rgb(0.46f, 0.48f, 0.53f));
+        ring(bevel, 0, kDeckRadius, -0.04f, rgb(0.72f, 0.74f, 0.78f));
+        ring(kDeckRadius, -0.04f, kDeckRadius, -0.1f, rgb(0.46f, 0.48f, 0.53f));
         // The plinth: its top with the lit channel, its side with the glowing band.
         const float py = -0.1f, c0 = 3.66f, c1 = 3.73f;
-        b.quad(at(d0, kDeckRadius, py), at(d1, kDeckRadius, py), at(d1, c0, py), at(d0, c0, py), graphite);
-        b.quad(at(d0, c0, py), at(d1, c0, py), at(d1, c1, py), at(d0, c1, py), kLed);
-        b.quad(at(d0, c1, py), at(d1, c1, py), at(d1, kPlinthRadius, py), at(d0, kPlinthRadius, py),
-               graphite);
+        ring(kDeckRadius, py, c0, py, graphite);
+        ring(c0, py, c1, py, kLed);
+        ring(c1, py, kPlinthRadius, py, graphite);
         const float band0 = F + 0.045f, band1 = F + 0.075f;
-        b.quad(at(d0, kPlinthRadius, py), at(d1, kPlinthRadius, py), at(d1, kPlinthRadius, band1),
-               at(d0, kPlinthRadius, band1), shade(graphite, 1.2f));
-        b.quad(at(d0, kPlinthRadius, band1), at(d1, kPlinthRadius, band1), at(d1, kPlinthRadius, band0),
-               at(d0, kPlinthRadius, band0), kLed);
-        b.quad(at(d0, kPlinthRadius, band0), at(d1, kPlinthRadius, band0), at(d1, kPlinthRadius, F),
-               at(d0, kPlinthRadius, F), graphite);
+        ring(kPlinthRadius, py, kPlinthRadius, band1, shade(graphite, 1.2f));
+        ring(kPlinthRadius, band1, kPlinthRadius, band0, kLed);
+        ring(kPlinthRadius, band0, kPlinthRadius, F, graphite);
     }
     return m;
 }
