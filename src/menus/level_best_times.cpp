@@ -3,6 +3,7 @@
 #include "gameplay/level_file.h"
 #include "platform/ui/widgets.h"
 #include "state/keys.h"
+#include "state/mode_progress.h"
 #include "state/race_runs.h"
 
 namespace ht {
@@ -10,7 +11,7 @@ namespace ht {
 // Only a record of the level as its file now reads counts: one set on a course since changed
 // is not this level's time.
 void LevelBestTimes::onStart() {
-    const int mode = store(engine()).getInt(keys::GameMode) != kModeRamps ? kModeStunts : kModeRamps;
+    const int mode = playedMode(store(engine()));
     RecordStore* rs = records(engine());
     const LevelSet& levels = gameLevels(engine());
     for (std::size_t k = 0; k < labels.size(); ++k) {

@@ -34,6 +34,7 @@
 #include "scenes/scenes.h"
 #include "state/keys.h"
 #include "state/mode_names.h"
+#include "state/mode_progress.h"
 
 namespace ht {
 
@@ -542,7 +543,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     }
 
     // The level this load plays, resolved as the level controller resolves it.
-    parts.mode = s.getInt(keys::GameMode) != kModeRamps ? kModeStunts : kModeRamps;
+    parts.mode = playedMode(s);
     const int storedLevel = s.getInt(keys::LevelSelected);
     const int k = GamePlayScript::levelIndexFor(storedLevel, kLevelsPerMode);
     parts.levelData = levels.playable(parts.mode, k);

@@ -19,6 +19,7 @@
 #include "scenes/scenes.h"
 #include "state/keys.h"
 #include "state/mode_names.h"
+#include "state/mode_progress.h"
 
 namespace ht {
 
@@ -58,7 +59,7 @@ void buildLevelSelectionScene(Engine& e) {
     menu::backdrop(e, &root, "backdrop_levels", {0.11f, 0.14f, 0.22f, 1});
     // The title names the mode the levels belong to.
     const ProgressStore* saved = e.service<ProgressStore>();
-    const int mode = saved && saved->getInt(keys::GameMode) != kModeRamps ? kModeStunts : kModeRamps;
+    const int mode = saved ? playedMode(*saved) : kModeRamps;
     GameObject& title = menu::title(e, &root, std::string(modeTitle(mode)) + ": SELECT A LEVEL");
     GameObject& coins = menu::coinLabel(e, &root);
 

@@ -19,6 +19,11 @@ inline constexpr int kLevelsPerMode = 20;
     return stored >= 0 && stored < kLevelsPerMode ? stored : kLevelsPerMode - 1;
 }
 
+// The mode the level scene plays for the stored "GameMode": a code other than Ramps' is Stunts.
+[[nodiscard]] inline int playedMode(const ProgressStore& s) {
+    return s.getInt(keys::GameMode) != kModeRamps ? kModeStunts : kModeRamps;
+}
+
 struct ModeProgress {
     std::string key; // "HighestLevel" + mode
     int highest = 0; // levels cleared, so the index of the newest open level
