@@ -852,7 +852,10 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
     // Billboards and stands of spectators along the way, each a mesh of its own: a stand holds
     // more faces than a tile of trees, and only the ones in view are drawn.
     const LevelData& level = land.level;
-    std::vector<MeshData> roadside, roadsideFar; // a stand's plainer self, by the same index
+    struct RoadsidePiece {
+        MeshData mesh, far; // far: a stand's plainer self (a billboard has none)
+    };
+    std::vector<RoadsidePiece> roadside;
     const std::size_t n = level.path.size();
     for (std::size_t i = 1; i + 1 < n; i += std::max<std::size_t>(1, n / 6)) {
         const Vec3 a = level.path[i], bb = level.path[i + 1];
@@ -866,7 +869,7 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
         const float yaw = std::atan2(side.x, side.z) * kRad2Deg;
         const float gy = land.height(at.x, at.z);
         const float baseY = std::max(gy, a.y - 6.0f);
-        MeshBuilder b(roadside.emplace_back());
+        MeshBuilder b(roadside.emplace_back().mesh);
         if (baseY > gy + 0.5f)
             b.box({at.x, (gy + baseY) * 0.5f, at.z}, {2, baseY - gy, 2}, pal.pillar); // a plinth
         billboard(b, {at.x, baseY, at.z}, yaw, pal.accent, hsvToRgb(rng.unit(), 0.7f, 0.95f), pal.night);
@@ -877,9 +880,8 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
             const Vec3 p = at + right * (s * (width * 0.5f + 9.0f));
             const float gy = land.height(p.x, p.z);
             const float baseY = std::max(gy, at.y - 2.0f);
-            MeshBuilder b(roadside.emplace_back());
-            roadsideFar.resize(roadside.size());
-            MeshBuilder f(roadsideFar.back());
+            RoadsidePiece& stand = roadside.emplace_back();
+            MeshBuilder b(stand.mesh), f(stand.far);
             for (MeshBuilder* m : {&b, &f})
                 if (baseY > gy + 0.5f)
                     m->box({p.x, (gy + baseY) * 0.5f - 0.2f, p.z}, {18, baseY - gy, 7}, pal.pillar);
@@ -895,12 +897,11 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
     // can afford.
     tiles.emit(e, parent, "Scenery", Shadows::None, 0, Faces::Solid, &farTiles, kSceneryFarFrom);
     int piece = 0;
-    roadsideFar.resize(roadside.size());
-    for (std::size_t i = 0; i < roadside.size(); ++i)
-        if (!roadside[i].empty())
-            meshObject(e, parent, "Roadside" + std::to_string(piece++), std::move(roadside[i]), Shadows::None,
-                       0, Faces::Solid, // boxes, and boards painted on both faces
-                       roadsideFar[i].empty() ? nullptr : &roadsideFar[i], kStandFarFrom);
+    for (RoadsidePiece& r : roadside)
+        if (!r.mesh.empty())
+            meshObject(e, parent, "Roadside" + std::to_string(piece++), std::move(r.mesh), Shadows::None, 0,
+                       Faces::Solid, // boxes, and boards painted on both faces
+                       r.far.empty() ? nullptr : &r.far, kStandFarFrom);
 }
 
 void buildCourse(Engine& e, GameObject& parent, const Land& land) {
