@@ -347,18 +347,16 @@ void boat(MeshBuilder& b, Vec3 at, float yaw, Colour hull) {
     b.resetTransform();
 }
 
-// `far`, when given, gets the stand seen from far off: each row's crowd one block of colour.
-void crowdStand(MeshBuilder& b, Vec3 at, float yaw, Rng& rng, Colour roofColour, MeshBuilder* far = nullptr) {
-    b.setTransform(at, yawOf(yaw));
-    if (far) far->setTransform(at, yawOf(yaw));
+// `far` gets the stand seen from far off: each row's crowd one block of colour.
+void crowdStand(MeshBuilder& b, MeshBuilder& far, Vec3 at, float yaw, Rng& rng, Colour roofColour) {
+    for (MeshBuilder* m : {&b, &far})
+        m->setTransform(at, yawOf(yaw));
     for (int row = 0; row < 4; ++row) {
         const float y = 0.5f + static_cast<float>(row) * 0.8f, z = static_cast<float>(row) * 1.2f;
-        b.box({0, y * 0.5f, z}, {16, y, 1.2f}, rgb(0.7f, 0.7f, 0.72f));
-        if (far) {
-            far->box({0, y * 0.5f, z}, {16, y, 1.2f}, rgb(0.7f, 0.7f, 0.72f));
-            far->box({0, y + 0.6f, z}, {15.6f, 1.2f, 0.4f},
-                     hsvToRgb(0.08f * static_cast<float>(row), 0.35f, 0.75f));
-        }
+        for (MeshBuilder* m : {&b, &far})
+            m->box({0, y * 0.5f, z}, {16, y, 1.2f}, rgb(0.7f, 0.7f, 0.72f));
+        far.box({0, y + 0.6f, z}, {15.6f, 1.2f, 0.4f},
+                hsvToRgb(0.08f * static_cast<float>(row), 0.35f, 0.75f));
         for (int k = 0; k < 14; ++k) {
             const Colour shirt = hsvToRgb(rng.unit(), 0.65f, 0.9f);
             const float x = -7.3f + static_cast<float>(k) * 1.12f + rng.range(-0.2f, 0.2f);
@@ -366,8 +364,7 @@ void crowdStand(MeshBuilder& b, Vec3 at, float yaw, Rng& rng, Colour roofColour,
             b.box({x, y + 1.05f, z}, {0.35f, 0.35f, 0.35f}, rgb(0.9f, 0.72f, 0.58f));
         }
     }
-    for (MeshBuilder* m : {&b, far}) {
-        if (!m) continue;
+    for (MeshBuilder* m : {&b, &far}) {
         m->box({-8, 3, 2}, {0.3f, 6, 0.3f}, rgb(0.4f, 0.4f, 0.42f));
         m->box({8, 3, 2}, {0.3f, 6, 0.3f}, rgb(0.4f, 0.4f, 0.42f));
         m->box({0, 6.1f, 2.4f}, {17, 0.3f, 5.5f}, roofColour);
@@ -886,7 +883,7 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
                 if (baseY > gy + 0.5f)
                     m->box({p.x, (gy + baseY) * 0.5f - 0.2f, p.z}, {18, baseY - gy, 7}, pal.pillar);
             const float yaw = std::atan2(-right.x * s, -right.z * s) * kRad2Deg;
-            crowdStand(b, {p.x, baseY, p.z}, yaw + 180, rng, pal.accent, &f);
+            crowdStand(b, f, {p.x, baseY, p.z}, yaw + 180, rng, pal.accent);
         }
     };
     standAt(level.spawn.position, Quat::euler(level.spawn.rotation), 16);
