@@ -126,9 +126,7 @@ const char* kMeshFs = R"(#version 330 core
 in vec4 vLit;
 out vec4 fragColour;
 void main() { fragColour = vLit; }
-#elif defined(SHADOWS) && !defined(PATTERNS)
-in vec4 vLit;
-in vec3 vSunFogged;
+#else
 in vec3 vShadow;
 #ifdef GL_ES
 precision highp sampler2DShadow;
@@ -136,24 +134,18 @@ precision highp sampler2DShadow;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowStrength;
 out vec4 fragColour;
-void main() {
-    float sunShare = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow));
-    fragColour = vec4(vLit.rgb + vSunFogged * sunShare, vLit.a);
-}
+float sunShare() { return 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow)); }
+#if defined(SHADOWS) && !defined(PATTERNS)
+in vec4 vLit;
+in vec3 vSunFogged;
+void main() { fragColour = vec4(vLit.rgb + vSunFogged * sunShare(), vLit.a); }
 #else
 in vec3 vLocal;
-in vec3 vShadow;
 in vec4 vFog;
 flat in vec4 vColour;
 flat in vec3 vSun;
 flat in vec4 vBase;
 flat in vec4 vAccent;
-#ifdef GL_ES
-precision highp sampler2DShadow;
-#endif
-uniform sampler2DShadow uShadowMap;
-uniform float uShadowStrength;
-out vec4 fragColour;
 float hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
 void main() {
 #ifdef DEPTH_ONLY
@@ -161,8 +153,7 @@ void main() {
     return;
 #endif
 #ifdef SHADOWS
-    float sunShare = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow));
-    vec3 lit = vColour.rgb + vSun * sunShare;
+    vec3 lit = vColour.rgb + vSun * sunShare();
 #else
     vec3 lit = vColour.rgb + vSun;
 #endif
@@ -183,6 +174,7 @@ void main() {
 #endif
     fragColour = vec4(mix(lit, vFog.rgb, vFog.a), vColour.a);
 }
+#endif
 #endif
 )";
 
