@@ -347,18 +347,16 @@ void boat(MeshBuilder& b, Vec3 at, float yaw, Colour hull) {
     b.resetTransform();
 }
 
-// `far`, when given, gets the stand seen from far off: each row's crowd one block of colour.
-void crowdStand(MeshBuilder& b, Vec3 at, float yaw, Rng& rng, Colour roofColour, MeshBuilder* far = nullptr) {
-    b.setTransform(at, yawOf(yaw));
-    if (far) far->setTransform(at, yawOf(yaw));
+// `far` gets the stand seen from far off: each row's crowd one block of colour.
+void crowdStand(MeshBuilder& b, MeshBuilder& far, Vec3 at, float yaw, Rng& rng, Colour roofColour) {
+    for (MeshBuilder* m : {&b, &far})
+        m->setTransform(at, yawOf(yaw));
     for (int row = 0; row < 4; ++row) {
         const float y = 0.5f + static_cast<float>(row) * 0.8f, z = static_cast<float>(row) * 1.2f;
-        b.box({0, y * 0.5f, z}, {16, y, 1.2f}, rgb(0.7f, 0.7f, 0.72f));
-        if (far) {
-            far->box({0, y * 0.5f, z}, {16, y, 1.2f}, rgb(0.7f, 0.7f, 0.72f));
-            far->box({0, y + 0.6f, z}, {15.6f, 1.2f, 0.4f},
-                     hsvToRgb(0.08f * static_cast<float>(row), 0.35f, 0.75f));
-        }
+        for (MeshBuilder* m : {&b, &far})
+            m->box({0, y * 0.5f, z}, {16, y, 1.2f}, rgb(0.7f, 0.7f, 0.72f));
+        far.box({0, y + 0.6f, z}, {15.6f, 1.2f, 0.4f},
+                hsvToRgb(0.08f * static_cast<float>(row), 0.35f, 0.75f));
         for (int k = 0; k < 14; ++k) {
             const Colour shirt = hsvToRgb(rng.unit(), 0.65f, 0.9f);
             const float x = -7.3f + static_cast<float>(k) * 1.12f + rng.range(-0.2f, 0.2f);
@@ -366,8 +364,7 @@ void crowdStand(MeshBuilder& b, Vec3 at, float yaw, Rng& rng, Colour roofColour,
             b.box({x, y + 1.05f, z}, {0.35f, 0.35f, 0.35f}, rgb(0.9f, 0.72f, 0.58f));
         }
     }
-    for (MeshBuilder* m : {&b, far}) {
-        if (!m) continue;
+    for (MeshBuilder* m : {&b, &far}) {
         m->box({-8, 3, 2}, {0.3f, 6, 0.3f}, rgb(0.4f, 0.4f, 0.42f));
         m->box({8, 3, 2}, {0.3f, 6, 0.3f}, rgb(0.4f, 0.4f, 0.42f));
         m->box({0, 6.1f, 2.4f}, {17, 0.3f, 5.5f}, roofColour);
@@ -852,7 +849,10 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
     // Billboards and stands of spectators along the way, each a mesh of its own: a stand holds
     // more faces than a tile of trees, and only the ones in view are drawn.
     const LevelData& level = land.level;
-    std::vector<MeshData> roadside, roadsideFar; // a stand's plainer self, by the same index
+    struct RoadsidePiece {
+        MeshData mesh, far; // far: a stand's plainer self (a billboard has none)
+    };
+    std::vector<RoadsidePiece> roadside;
     const std::size_t n = level.path.size();
     for (std::size_t i = 1; i + 1 < n; i += std::max<std::size_t>(1, n / 6)) {
         const Vec3 a = level.path[i], bb = level.path[i + 1];
@@ -866,7 +866,7 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
         const float yaw = std::atan2(side.x, side.z) * kRad2Deg;
         const float gy = land.height(at.x, at.z);
         const float baseY = std::max(gy, a.y - 6.0f);
-        MeshBuilder b(roadside.emplace_back());
+        MeshBuilder b(roadside.emplace_back().mesh);
         if (baseY > gy + 0.5f)
             b.box({at.x, (gy + baseY) * 0.5f, at.z}, {2, baseY - gy, 2}, pal.pillar); // a plinth
         billboard(b, {at.x, baseY, at.z}, yaw, pal.accent, hsvToRgb(rng.unit(), 0.7f, 0.95f), pal.night);
@@ -877,14 +877,13 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
             const Vec3 p = at + right * (s * (width * 0.5f + 9.0f));
             const float gy = land.height(p.x, p.z);
             const float baseY = std::max(gy, at.y - 2.0f);
-            MeshBuilder b(roadside.emplace_back());
-            roadsideFar.resize(roadside.size());
-            MeshBuilder f(roadsideFar.back());
+            RoadsidePiece& stand = roadside.emplace_back();
+            MeshBuilder b(stand.mesh), f(stand.far);
             for (MeshBuilder* m : {&b, &f})
                 if (baseY > gy + 0.5f)
                     m->box({p.x, (gy + baseY) * 0.5f - 0.2f, p.z}, {18, baseY - gy, 7}, pal.pillar);
             const float yaw = std::atan2(-right.x * s, -right.z * s) * kRad2Deg;
-            crowdStand(b, {p.x, baseY, p.z}, yaw + 180, rng, pal.accent, &f);
+            crowdStand(b, f, {p.x, baseY, p.z}, yaw + 180, rng, pal.accent);
         }
     };
     standAt(level.spawn.position, Quat::euler(level.spawn.rotation), 16);
@@ -895,12 +894,11 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
     // can afford.
     tiles.emit(e, parent, "Scenery", Shadows::None, 0, Faces::Solid, &farTiles, kSceneryFarFrom);
     int piece = 0;
-    roadsideFar.resize(roadside.size());
-    for (std::size_t i = 0; i < roadside.size(); ++i)
-        if (!roadside[i].empty())
-            meshObject(e, parent, "Roadside" + std::to_string(piece++), std::move(roadside[i]), Shadows::None,
-                       0, Faces::Solid, // boxes, and boards painted on both faces
-                       roadsideFar[i].empty() ? nullptr : &roadsideFar[i], kStandFarFrom);
+    for (RoadsidePiece& r : roadside)
+        if (!r.mesh.empty())
+            meshObject(e, parent, "Roadside" + std::to_string(piece++), std::move(r.mesh), Shadows::None, 0,
+                       Faces::Solid, // boxes, and boards painted on both faces
+                       r.far.empty() ? nullptr : &r.far, kStandFarFrom);
 }
 
 void buildCourse(Engine& e, GameObject& parent, const Land& land) {

@@ -1,12 +1,10 @@
 #include "platform/desktop/scene_renderer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 #include "platform/desktop/mesh_shapes.h"
@@ -128,9 +126,7 @@ const char* kMeshFs = R"(#version 330 core
 in vec4 vLit;
 out vec4 fragColour;
 void main() { fragColour = vLit; }
-#elif defined(SHADOWS) && !defined(PATTERNS)
-in vec4 vLit;
-in vec3 vSunFogged;
+#else
 in vec3 vShadow;
 #ifdef GL_ES
 precision highp sampler2DShadow;
@@ -138,24 +134,18 @@ precision highp sampler2DShadow;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowStrength;
 out vec4 fragColour;
-void main() {
-    float sunShare = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow));
-    fragColour = vec4(vLit.rgb + vSunFogged * sunShare, vLit.a);
-}
+float sunShare() { return 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow)); }
+#if defined(SHADOWS) && !defined(PATTERNS)
+in vec4 vLit;
+in vec3 vSunFogged;
+void main() { fragColour = vec4(vLit.rgb + vSunFogged * sunShare(), vLit.a); }
 #else
 in vec3 vLocal;
-in vec3 vShadow;
 in vec4 vFog;
 flat in vec4 vColour;
 flat in vec3 vSun;
 flat in vec4 vBase;
 flat in vec4 vAccent;
-#ifdef GL_ES
-precision highp sampler2DShadow;
-#endif
-uniform sampler2DShadow uShadowMap;
-uniform float uShadowStrength;
-out vec4 fragColour;
 float hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
 void main() {
 #ifdef DEPTH_ONLY
@@ -163,8 +153,7 @@ void main() {
     return;
 #endif
 #ifdef SHADOWS
-    float sunShare = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow));
-    vec3 lit = vColour.rgb + vSun * sunShare;
+    vec3 lit = vColour.rgb + vSun * sunShare();
 #else
     vec3 lit = vColour.rgb + vSun;
 #endif
@@ -185,6 +174,7 @@ void main() {
 #endif
     fragColour = vec4(mix(lit, vFog.rgb, vFog.a), vColour.a);
 }
+#endif
 #endif
 )";
 
@@ -769,40 +759,22 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
             CustomMesh& m = *chosen;
             const Vec3 centre = model.transformPoint(m.centre);
             const float radius = m.radius * grow;
-            casts = casts && inSun.sees(centre, radius);
+            const bool sunSees = shadowsOn && inSun.sees(centre, radius);
+            casts = casts && sunSees;
             // Past where the fog has taken everything, nothing is drawn at all.
-            if ((centre - eye).length() - radius > air.fogDistance * 1.9f) continue;
-            m.nearest =
-                std::min(m.nearest, (centre - eye).length() + static_cast<float>(look->drawOrder) * 1e6f);
-            if (!casts && !inView.sees(centre, radius)) continue;
+            const float distance = (centre - eye).length();
+            if (distance - radius > air.fogDistance * 1.9f) continue;
+            m.nearest = std::min(m.nearest, distance + static_cast<float>(look->drawOrder) * 1e6f);
+            const bool seen = inView.sees(centre, radius);
+            if (!casts && !seen) continue;
             lists = &m;
-            if (std::getenv("HT_TRIS") && inView.sees(centre, radius)) {
-                static std::map<std::string, std::array<long long, 5>> acc;
-                static int frames = 0;
-                static const void* firstLook = nullptr;
-                if (!firstLook) firstLook = look;
-                if (look == firstLook && ++frames % 100 == 0) {
-                    for (auto& [k, v] : acc)
-                        std::fprintf(stderr, "%-14s <50 %5lld <150 %5lld <300 %5lld <600 %5lld more %5lld\n",
-                                     k.c_str(), v[0] / 100, v[1] / 100, v[2] / 100, v[3] / 100, v[4] / 100);
-                    std::fprintf(stderr, "--\n");
-                    acc.clear();
-                }
-                std::string name = o.name();
-                while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back())))
-                    name.pop_back();
-                const float d = std::max((centre - eye).length() - radius, 0.0f);
-                const int bk = d < 50 ? 0 : d < 150 ? 1 : d < 300 ? 2 : d < 600 ? 3 : 4;
-                acc[name][static_cast<std::size_t>(bk)] +=
-                    static_cast<long long>(look->mesh->triangleCount());
-            }
             // A mirrored instance turns its faces' winding round: it is drawn two-sided.
             const float det = model.m[0] * (model.m[5] * model.m[10] - model.m[6] * model.m[9]) -
                               model.m[4] * (model.m[1] * model.m[10] - model.m[2] * model.m[9]) +
                               model.m[8] * (model.m[1] * model.m[6] - model.m[2] * model.m[5]);
             m.cull = m.cull && look->cullBackFaces && det > 0;
-            m.receives = m.receives || (shadowsOn && look->receiveShadow && inSun.sees(centre, radius));
-            if (!inView.sees(centre, radius)) { // a shadow from out of sight
+            m.receives = m.receives || (look->receiveShadow && sunSees);
+            if (!seen) { // a shadow from out of sight
                 if (c.a >= 0.999f) {
                     m.casters.insert(m.casters.end(), model.m.begin(), model.m.end());
                     m.casters.insert(m.casters.end(),

@@ -12,6 +12,7 @@
 
 #include "app/desktop_door.h"
 #include "platform/store/memory_store.h"
+#include "platform/ui/widgets.h"
 #include "scenes/game_host.h"
 
 namespace ht {
@@ -29,6 +30,18 @@ inline void pinGlDriver() {
         return false;
     }();
     (void)pinned;
+}
+
+// A 200x80 panel (an Image) hung from the canvas's top-left corner, `x` across and 20 down.
+inline GameObject& topPanel(Engine& e, const std::string& name, float x) {
+    GameObject& o = e.create(name);
+    auto& rt = o.add<RectTransform>();
+    rt.anchor = {0, 0};
+    rt.pivot = {0, 0};
+    rt.offset = {x, 20};
+    rt.size = {200, 80};
+    o.add<Image>();
+    return o;
 }
 
 class DesktopFixture : public ::testing::Test {

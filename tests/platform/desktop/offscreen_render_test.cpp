@@ -33,13 +33,8 @@ GameObject& buildBoxScene(Engine& e, const Quat& turn) {
     MeshLook& look = box.add<MeshLook>();
     look.colour = {0.9f, 0.1f, 0.1f, 1};
     look.size = {2, 2, 2};
-    GameObject& b = e.create("TestButton");
-    auto& rt = b.add<RectTransform>();
-    rt.anchor = {0, 0};
-    rt.pivot = {0, 0};
-    rt.offset = {20, 20};
-    rt.size = {200, 80};
-    b.add<Image>().colour = {0.1f, 0.9f, 0.1f, 1};
+    GameObject& b = topPanel(e, "TestButton", 20);
+    b.get<Image>()->colour = {0.1f, 0.9f, 0.1f, 1};
     return b;
 }
 

@@ -14,16 +14,7 @@ namespace {
 class TouchDrag : public DesktopFixture {};
 
 TEST_F(TouchDrag, AFingerOnNoWidgetDragsTheCamera) {
-    openDoor(640, 360, "drag", [](Engine& e) {
-        GameObject& b = e.create("Press");
-        auto& rt = b.add<RectTransform>();
-        rt.anchor = {0, 0};
-        rt.pivot = {0, 0};
-        rt.offset = {20, 20};
-        rt.size = {200, 80};
-        b.add<Image>();
-        b.add<Button>();
-    });
+    openDoor(640, 360, "drag", [](Engine& e) { topPanel(e, "Press", 20).add<Button>(); });
     if (!door) return;
     Input& input = host->engine().input();
     door->frame(1.0f / 60.0f);
@@ -41,19 +32,9 @@ TEST_F(TouchDrag, AFingerOnNoWidgetDragsTheCamera) {
 
 // A button, a slider and a bare panel along the top of a 640x360 window (1280x720 canvas).
 void widgetRow(Engine& e) {
-    auto box = [&e](const char* name, float x) -> GameObject& {
-        GameObject& o = e.create(name);
-        auto& rt = o.add<RectTransform>();
-        rt.anchor = {0, 0};
-        rt.pivot = {0, 0};
-        rt.offset = {x, 20};
-        rt.size = {200, 80};
-        o.add<Image>();
-        return o;
-    };
-    box("Press", 20).add<Button>();
-    box("Volume", 260).add<Slider>();
-    box("Panel", 500);
+    topPanel(e, "Press", 20).add<Button>();
+    topPanel(e, "Volume", 260).add<Slider>();
+    topPanel(e, "Panel", 500);
 }
 
 TEST_F(TouchDrag, OnlyADragStartedOnTheOpenViewHoldsTheCamerasPointer) {
