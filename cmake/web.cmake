@@ -10,6 +10,11 @@ add_compile_options(-Wall -Wextra -Wpedantic)
 # own exception handling, which costs far less than emulating it in JavaScript.
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
+# memcpy, memmove and memset of the game's own code as WebAssembly's bulk memory instructions
+# rather than calls into the C library (which hands big copies to JavaScript). Every browser
+# with WebGL2 has them.
+add_compile_options(-mbulk-memory)
+add_link_options(-mbulk-memory)
 # This libc++ has coroutines in std::experimental only, which clang calls deprecated.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 if(HT_WERROR)
@@ -48,6 +53,8 @@ target_link_libraries(hangtime PRIVATE imgui SDL2 BulletSoftBody BulletDynamics 
 file(WRITE "${CMAKE_BINARY_DIR}/web_library_functions.json" "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 set(web_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 set(web_page "${CMAKE_SOURCE_DIR}/webpage/index.html")
+# Numbers are read by a fast exact path before the C library's (src/platform/core/web_strtod.cpp).
+target_link_options(hangtime PRIVATE -Wl,--wrap=strtod -Wl,--wrap=strtof)
 target_link_options(hangtime PRIVATE
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=1048576
