@@ -904,13 +904,32 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
             if (data[i] > 0.5f) return true;
         return false;
     };
+    // Programs and culling change only between draws that differ: every change of state is
+    // checked and passed on per draw by a browser's graphics layers.
+    GLuint program = 0;
+    bool culling = false;
+    auto setCulling = [&](bool on) {
+        if (on == culling) return;
+        culling = on;
+        if (on) {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CW);
+        } else {
+            glDisable(GL_CULL_FACE);
+            glFrontFace(GL_CCW);
+        }
+    };
     // Only what lies in the sun's square looks its shadows up; the rest has none to show.
     // The opaque and patterned lists are split by pattern already; only the see-through list mixes.
     auto upload = [&](const gl::VertexArray& vao, const gl::Buffer& instances, const std::vector<float>& data,
                       bool patterned, bool receives = true) {
         const bool shadowed = shadowsOn && receives;
-        glUseProgram(shadowed ? (patterned ? shadowedPatternedProgram_.id() : shadowedProgram_.id())
-                              : (patterned ? patternedProgram_.id() : meshProgram_.id()));
+        const GLuint wanted = shadowed ? (patterned ? shadowedPatternedProgram_.id() : shadowedProgram_.id())
+                                       : (patterned ? patternedProgram_.id() : meshProgram_.id());
+        if (wanted != program) {
+            glUseProgram(wanted);
+            program = wanted;
+        }
         glBindVertexArray(vao.id());
         glBindBuffer(GL_ARRAY_BUFFER, instances.id());
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
@@ -929,15 +948,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         const GLsizei n = upload(m.vao, m.instances, data, patterned, m.receives);
         // The view turns the world's left-handed frame into GL's right-handed one: a face wound
         // counter-clockwise from its front shows clockwise on the screen.
-        if (m.cull) {
-            glEnable(GL_CULL_FACE);
-            glFrontFace(GL_CW);
-        }
+        setCulling(m.cull);
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, n);
-        if (m.cull) {
-            glDisable(GL_CULL_FACE);
-            glFrontFace(GL_CCW);
-        }
         stats_.triangles += static_cast<long long>(m.indexCount / 3) * n;
         ++stats_.drawCalls;
     };
@@ -961,7 +973,9 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     // The sky after the opaque meshes, on the far plane, so only the pixels they left are shaded
     // (filling pixels is what a frame costs on a software renderer).
     const float tanHalf = std::tan(fov * kDeg2Rad * 0.5f);
+    setCulling(false);
     sky_->draw(air, gl::viewFrom({}, camRot), proj, tanHalf * aspect, tanHalf);
+    program = 0; // the sky's own
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -969,6 +983,7 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         drawList(b, b.transparent, hasPattern(b.transparent));
     for (auto& [key, m] : customMeshes_)
         drawCustom(m, m.transparent, hasPattern(m.transparent));
+    setCulling(false);
 
     drawParticles(viewProj, static_cast<float>(height) / (2.0f * std::tan(fov * kDeg2Rad * 0.5f)));
     glDepthMask(GL_TRUE);
