@@ -36,9 +36,10 @@ void RenderScale::frameTook(double seconds) {
                 recent_.clear();
                 return;
             }
-        } else if (!before_ && canGiveUp() && m > budget_ * kFarOver) {
+        } else if ((before_ || canGiveUp()) && m > budget_ * kFarOver) {
             // Frames far over their budget (a wide shot, the first frames of a boost) are not
-            // waited out for a whole window when there is something to give up.
+            // waited out for a whole window when there is something to give up or a step down
+            // to judge.
             recent_.clear();
             decide(m);
             return;

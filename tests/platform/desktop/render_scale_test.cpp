@@ -41,7 +41,7 @@ TEST(RenderScale, FollowsWhatTheFramesCost) {
 
 TEST(RenderScale, AStepThatDoesNotHelpIsUndone) {
     // Bound by its geometry: fewer pixels change almost nothing.
-    const Scene heavy{22, 3};
+    const Scene heavy{19, 3}; // long, though not so far over as to decide early
     RenderScale s;
     s.frameTook(0); // windows below are counted from here
     play(s, heavy, 1);
@@ -119,7 +119,7 @@ TEST(RenderScale, EachScreenKeepsItsOwnScale) {
 TEST(RenderScale, AStepOnTrialIsNotKeptForTheScreen) {
     // Bound by its geometry: the step down will not help, but the screen is left before the
     // frames after it could show that.
-    const Scene heavy{22, 3};
+    const Scene heavy{19, 3}; // long, though not so far over as to decide early
     RenderScale s;
     s.enterScreen("garage");
     play(s, heavy, 1);
@@ -242,8 +242,9 @@ TEST(RenderScale, FramesFarOverTheBudgetDecideEarly) {
         {30, 1, false, true, 1.0f, "the first few frames far over: the smoothing goes"},
         {30, RenderScale::kQuick, false, false, 1.0f, "a few more: the shadows"},
         {30, RenderScale::kQuick, false, false, 0.85f, "then the picture shrinks"},
-        {20, RenderScale::kQuick, false, false, 0.85f, "a step on trial is judged over a window"},
-        {20, RenderScale::kWindow - RenderScale::kQuick, false, false, 0.72f, "just over: a window each"},
+        {26, RenderScale::kQuick, false, false, 0.72f, "quicker, still far over: kept, and one more"},
+        {20, RenderScale::kQuick, false, false, 0.72f, "a step on trial just over is judged over a window"},
+        {20, RenderScale::kWindow - RenderScale::kQuick, false, false, 0.6f, "just over: a window each"},
     };
     RenderScale s;
     s.offer(Extra::Smoothing, true);
