@@ -224,12 +224,11 @@ uniform vec2 uFeather; // 1 / the box's soft border
 out vec4 fragColour;
 void main() {
     vec2 toCentre = vec2(0.5) - vUv;
-    vec3 streak = vec3(0.0);
-    // Four reads along the streak, as far out as six closer ones would go: the history's
-    // mix fills in between them from frame to frame.
-    for (int i = 0; i < 4; ++i) streak += texture(uScene, vUv + toCentre * (float(i) * 0.02 * uAmount)).rgb;
-    streak *= 0.25;
-    vec3 hist = texture(uHistory, vUv).rgb;
+    // Two reads along the streak, and the history read a little nearer the centre: what was
+    // there a frame ago has moved out to here since (the world rushes outwards as the car
+    // drives into it), so the trail grows into a streak from frame to frame.
+    vec3 streak = 0.5 * (texture(uScene, vUv).rgb + texture(uScene, vUv + toCentre * (0.04 * uAmount)).rgb);
+    vec3 hist = texture(uHistory, vUv + toCentre * (0.015 * uAmount)).rgb;
     vec2 inside = min(vUv - uCarBox.xy, uCarBox.zw - vUv) * uFeather;
     float trail = uHistoryWeight * (1.0 - clamp(min(inside.x, inside.y), 0.0, 1.0));
     fragColour = vec4(mix(streak, hist, trail), 1.0);
@@ -1155,7 +1154,7 @@ void SceneRenderer::composeBlur(float amount, const CarOnScreen& car) {
     glBindSampler(0, linearSampler_.id()); // each half-size pixel averages the four under it
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, historyColour_[prev].id());
-    glBindSampler(1, nearestSampler_.id());
+    glBindSampler(1, linearSampler_.id()); // read between its pixels, a little nearer the centre
     glUniform1i(prog.uniform("uScene"), 0);
     glUniform1i(prog.uniform("uHistory"), 1);
     glUniform1f(prog.uniform("uAmount"), amount);
