@@ -12,7 +12,8 @@
 // (default 3). --minutes: keep playing rounds (garage to results) for that long and print the
 // memory after each (the soak). --vsync: paced as the game is by default (otherwise frames run
 // as fast as they can be drawn, which is what the figures are about). --shots: one picture per
-// screen into DIR.
+// screen into DIR. With HT_BENCH_FRAMES=DIR set, each screen's frame times (ms, in the order
+// drawn) go one a line into DIR/NAME.txt, to see when in a screen the long frames come.
 //
 // Prints one line per screen: frames, median, 95th and 99th percentile and worst frame time, the
 // frames over 50 ms, frames per second over the wall time spent there, and how far game time kept
@@ -355,6 +356,11 @@ public:
         for (const auto& row : rows) {
             const Screen& s = *row.second;
             std::vector<double> v = s.ms;
+            if (const char* d = std::getenv("HT_BENCH_FRAMES")) {
+                std::ofstream f(std::string(d) + "/" + row.first + ".txt");
+                for (double m : v)
+                    f << m << "\n";
+            }
             std::sort(v.begin(), v.end());
             auto pct = [&](double p) {
                 return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];

@@ -11,6 +11,7 @@ void RenderScale::enterScreen(const std::string& name) {
     // A step still on trial was never shown to help: the screen keeps the one before it.
     if (before_) --left.step;
     before_.reset();
+    trial_.reset();
     recent_.clear();
     auto it = screens_.find(name);
     state_ = it != screens_.end() ? it->second : State{};
@@ -19,11 +20,47 @@ void RenderScale::enterScreen(const std::string& name) {
 
 void RenderScale::frameTook(double seconds) {
     recent_.push_back(seconds);
-    if (static_cast<int>(recent_.size()) < kWindow) return;
+    const int n = static_cast<int>(recent_.size());
+    if (n == kQuick) {
+        std::array<double, kQuick> first{};
+        std::copy(recent_.begin(), recent_.end(), first.begin());
+        std::nth_element(first.begin(), first.begin() + kQuick / 2, first.end());
+        const double m = first[kQuick / 2];
+        if (trial_) {
+            // An extra just taken back that leaves the frames over their budget goes again
+            // after these few frames, not after a whole window of them.
+            const std::size_t i = *trial_;
+            trial_.reset();
+            if (m > budget_ * kOver) {
+                giveUp(state_.extras[i]);
+                recent_.clear();
+                return;
+            }
+        } else if ((before_ || canGiveUp()) && m > budget_ * kFarOver) {
+            // Frames far over their budget (a wide shot, the first frames of a boost) are not
+            // waited out for a whole window when there is something to give up or a step down
+            // to judge.
+            recent_.clear();
+            decide(m);
+            return;
+        }
+    }
+    if (n < kWindow) return;
     // The median: a single hitch (a shader built, a scene loaded) decides nothing.
     std::nth_element(recent_.begin(), recent_.begin() + kWindow / 2, recent_.end());
     const double typical = recent_[kWindow / 2];
     recent_.clear();
+    decide(typical);
+}
+
+bool RenderScale::canGiveUp() const {
+    if (state_.step == 0)
+        for (std::size_t i = 0; i < kExtras; ++i)
+            if (extras_[i].offered && !state_.extras[i].off) return true;
+    return state_.holdOff == 0 && state_.step < static_cast<int>(kSteps.size()) - 1;
+}
+
+void RenderScale::decide(double typical) {
     const int last = static_cast<int>(kSteps.size()) - 1;
     int& step = state_.step;
     if (before_) {
@@ -43,7 +80,7 @@ void RenderScale::frameTook(double seconds) {
     // The picture shrinks only once every extra on offer is given up.
     for (std::size_t i = 0; i < kExtras; ++i)
         if (extras_[i].offered && !state_.extras[i].off && step == 0) return;
-    if (typical > budget_ * 1.15 && step < last && state_.holdOff == 0) {
+    if (typical > budget_ * kOver && step < last && state_.holdOff == 0) {
         ++step;
         before_ = typical;
     } else if (step > 0) {
@@ -54,14 +91,18 @@ void RenderScale::frameTook(double seconds) {
     }
 }
 
+void RenderScale::giveUp(State::Rung& r) {
+    r.off = true;
+    r.holdOff = r.nextHoldOff;
+    r.nextHoldOff = std::min(r.nextHoldOff * 2, 640);
+}
+
 bool RenderScale::moveExtras(double typical) {
-    if (typical > budget_ * 1.15) {
+    if (typical > budget_ * kOver) {
         for (std::size_t i = 0; i < kExtras; ++i) {
             State::Rung& r = state_.extras[i];
             if (!extras_[i].offered || r.off) continue;
-            r.off = true;
-            r.holdOff = r.nextHoldOff;
-            r.nextHoldOff = std::min(r.nextHoldOff * 2, 640);
+            giveUp(r);
             return true;
         }
         return false;
@@ -72,6 +113,7 @@ bool RenderScale::moveExtras(double typical) {
         if (!extras_[i].offered || !r.off) continue;
         if (r.holdOff == 0 && typical * extras_[i].cost < budget_ * 0.85) {
             r.off = false;
+            trial_ = i;
             return true;
         }
         return false;

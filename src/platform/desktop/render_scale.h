@@ -13,6 +13,10 @@
 // a blurred smaller one), then the sun's shadow map (the cars keep a soft patch under them).
 // They come back the other way round, each only with room for its cost to spare, and after
 // each time one had to go again it waits longer before trying, so none flickers on and off.
+//
+// Frames far over their budget decide after a few of them rather than a whole window, and an
+// extra taken back goes again after a few frames if they run over: a heavy new view costs a
+// sixth of a second of long frames, not half a second.
 #include <array>
 #include <map>
 #include <optional>
@@ -25,6 +29,12 @@ class RenderScale {
 public:
     static constexpr std::array<float, 4> kSteps{1.0f, 0.85f, 0.72f, 0.6f};
     static constexpr int kWindow = 30; // frames looked at before each decision
+    // Frames whose median runs this far over the budget decide after kQuick of them.
+    static constexpr int kQuick = 10;
+    static constexpr double kFarOver = 1.4;
+    // A window whose median runs over the budget gives something up: a frame that misses the
+    // display's period shows twice.
+    static constexpr double kOver = 1.0;
     // What the frames can do without before the picture shrinks, in the order they go.
     enum class Extra { Smoothing, Shadows };
     static constexpr std::size_t kExtras = 2;
@@ -79,6 +89,12 @@ private:
         double cost = 1.5;
     };
     static constexpr std::size_t index(Extra e) { return static_cast<std::size_t>(e); }
+    // The window's verdict: `typical` is the median frame.
+    void decide(double typical);
+    // Whether there is an extra to give up or a step to go down to now.
+    [[nodiscard]] bool canGiveUp() const;
+    // An extra goes, and waits longer than last time before it is tried again.
+    static void giveUp(State::Rung& r);
     // Gives up or takes back an extra where the frames say so; true if it did.
     bool moveExtras(double typical);
     std::array<Offer, kExtras> extras_{Offer{false, 1.5}, Offer{false, 1.4}};
@@ -90,6 +106,8 @@ private:
     std::vector<double> recent_;
     // After a step down: the frames before it, to judge it by.
     std::optional<double> before_;
+    // An extra just taken back: the first frames after it say whether it stays.
+    std::optional<std::size_t> trial_;
 };
 
 } // namespace ht

@@ -16,6 +16,9 @@ namespace ht {
 
 namespace {
 
+// Cars nearer the camera than this stay sharp through the speed blur (metres).
+constexpr float kNearCar = 40.0f;
+
 constexpr int kInstanceFloats = 32;
 constexpr int kShadowSize = 512; // texels across the sun's square around the view // model (16), colour (4),
                                  // texture base+pattern (4), accent (4), size (4)
@@ -219,20 +222,15 @@ uniform sampler2D uScene;
 uniform sampler2D uHistory;
 uniform float uAmount;
 uniform float uHistoryWeight;
-uniform vec4 uCarBox;  // the player's car's box on the picture: no trail there
-uniform vec2 uFeather; // 1 / the box's soft border
 out vec4 fragColour;
 void main() {
     vec2 toCentre = vec2(0.5) - vUv;
-    vec3 streak = vec3(0.0);
-    // Four reads along the streak, as far out as six closer ones would go: the history's
-    // mix fills in between them from frame to frame.
-    for (int i = 0; i < 4; ++i) streak += texture(uScene, vUv + toCentre * (float(i) * 0.02 * uAmount)).rgb;
-    streak *= 0.25;
-    vec3 hist = texture(uHistory, vUv).rgb;
-    vec2 inside = min(vUv - uCarBox.xy, uCarBox.zw - vUv) * uFeather;
-    float trail = uHistoryWeight * (1.0 - clamp(min(inside.x, inside.y), 0.0, 1.0));
-    fragColour = vec4(mix(streak, hist, trail), 1.0);
+    // Two reads along the streak, and the history read a little nearer the centre: what was
+    // there a frame ago has moved out to here since (the world rushes outwards as the car
+    // drives into it), so the trail grows into a streak from frame to frame.
+    vec3 streak = 0.5 * (texture(uScene, vUv).rgb + texture(uScene, vUv + toCentre * (0.04 * uAmount)).rgb);
+    vec3 hist = texture(uHistory, vUv + toCentre * (0.015 * uAmount)).rgb;
+    fragColour = vec4(mix(streak, hist, uHistoryWeight), 1.0);
 }
 )";
 
@@ -272,28 +270,13 @@ void main() {
 }
 )";
 
-// The scene to the window, scaled up (filtered). Built with SHARP_CAR, it paints the sharp
-// scene over the blurred one where the scene's depth is no farther than the player's car,
-// inside the car's box on the screen: one read of the picture and one of the depth a pixel,
-// as a car seen through the speed blur needs no smoothing of its edges.
+// The scene to the window, scaled up (filtered).
 const char* kPresentFs = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uPicture;
 out vec4 fragColour;
-#ifdef SHARP_CAR
-uniform sampler2D uDepth;
-uniform vec4 uCarBox;    // corners on the picture, in its coordinates
-uniform vec2 uFeather;   // 1 / the soft border's width
-uniform float uCarDepth; // depth of the car's far side
-#endif
 void main() {
-#ifdef SHARP_CAR
-    vec2 inside = min(vUv - uCarBox.xy, uCarBox.zw - vUv) * uFeather;
-    float keep = clamp(min(inside.x, inside.y), 0.0, 1.0) * step(texture(uDepth, vUv).r, uCarDepth);
-    fragColour = vec4(texture(uPicture, vUv).rgb, keep);
-#else
     fragColour = vec4(texture(uPicture, vUv).rgb, 1.0);
-#endif
 }
 )";
 
@@ -342,14 +325,8 @@ SceneRenderer::SceneRenderer() {
     sky_ = std::make_unique<SkyPass>();
     particleProgram_ = gl::makeProgram(kParticleVs, kParticleFs, "particles");
     blurProgram_ = gl::makeProgram(kFullscreenVs, kBlurFs, "motion blur");
-    auto present = [](const char* defines, const char* name) {
-        std::string fs = kPresentFs;
-        fs.insert(fs.find('\n') + 1, defines);
-        return gl::makeProgram(kFullscreenVs, fs.c_str(), name);
-    };
-    presentProgram_ = present("", "scene to window");
+    presentProgram_ = gl::makeProgram(kFullscreenVs, kPresentFs, "scene to window");
     smoothProgram_ = gl::makeProgram(kFullscreenVs, kSmoothFs, "smoothed edges");
-    sharpCarProgram_ = present("#define SHARP_CAR 1\n", "sharp car over the blur");
     scale_.offerSmoothing(true);
     scale_.offer(RenderScale::Extra::Shadows, true);
     blurScale_.offer(RenderScale::Extra::Shadows, true);
@@ -650,13 +627,20 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     glBindFramebuffer(GL_FRAMEBUFFER, worldTarget_);
     if (!blurOn) historyValid_ = false;
     shadowsAllowed_ = shadowMaps_ && (blurOn ? blurScale_ : scale_).has(RenderScale::Extra::Shadows);
-    drawWorld(engine, *camera, sw, sh);
+    nearCars_.clear();
+    if (blurOn)
+        for (VehicleController* car : engine.findComponents<VehicleController>())
+            if ((car->gameObject().position() - camera->gameObject().position()).length() < kNearCar)
+                nearCars_.push_back(&car->gameObject());
+    drawWorld(engine, *camera, sw, sh, blurOn ? WorldPart::AllButNearCars : WorldPart::Everything);
     if (blurOn) {
-        const CarOnScreen car = carOnScreen(*camera);
-        composeBlur(std::clamp(blur->amount, 0.0f, 0.95f), car);
+        composeBlur(std::clamp(blur->amount, 0.0f, 0.95f));
         stats_.blurred = true;
         present(historyColour_[static_cast<std::size_t>(historyIndex_)], width, height);
-        presentSharpCar(car, width, height);
+        // The cars near the camera move with it: they stay sharp, drawn over the blurred
+        // world at the window's own resolution, however small the world was drawn.
+        worldTarget_ = 0;
+        drawWorld(engine, *camera, width, height, WorldPart::NearCarsOnly);
     } else if (smooth) {
         // At full resolution the smoothing is the copy to the window; scaled, it smooths the
         // scene at its own size and the picture is scaled up after.
@@ -688,8 +672,15 @@ void SceneRenderer::drawAside(Engine& scene, int width, int height, float scale)
     historyValid_ = false; // the blur's history now holds the scene drawn aside
 }
 
-void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height) {
+bool SceneRenderer::ofNearCar(const GameObject& o) const {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (std::find(nearCars_.begin(), nearCars_.end(), p) != nearCars_.end()) return true;
+    return false;
+}
+
+void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height, WorldPart part) {
     Camera* camera = &cam;
+    const bool carsOnly = part == WorldPart::NearCarsOnly;
 
     GameObject& camObj = camera->gameObject();
     const Vec3 eye = camObj.position();
@@ -703,7 +694,6 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     const gl::Mat4 view = gl::viewFrom(eye, camRot);
     const gl::Mat4 proj = gl::perspective(fov, aspect, nearClip, farClip);
     const gl::Mat4 viewProj = proj * view;
-    viewProj_ = viewProj;
 
     // The light and the air: the scene's Atmosphere, if any, with the sky controller's colours.
     const Atmosphere* atmosphere = nullptr;
@@ -731,6 +721,11 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     for (MeshLook* look : engine.findComponents<MeshLook>()) {
         if (!look->enabled() || !look->renderingEnabled) continue;
         GameObject& o = look->gameObject();
+        // Under the blur the near cars are drawn in a pass of their own; in the world's pass
+        // they still cast their shadows.
+        const bool nearCar = part != WorldPart::Everything && ofNearCar(o);
+        if (carsOnly && !nearCar) continue;
+        const bool shadowOnly = nearCar && !carsOnly;
         gl::Mat4 model =
             gl::trs(o.position(), o.rotation(), o.lossyScale()) * gl::trs(look->offset, {}, look->size);
         Colour c = look->colour;
@@ -740,7 +735,7 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
             tex = look->material->mainTexture;
         }
         InstanceLists* lists = &batches_[static_cast<std::size_t>(look->shape)];
-        bool casts = look->castShadow && shadowsOn;
+        bool casts = look->castShadow && shadowsOn && !carsOnly;
         if (look->mesh) {
             if (look->mesh->empty()) continue;
             CustomMesh* chosen = &customMesh(look->mesh);
@@ -765,7 +760,7 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
             const float distance = (centre - eye).length();
             if (distance - radius > air.fogDistance * 1.9f) continue;
             m.nearest = std::min(m.nearest, distance + static_cast<float>(look->drawOrder) * 1e6f);
-            const bool seen = inView.sees(centre, radius);
+            const bool seen = inView.sees(centre, radius) && !shadowOnly;
             if (!casts && !seen) continue;
             lists = &m;
             // A mirrored instance turns its faces' winding round: it is drawn two-sided.
@@ -784,8 +779,10 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
             }
         }
         InstanceLists& b = *lists;
-        std::vector<float>& out =
-            c.a < 0.999f ? b.transparent : (patternCode(tex) > 0 ? b.patterned : b.opaque);
+        std::vector<float>& out = shadowOnly     ? b.casters
+                                  : c.a < 0.999f ? b.transparent
+                                                 : (patternCode(tex) > 0 ? b.patterned : b.opaque);
+        if (shadowOnly && !(casts && c.a >= 0.999f)) continue;
         out.insert(out.end(), model.m.begin(), model.m.end());
         out.insert(out.end(), {c.r, c.g, c.b, c.a});
         if (tex)
@@ -795,6 +792,7 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         else
             out.insert(out.end(), {1, 1, 1, 0, 0, 0, 0, 0});
         out.insert(out.end(), {look->size.x, look->size.y, look->size.z, 0});
+        if (shadowOnly) continue;
         if (casts && c.a >= 0.999f) b.casters.insert(b.casters.end(), out.end() - kInstanceFloats, out.end());
         ++stats_.meshes;
     }
@@ -811,7 +809,7 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
             }
             // A soft dark patch under a car on its wheels stands in for its shadow where the
             // scene has no shadow map.
-            if (!shadowsOn && grounded == 4 && car->grounded()) {
+            if (!shadowsOn && !carsOnly && grounded == 4 && car->grounded()) {
                 const Quat rot = car->gameObject().rotation();
                 const Vec3 at = ground * 0.25f - rot * Vec3{0, r - 0.03f, 0};
                 const Vec3 size{car->wheels.halfTrack * 2 + 0.7f, 0.01f,
@@ -826,7 +824,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
 
     gl::Mat4 lightViewProj;
     if (shadowsOn) {
-        renderShadowMap(sunView);
+        // The near cars' pass reads the map the world's pass drew this frame.
+        if (!carsOnly) renderShadowMap(sunView);
         gl::Mat4 toMap; // clip space -1..1 to the map's 0..1
         for (int r = 0; r < 3; ++r) {
             toMap(r, r) = 0.5f;
@@ -843,7 +842,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     glClearColor(air.lower.r, air.lower.g, air.lower.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // The near cars go over the picture already there, with a depth of their own.
+    glClear((carsOnly ? 0 : GL_COLOR_BUFFER_BIT) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, shadowsOn ? shadowTexture_.id() : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -974,7 +974,7 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     // (filling pixels is what a frame costs on a software renderer).
     const float tanHalf = std::tan(fov * kDeg2Rad * 0.5f);
     setCulling(false);
-    sky_->draw(air, gl::viewFrom({}, camRot), proj, tanHalf * aspect, tanHalf);
+    if (!carsOnly) sky_->draw(air, gl::viewFrom({}, camRot), proj, tanHalf * aspect, tanHalf);
     program = 0; // the sky's own
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -985,7 +985,10 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         drawCustom(m, m.transparent, hasPattern(m.transparent));
     setCulling(false);
 
-    drawParticles(viewProj, static_cast<float>(height) / (2.0f * std::tan(fov * kDeg2Rad * 0.5f)));
+    // Under the blur the sparks and flames go with the near cars, sharp: most of them are
+    // the boost's own, at the car's tail.
+    if (part != WorldPart::AllButNearCars)
+        drawParticles(viewProj, static_cast<float>(height) / (2.0f * std::tan(fov * kDeg2Rad * 0.5f)));
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -1158,7 +1161,7 @@ void SceneRenderer::drawParticles(const gl::Mat4& viewProj, float pixelScale) {
     glDrawArrays(GL_POINTS, 0, stats_.particles);
 }
 
-void SceneRenderer::composeBlur(float amount, const CarOnScreen& car) {
+void SceneRenderer::composeBlur(float amount) {
     const std::size_t prev = static_cast<std::size_t>(historyIndex_);
     const std::size_t next = 1 - prev;
     glBindFramebuffer(GL_FRAMEBUFFER, historyFbo_[next].id());
@@ -1170,19 +1173,12 @@ void SceneRenderer::composeBlur(float amount, const CarOnScreen& car) {
     glBindSampler(0, linearSampler_.id()); // each half-size pixel averages the four under it
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, historyColour_[prev].id());
-    glBindSampler(1, nearestSampler_.id());
+    glBindSampler(1, linearSampler_.id()); // read between its pixels, a little nearer the centre
     glUniform1i(prog.uniform("uScene"), 0);
     glUniform1i(prog.uniform("uHistory"), 1);
     glUniform1f(prog.uniform("uAmount"), amount);
     // The first blurred frame has no history yet: it starts as this frame.
     glUniform1f(prog.uniform("uHistoryWeight"), historyValid_ ? amount * 0.85f : 0.0f);
-    // No trail where the car is: it would leave ghosts of itself round its sharp self.
-    if (car.seen)
-        glUniform4f(prog.uniform("uCarBox"), car.x0, car.y0, car.x1, car.y1);
-    else
-        glUniform4f(prog.uniform("uCarBox"), 2, 2, 2, 2);
-    glUniform2f(prog.uniform("uFeather"), 10.0f / std::max(car.x1 - car.x0, 1e-3f),
-                10.0f / std::max(car.y1 - car.y0, 1e-3f));
     glBindVertexArray(emptyVao_.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindSampler(1, 0);
@@ -1221,78 +1217,6 @@ void SceneRenderer::present(const gl::Texture& picture, int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     drawPicture(presentProgram_, picture, linearSampler_);
-}
-
-SceneRenderer::CarOnScreen SceneRenderer::carOnScreen(Camera& camera) const {
-    CarOnScreen box;
-    auto* chase = camera.gameObject().get<FollowCamera>();
-    VehicleController* car = chase ? chase->playerCar() : nullptr;
-    if (!car) return box;
-    // The car's box (wheels and all, with room for the body above them) on the picture.
-    const WheelLayout& w = car->wheels;
-    const float halfWidth = w.halfTrack + w.wheelRadius + 0.25f;
-    const float top = w.connectionY + 1.6f, bottom = -w.suspensionRest - w.wheelRadius * 2 - 0.1f;
-    const float back = w.rearAxleZ - w.wheelRadius - 1.0f, front = w.frontAxleZ + w.wheelRadius + 1.0f;
-    const GameObject& o = car->gameObject();
-    float x0 = 1, y0 = 1, x1 = 0, y1 = 0, farDepth = 0;
-    for (int i = 0; i < 8; ++i) {
-        const Vec3 local{i & 1 ? halfWidth : -halfWidth, i & 2 ? top : bottom, i & 4 ? front : back};
-        const Vec3 p = o.position() + o.rotation() * local;
-        const gl::Mat4& m = viewProj_;
-        const float cx = m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12];
-        const float cy = m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13];
-        const float cz = m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14];
-        const float cw = m.m[3] * p.x + m.m[7] * p.y + m.m[11] * p.z + m.m[15];
-        if (cw < 0.05f) return box; // the camera is inside the box or behind it: nothing to keep
-        x0 = std::min(x0, cx / cw * 0.5f + 0.5f);
-        x1 = std::max(x1, cx / cw * 0.5f + 0.5f);
-        y0 = std::min(y0, cy / cw * 0.5f + 0.5f);
-        y1 = std::max(y1, cy / cw * 0.5f + 0.5f);
-        farDepth = std::max(farDepth, cz / cw * 0.5f + 0.5f);
-    }
-    box.x0 = std::max(x0, 0.0f);
-    box.y0 = std::max(y0, 0.0f);
-    box.x1 = std::min(x1, 1.0f);
-    box.y1 = std::min(y1, 1.0f);
-    box.depth = farDepth;
-    box.seen = box.x1 > box.x0 && box.y1 > box.y0;
-    return box;
-}
-
-void SceneRenderer::presentSharpCar(const CarOnScreen& box, int width, int height) {
-    if (!box.seen) return;
-    const float x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1, farDepth = box.depth;
-    // Only the box's pixels are shaded.
-    const int px0 = static_cast<int>(std::floor(x0 * static_cast<float>(width)));
-    const int py0 = static_cast<int>(std::floor(y0 * static_cast<float>(height)));
-    const int px1 = static_cast<int>(std::ceil(x1 * static_cast<float>(width)));
-    const int py1 = static_cast<int>(std::ceil(y1 * static_cast<float>(height)));
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(px0, py0, px1 - px0, py1 - py0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const gl::Program& prog = sharpCarProgram_;
-    glUseProgram(prog.id());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneColour_.id());
-    glBindSampler(0, linearSampler_.id());
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, sceneDepth_.id());
-    glBindSampler(1, nearestSampler_.id());
-    glUniform1i(prog.uniform("uPicture"), 0);
-    glUniform1i(prog.uniform("uDepth"), 1);
-    glUniform4f(prog.uniform("uCarBox"), x0, y0, x1, y1);
-    // The border fades over a tenth of the box: the ground around the wheels meets the blur softly.
-    glUniform2f(prog.uniform("uFeather"), 10.0f / std::max(x1 - x0, 1e-3f), 10.0f / std::max(y1 - y0, 1e-3f));
-    glUniform1f(prog.uniform("uCarDepth"), farDepth);
-    glBindVertexArray(emptyVao_.id());
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindSampler(1, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindSampler(0, 0);
-    glBindVertexArray(0);
-    glDisable(GL_BLEND);
-    glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace ht

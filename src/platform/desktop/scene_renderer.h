@@ -123,9 +123,15 @@ private:
     };
 
     void ensureTargets(int width, int height);
+    // What of the world a pass draws: all of it; all but the cars near the camera (the world
+    // under the speed blur); or only those cars (drawn over the blurred picture).
+    enum class WorldPart { Everything, AllButNearCars, NearCarsOnly };
     // The passes of a drawn frame: the world into the bound target at its size (after the
     // sun's shadow map), the motion blur, and the picture scaled to the window.
-    void drawWorld(Engine& engine, Camera& camera, int width, int height);
+    void drawWorld(Engine& engine, Camera& camera, int width, int height,
+                   WorldPart part = WorldPart::Everything);
+    // Whether `o` is one of nearCars_ or a part of one.
+    [[nodiscard]] bool ofNearCar(const GameObject& o) const;
     // The scene's picture with its edges smoothed, into `target` (the window, or the smoothed
     // picture's own target) at the scene's size.
     void smoothEdges(GLuint target);
@@ -133,27 +139,17 @@ private:
     void present(const gl::Texture& picture, int width, int height);
     // `picture` over the bound target through `prog`'s uPicture, one triangle over the viewport.
     void drawPicture(const gl::Program& prog, const gl::Texture& picture, const gl::Sampler& sampler);
-    // The player's car's box on the picture (0..1 both ways) and the depth of its far side.
-    struct CarOnScreen {
-        bool seen = false;
-        float x0 = 0, y0 = 0, x1 = 0, y1 = 0, depth = 0;
-    };
-    [[nodiscard]] CarOnScreen carOnScreen(Camera& camera) const;
-    // While blurred: the player's car drawn sharp again over the blurred picture, where the
-    // scene's depth says it is the car (a patch the size of the car on the screen).
-    void presentSharpCar(const CarOnScreen& car, int width, int height);
     // Draws the casters' depth as the sun sees them (`sunClip`: the world to the sun's clip
     // space). Leaves the shadow map's framebuffer bound.
     void renderShadowMap(const gl::Mat4& sunClip);
     void simulateParticles(Engine& engine, float dt);
     void drawParticles(const gl::Mat4& viewProj, float pixelsPerUnitAtOne);
-    void composeBlur(float amount, const CarOnScreen& car);
+    void composeBlur(float amount);
     CustomMesh& customMesh(const std::shared_ptr<const MeshData>& mesh);
     void dropUnusedMeshes();
 
     gl::Program meshProgram_, patternedProgram_, shadowedProgram_, shadowedPatternedProgram_, depthProgram_;
     gl::Program particleProgram_, blurProgram_, presentProgram_, smoothProgram_;
-    gl::Program sharpCarProgram_;
     gl::Sampler linearSampler_, nearestSampler_;
     std::unique_ptr<SkyPass> sky_;
     gl::Framebuffer shadowFbo_;
@@ -178,8 +174,9 @@ private:
     GLuint worldTarget_ = 0; // where this frame's world pass draws
     gl::Framebuffer sceneFbo_;
     gl::Texture sceneColour_;
-    gl::Texture sceneDepth_;    // read back by the sharp car over the blur
-    gl::Mat4 viewProj_;         // the world pass's, for placing things on its picture
+    gl::Texture sceneDepth_;
+    // While blurred: the cars near the camera, drawn sharp over the blur.
+    std::vector<const GameObject*> nearCars_;
     gl::Framebuffer smoothFbo_; // the smoothed scene, when it is scaled up after
     gl::Texture smoothColour_;
     std::array<gl::Framebuffer, 2> historyFbo_;

@@ -27,7 +27,7 @@ TEST(RenderScale, FollowsWhatTheFramesCost) {
     // Each row continues from the one before.
     const Case steps[] = {
         {{6, 8}, 20, 1.0f, "frames within their budget"},
-        {{4, 20}, 2, 0.85f, "pixel-bound and long: one step down is enough"},
+        {{4, 16}, 2, 0.85f, "pixel-bound and long: one step down is enough"},
         {{2, 40}, 6, 0.6f, "heavier still: down to the lowest step, which holds"},
         {{2, 30}, 3, 0.6f, "room, but not enough to grow"},
         {{2, 6}, 6, 1.0f, "light again: back up step by step"},
@@ -41,7 +41,7 @@ TEST(RenderScale, FollowsWhatTheFramesCost) {
 
 TEST(RenderScale, AStepThatDoesNotHelpIsUndone) {
     // Bound by its geometry: fewer pixels change almost nothing.
-    const Scene heavy{22, 3};
+    const Scene heavy{19, 3}; // long, though not so far over as to decide early
     RenderScale s;
     s.frameTook(0); // windows below are counted from here
     play(s, heavy, 1);
@@ -76,15 +76,16 @@ TEST(RenderScale, HitchesABudgetOfTheDisplayAndAFixedScale) {
     slowDisplay.fix(std::nullopt);
     EXPECT_EQ(slowDisplay.value(), 1.0f);
 
-    // Frames before a restart do not count towards the next decision.
+    // Frames before a restart do not count towards the next decision (long ones, but not so
+    // far over as to decide early).
     RenderScale r;
     for (int k = 0; k < RenderScale::kWindow - 1; ++k)
-        r.frameTook(0.050);
+        r.frameTook(0.020);
     r.restart();
     for (int k = 0; k < RenderScale::kWindow - 1; ++k)
-        r.frameTook(0.050);
+        r.frameTook(0.020);
     EXPECT_EQ(r.value(), 1.0f);
-    r.frameTook(0.050);
+    r.frameTook(0.020);
     EXPECT_EQ(r.value(), 0.85f);
 }
 
@@ -118,7 +119,7 @@ TEST(RenderScale, EachScreenKeepsItsOwnScale) {
 TEST(RenderScale, AStepOnTrialIsNotKeptForTheScreen) {
     // Bound by its geometry: the step down will not help, but the screen is left before the
     // frames after it could show that.
-    const Scene heavy{22, 3};
+    const Scene heavy{19, 3}; // long, though not so far over as to decide early
     RenderScale s;
     s.enterScreen("garage");
     play(s, heavy, 1);
@@ -216,6 +217,78 @@ TEST(RenderScale, ExtrasGoInOrderBeforeThePictureShrinks) {
     run(60); // 4 ms * 1.4 keeps the budget with room; 4 + 6 = 10 ms * 1.5 does not
     EXPECT_TRUE(s.has(Extra::Shadows));
     EXPECT_FALSE(s.has(Extra::Smoothing));
+}
+
+} // namespace
+} // namespace ht
+
+namespace ht {
+namespace {
+
+// Frames far over the budget give up what they can after a few frames; frames just over it,
+// or with nothing left to give up, wait for the whole window.
+TEST(RenderScale, FramesFarOverTheBudgetDecideEarly) {
+    using Extra = RenderScale::Extra;
+    struct Case {
+        double ms;
+        int frames;
+        bool smoothing, shadows;
+        float scale;
+        const char* what;
+    };
+    // Each row continues from the one before; a 60 Hz budget (16.7 ms).
+    const Case steps[] = {
+        {30, RenderScale::kQuick - 1, true, true, 1.0f, "not yet a verdict"},
+        {30, 1, false, true, 1.0f, "the first few frames far over: the smoothing goes"},
+        {30, RenderScale::kQuick, false, false, 1.0f, "a few more: the shadows"},
+        {30, RenderScale::kQuick, false, false, 0.85f, "then the picture shrinks"},
+        {26, RenderScale::kQuick, false, false, 0.72f, "quicker, still far over: kept, and one more"},
+        {20, RenderScale::kQuick, false, false, 0.72f, "a step on trial just over is judged over a window"},
+        {20, RenderScale::kWindow - RenderScale::kQuick, false, false, 0.6f, "just over: a window each"},
+    };
+    RenderScale s;
+    s.offer(Extra::Smoothing, true);
+    s.offer(Extra::Shadows, true);
+    for (const Case& c : steps) {
+        for (int i = 0; i < c.frames; ++i)
+            s.frameTook(c.ms / 1000.0);
+        EXPECT_EQ(s.has(Extra::Smoothing), c.smoothing) << c.what;
+        EXPECT_EQ(s.has(Extra::Shadows), c.shadows) << c.what;
+        EXPECT_EQ(s.value(), c.scale) << c.what;
+    }
+}
+
+} // namespace
+} // namespace ht
+
+namespace ht {
+namespace {
+
+// An extra taken back that leaves the frames over their budget goes again after a few frames.
+TEST(RenderScale, AnExtraTakenBackWithoutRoomGoesAgainSoon) {
+    using Extra = RenderScale::Extra;
+    RenderScale s;
+    s.offer(Extra::Smoothing, true);
+    // 6 ms plain leaves room for it on paper; with it the frames take 18 ms.
+    const auto frame = [&] { s.frameTook((s.has(Extra::Smoothing) ? 18.0 : 6.0) / 1000.0); };
+    int frames = 0;
+    while (s.has(Extra::Smoothing) && frames < 1000) {
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, RenderScale::kWindow) << "18 ms is not far over: it goes after a window";
+    frames = 0;
+    while (!s.has(Extra::Smoothing) && frames < 100000) {
+        frame();
+        ++frames;
+    }
+    ASSERT_TRUE(s.has(Extra::Smoothing)) << "with room on paper it is tried again";
+    int kept = 0;
+    while (s.has(Extra::Smoothing) && kept < 1000) {
+        frame();
+        ++kept;
+    }
+    EXPECT_EQ(kept, RenderScale::kQuick) << "and goes again after the first few frames";
 }
 
 } // namespace
