@@ -511,7 +511,8 @@ void Autoplay::printRecord(const AutoplayRecord& r) {
     out_ << "\n";
 }
 
-void Autoplay::printSummary(const AutoplaySummary& s, double wallSeconds) {
+void Autoplay::printSummary(const AutoplaySummary& s, double wallSeconds, double afterFirstWall,
+                            double afterFirstSimulated) {
     int owned = 0;
     for (std::size_t i = 0; i < garageContent(engine_).cars.size(); ++i)
         owned += store_.getInt(keys::indexed(keys::Car, static_cast<int>(i))) == 1;
@@ -531,6 +532,11 @@ void Autoplay::printSummary(const AutoplaySummary& s, double wallSeconds) {
         out_ << " (" << std::setprecision(0) << s.simulatedSeconds / wallSeconds
              << " simulated s per wall s, " << std::setprecision(1)
              << (s.runs - s.stopped) / wallSeconds * 60.0 << " levels per wall minute)";
+    // Without the first level, which pays for what happens once (content read, caches filled;
+    // in the browser, the compilation of the code it runs first).
+    if (afterFirstWall > 0)
+        out_ << "; after the first level " << std::setprecision(0) << afterFirstSimulated / afterFirstWall
+             << " simulated s per wall s";
     out_ << std::defaultfloat << "\n";
     if (s.unsaved) out_ << "autoplay: NOT SAVED: " << *s.unsaved << "\n";
 }
@@ -543,6 +549,8 @@ AutoplaySummary Autoplay::play() {
     lastLostMode_ = -1;
     summary_.coinsAtStart = store_.getInt(keys::TotalCoins);
     host_.start();
+    auto firstEnd = wallStart;
+    double firstSimulated = 0;
     for (int run = 1; run <= options_.runs; ++run) {
         AutoplayRecord rec;
         rec.run = run;
@@ -562,14 +570,21 @@ AutoplaySummary Autoplay::play() {
         else
             ++summary_.other;
         printRecord(rec);
+        if (run == 1) {
+            firstEnd = std::chrono::steady_clock::now();
+            firstSimulated = summary_.simulatedSeconds;
+        }
         records_.push_back(rec);
         if (options_.afterRun) options_.afterRun(rec);
         if (!ok) break;
     }
     summary_.coinsAtEnd = store_.getInt(keys::TotalCoins);
     if (options_.unsaved) summary_.unsaved = options_.unsaved();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    printSummary(summary_, wall);
+    const auto wallEnd = std::chrono::steady_clock::now();
+    const double wall = std::chrono::duration<double>(wallEnd - wallStart).count();
+    const double afterFirst =
+        summary_.runs > 1 ? std::chrono::duration<double>(wallEnd - firstEnd).count() : 0;
+    printSummary(summary_, wall, afterFirst, summary_.simulatedSeconds - firstSimulated);
     return summary_;
 }
 

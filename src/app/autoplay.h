@@ -125,7 +125,9 @@ private:
     bool stop(AutoplayRecord& rec, std::string why);
     void handleAdverts();
     void printRecord(const AutoplayRecord& rec);
-    void printSummary(const AutoplaySummary& s, double wallSeconds);
+    // `afterFirst`: the wall and simulated seconds of the runs after the first one.
+    void printSummary(const AutoplaySummary& s, double wallSeconds, double afterFirstWall,
+                      double afterFirstSimulated);
 
     GameHost& host_;
     Engine& engine_;
