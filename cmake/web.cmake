@@ -11,8 +11,8 @@ add_compile_options(-Wall -Wextra -Wpedantic)
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 # memcpy, memmove and memset of the game's own code as WebAssembly's bulk memory instructions
-# rather than calls into the C library (which hands big copies to JavaScript). Every browser
-# with WebGL2 has them.
+# rather than calls into the C library (which hands big copies to JavaScript). Browsers have
+# had them for years (Chrome 75, Firefox 79, Safari 15).
 add_compile_options(-mbulk-memory)
 add_link_options(-mbulk-memory)
 # This libc++ has coroutines in std::experimental only, which clang calls deprecated.
@@ -70,3 +70,9 @@ set_property(TARGET hangtime APPEND PROPERTY LINK_DEPENDS ${web_content})
 # The page: index.html beside the module.
 add_custom_command(TARGET hangtime POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy "${web_page}" "${CMAKE_BINARY_DIR}/index.html")
+
+# The numbers' fast path checked against the C library's own reading (scripts/web_test.sh).
+add_executable(web_strtod_check "${CMAKE_SOURCE_DIR}/tests/web/strtod_check.cpp"
+  "${CMAKE_SOURCE_DIR}/src/platform/core/web_strtod.cpp")
+set_target_properties(web_strtod_check PROPERTIES SUFFIX ".js")
+target_link_options(web_strtod_check PRIVATE -Wl,--wrap=strtod -Wl,--wrap=strtof -sENVIRONMENT=node)

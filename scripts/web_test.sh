@@ -47,6 +47,9 @@ cat "$work/native.cmp"
 grep 'wall s' "$work/native.txt" | sed 's/^/native: /'
 grep 'wall s' "$work/web.txt" | sed 's/^/node:   /'
 
+echo "=== Numbers read by the browser build's fast path as by the C library"
+(cd build-web && node --no-experimental-fetch web_strtod_check.js)
+
 echo "=== A broken save and a broken content file under node"
 node tests/web/broken_files.js build-web
 
