@@ -329,6 +329,8 @@ SceneRenderer::SceneRenderer() {
     smoothProgram_ = gl::makeProgram(kFullscreenVs, kSmoothFs, "smoothed edges");
     scale_.offerSmoothing(true);
     scale_.offer(RenderScale::Extra::Shadows, true);
+    // Smoothing costs most where a view is busiest: a new screen earns it with its first frames.
+    scale_.startWithout(RenderScale::Extra::Smoothing);
     blurScale_.offer(RenderScale::Extra::Shadows, true);
     if (const char* sun = std::getenv("HT_SHADOWS")) {
         const std::string v = sun;
