@@ -57,9 +57,10 @@ using Clock = std::chrono::steady_clock;
 
 struct Screen {
     std::vector<double> ms; // frame times
-    double wall = 0, game = 0;
-    double cpu = 0;   // processor seconds over all the process's threads (the GL driver's too)
-    double scale = 0; // sum of the 3D scene's render scale over the frames that drew it
+    double wall = 0;
+    double game = 0, paced = 0; // the game time its frames' steps ran, and the real time they stood for
+    double cpu = 0;             // processor seconds over all the process's threads (the GL driver's too)
+    double scale = 0;           // sum of the 3D scene's render scale over the frames that drew it
     int scaled = 0;
     int order = 0;
 };
@@ -125,13 +126,21 @@ public:
         if (door_.sceneStats().blurred) ++blurred_;
         if (door_.sceneStats().antiAliased) ++smoothed_;
         if (door_.sceneStats().shadowed) ++shadowed_;
+        // A frame's game step stands for the real time since the frame before it began, the
+        // time that one took: it counts for that one's screen (the first frame after a scene
+        // load steps the game for the load's frame).
+        if (!stepFor_.empty()) {
+            Screen& before = screens_[stepFor_];
+            before.game += step;
+            before.paced += loop_.lastFrameSeconds();
+        }
+        stepFor_ = label.empty() ? std::string() : labelOf(label);
         if (label.empty()) return true;
-        const std::string l = labelOf(label);
+        const std::string& l = stepFor_;
         Screen& sc = screens_[l];
         if (sc.ms.empty()) sc.order = static_cast<int>(screens_.size());
         sc.ms.push_back(s * 1000.0);
         sc.wall += s;
-        sc.game += step;
         sc.cpu += cpu;
         if (door_.sceneStats().hasCamera) {
             sc.scale += door_.sceneStats().renderScale;
@@ -285,6 +294,7 @@ public:
         // The game's own share of a race frame: logic, physics and audio at 60 steps a second,
         // nothing drawn.
         door_.setDrawing(false);
+        stepFor_.clear();
         for (int i = 0; i < 120; ++i) {
             const double cpu0 = processorSeconds();
             const auto t0 = Clock::now();
@@ -294,6 +304,7 @@ public:
             const double s = std::chrono::duration<double>(Clock::now() - t0).count();
             sc.ms.push_back(s * 1000.0);
             sc.wall += s;
+            sc.paced += s;
             sc.game += 1.0 / 60.0;
             sc.cpu += processorSeconds() - cpu0;
         }
@@ -368,7 +379,7 @@ public:
             const double fps = static_cast<double>(v.size()) / std::max(s.wall, 1e-9);
             char pace[16] = "    -";
             if (row.first != kNothingDrawn)
-                std::snprintf(pace, sizeof pace, "%5.1f", 100.0 * s.game / std::max(s.wall, 1e-9));
+                std::snprintf(pace, sizeof pace, "%5.1f", 100.0 * s.game / std::max(s.paced, 1e-9));
             char scale[16] = "   -";
             if (s.scaled > 0) std::snprintf(scale, sizeof scale, "%4.2f", s.scale / s.scaled);
             std::printf("%-36s %5zu frames  median %6.2f ms  p95 %6.2f  p99 %6.2f  max %6.1f  >50 ms %3ld  "
@@ -419,6 +430,7 @@ private:
     WindowLoop loop_;
     float seconds_;
     std::string shots_;
+    std::string stepFor_; // the screen the next frame's game step counts for
     std::map<std::string, Screen> screens_;
     std::map<std::string, bool> shot_;
     std::string lastLabel_;

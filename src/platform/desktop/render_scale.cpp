@@ -14,7 +14,7 @@ void RenderScale::enterScreen(const std::string& name) {
     trial_.reset();
     recent_.clear();
     auto it = screens_.find(name);
-    state_ = it != screens_.end() ? it->second : State{};
+    state_ = it != screens_.end() ? it->second : fresh();
     screen_ = name;
 }
 
@@ -111,8 +111,8 @@ bool RenderScale::moveExtras(double typical) {
     for (std::size_t i = kExtras; i-- > 0;) {
         State::Rung& r = state_.extras[i];
         if (!extras_[i].offered || !r.off) continue;
-        if (r.holdOff == 0 && typical * extras_[i].cost < budget_ * 0.85) {
-            r.off = false;
+        if (r.holdOff == 0 && typical * extras_[i].cost < budget_ * (r.untried ? 1.0 : 0.85)) {
+            r.off = r.untried = false;
             trial_ = i;
             return true;
         }

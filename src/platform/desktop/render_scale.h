@@ -63,6 +63,13 @@ public:
         return fixed_ || !extras_[i].offered || !state_.extras[i].off;
     }
     void offerSmoothing(bool on) { offer(Extra::Smoothing, on); }
+    // On a screen not seen before, `extra` starts given up and comes back after the first
+    // frames if they show room for it: a heavy new view (a wide shot of a whole level) does not
+    // pay for it until its frames say whether they can.
+    void startWithout(Extra extra) {
+        extras_[index(extra)].startsOff = true;
+        if (screens_.empty() && recent_.empty()) state_ = fresh();
+    }
     [[nodiscard]] bool smoothing() const { return has(Extra::Smoothing); }
 
     [[nodiscard]] float value() const {
@@ -78,6 +85,9 @@ private:
         int holdOff = 0, nextHoldOff = 10;
         struct Rung {
             bool off = false;
+            // Never yet tried on this screen: it is tried as soon as it would fit the budget
+            // at all (the frames after it say whether it stays).
+            bool untried = false;
             // Windows to wait before trying it again, doubling each time it had to go.
             int holdOff = 0, nextHoldOff = 10;
         };
@@ -87,7 +97,15 @@ private:
         bool offered = false;
         // It comes back only if frames this much longer would still keep the budget.
         double cost = 1.5;
+        bool startsOff = false;
     };
+    // A screen not seen before.
+    [[nodiscard]] State fresh() const {
+        State s;
+        for (std::size_t i = 0; i < kExtras; ++i)
+            s.extras[i].off = s.extras[i].untried = extras_[i].startsOff;
+        return s;
+    }
     static constexpr std::size_t index(Extra e) { return static_cast<std::size_t>(e); }
     // The window's verdict: `typical` is the median frame.
     void decide(double typical);
@@ -97,7 +115,7 @@ private:
     static void giveUp(State::Rung& r);
     // Gives up or takes back an extra where the frames say so; true if it did.
     bool moveExtras(double typical);
-    std::array<Offer, kExtras> extras_{Offer{false, 1.5}, Offer{false, 1.4}};
+    std::array<Offer, kExtras> extras_{Offer{false, 1.5, false}, Offer{false, 1.4, false}};
     double budget_;
     std::optional<float> fixed_;
     State state_;

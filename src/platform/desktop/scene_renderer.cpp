@@ -329,7 +329,11 @@ SceneRenderer::SceneRenderer() {
     smoothProgram_ = gl::makeProgram(kFullscreenVs, kSmoothFs, "smoothed edges");
     scale_.offerSmoothing(true);
     scale_.offer(RenderScale::Extra::Shadows, true);
+    // Smoothing costs most where a view is busiest: a new screen earns it with its first frames.
+    scale_.startWithout(RenderScale::Extra::Smoothing);
     blurScale_.offer(RenderScale::Extra::Shadows, true);
+    // Under the blur the world's shadows hardly show: a boost earns the map with room to spare.
+    blurScale_.startWithout(RenderScale::Extra::Shadows);
     if (const char* sun = std::getenv("HT_SHADOWS")) {
         const std::string v = sun;
         if (v == "0" || v == "1")

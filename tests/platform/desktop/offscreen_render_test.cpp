@@ -10,6 +10,7 @@
 
 #include "desktop_fixture.h"
 #include "platform/desktop/gl_util.h"
+#include "platform/desktop/render_scale.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/atmosphere.h"
@@ -234,7 +235,10 @@ TEST_F(OffscreenRender, HtFxaaTakesOnlyZeroOrOne) {
     openDoor(64, 64, "desktop-render", buildScene);
     unsetenv("HT_FXAA");
     if (!door) return;
-    drawFrame();
+    // Left to the quality ladder, as with no value: a new screen earns the smoothing with its
+    // first window of frames, which this small picture leaves plenty of room for.
+    for (int i = 0; i <= RenderScale::kWindow; ++i)
+        drawFrame();
     EXPECT_TRUE(door->sceneStats().antiAliased) << "a value it does not know leaves the smoothing on";
 }
 

@@ -293,3 +293,46 @@ TEST(RenderScale, AnExtraTakenBackWithoutRoomGoesAgainSoon) {
 
 } // namespace
 } // namespace ht
+
+namespace ht {
+namespace {
+
+// An extra that starts without: each screen not seen before begins without it, and takes it
+// back after its first window if the frames leave room; a screen seen before keeps what it had.
+TEST(RenderScale, AnExtraCanStartGivenUpOnEachNewScreen) {
+    using Extra = RenderScale::Extra;
+    RenderScale s;
+    s.offer(Extra::Smoothing, true);
+    s.offer(Extra::Shadows, true);
+    s.startWithout(Extra::Smoothing);
+    const auto run = [&](double plainMs, double smoothedMs, int frames) {
+        for (int i = 0; i < frames; ++i)
+            s.frameTook((s.has(Extra::Smoothing) ? smoothedMs : plainMs) / 1000.0);
+    };
+    s.enterScreen("garage");
+    EXPECT_FALSE(s.has(Extra::Smoothing)) << "a new screen starts without it";
+    EXPECT_TRUE(s.has(Extra::Shadows)) << "and with the rest";
+    run(6, 9, RenderScale::kWindow);
+    EXPECT_TRUE(s.has(Extra::Smoothing)) << "room after the first window: it comes back";
+    run(6, 9, RenderScale::kWindow * 4);
+    EXPECT_TRUE(s.has(Extra::Smoothing));
+
+    s.enterScreen("race");
+    EXPECT_FALSE(s.has(Extra::Smoothing));
+    run(15, 30, RenderScale::kWindow * 4);
+    EXPECT_FALSE(s.has(Extra::Smoothing)) << "a heavy view never pays for it";
+
+    s.enterScreen("garage");
+    EXPECT_TRUE(s.has(Extra::Smoothing)) << "a screen seen before keeps what it had";
+
+    // Never tried on a screen, it is tried as soon as it would fit the budget at all, and
+    // stays while the frames keep to it (taken back after giving it up, it needs room to spare).
+    s.enterScreen("driver");
+    run(10, 14, RenderScale::kWindow);
+    EXPECT_TRUE(s.has(Extra::Smoothing)) << "10 ms, 1.5 times as long with it, is within 16.7";
+    run(10, 14, RenderScale::kWindow * 4);
+    EXPECT_TRUE(s.has(Extra::Smoothing)) << "14 ms with it keeps the budget";
+}
+
+} // namespace
+} // namespace ht
