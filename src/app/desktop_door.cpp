@@ -72,6 +72,7 @@ bool DesktopDoor::advertShowing() const {
 }
 
 bool DesktopDoor::pollEvents() {
+    window_->frameBegins();
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handleEvent(e);
@@ -318,10 +319,12 @@ void DesktopDoor::draw() {
     const int pw = window_->pixelWidth(), ph = window_->pixelHeight();
     widgets_->beginFrame();
     widgets_->relayout(engine);
-    if (widgets_->screenCovered())
+    if (widgets_->screenCovered()) {
         scene_->skip(engine, engine.deltaTime());
-    else
+    } else {
+        scene_->setDisplayWait(window_->lastIdleSeconds());
         scene_->draw(engine, pw, ph, engine.deltaTime());
+    }
     widgets_->drawWidgets(engine);
     // The start-up scene has nothing to show of its own: a title card while it decides, behind
     // which the work ahead is done, a piece a frame once the card is on the screen.

@@ -118,15 +118,24 @@ int GlWindow::pacing() const {
 }
 
 void GlWindow::swap() {
+    const auto t0 = Clock::now();
     SDL_GL_SwapWindow(window_);
+    const auto t1 = Clock::now();
     // The fence marks the end of this frame; flushing hands the frame to the driver now, so it
     // draws while the next frame's game logic runs.
     GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
     if (inFlight_) waitForFrame(inFlight_);
     inFlight_ = done;
+    const auto t2 = Clock::now();
     pace();
+    // A swap with vsync waits for the display; the wait for the frame before is the frame's own.
+    const bool swapWaits = vsyncWanted_ && swapInterval_ != 0 && !sleepPacing_;
+    idle_ = std::chrono::duration<double>((swapWaits ? t1 - t0 : Clock::duration{}) + (Clock::now() - t2))
+                .count();
 }
+
+void GlWindow::frameBegins() {}
 
 void GlWindow::waitForFrame(void* fence) {
     auto sync = static_cast<GLsync>(fence);

@@ -51,6 +51,12 @@ public:
     // display's rate (vsync asked for but the swap does not wait).
     [[nodiscard]] int pacing() const;
     [[nodiscard]] double refreshRate() const { return refreshHz_; }
+    // A new frame's work begins (its events are next).
+    void frameBegins();
+    // How long the last frame waited for the display rather than for its own work: the swap's
+    // wait for the refresh and the pacing sleep (on the web, the browser's wait for its next
+    // animation frame). 0 when unpaced.
+    [[nodiscard]] double lastIdleSeconds() const { return idle_; }
 
 private:
     void waitForFrame(void* fence);
@@ -71,6 +77,8 @@ private:
     Clock::time_point nextDue_{};
     Clock::time_point probeStart_{};
     int probeFrames_ = 0;
+    double idle_ = 0;
+    Clock::time_point swappedAt_{}; // when the last swap returned
 };
 
 } // namespace ht

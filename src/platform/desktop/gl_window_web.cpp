@@ -79,6 +79,15 @@ int GlWindow::pacing() const {
 
 void GlWindow::swap() {
     SDL_GL_SwapWindow(window_);
+    swappedAt_ = Clock::now();
+}
+
+void GlWindow::frameBegins() {
+    // Between the end of one frame's code and the start of the next, the page waits for the
+    // browser's next animation frame.
+    idle_ = vsyncWanted_ && swappedAt_ != Clock::time_point{}
+                ? std::chrono::duration<double>(Clock::now() - swappedAt_).count()
+                : 0.0;
 }
 
 void GlWindow::waitForFrame(void*) {}

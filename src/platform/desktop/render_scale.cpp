@@ -18,8 +18,8 @@ void RenderScale::enterScreen(const std::string& name) {
     screen_ = name;
 }
 
-void RenderScale::frameTook(double seconds) {
-    recent_.push_back(seconds);
+void RenderScale::frameTook(double seconds, double waited) {
+    recent_.push_back(seconds > budget_ * 1.5 ? seconds : std::max(0.0, seconds - waited));
     const int n = static_cast<int>(recent_.size());
     if (n == kQuick) {
         std::array<double, kQuick> first{};

@@ -43,8 +43,11 @@ public:
 
     // The time a frame is meant to take (the display's period, at most 1/60 s).
     void setBudget(double seconds) { budget_ = seconds; }
-    // One drawn frame took `seconds`, from its start to the next one's.
-    void frameTook(double seconds);
+    // One drawn frame took `seconds`, from its start to the next one's, of which it spent
+    // `waited` waiting for the display (vsync, pacing) rather than on its work. The wait is left
+    // out, so paced frames still show the room they have; but a frame that missed the display's
+    // refresh (over one and a half budgets) counts whole, whatever the wait.
+    void frameTook(double seconds, double waited = 0);
     // What the frames took so far says nothing about the next ones (a new scene, frames not
     // drawn): the count starts afresh, the scale stays.
     void restart() { recent_.clear(); }

@@ -610,7 +610,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     const auto now = std::chrono::steady_clock::now();
     if (timing_)
         (lastBlurred_ ? blurScale_ : scale_)
-            .frameTook(std::chrono::duration<double>(now - lastDraw_).count());
+            .frameTook(std::chrono::duration<double>(now - lastDraw_).count(), displayWait_);
     lastDraw_ = now;
     timing_ = true;
     lastBlurred_ = blurOn;

@@ -72,6 +72,9 @@ public:
         blurScale_.offer(RenderScale::Extra::Shadows, false);
     }
     // The frames from now on are of the screen `name`, which keeps an automatic scale of its own.
+    // How long the frame before this one waited for the display (vsync, pacing): no cost of
+    // the frames, so the automatic scale leaves it out.
+    void setDisplayWait(double seconds) { displayWait_ = seconds; }
     void enterScreen(const std::string& name) {
         scale_.enterScreen(name);
         blurScale_.enterScreen(name);
@@ -188,6 +191,7 @@ private:
     long long pixelBudget_ = 0;
     std::chrono::steady_clock::time_point lastDraw_{};
     bool timing_ = false; // the last frame was drawn, so the time since says what a frame costs
+    double displayWait_ = 0;
     bool lastBlurred_ = false;
     bool antiAliasing_ = true;
     bool shadowMaps_ = true;

@@ -336,3 +336,35 @@ TEST(RenderScale, AnExtraCanStartGivenUpOnEachNewScreen) {
 
 } // namespace
 } // namespace ht
+
+namespace ht {
+namespace {
+
+// Frames paced to the display all take its period: the time they waited for it is left out,
+// so they still show their room; a frame that missed a refresh counts whole.
+TEST(RenderScale, TheWaitForTheDisplayIsNoCost) {
+    using Extra = RenderScale::Extra;
+    struct Case {
+        double workMs, waitedMs;
+        bool smoothing, shadows;
+        const char* what;
+    };
+    const Case cases[] = {
+        {8, 8.7, true, true, "paced at 16.7 ms with half of it waiting: the smoothing is tried and kept"},
+        {16.5, 0.3, false, true, "paced with no wait to spare: not tried, and the shadows stay"},
+        {12, 21.3, false, false, "a missed refresh counts whole, whatever the wait"},
+    };
+    for (const Case& c : cases) {
+        RenderScale s;
+        s.offer(Extra::Smoothing, true);
+        s.offer(Extra::Shadows, true);
+        s.startWithout(Extra::Smoothing);
+        for (int i = 0; i < RenderScale::kWindow * 6; ++i)
+            s.frameTook((c.workMs + c.waitedMs) / 1000.0, c.waitedMs / 1000.0);
+        EXPECT_EQ(s.has(Extra::Smoothing), c.smoothing) << c.what;
+        EXPECT_EQ(s.has(Extra::Shadows), c.shadows) << c.what;
+    }
+}
+
+} // namespace
+} // namespace ht
