@@ -632,6 +632,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     if (!blurOn) historyValid_ = false;
     shadowsAllowed_ = shadowMaps_ && (blurOn ? blurScale_ : scale_).has(RenderScale::Extra::Shadows);
     nearCars_.clear();
+    nearLooks_.clear();
     if (blurOn)
         for (VehicleController* car : engine.findComponents<VehicleController>())
             if ((car->gameObject().position() - camera->gameObject().position()).length() < kNearCar)
@@ -722,14 +723,15 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         m.receives = false;
         m.cull = true;
     }
-    for (MeshLook* look : engine.findComponents<MeshLook>()) {
+    // Under the blur the near cars are drawn in a pass of their own, of the looks the world's
+    // pass found on them; in the world's pass they still cast their shadows.
+    std::vector<MeshLook*> all;
+    if (!carsOnly) all = engine.findComponents<MeshLook>();
+    for (MeshLook* look : carsOnly ? nearLooks_ : all) {
         if (!look->enabled() || !look->renderingEnabled) continue;
         GameObject& o = look->gameObject();
-        // Under the blur the near cars are drawn in a pass of their own; in the world's pass
-        // they still cast their shadows.
-        const bool nearCar = part != WorldPart::Everything && ofNearCar(o);
-        if (carsOnly && !nearCar) continue;
-        const bool shadowOnly = nearCar && !carsOnly;
+        const bool shadowOnly = part == WorldPart::AllButNearCars && ofNearCar(o);
+        if (shadowOnly) nearLooks_.push_back(look);
         gl::Mat4 model =
             gl::trs(o.position(), o.rotation(), o.lossyScale()) * gl::trs(look->offset, {}, look->size);
         Colour c = look->colour;
@@ -801,8 +803,9 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         ++stats_.meshes;
     }
 
-    // The cars' wheels are objects of their own (their looks follow the physics).
-    {
+    // A soft dark patch under a car on its wheels stands in for its shadow where the scene has
+    // no shadow map (the world's pass lays it, under the near cars too).
+    if (!shadowsOn && !carsOnly) {
         for (VehicleController* car : engine.findComponents<VehicleController>()) {
             const float r = car->wheels.wheelRadius;
             Vec3 ground{};
@@ -811,9 +814,7 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
                 ground += car->wheelPosition(i);
                 ++grounded;
             }
-            // A soft dark patch under a car on its wheels stands in for its shadow where the
-            // scene has no shadow map.
-            if (!shadowsOn && !carsOnly && grounded == 4 && car->grounded()) {
+            if (grounded == 4 && car->grounded()) {
                 const Quat rot = car->gameObject().rotation();
                 const Vec3 at = ground * 0.25f - rot * Vec3{0, r - 0.03f, 0};
                 const Vec3 size{car->wheels.halfTrack * 2 + 0.7f, 0.01f,

@@ -180,7 +180,8 @@ private:
     gl::Texture sceneDepth_;
     // While blurred: the cars near the camera, drawn sharp over the blur.
     std::vector<const GameObject*> nearCars_;
-    gl::Framebuffer smoothFbo_; // the smoothed scene, when it is scaled up after
+    std::vector<MeshLook*> nearLooks_; // their looks, as the world's pass found them
+    gl::Framebuffer smoothFbo_;        // the smoothed scene, when it is scaled up after
     gl::Texture smoothColour_;
     std::array<gl::Framebuffer, 2> historyFbo_;
     std::array<gl::Texture, 2> historyColour_;
