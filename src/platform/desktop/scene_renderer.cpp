@@ -562,15 +562,11 @@ void SceneRenderer::ensureTargets(int w, int h) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex.id(), 0);
     };
     colourTarget(sceneFbo_, sceneColour_, w, h);
-    // Depth as a texture: the blur reads it to find the player's car.
-    sceneDepth_ = gl::makeTexture();
-    glBindTexture(GL_TEXTURE_2D, sceneDepth_.id());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, sceneDepth_.id(), 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    sceneDepth_ = gl::makeRenderbuffer();
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_.id());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_.id());
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
     colourTarget(smoothFbo_, smoothColour_, w, h);
     // The blur works at half the scene's resolution: a blurred picture loses nothing by it,
     // and it is a quarter of the pixels.

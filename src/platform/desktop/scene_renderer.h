@@ -71,10 +71,10 @@ public:
         scale_.offer(RenderScale::Extra::Shadows, false);
         blurScale_.offer(RenderScale::Extra::Shadows, false);
     }
-    // The frames from now on are of the screen `name`, which keeps an automatic scale of its own.
     // How long the frame before this one waited for the display (vsync, pacing): no cost of
     // the frames, so the automatic scale leaves it out.
     void setDisplayWait(double seconds) { displayWait_ = seconds; }
+    // The frames from now on are of the screen `name`, which keeps an automatic scale of its own.
     void enterScreen(const std::string& name) {
         scale_.enterScreen(name);
         blurScale_.enterScreen(name);
@@ -177,7 +177,7 @@ private:
     GLuint worldTarget_ = 0; // where this frame's world pass draws
     gl::Framebuffer sceneFbo_;
     gl::Texture sceneColour_;
-    gl::Texture sceneDepth_;
+    gl::Renderbuffer sceneDepth_; // never read: the passes only test against it
     // While blurred: the cars near the camera, drawn sharp over the blur.
     std::vector<const GameObject*> nearCars_;
     std::vector<MeshLook*> nearLooks_; // their looks, as the world's pass found them
