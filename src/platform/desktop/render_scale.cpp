@@ -22,10 +22,7 @@ void RenderScale::frameTook(double seconds, double waited) {
     recent_.push_back(seconds > budget_ * 1.5 ? seconds : std::max(0.0, seconds - waited));
     const int n = static_cast<int>(recent_.size());
     if (n == kQuick) {
-        std::array<double, kQuick> first{};
-        std::copy(recent_.begin(), recent_.end(), first.begin());
-        std::nth_element(first.begin(), first.begin() + kQuick / 2, first.end());
-        const double m = first[kQuick / 2];
+        const double m = median();
         if (trial_) {
             // An extra just taken back that leaves the frames over their budget goes again
             // after these few frames, not after a whole window of them.
@@ -46,17 +43,27 @@ void RenderScale::frameTook(double seconds, double waited) {
         }
     }
     if (n < kWindow) return;
-    // The median: a single hitch (a shader built, a scene loaded) decides nothing.
-    std::nth_element(recent_.begin(), recent_.begin() + kWindow / 2, recent_.end());
-    const double typical = recent_[kWindow / 2];
+    const double typical = median();
     recent_.clear();
     decide(typical);
 }
 
+double RenderScale::median() {
+    // The median: a single hitch (a shader built, a scene loaded) decides nothing. The order
+    // of the frames counts for nothing either, so they are sorted where they are.
+    const auto mid = recent_.begin() + static_cast<std::ptrdiff_t>(recent_.size() / 2);
+    std::nth_element(recent_.begin(), mid, recent_.end());
+    return *mid;
+}
+
+bool RenderScale::extraOn() const {
+    for (std::size_t i = 0; i < kExtras; ++i)
+        if (extras_[i].offered && !state_.extras[i].off) return true;
+    return false;
+}
+
 bool RenderScale::canGiveUp() const {
-    if (state_.step == 0)
-        for (std::size_t i = 0; i < kExtras; ++i)
-            if (extras_[i].offered && !state_.extras[i].off) return true;
+    if (state_.step == 0 && extraOn()) return true;
     return state_.holdOff == 0 && state_.step < static_cast<int>(kSteps.size()) - 1;
 }
 
@@ -78,8 +85,7 @@ void RenderScale::decide(double typical) {
         if (r.holdOff > 0) --r.holdOff;
     if (step == 0 && moveExtras(typical)) return;
     // The picture shrinks only once every extra on offer is given up.
-    for (std::size_t i = 0; i < kExtras; ++i)
-        if (extras_[i].offered && !state_.extras[i].off && step == 0) return;
+    if (step == 0 && extraOn()) return;
     if (typical > budget_ * kOver && step < last && state_.holdOff == 0) {
         ++step;
         before_ = typical;

@@ -110,6 +110,10 @@ private:
         return s;
     }
     static constexpr std::size_t index(Extra e) { return static_cast<std::size_t>(e); }
+    // The median of the frames so far (it reorders them).
+    double median();
+    // Whether an extra on offer is still on.
+    [[nodiscard]] bool extraOn() const;
     // The window's verdict: `typical` is the median frame.
     void decide(double typical);
     // Whether there is an extra to give up or a step to go down to now.
