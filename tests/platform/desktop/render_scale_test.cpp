@@ -129,12 +129,6 @@ TEST(RenderScale, AStepOnTrialIsNotKeptForTheScreen) {
     EXPECT_EQ(s.value(), 1.0f);
 }
 
-} // namespace
-} // namespace ht
-
-namespace ht {
-namespace {
-
 // The smoothing, where it is offered, is the first rung: given up before the picture shrinks,
 // taken back only with room to spare, and tried less often each time it had to go.
 TEST(RenderScale, SmoothingIsGivenUpFirstAndComesBackWithRoomToSpare) {
@@ -219,12 +213,6 @@ TEST(RenderScale, ExtrasGoInOrderBeforeThePictureShrinks) {
     EXPECT_FALSE(s.has(Extra::Smoothing));
 }
 
-} // namespace
-} // namespace ht
-
-namespace ht {
-namespace {
-
 // Frames far over the budget give up what they can after a few frames; frames just over it,
 // or with nothing left to give up, wait for the whole window.
 TEST(RenderScale, FramesFarOverTheBudgetDecideEarly) {
@@ -258,12 +246,6 @@ TEST(RenderScale, FramesFarOverTheBudgetDecideEarly) {
     }
 }
 
-} // namespace
-} // namespace ht
-
-namespace ht {
-namespace {
-
 // An extra taken back that leaves the frames over their budget goes again after a few frames.
 TEST(RenderScale, AnExtraTakenBackWithoutRoomGoesAgainSoon) {
     using Extra = RenderScale::Extra;
@@ -290,12 +272,6 @@ TEST(RenderScale, AnExtraTakenBackWithoutRoomGoesAgainSoon) {
     }
     EXPECT_EQ(kept, RenderScale::kQuick) << "and goes again after the first few frames";
 }
-
-} // namespace
-} // namespace ht
-
-namespace ht {
-namespace {
 
 // An extra that starts without: each screen not seen before begins without it, and takes it
 // back after its first window if the frames leave room; a screen seen before keeps what it had.
@@ -333,12 +309,6 @@ TEST(RenderScale, AnExtraCanStartGivenUpOnEachNewScreen) {
     run(10, 14, RenderScale::kWindow * 4);
     EXPECT_TRUE(s.has(Extra::Smoothing)) << "14 ms with it keeps the budget";
 }
-
-} // namespace
-} // namespace ht
-
-namespace ht {
-namespace {
 
 // Frames paced to the display all take its period: the time they waited for it is left out,
 // so they still show their room; a frame that missed a refresh counts whole.
