@@ -64,7 +64,7 @@ bool RenderScale::extraOn() const {
 
 bool RenderScale::canGiveUp() const {
     if (state_.step == 0 && extraOn()) return true;
-    return state_.holdOff == 0 && state_.step < static_cast<int>(kSteps.size()) - 1;
+    return state_.holdOff.over() && state_.step < static_cast<int>(kSteps.size()) - 1;
 }
 
 void RenderScale::decide(double typical) {
@@ -75,18 +75,17 @@ void RenderScale::decide(double typical) {
         before_.reset();
         if (typical > was * 0.92) {
             --step;
-            state_.holdOff = state_.nextHoldOff;
-            state_.nextHoldOff = std::min(state_.nextHoldOff * 2, 640);
+            state_.holdOff.start();
             return;
         }
     }
-    if (state_.holdOff > 0) --state_.holdOff;
+    state_.holdOff.tick();
     for (State::Rung& r : state_.extras)
-        if (r.holdOff > 0) --r.holdOff;
+        r.holdOff.tick();
     if (step == 0 && moveExtras(typical)) return;
     // The picture shrinks only once every extra on offer is given up.
     if (step == 0 && extraOn()) return;
-    if (typical > budget_ * kOver && step < last && state_.holdOff == 0) {
+    if (typical > budget_ * kOver && step < last && state_.holdOff.over()) {
         ++step;
         before_ = typical;
     } else if (step > 0) {
@@ -99,8 +98,7 @@ void RenderScale::decide(double typical) {
 
 void RenderScale::giveUp(State::Rung& r) {
     r.off = true;
-    r.holdOff = r.nextHoldOff;
-    r.nextHoldOff = std::min(r.nextHoldOff * 2, 640);
+    r.holdOff.start();
 }
 
 bool RenderScale::moveExtras(double typical) {
@@ -117,7 +115,7 @@ bool RenderScale::moveExtras(double typical) {
     for (std::size_t i = kExtras; i-- > 0;) {
         State::Rung& r = state_.extras[i];
         if (!extras_[i].offered || !r.off) continue;
-        if (r.holdOff == 0 && typical * extras_[i].cost < budget_ * (r.untried ? 1.0 : 0.85)) {
+        if (r.holdOff.over() && typical * extras_[i].cost < budget_ * (r.untried ? 1.0 : 0.85)) {
             r.off = r.untried = false;
             trial_ = i;
             return true;

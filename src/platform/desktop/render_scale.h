@@ -17,6 +17,7 @@
 // Frames far over their budget decide after a few of them rather than a whole window, and an
 // extra taken back goes again after a few frames if they run over: a heavy new view costs a
 // sixth of a second of long frames, not half a second.
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -80,19 +81,29 @@ public:
     }
 
 private:
+    // Windows to wait before trying something again that did not pay; the wait doubles with
+    // each such try.
+    struct HoldOff {
+        int left = 0, next = 10;
+        void start() {
+            left = next;
+            next = std::min(next * 2, 640);
+        }
+        void tick() {
+            if (left > 0) --left;
+        }
+        [[nodiscard]] bool over() const { return left == 0; }
+    };
     // What a screen's scale has learnt: its step and how long to wait before trying lower.
     struct State {
         int step = 0;
-        // Windows to wait before trying a lower step again, after one that did not help; the
-        // wait doubles with each such try.
-        int holdOff = 0, nextHoldOff = 10;
+        HoldOff holdOff; // before a lower step again, after one that did not help
         struct Rung {
             bool off = false;
             // Never yet tried on this screen: it is tried as soon as it would fit the budget
             // at all (the frames after it say whether it stays).
             bool untried = false;
-            // Windows to wait before trying it again, doubling each time it had to go.
-            int holdOff = 0, nextHoldOff = 10;
+            HoldOff holdOff; // before trying it again, after it had to go
         };
         std::array<Rung, kExtras> extras{};
     };
