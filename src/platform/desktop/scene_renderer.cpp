@@ -803,23 +803,18 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     // no shadow map (the world's pass lays it, under the near cars too).
     if (!shadowsOn && !carsOnly) {
         for (VehicleController* car : engine.findComponents<VehicleController>()) {
-            const float r = car->wheels.wheelRadius;
+            if (car->wheelCount() != 4 || !car->grounded()) continue;
             Vec3 ground{};
-            int grounded = 0;
-            for (int i = 0; i < car->wheelCount(); ++i) {
-                ground += car->wheelPosition(i);
-                ++grounded;
-            }
-            if (grounded == 4 && car->grounded()) {
-                const Quat rot = car->gameObject().rotation();
-                const Vec3 at = ground * 0.25f - rot * Vec3{0, r - 0.03f, 0};
-                const Vec3 size{car->wheels.halfTrack * 2 + 0.7f, 0.01f,
-                                std::fabs(car->wheels.frontAxleZ - car->wheels.rearAxleZ) + 1.6f};
-                const gl::Mat4 model = gl::trs(at, rot, size);
-                std::vector<float>& out = batches_[static_cast<std::size_t>(Shape::Cylinder)].transparent;
-                out.insert(out.end(), model.m.begin(), model.m.end());
-                out.insert(out.end(), {0, 0, 0, 0.38f, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0});
-            }
+            for (int w = 0; w < 4; ++w)
+                ground += car->wheelPosition(w);
+            const Quat rot = car->gameObject().rotation();
+            const Vec3 at = ground * 0.25f - rot * Vec3{0, car->wheels.wheelRadius - 0.03f, 0};
+            const Vec3 size{car->wheels.halfTrack * 2 + 0.7f, 0.01f,
+                            std::fabs(car->wheels.frontAxleZ - car->wheels.rearAxleZ) + 1.6f};
+            const gl::Mat4 model = gl::trs(at, rot, size);
+            std::vector<float>& out = batches_[static_cast<std::size_t>(Shape::Cylinder)].transparent;
+            out.insert(out.end(), model.m.begin(), model.m.end());
+            out.insert(out.end(), {0, 0, 0, 0.38f, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0});
         }
     }
 
