@@ -12,14 +12,16 @@
 //    desktop door's; less disturbed than the wall clock by other work on the same cores.
 // Build first with ./web --build-only.
 //
-//   NODE_PATH=<folder holding puppeteer-core> taskset -c 2,3 node bench/bench_web.js [build-web] [frames] [--gl GL] [--env NAME=VALUE]...
+//   NODE_PATH=<folder holding puppeteer-core> taskset -c 2,3 node bench/bench_web.js [build-web] [frames] [--gl GL] [--env NAME=VALUE]... [--shots DIR]
 // GL: swiftshader (default: ANGLE on SwiftShader's Vulkan, what headless Chromium has
-// without a display) or llvmpipe (ANGLE on Mesa's OpenGL, the desktop door's driver; needs an
-// X display: run under xvfb-run -a). --env sets a variable of the game, e.g. HT_RENDER_SCALE=1
+// without a display) or llvmpipe (ANGLE on Mesa's OpenGL ES through EGL, the desktop door's
+// rasterizer, no display needed: the page and the desktop door on the same software GL, so that
+// the difference is the page's own). --env sets a variable of the game, e.g. HT_RENDER_SCALE=1
 // to compare at a fixed scale (bench_desktop takes it from its own environment). --flag passes
 // a flag to Chromium (e.g. --flag --disable-gpu-vsync). --autoplay N: afterwards, the headless
 // autoplay of N levels inside a page (its throughput line, to hold against
 // ./build/hangtime --headless --autoplay --runs N --seed 1 run natively on the same cores).
+// --shots DIR: a picture of each screen after its frames, into DIR/SCREEN.png.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -29,12 +31,13 @@ const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
 
 const positional = [], envs = [], flags = [];
-let gl = 'swiftshader', autoplayRuns = 0;
+let gl = 'swiftshader', autoplayRuns = 0, shots = '';
 for (let i = 2; i < process.argv.length; ++i) {
   const a = process.argv[i];
   if (a === '--gl') gl = process.argv[++i];
   else if (a === '--env') envs.push(process.argv[++i]);
   else if (a === '--flag') flags.push(process.argv[++i]);
+  else if (a === '--shots') shots = process.argv[++i];
   else if (a === '--autoplay') autoplayRuns = Math.max(1, Number(process.argv[++i]) || 20);
   else positional.push(a);
 }
@@ -43,13 +46,9 @@ const buildDir = path.resolve(positional[0] || 'build-web');
 const frames = positional[1] === '0' ? 0 : Math.max(30, Number(positional[1]) || 240);
 const glFlags = {
   swiftshader: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-  llvmpipe: ['--use-gl=angle', '--use-angle=gl', '--ignore-gpu-blocklist'],
+  llvmpipe: ['--use-angle=gl-egl', '--ignore-gpu-blocklist'],
 }[gl];
 if (!glFlags) { console.error(`bench_web: --gl ${gl}: not swiftshader or llvmpipe`); process.exit(2); }
-if (gl === 'llvmpipe' && !process.env.DISPLAY) {
-  console.error('bench_web: --gl llvmpipe needs an X display (run it under xvfb-run -a)');
-  process.exit(2);
-}
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
@@ -156,6 +155,10 @@ function measure(page, n, unpaced) {
           JSON.stringify(c.getContextAttributes()) : 'no WebGL';
       });
       console.log(`WebGL: ${renderer}`);
+      if (gl === 'llvmpipe' && !/llvmpipe/.test(renderer)) {
+        console.error('bench_web: --gl llvmpipe: the browser did not draw with Mesa\'s llvmpipe');
+        process.exit(1);
+      }
     }
     await page.waitForFunction(s => Module.UTF8ToString(Module._ht_scene()) === s, { timeout: 60000 }, scene);
     await sleep(scene === 'GamePlay' ? 7000 : 1500); // past the intro and the countdown
@@ -166,6 +169,10 @@ function measure(page, n, unpaced) {
     const cpuFrame = 1000 * (browserCpuSeconds(browser.process().pid) - cpu0) / frames;
     const busy = (browserCpuSeconds(browser.process().pid) - cpu0) / ((Date.now() - wall0) / 1000);
     const size = await page.evaluate('Module.canvas.width + "x" + Module.canvas.height');
+    if (shots) {
+      fs.mkdirSync(shots, { recursive: true });
+      await page.screenshot({ path: path.join(shots, title.replace(/[^a-z0-9]+/gi, '_') + '.png') });
+    }
     console.log(`${title.padEnd(18)} paced: frames ${ms(median(paced.gaps))} ms (${(1000 / mean(paced.gaps)).toFixed(1)} fps)` +
                 `  unpaced: ${ms(unpaced.span)} ms a frame (median gap ${ms(median(unpaced.gaps))})` +
                 `  main loop ${ms(median(unpaced.work))} ms  browser cpu ${ms(cpuFrame)} ms a frame (${busy.toFixed(2)} cores)  canvas ${size}, 3D at ${pacedScale ? pacedScale.toFixed(2) : '-'}`);

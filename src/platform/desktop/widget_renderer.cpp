@@ -561,8 +561,11 @@ WidgetRenderer::~WidgetRenderer() {
 
 void WidgetRenderer::beginFrame() {
     ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
     ImGuiIO& io = ImGui::GetIO();
+    // A browser's clock ticks in steps of a tenth of a millisecond or more: two quick frames can
+    // read the same time, and the widgets refuse a frame that took none.
+    io.DeltaTime = std::max(io.DeltaTime, 1e-5f);
+    ImGui::NewFrame();
     frame_ = canvasFor(io.DisplaySize.x, io.DisplaySize.y);
 }
 
