@@ -640,9 +640,11 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         auto& ps = part.add<ParticleSystem>();
         ps.colour = {0.2f, 1, 0.3f, 1};
         ps.loop = false;
+        ps.paper = true;
         ps.duration = 0.6f;
-        ps.speed = 9;
+        ps.speed = 12;
         ps.rate = 200;
+        ps.size = 0.35f;
         if (i == 0) part.add<AudioSource>().clip = AudioClip{"explosion", 1.5f};
         explosion.particles.push_back(&part);
     }
@@ -655,6 +657,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         confetti.setLocalPosition({i == 0 ? -5.0f : 5.0f, 1, 0});
         auto& ps = confetti.add<ParticleSystem>();
         ps.colour = {1, 0.8f, 0.2f, 1};
+        ps.paper = true;
         ps.play();
         addLook(confetti, Shape::Cylinder, {0.5f, 4, 0.5f}, {0.9f, 0.9f, 0.9f, 1});
     }
