@@ -202,7 +202,9 @@ out vec4 vColour;
 out float vTurn;
 void main() {
     gl_Position = uViewProj * vec4(aPosSize.xyz, 1.0);
-    gl_PointSize = clamp(aPosSize.w * uPixelScale / max(gl_Position.w, 0.05), 1.0, 256.0);
+    // A paper scrap that flies past the lens stays a scrap, not a sheet across the view.
+    float most = aTurn < 0.0 ? 256.0 : 28.0 * uPixelScale / 600.0;
+    gl_PointSize = clamp(aPosSize.w * uPixelScale / max(gl_Position.w, 0.05), 1.0, most);
     vColour = aColour;
     vTurn = aTurn;
 }
