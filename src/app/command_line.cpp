@@ -47,6 +47,7 @@ std::string usageText() {
     return R"(usage: hangtime [options]
 
 Without --headless the game opens in a window (where a display exists).
+Times below are game time, counted over the frames; they run on through a pause.
 
   --headless            run without a window at a fixed frame time of 1/60 s, as fast as possible
   --seconds S           stop after S seconds of game time (default 10)

@@ -90,10 +90,10 @@ int runDesktop(const CommandLine& options) {
     WindowLoop::Hooks hooks;
     hooks.beforeFrame = [&] {
         if (options.frames && loop.frames() >= *options.frames) return false;
-        if (options.seconds && engine.time() >= *options.seconds) return false;
+        if (options.seconds && engine.frameClock() >= *options.seconds) return false;
         // Pictures only, no time limit given: the last picture ends the run.
         if (!shots.empty() && nextShot == shots.size() && !options.seconds && !options.frames) return false;
-        while (nextPress < presses.size() && presses[nextPress].seconds <= engine.time() + 1e-6) {
+        while (nextPress < presses.size() && presses[nextPress].seconds <= engine.frameClock() + 1e-6) {
             const PressAt& p = presses[nextPress++];
             Button* b = findButton(engine, p.button);
             if (!b || !b->click()) std::cout << "no active button named \"" << p.button << "\" to press\n";
@@ -103,12 +103,12 @@ int runDesktop(const CommandLine& options) {
     };
     if (!shots.empty())
         hooks.beforeSwap = [&] {
-            if (nextShot >= shots.size() || shots[nextShot].seconds > engine.time() + 1e-6) return;
+            if (nextShot >= shots.size() || shots[nextShot].seconds > engine.frameClock() + 1e-6) return;
             const Screenshot picture = door->capture();
-            while (nextShot < shots.size() && shots[nextShot].seconds <= engine.time() + 1e-6) {
+            while (nextShot < shots.size() && shots[nextShot].seconds <= engine.frameClock() + 1e-6) {
                 const ScreenshotAt& s = shots[nextShot++];
                 if (writePng(s.path, picture)) {
-                    std::cout << "screenshot at " << engine.time() << " s: " << s.path << "\n";
+                    std::cout << "screenshot at " << engine.frameClock() << " s: " << s.path << "\n";
                 } else {
                     std::cerr << "hangtime: cannot write the screenshot '" << s.path << "'\n";
                     ++failedShots;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "gameplay/race_pause.h"
 #include "platform/audio/audio.h"
 
 namespace ht {
@@ -87,7 +88,12 @@ void DesktopDoor::handleEvent(const SDL_Event& e) {
         quit_ = true;
         break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseControls();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            releaseControls();
+            // A player who looks away finds the race waiting.
+            for (RacePause* pause : host_.engine().findComponents<RacePause>())
+                pause->pause();
+        }
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:

@@ -90,10 +90,10 @@ int runHeadless(const CommandLine& givenOptions, std::ostream& out, std::ostream
         long long frames = options.frames ? *options.frames : framesFor(options.seconds.value_or(10.0f));
         for (long long f = 0; f < frames; ++f) {
             // A press lands between frames, like a tap delivered before the next frame.
-            while (nextPress < presses.size() && presses[nextPress].seconds <= engine.time() + 1e-6) {
+            while (nextPress < presses.size() && presses[nextPress].seconds <= engine.frameClock() + 1e-6) {
                 const PressAt& p = presses[nextPress++];
                 Button* b = findButton(engine, p.button);
-                const std::string at = "[" + formatTime(engine.time()) + " s] ";
+                const std::string at = "[" + formatTime(engine.frameClock()) + " s] ";
                 if (b && !b->onClick && b->interactable)
                     // Pedals and boost act while held; a click would do nothing.
                     out << at << "\"" << p.button << "\" has no click; hold it with --hold " << p.button
@@ -106,7 +106,7 @@ int runHeadless(const CommandLine& givenOptions, std::ostream& out, std::ostream
             runHolds(engine, holds, out);
             // Steps reached by the last frame or by a press just now.
             intro.afterFrame([&](const std::string& step) {
-                out << "[" << formatTime(engine.time()) << " s] " << step << "\n";
+                out << "[" << formatTime(engine.frameClock()) << " s] " << step << "\n";
             });
             engine.frame(dt);
         }
@@ -114,7 +114,7 @@ int runHeadless(const CommandLine& givenOptions, std::ostream& out, std::ostream
         for (; nextPress < presses.size(); ++nextPress)
             out << "press of \"" << presses[nextPress].button << "\" at "
                 << formatTime(presses[nextPress].seconds) << " s not reached (the run ended at "
-                << formatTime(engine.time()) << " s)\n";
+                << formatTime(engine.frameClock()) << " s)\n";
     }
     if (options.dump) dumpStore(*save, out);
     // Progress that never reached the file is a failed run, whatever else went well.

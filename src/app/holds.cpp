@@ -27,9 +27,9 @@ std::vector<HoldState> holdStates(const std::vector<HoldAt>& holds) {
 }
 
 void runHolds(Engine& engine, std::vector<HoldState>& holds, std::ostream& out) {
-    const double now = engine.time() + 1e-6;
+    const double now = engine.frameClock() + 1e-6;
     // Made only when a line is written: most steps change no hold.
-    const auto at = [&engine] { return "[" + formatTime(engine.time()) + " s] "; };
+    const auto at = [&engine] { return "[" + formatTime(engine.frameClock()) + " s] "; };
     for (HoldState& h : holds) {
         if (h.stage == 0 && h.hold.start <= now) {
             h.stage = 2;
@@ -69,7 +69,7 @@ void reportUnfinishedHolds(const Engine& engine, const std::vector<HoldState>& h
         if (h.stage < 2)
             out << "hold of \"" << h.hold.button << "\" from " << formatTime(h.hold.start) << " s "
                 << (h.stage == 0 ? "not reached" : "not released") << " (the run ended at "
-                << formatTime(engine.time()) << " s)\n";
+                << formatTime(engine.frameClock()) << " s)\n";
 }
 
 } // namespace ht

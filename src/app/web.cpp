@@ -67,7 +67,7 @@ void step(void* arg) {
     auto& g = *static_cast<WebGame*>(arg);
     Engine& engine = g.host->engine();
     g.door->pollEvents();
-    while (g.nextPress < g.presses.size() && g.presses[g.nextPress].seconds <= engine.time() + 1e-6) {
+    while (g.nextPress < g.presses.size() && g.presses[g.nextPress].seconds <= engine.frameClock() + 1e-6) {
         const PressAt& p = g.presses[g.nextPress++];
         Button* b = findButton(engine, p.button);
         if (!b || !b->click()) std::cout << "no active button named \"" << p.button << "\" to press\n";

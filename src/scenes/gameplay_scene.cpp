@@ -12,6 +12,7 @@
 #include "gameplay/kit/kit_pieces.h"
 #include "gameplay/level_file.h"
 #include "gameplay/level_props.h"
+#include "gameplay/race_pause.h"
 #include "gameplay/race_standings.h"
 #include "gameplay/tags.h"
 #include "gameplay/timer_script.h"
@@ -490,6 +491,32 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     gp._Levelfailed = &failed;
     restartBtn.add<Button>().onClick = [&gp] { gp.restart(); };
 
+    // ---- the pause: its button rides with the driving controls; the panel dims the race
+    auto& racePause = staticObject.add<RacePause>();
+    racePause.level = &gp;
+    GameObject& pauseBtn = widget(e, "PauseButton", &controls, {1, 0}, {-150, 120}, {70, 70});
+    image(pauseBtn, "icon_pause", {1, 1, 1, 0.9f});
+    label(ui::widget(e, "PauseCaption", &pauseBtn, {{0.5f, 1.0f}, {0, 13}, {120, 22}}), "PAUSE", 16);
+    pauseBtn.add<Button>().onClick = [&racePause] { racePause.pause(); };
+    GameObject& pausePanel =
+        widget(e, "PausePanel", &canvas, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
+    image(pausePanel, "shade", {0, 0, 0, 0.45f});
+    GameObject& pauseBox = ui::panel(e, "PauseBox", &pausePanel, ui::centred(0, 0, 520, 420));
+    ui::text(e, "PauseTitle", &pauseBox, {{0.5f, 0.0f}, {0, 60}, {400, 60}}, "PAUSED", 48,
+             ui::palette::kGold);
+    ui::button(
+        e, "ResumeButton", &pauseBox, ui::centred(0, -30, 300, 76), "RESUME",
+        [&racePause] { racePause.resume(); }, ui::palette::kButtonGreen);
+    ui::button(
+        e, "PauseRestartButton", &pauseBox, ui::centred(0, 62, 300, 76), "RESTART",
+        [&racePause] { racePause.restartLevel(); }, ui::palette::kButton);
+    ui::button(
+        e, "PauseHomeButton", &pauseBox, ui::centred(0, 154, 300, 76), "HOME",
+        [&racePause] { racePause.home(); }, ui::palette::kButtonBlue);
+    pausePanel.setActive(false);
+    racePause.panel = &pausePanel;
+    racePause.button = &pauseBtn;
+
     auto& accelButton = accel.add<Button>();
     accelButton.onPress = [&gp, &buttons] {
         gp.accel_down();
@@ -640,9 +667,11 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         auto& ps = part.add<ParticleSystem>();
         ps.colour = {0.2f, 1, 0.3f, 1};
         ps.loop = false;
+        ps.paper = true;
         ps.duration = 0.6f;
-        ps.speed = 9;
+        ps.speed = 12;
         ps.rate = 200;
+        ps.size = 0.35f;
         if (i == 0) part.add<AudioSource>().clip = AudioClip{"explosion", 1.5f};
         explosion.particles.push_back(&part);
     }
@@ -655,6 +684,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         confetti.setLocalPosition({i == 0 ? -5.0f : 5.0f, 1, 0});
         auto& ps = confetti.add<ParticleSystem>();
         ps.colour = {1, 0.8f, 0.2f, 1};
+        ps.paper = true;
         ps.play();
         addLook(confetti, Shape::Cylinder, {0.5f, 4, 0.5f}, {0.9f, 0.9f, 0.9f, 1});
     }

@@ -593,6 +593,7 @@ void Engine::frame(float realDt) {
     unscaledDt_ = realDt;
     deltaTime_ = realDt * timeScale_;
     time_ += deltaTime_;
+    frameClock_ += realDt;
 
     flushCreated();
     runStarts();

@@ -76,6 +76,8 @@ public:
     void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
     // Scaled game time since the engine started.
     [[nodiscard]] double time() const { return time_; }
+    // The frames' own clock, which runs on while the time scale stops the game (a pause).
+    [[nodiscard]] double frameClock() const { return frameClock_; }
     [[nodiscard]] float timeSinceLevelLoad() const { return static_cast<float>(time_ - levelLoadTime_); }
     [[nodiscard]] long long frameCount() const { return frameCount_; }
     [[nodiscard]] long long physicsStepCount() const { return physicsSteps_; }
@@ -311,7 +313,7 @@ private:
     DebugLog log_;
 
     float deltaTime_ = 0, unscaledDt_ = 0, timeScale_ = 1;
-    double time_ = 0, levelLoadTime_ = 0;
+    double time_ = 0, levelLoadTime_ = 0, frameClock_ = 0;
     double physicsAccumulator_ = 0;
     long long frameCount_ = 0, physicsSteps_ = 0;
     bool inPhysics_ = false;

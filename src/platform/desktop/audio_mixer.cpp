@@ -79,12 +79,17 @@ void AudioMixer::callback(void* self, std::uint8_t* stream, int len) {
 
 void AudioMixer::sync(Engine& engine, float dt) {
     std::vector<Voice> wanted;
+    // A stopped game clock (the pause) hushes the world: engines, boosts, blasts. The music
+    // and the buttons' sounds go on.
+    const bool worldStopped = engine.timeScale() <= 0.0f;
     for (AudioSource* s : engine.findComponents<AudioSource>()) {
         if (!s->enabled() || !s->isPlaying()) continue;
+        const SoundKind kind = soundKindFor(s->clip.name, s->gameObject().name());
+        if (worldStopped && kind != SoundKind::Music && kind != SoundKind::Click) continue;
         s->advance(dt);
         Voice v;
         v.key = s;
-        v.kind = soundKindFor(s->clip.name, s->gameObject().name());
+        v.kind = kind;
         v.volume = std::clamp(s->volume, 0.0f, 1.0f);
         v.pitch = std::clamp(s->pitch, 0.1f, 4.0f);
         v.loop = s->loop;
@@ -101,7 +106,7 @@ void AudioMixer::sync(Engine& engine, float dt) {
             ear = c->gameObject().position();
         }
     for (VehicleController* car : engine.findComponents<VehicleController>()) {
-        if (!car->enabled()) continue;
+        if (!car->enabled() || worldStopped) continue;
         Voice v;
         v.key = car;
         v.kind = SoundKind::Engine;

@@ -19,9 +19,11 @@ namespace {
 // Cars nearer the camera than this stay sharp through the speed blur (metres).
 constexpr float kNearCar = 40.0f;
 
+// An instance: model (16), colour (4), texture base+pattern (4), accent (4), size (4).
 constexpr int kInstanceFloats = 32;
-constexpr int kShadowSize = 512; // texels across the sun's square around the view // model (16), colour (4),
-                                 // texture base+pattern (4), accent (4), size (4)
+constexpr int kShadowSize = 512; // texels across the sun's square around the view
+// A particle: position and size (4), colour (4), a paper scrap's turn (1).
+constexpr int kParticleFloats = 9;
 
 // The mesh shaders come in two builds: with the texture patterns, and without them for the
 // plain-coloured pieces (most of them). A software renderer runs every branch of a shader for
@@ -193,24 +195,43 @@ void main() {
 const char* kParticleVs = R"(#version 330 core
 layout(location = 0) in vec4 aPosSize;
 layout(location = 1) in vec4 aColour;
+layout(location = 2) in float aTurn;
 uniform mat4 uViewProj;
 uniform float uPixelScale;
 out vec4 vColour;
+out float vTurn;
 void main() {
     gl_Position = uViewProj * vec4(aPosSize.xyz, 1.0);
-    gl_PointSize = clamp(aPosSize.w * uPixelScale / max(gl_Position.w, 0.05), 1.0, 256.0);
+    // A paper scrap that flies past the lens stays a scrap, not a sheet across the view.
+    float most = aTurn < 0.0 ? 256.0 : 28.0 * uPixelScale / 600.0;
+    gl_PointSize = clamp(aPosSize.w * uPixelScale / max(gl_Position.w, 0.05), 1.0, most);
     vColour = aColour;
+    vTurn = aTurn;
 }
 )";
 
 const char* kParticleFs = R"(#version 330 core
 in vec4 vColour;
+in float vTurn;
 out vec4 fragColour;
 void main() {
-    float r = length(gl_PointCoord - vec2(0.5));
-    float a = smoothstep(0.5, 0.15, r);
-    vec3 c = mix(vColour.rgb, vec3(1.0), smoothstep(0.22, 0.0, r) * 0.45); // a hot core
-    fragColour = vec4(c, vColour.a * a);
+    vec2 p = gl_PointCoord - vec2(0.5);
+    if (vTurn < 0.0) {
+        float r = length(p);
+        float a = smoothstep(0.5, 0.15, r);
+        vec3 c = mix(vColour.rgb, vec3(1.0), smoothstep(0.22, 0.0, r) * 0.45); // a hot core
+        fragColour = vec4(c, vColour.a * a);
+        return;
+    }
+    // A paper scrap: a small oblong turning in the picture's plane while it flips over, so
+    // it narrows to an edge and darkens as its face turns away.
+    float cs = cos(vTurn), sn = sin(vTurn);
+    vec2 q = vec2(cs * p.x - sn * p.y, sn * p.x + cs * p.y);
+    float flip = abs(cos(vTurn * 1.7));
+    vec2 half_ = vec2(0.42, max(0.26 * flip, 0.04));
+    vec2 d = abs(q) - half_;
+    float a = 1.0 - smoothstep(-0.03, 0.03, max(d.x, d.y));
+    fragColour = vec4(vColour.rgb * (0.55 + 0.45 * flip), vColour.a * a);
 }
 )";
 
@@ -424,10 +445,13 @@ SceneRenderer::SceneRenderer() {
     glBindVertexArray(particleVao_.id());
     glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_.id());
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kParticleFloats * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kParticleFloats * sizeof(float),
                           reinterpret_cast<const void*>(4 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, kParticleFloats * sizeof(float),
+                          reinterpret_cast<const void*>(8 * sizeof(float)));
     glBindVertexArray(0);
 }
 
@@ -1097,7 +1121,13 @@ void SceneRenderer::simulateParticles(Engine& engine, float dt) {
             while (em.carry >= 1.0f && em.particles.size() < cap) {
                 em.carry -= 1.0f;
                 Vec3 dir;
-                if (ps->loop) {
+                if (ps->paper) {
+                    // Thrown up and outwards, like a confetti cannon's shot.
+                    do
+                        dir = {u(rng_), u(rng_) * 0.5f + 0.6f, u(rng_)};
+                    while (dir.lengthSq() < 1e-4f);
+                    dir = dir.normalized();
+                } else if (ps->loop) {
                     // A jet along the emitter's forward axis, opening in a cone (a negative
                     // speed sends it backwards: the speed lines fly at the camera).
                     dir = (rot * Vec3{u(rng_) * 0.35f, u(rng_) * 0.35f, 1.0f}).normalized();
@@ -1113,6 +1143,17 @@ void SceneRenderer::simulateParticles(Engine& engine, float dt) {
                 p.life = std::max(ps->lifetime, 0.05f) * (0.7f + 0.3f * (u(rng_) * 0.5f + 0.5f));
                 p.size = ps->size;
                 p.colour = ps->colour;
+                if (ps->paper) {
+                    // Mostly the emitter's colour, the rest white, gold and rose scraps.
+                    static constexpr Colour kFestive[] = {
+                        {1, 1, 1, 1}, {1, 0.82f, 0.2f, 1}, {1, 0.4f, 0.6f, 1}};
+                    const float pick = u(rng_) * 0.5f + 0.5f;
+                    if (pick > 0.55f)
+                        p.colour = kFestive[std::min(2, static_cast<int>((pick - 0.55f) / 0.15f))];
+                    p.turn = (u(rng_) * 0.5f + 0.5f) * 6.2832f;
+                    p.turnRate = u(rng_) * 9.0f;
+                    p.life *= 2.5f; // paper hangs in the air
+                }
                 em.particles.push_back(p);
             }
             if (em.carry > 1.0f) em.carry = 1.0f;
@@ -1120,8 +1161,17 @@ void SceneRenderer::simulateParticles(Engine& engine, float dt) {
         }
         for (Particle& p : em.particles) {
             p.age += dt;
-            p.vel.y -= (ps->loop ? 0.5f : 3.0f) * dt;
-            p.vel *= 1.0f / (1.0f + 0.8f * dt);
+            if (p.turn >= 0) {
+                // Paper meets the air: quick to lose its throw, slow to fall, and it sways.
+                p.vel.y -= 6.0f * dt;
+                p.vel *= 1.0f / (1.0f + 3.0f * dt);
+                p.turn = std::fmod(p.turn + p.turnRate * dt, 6.2832f);
+                if (p.turn < 0) p.turn += 6.2832f;
+                p.pos.x += std::sin(p.age * 3.0f + p.turnRate) * 0.6f * dt;
+            } else {
+                p.vel.y -= (ps->loop ? 0.5f : 3.0f) * dt;
+                p.vel *= 1.0f / (1.0f + 0.8f * dt);
+            }
             p.pos += p.vel * dt;
         }
         std::erase_if(em.particles, [](const Particle& p) { return p.age >= p.life; });
@@ -1134,13 +1184,16 @@ void SceneRenderer::drawParticles(const gl::Mat4& viewProj, float pixelScale) {
     for (auto& [ps, em] : emitters_) {
         (void)ps;
         for (const Particle& p : em.particles) {
-            float t = p.age / p.life;
-            float size = p.size * (1.0f + t * 1.5f);
+            const float t = p.age / p.life;
+            const bool paper = p.turn >= 0;
+            // Sparks swell and fade; paper keeps its size and fades only at the end.
+            const float size = paper ? p.size : p.size * (1.0f + t * 1.5f);
+            const float alpha = paper ? std::min(1.0f, (1.0f - t) * 4.0f) : 1.0f - t;
             particleData_.insert(particleData_.end(), {p.pos.x, p.pos.y, p.pos.z, size, p.colour.r,
-                                                       p.colour.g, p.colour.b, p.colour.a * (1.0f - t)});
+                                                       p.colour.g, p.colour.b, p.colour.a * alpha, p.turn});
         }
     }
-    stats_.particles = static_cast<int>(particleData_.size() / 8);
+    stats_.particles = static_cast<int>(particleData_.size() / kParticleFloats);
     if (particleData_.empty()) return;
     const gl::Program& prog = particleProgram_;
     glUseProgram(prog.id());

@@ -88,6 +88,7 @@ private:
         Vec3 pos, vel;
         float age = 0, life = 1, size = 0.3f;
         Colour colour;
+        float turn = -1, turnRate = 0; // a paper scrap's angle and spin; -1: a glowing spark
     };
     struct Emitter {
         std::weak_ptr<const char> token;

@@ -33,6 +33,7 @@ enum class SpriteKind {
     Hand,
     Pedal,
     Turn,
+    Pause,
     Spinner,
     Video,
     Ramp,
@@ -89,6 +90,7 @@ const std::unordered_map<std::string_view, SpriteKind>& pictures() {
         {"pedal_Right", K::ArrowRight},
         {"icon_reset", K::Turn},
         {"icon_retry", K::Turn},
+        {"icon_pause", K::Pause},
         {"spinner", K::Spinner},
         {"video", K::Video},
         {"mode_ramps", K::Ramp},
@@ -338,6 +340,15 @@ void drawImage(ImDrawList* dl, const Image& img, Vec2 size, float tint, float al
         iconDisc(dl, ctr, r, alpha);
         turnArrow(dl, ctr, r * 0.9f, rgba(c, tint, alpha * 0.45f)); // faint: a caption may sit on it
         break;
+    case SpriteKind::Pause: {
+        iconDisc(dl, ctr, r, alpha);
+        const ImU32 bars = rgba(c, tint, alpha);
+        for (float side : {-1.0f, 1.0f})
+            dl->AddRectFilled(ImVec2(ctr.x + side * r * 0.3f - r * 0.13f, ctr.y - r * 0.42f),
+                              ImVec2(ctr.x + side * r * 0.3f + r * 0.13f, ctr.y + r * 0.42f), bars,
+                              r * 0.06f);
+        break;
+    }
     case SpriteKind::Hand:
         hand(dl, w, h, col, dark);
         break;

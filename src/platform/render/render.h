@@ -106,6 +106,9 @@ public:
     float size = 0.3f;
     bool loop = true; // a one-shot burst stops by itself after `duration`
     float duration = 1.0f;
+    // Confetti: flat paper scraps in the emitter's colour and a few festive ones, thrown up,
+    // tumbling and fluttering down, in place of glowing sparks.
+    bool paper = false;
 
 private:
     bool playing_ = false;

@@ -102,6 +102,32 @@ TEST(AudioMixer, AOneShotEndsWithItsClipAndStartsAgainOnTheNextPlay) {
     EXPECT_GT(rms(m, 0.05f), 0.001f);
 }
 
+TEST(AudioMixer, AStoppedGameClockHushesTheWorldButNotTheMusic) {
+    Engine e;
+    auto& music = e.create("BGM").add<AudioSource>();
+    music.clip = AudioClip{"menu_music", 30.0f};
+    music.loop = true;
+    auto& boost = e.create("Car").add<AudioSource>();
+    boost.clip = AudioClip{"boost", 2.0f};
+    boost.loop = true;
+    e.runFrames(1);
+    AudioMixer m(false);
+    music.play();
+    boost.play();
+    m.sync(e, 1.0f / 60);
+    EXPECT_EQ(m.voiceCount(), 2);
+
+    e.setTimeScale(0.0f); // the pause
+    m.sync(e, 1.0f / 60);
+    (void)rms(m, 0.5f); // the boost fades out
+    EXPECT_EQ(m.voiceCount(), 1) << "only the music goes on";
+    EXPECT_GT(rms(m, 0.5f), 0.001f);
+
+    e.setTimeScale(1.0f);
+    m.sync(e, 1.0f / 60);
+    EXPECT_EQ(m.voiceCount(), 2) << "the boost comes back with the race";
+}
+
 TEST(AudioMixer, AOneShotOfItsOwnPlaysOnceThroughSceneChanges) {
     Engine e;
     AudioListener listener;
