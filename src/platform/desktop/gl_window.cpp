@@ -6,13 +6,68 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <vector>
+
+#ifdef __linux__
+#include <dirent.h>
+#include <sched.h>
+#include <sys/types.h>
+
+#include <fstream>
+#endif
 
 namespace ht {
 
 namespace {
 std::string sdlError(const char* step) {
     return std::string("hangtime: ") + step + ": " + SDL_GetError();
+}
+
+// Mesa's software renderer draws a frame on threads of its own, one per core the game may use,
+// and waits for the slowest. Woken together, two of them can land on one core and take turns
+// there while another core idles, for tens of milliseconds: the frame takes twice as long. Each
+// is kept to a core of its own (from the cores the game was given), so they always run side
+// by side. HT_RASTER_CORES=0 leaves them to the system's scheduler.
+void spreadRasterThreads() {
+#ifdef __linux__
+    if (const char* v = std::getenv("HT_RASTER_CORES")) {
+        if (std::strcmp(v, "0") == 0) return;
+        if (std::strcmp(v, "1") != 0)
+            std::fprintf(stderr,
+                         "hangtime: HT_RASTER_CORES=%s is neither 0 (left to the scheduler) nor 1 (a core "
+                         "each); keeping the software renderer's threads a core each\n",
+                         v);
+    }
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer || !std::strstr(renderer, "llvmpipe")) return;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    std::vector<int> cores;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) cores.push_back(c);
+    if (cores.size() < 2) return;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return;
+    while (const dirent* e = readdir(dir)) {
+        const int tid = std::atoi(e->d_name);
+        if (tid <= 0) continue;
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        int index = -1;
+        if (std::sscanf(name.c_str(), "llvmpipe-%d", &index) != 1 || index < 0) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cores[static_cast<std::size_t>(index) % cores.size()], &one);
+        sched_setaffinity(tid, sizeof one, &one); // no harm done if refused
+    }
+    closedir(dir);
+#endif
 }
 } // namespace
 
@@ -74,6 +129,7 @@ GlWindow::GlWindow(const WindowOptions& options) {
         throw DesktopError("hangtime: the OpenGL driver offers version " +
                            std::to_string(epoxy_gl_version()) + ", 33 or newer is needed");
     }
+    spreadRasterThreads();
 }
 
 GlWindow::~GlWindow() {
