@@ -28,19 +28,24 @@ std::string sdlError(const char* step) {
 }
 
 // Mesa's software renderer draws a frame on threads of its own, one per core the game may use,
-// and waits for the slowest. Woken together, two of them can land on one core and take turns
-// there while another core idles, for tens of milliseconds: the frame takes twice as long. Each
-// is kept to a core of its own (from the cores the game was given), so they always run side
-// by side. HT_RASTER_CORES=0 leaves them to the system's scheduler.
+// and waits for the last of them. Woken together, two of them can land on one core and take
+// turns there while another core idles, for tens of milliseconds: on two cores the frame takes
+// twice as long, on eight a seventh longer. On two or three cores each is kept to a core of its
+// own, so they always run side by side; on more the scheduler keeps them, as a thread held to
+// a core that other work also wants would hold up the frame, while a free core was there to
+// take it. HT_RASTER_CORES=1 keeps them a core each whatever the count, 0 never.
 void spreadRasterThreads() {
 #ifdef __linux__
+    constexpr std::size_t kMostCores = 3;
+    bool always = false;
     if (const char* v = std::getenv("HT_RASTER_CORES")) {
         if (std::strcmp(v, "0") == 0) return;
-        if (std::strcmp(v, "1") != 0)
+        always = std::strcmp(v, "1") == 0;
+        if (!always && std::strcmp(v, "auto") != 0)
             std::fprintf(stderr,
-                         "hangtime: HT_RASTER_CORES=%s is neither 0 (left to the scheduler) nor 1 (a core "
-                         "each); keeping the software renderer's threads a core each\n",
-                         v);
+                         "hangtime: HT_RASTER_CORES=%s is not 0 (left to the scheduler), 1 (a core each) or "
+                         "auto; a core each on up to %zu cores\n",
+                         v, kMostCores);
     }
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (!renderer || !std::strstr(renderer, "llvmpipe")) return;
@@ -50,7 +55,7 @@ void spreadRasterThreads() {
     std::vector<int> cores;
     for (int c = 0; c < CPU_SETSIZE; ++c)
         if (CPU_ISSET(c, &allowed)) cores.push_back(c);
-    if (cores.size() < 2) return;
+    if (cores.size() < 2 || (!always && cores.size() > kMostCores)) return;
     DIR* dir = opendir("/proc/self/task");
     if (!dir) return;
     while (const dirent* e = readdir(dir)) {
