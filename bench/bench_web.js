@@ -18,24 +18,31 @@
 // X display: run under xvfb-run -a). --env sets a variable of the game, e.g. HT_RENDER_SCALE=1
 // to compare at a fixed scale (bench_desktop takes it from its own environment). --flag passes
 // a flag to Chromium (e.g. --flag --disable-gpu-vsync). --autoplay N: afterwards, the headless
-// autoplay of N levels inside a page (its throughput line, to hold against
-// ./build/hangtime --headless --autoplay --runs N --seed 1 run natively on the same cores).
+// autoplay of N levels inside a page, as a first visit: a browser of its own on a fresh
+// profile (no compiled code cached from an earlier load), the page opened once the browser's
+// own start-up work has quietened. Its throughput line, and the first level's wall time (from
+// the page's console, to hold against the native one). --native PATH: the same autoplay run
+// natively (PATH --headless --autoplay --runs N --seed 1) right before each page's, on the
+// same cores; --pairs K: K such pairs back to back, then the medians and their ratio.
 'use strict';
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
+const { spawn } = require('child_process');
 const puppeteer = require('puppeteer-core');
 
 const positional = [], envs = [], flags = [];
-let gl = 'swiftshader', autoplayRuns = 0;
+let gl = 'swiftshader', autoplayRuns = 0, nativeGame = '', pairs = 1;
 for (let i = 2; i < process.argv.length; ++i) {
   const a = process.argv[i];
   if (a === '--gl') gl = process.argv[++i];
   else if (a === '--env') envs.push(process.argv[++i]);
   else if (a === '--flag') flags.push(process.argv[++i]);
   else if (a === '--autoplay') autoplayRuns = Math.max(1, Number(process.argv[++i]) || 20);
+  else if (a === '--native') nativeGame = path.resolve(process.argv[++i]);
+  else if (a === '--pairs') pairs = Math.max(1, Number(process.argv[++i]) || 1);
   else positional.push(a);
 }
 const buildDir = path.resolve(positional[0] || 'build-web');
@@ -117,6 +124,78 @@ function measure(page, n, unpaced) {
   }), n, unpaced);
 }
 
+function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'hangtime-bench-'));
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new', userDataDir: profile,
+    args: ['--no-sandbox', ...glFlags, ...flags, '--mute-audio', '--window-size=1280,720'],
+  }).then(browser => ({ browser, profile }));
+}
+
+// Waits (up to 15 s) until the browser and its processes use less than a tenth of a core: a
+// freshly started Chromium spends its first seconds on pages of its own (its omnibox popup),
+// work a player's browser has long done when the game's page opens.
+async function settle(browser) {
+  const pid = browser.process().pid;
+  for (let i = 0, last = browserCpuSeconds(pid); i < 30; ++i) {
+    await sleep(500);
+    const now = browserCpuSeconds(pid);
+    if (now - last < 0.05) return;
+    last = now;
+  }
+}
+
+// The autoplay's summary line, and the wall time of its first level: the clock starts where
+// the summary's wall seconds say it did (the game's own clock, started once the content is
+// read, as natively), and the first level ends with the line of run 1.
+function autoplayResult(stamped) {
+  const summary = stamped.find(([, l]) => / wall s /.test(l));
+  const run1 = stamped.find(([, l]) => /^run 1:/.test(l));
+  if (!summary) return { line: 'no result', rate: NaN, firstMs: NaN };
+  const m = /in ([\d.]+) wall s \(([\d.]+) simulated s per wall s/.exec(summary[1]);
+  const wallMs = m ? 1000 * Number(m[1]) : NaN;
+  return { line: summary[1], rate: m ? Number(m[2]) : NaN,
+           firstMs: run1 ? run1[0] - (summary[0] - wallMs) : NaN };
+}
+
+// The autoplay in a page opened as on a first visit: its own browser on a fresh profile.
+async function pageAutoplay(base, args) {
+  const { browser, profile } = await launch();
+  try {
+    await settle(browser);
+    const page = await browser.newPage();
+    const cdp = await page.createCDPSession();
+    const stamped = [];
+    // The console's own time stamps, taken in the page when each line was printed.
+    cdp.on('Runtime.consoleAPICalled', e => stamped.push([e.timestamp, e.args.map(a => a.value).join(' ')]));
+    await cdp.send('Runtime.enable');
+    await page.goto(base + '?' + args.map(a => 'arg=' + encodeURIComponent(a)).join('&'));
+    const end = Date.now() + 600000;
+    while (Date.now() < end && !stamped.some(([, l]) => / wall s /.test(l))) await sleep(100);
+    return autoplayResult(stamped);
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+// The same autoplay natively, its lines time-stamped as they come (line-buffered by stdbuf).
+function nativeAutoplay(args) {
+  return new Promise((resolve, reject) => {
+    const child = spawn('stdbuf', ['-oL', nativeGame, ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const stamped = [];
+    let rest = '';
+    child.stdout.on('data', chunk => {
+      const now = Date.now();
+      const parts = (rest + chunk).split('\n');
+      rest = parts.pop();
+      for (const l of parts) stamped.push([now, l]);
+    });
+    child.on('error', reject);
+    child.on('close', () => resolve(autoplayResult(stamped)));
+  });
+}
+
 (async () => {
   let packed = 0, raw = 0;
   for (const f of ['index.html', 'hangtime.js', 'hangtime.wasm', 'hangtime.data']) {
@@ -126,11 +205,7 @@ function measure(page, n, unpaced) {
   console.log(`download: ${(raw / 1e6).toFixed(2)} MB, ${(packed / 1e6).toFixed(2)} MB gzip-compressed`);
   const server = await serve();
   const base = `http://127.0.0.1:${server.address().port}/index.html`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'hangtime-bench-'));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new', userDataDir: profile,
-    args: ['--no-sandbox', ...glFlags, ...flags, '--mute-audio', '--window-size=1280,720'],
-  });
+  const { browser, profile } = frames ? await launch() : {};
   const screens = [
     ['garage', [], 'carselection'],
     ['mode selection', ['--scene', 'Try Room'], 'Try Room'],
@@ -171,18 +246,31 @@ function measure(page, n, unpaced) {
                 `  main loop ${ms(median(unpaced.work))} ms  browser cpu ${ms(cpuFrame)} ms a frame (${busy.toFixed(2)} cores)  canvas ${size}, 3D at ${pacedScale ? pacedScale.toFixed(2) : '-'}`);
     await page.close();
   }
-  if (autoplayRuns) {
-    const page = await browser.newPage();
-    const lines = [];
-    page.on('console', m => lines.push(m.text()));
-    const args = ['--headless', '--autoplay', '--runs', String(autoplayRuns), '--seed', '1'];
-    await page.goto(base + '?' + args.map(a => 'arg=' + encodeURIComponent(a)).join('&'));
-    const end = Date.now() + 600000;
-    while (Date.now() < end && !lines.some(l => / wall s /.test(l))) await sleep(200);
-    console.log(`autoplay of ${autoplayRuns} levels in the page: ` + (lines.find(l => / wall s /.test(l)) || 'no result'));
-    await page.close();
+  if (browser) {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
   }
-  await browser.close();
+  if (autoplayRuns) {
+    const args = ['--headless', '--autoplay', '--runs', String(autoplayRuns), '--seed', '1'];
+    const pageRuns = [], nativeRuns = [];
+    for (let pair = 1; pair <= pairs; ++pair) {
+      const tag = pairs > 1 ? ` (pair ${pair})` : '';
+      if (nativeGame) {
+        const r = await nativeAutoplay(args);
+        nativeRuns.push(r);
+        console.log(`autoplay of ${autoplayRuns} levels natively${tag}: ${r.line}; first level ${r.firstMs.toFixed(0)} ms`);
+      }
+      const r = await pageAutoplay(base, args);
+      pageRuns.push(r);
+      console.log(`autoplay of ${autoplayRuns} levels in the page${tag}: ${r.line}; first level ${r.firstMs.toFixed(0)} ms`);
+    }
+    if (nativeGame && pairs > 1) {
+      const m = runs => median(runs.map(r => r.rate)), f = runs => median(runs.map(r => r.firstMs));
+      console.log(`autoplay medians over ${pairs} pairs: native ${m(nativeRuns).toFixed(0)}, page ${m(pageRuns).toFixed(0)} ` +
+                  `simulated s per wall s: native ${(m(nativeRuns) / m(pageRuns)).toFixed(2)}x the page; ` +
+                  `first level ${f(nativeRuns).toFixed(0)} ms natively, ${f(pageRuns).toFixed(0)} ms in the page; ` +
+                  `ratio per pair ${nativeRuns.map((n, i) => (n.rate / pageRuns[i].rate).toFixed(2)).join(' ')}`);
+    }
+  }
   server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
 })();

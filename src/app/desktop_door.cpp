@@ -88,7 +88,8 @@ void DesktopDoor::handleEvent(const SDL_Event& e) {
         quit_ = true;
         break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+            e.window.event == SDL_WINDOWEVENT_HIDDEN) {
             releaseControls();
             // A player who looks away finds the race waiting.
             for (RacePause* pause : host_.engine().findComponents<RacePause>())

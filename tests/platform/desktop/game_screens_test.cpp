@@ -4,6 +4,7 @@
 // named buttons show their colours where they are laid out, and each screen differs from the
 // one before. Buttons are pressed with the pointer, through the same hit test as a player's
 // clicks; the car is driven with the keyboard.
+#include <SDL_events.h>
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
@@ -240,6 +241,41 @@ TEST_F(WonLevel, TheCompletePanelIsDrawn) {
     EXPECT_EQ(store->getInt(keys::GameStatus), kOutcomeComplete);
     EXPECT_TRUE(drawn(won));
     EXPECT_TRUE(showsWidget(won, buttons::results::Continue));
+}
+
+// The pause in the window: looking away pauses the race, the panel's RESUME takes a click, and
+// Escape pauses and resumes.
+TEST_F(WonLevel, LosingFocusOrEscapePausesTheRace) {
+    openDoor(960, 540);
+    if (!door) return;
+    Engine& e = host->engine();
+    store->setInt(keys::GameMode, kModeRamps);
+    store->setInt(keys::LevelSelected, 0);
+    host->startAt(scenes::GamePlay);
+    ASSERT_TRUE(waitScene(scenes::GamePlay, 3));
+    ASSERT_TRUE(runUntil([&] { return findButton(e, "PauseButton") != nullptr; }, 40));
+    runUntil([] { return false; }, 1.0f);
+
+    SDL_Event away{};
+    away.type = SDL_WINDOWEVENT;
+    away.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    door->handleEvent(away);
+    EXPECT_EQ(e.timeScale(), 0.0f) << "the window lost its focus";
+    Screenshot paused = shoot("11_paused.png");
+    EXPECT_TRUE(showsWidget(paused, "ResumeButton"));
+    const double frozen = e.time();
+    (void)drawFrame();
+    EXPECT_EQ(e.time(), frozen);
+    ASSERT_TRUE(click("ResumeButton"));
+    EXPECT_EQ(e.timeScale(), 1.0f);
+
+    door->keyEvent(SDL_SCANCODE_ESCAPE, true);
+    door->keyEvent(SDL_SCANCODE_ESCAPE, false);
+    EXPECT_EQ(e.timeScale(), 0.0f) << "Escape pauses";
+    door->keyEvent(SDL_SCANCODE_ESCAPE, true);
+    door->keyEvent(SDL_SCANCODE_ESCAPE, false);
+    EXPECT_EQ(e.timeScale(), 1.0f) << "and Escape resumes";
+    EXPECT_EQ(e.sceneName(), scenes::GamePlay);
 }
 
 } // namespace
