@@ -12,8 +12,11 @@
 // (default 3). --minutes: keep playing rounds (garage to results) for that long and print the
 // memory after each (the soak). --vsync: paced as the game is by default (otherwise frames run
 // as fast as they can be drawn, which is what the figures are about). --shots: one picture per
-// screen into DIR. With HT_BENCH_FRAMES=DIR set, each screen's frame times (ms, in the order
-// drawn) go one a line into DIR/NAME.txt, to see when in a screen the long frames come.
+// screen into DIR. With HT_BENCH_FRAMES=DIR set, each screen's frames go one a line into
+// DIR/NAME.txt in the order drawn, to see when in a screen the long frames come and where their
+// time went: the frame time (ms), then tab-separated the window's events, the game, the drawing
+// and the swap (ms), the 3D scene's render scale (0: none), its extras (b blurred, a smoothed,
+// s shadowed; - ends the list), its particles, and the monotonic clock's time (s) at its start.
 //
 // Prints one line per screen: frames, median, 95th and 99th percentile and worst frame time, the
 // frames over 50 ms, frames per second over the wall time spent there, and how far game time kept
@@ -56,7 +59,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Screen {
-    std::vector<double> ms; // frame times
+    std::vector<double> ms;          // frame times
+    std::vector<std::string> detail; // per frame: where its time went and what the 3D scene drew
     double wall = 0;
     double game = 0, paced = 0; // the game time its frames' steps ran, and the real time they stood for
     double cpu = 0;             // processor seconds over all the process's threads (the GL driver's too)
@@ -140,6 +144,17 @@ public:
         Screen& sc = screens_[l];
         if (sc.ms.empty()) sc.order = static_cast<int>(screens_.size());
         sc.ms.push_back(s * 1000.0);
+        if (std::getenv("HT_BENCH_FRAMES")) {
+            const WindowLoop::Parts& p = loop_.lastParts();
+            const SceneStats& st = door_.sceneStats();
+            char line[192];
+            std::snprintf(line, sizeof line, "\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%s%s%s-\t%d\t%.6f",
+                          p.events * 1000, p.game * 1000, p.draw * 1000, p.swap * 1000,
+                          st.hasCamera ? st.renderScale : 0.0f, st.blurred ? "b" : "",
+                          st.antiAliased ? "a" : "", st.shadowed ? "s" : "", st.particles,
+                          std::chrono::duration<double>(t0.time_since_epoch()).count());
+            sc.detail.emplace_back(line);
+        }
         sc.wall += s;
         sc.cpu += cpu;
         if (door_.sceneStats().hasCamera) {
@@ -147,11 +162,24 @@ public:
             ++sc.scaled;
         }
         noteTransition(l, s * 1000.0);
+        if (l != lastLabel_) markScreen(l, t0);
         labelTime_ = l == lastLabel_ ? labelTime_ + s : 0.0;
         lastLabel_ = l;
         if (l == kBoost) particles_ = std::max(particles_, door_.sceneStats().particles);
         if (l == kRace) triangles_ = std::max(triangles_, door_.sceneStats().triangles);
         return true;
+    }
+    // With HT_BENCH_FRAMES=DIR, DIR/screens.txt gets the monotonic clock's time (s) at each
+    // change of screen, to cut a profile recorded with `perf record -k CLOCK_MONOTONIC` to one
+    // screen (`perf report --time FROM,TO`).
+    static void markScreen(const std::string& l, Clock::time_point at) {
+        const char* d = std::getenv("HT_BENCH_FRAMES");
+        if (!d) return;
+        std::ofstream f(std::string(d) + "/screens.txt", std::ios::app);
+        char line[32];
+        std::snprintf(line, sizeof line, "%.6f\t",
+                      std::chrono::duration<double>(at.time_since_epoch()).count());
+        f << line << l << "\n";
     }
     // A change of screen: from the last frame before it until the new screen (past any
     // loading frames) has run for a second, the worst frame and those over 50 ms count for
@@ -369,8 +397,8 @@ public:
             std::vector<double> v = s.ms;
             if (const char* d = std::getenv("HT_BENCH_FRAMES")) {
                 std::ofstream f(std::string(d) + "/" + row.first + ".txt");
-                for (double m : v)
-                    f << m << "\n";
+                for (std::size_t i = 0; i < v.size(); ++i)
+                    f << v[i] << (i < s.detail.size() ? s.detail[i] : std::string()) << "\n";
             }
             std::sort(v.begin(), v.end());
             auto pct = [&](double p) {

@@ -6,13 +6,73 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <vector>
+
+#ifdef __linux__
+#include <dirent.h>
+#include <sched.h>
+#include <sys/types.h>
+
+#include <fstream>
+#endif
 
 namespace ht {
 
 namespace {
 std::string sdlError(const char* step) {
     return std::string("hangtime: ") + step + ": " + SDL_GetError();
+}
+
+// Mesa's software renderer draws a frame on threads of its own, one per core the game may use,
+// and waits for the last of them. Woken together, two of them can land on one core and take
+// turns there while another core idles, for tens of milliseconds: on two cores the frame takes
+// twice as long, on eight a seventh longer. On two or three cores each is kept to a core of its
+// own, so they always run side by side; on more the scheduler keeps them, as a thread held to
+// a core that other work also wants would hold up the frame, while a free core was there to
+// take it. HT_RASTER_CORES=1 keeps them a core each whatever the count, 0 never.
+void spreadRasterThreads() {
+#ifdef __linux__
+    constexpr std::size_t kMostCores = 3;
+    bool always = false;
+    if (const char* v = std::getenv("HT_RASTER_CORES")) {
+        if (std::strcmp(v, "0") == 0) return;
+        always = std::strcmp(v, "1") == 0;
+        if (!always && std::strcmp(v, "auto") != 0)
+            std::fprintf(stderr,
+                         "hangtime: HT_RASTER_CORES=%s is not 0 (left to the scheduler), 1 (a core each) or "
+                         "auto; a core each on up to %zu cores\n",
+                         v, kMostCores);
+    }
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer || !std::strstr(renderer, "llvmpipe")) return;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    std::vector<int> cores;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) cores.push_back(c);
+    if (cores.size() < 2 || (!always && cores.size() > kMostCores)) return;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return;
+    while (const dirent* e = readdir(dir)) {
+        const int tid = std::atoi(e->d_name);
+        if (tid <= 0) continue;
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        int index = -1;
+        if (std::sscanf(name.c_str(), "llvmpipe-%d", &index) != 1 || index < 0) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cores[static_cast<std::size_t>(index) % cores.size()], &one);
+        sched_setaffinity(tid, sizeof one, &one); // no harm done if refused
+    }
+    closedir(dir);
+#endif
 }
 } // namespace
 
@@ -74,6 +134,7 @@ GlWindow::GlWindow(const WindowOptions& options) {
         throw DesktopError("hangtime: the OpenGL driver offers version " +
                            std::to_string(epoxy_gl_version()) + ", 33 or newer is needed");
     }
+    spreadRasterThreads();
 }
 
 GlWindow::~GlWindow() {

@@ -26,13 +26,17 @@ void RenderScale::frameTook(double seconds, double waited) {
         if (trial_) {
             // An extra just taken back that leaves the frames over their budget goes again
             // after these few frames, not after a whole window of them.
-            const std::size_t i = *trial_;
-            trial_.reset();
             if (m > budget_ * kOver) {
-                giveUp(state_.extras[i]);
+                endTrial(m);
                 recent_.clear();
                 return;
             }
+        } else if (before_ && m > *before_ * kNoGain) {
+            // A step down that made the frames no quicker (a view bound by its geometry, or by
+            // the picture's own pass up to the window) is not kept for a whole window.
+            recent_.clear();
+            decide(m);
+            return;
         } else if ((before_ || canGiveUp()) && m > budget_ * kFarOver) {
             // Frames far over their budget (a wide shot, the first frames of a boost) are not
             // waited out for a whole window when there is something to give up or a step down
@@ -70,10 +74,18 @@ bool RenderScale::canGiveUp() const {
 void RenderScale::decide(double typical) {
     const int last = static_cast<int>(kSteps.size()) - 1;
     int& step = state_.step;
+    if (trial_) {
+        // The whole window with an extra just taken back: over the budget, it goes again.
+        if (typical > budget_ * kOver) {
+            endTrial(typical);
+            return;
+        }
+        trial_.reset();
+    }
     if (before_) {
         const double was = *before_;
         before_.reset();
-        if (typical > was * 0.92) {
+        if (typical > was * kNoGain) {
             --step;
             state_.holdOff.start();
             return;
@@ -101,6 +113,14 @@ void RenderScale::giveUp(State::Rung& r) {
     r.holdOff.start();
 }
 
+void RenderScale::endTrial(double typical) {
+    const std::size_t i = *trial_;
+    trial_.reset();
+    State::Rung& r = state_.extras[i];
+    r.seenSeconds = std::max(0.0, typical - trialBefore_);
+    giveUp(r);
+}
+
 bool RenderScale::moveExtras(double typical) {
     if (typical > budget_ * kOver) {
         for (std::size_t i = 0; i < kExtras; ++i) {
@@ -115,9 +135,11 @@ bool RenderScale::moveExtras(double typical) {
     for (std::size_t i = kExtras; i-- > 0;) {
         State::Rung& r = state_.extras[i];
         if (!extras_[i].offered || !r.off) continue;
-        if (r.holdOff.over() && typical * extras_[i].cost < budget_ * (r.untried ? 1.0 : 0.85)) {
+        const double room = budget_ * (r.untried ? 1.0 : 0.85);
+        if (r.holdOff.over() && typical * extras_[i].cost < room && typical + r.seenSeconds < room) {
             r.off = r.untried = false;
             trial_ = i;
+            trialBefore_ = typical;
             return true;
         }
         return false;

@@ -16,7 +16,10 @@
 //
 // Frames far over their budget decide after a few of them rather than a whole window, and an
 // extra taken back goes again after a few frames if they run over: a heavy new view costs a
-// sixth of a second of long frames, not half a second.
+// sixth of a second of long frames, not half a second. A step down that left the frames no
+// quicker is taken back after those few frames too. An extra that had to go is tried again
+// only where the frames have room for what it was seen to add the last time it had to go
+// on that screen, so a screen that cannot keep it no longer pays for tries that cannot last.
 #include <algorithm>
 #include <array>
 #include <map>
@@ -36,6 +39,8 @@ public:
     // A window whose median runs over the budget gives something up: a frame that misses the
     // display's period shows twice.
     static constexpr double kOver = 1.0;
+    // A step down is kept only if the frames got at least this much quicker by it.
+    static constexpr double kNoGain = 0.92;
     // What the frames can do without before the picture shrinks, in the order they go.
     enum class Extra { Smoothing, Shadows };
     static constexpr std::size_t kExtras = 2;
@@ -75,6 +80,13 @@ public:
         if (screens_.empty() && recent_.empty()) state_ = fresh();
     }
     [[nodiscard]] bool smoothing() const { return has(Extra::Smoothing); }
+    // On a screen not seen before, the scale starts `steps` below the full picture and climbs
+    // from there only with room to spare: frames whose full picture is sure to run long (the
+    // blur's first frames) do not spend a sixth of a second finding that out.
+    void startBelow(int steps) {
+        startStep_ = std::clamp(steps, 0, static_cast<int>(kSteps.size()) - 1);
+        if (screens_.empty() && recent_.empty()) state_ = fresh();
+    }
 
     [[nodiscard]] float value() const {
         return fixed_ ? *fixed_ : kSteps[static_cast<std::size_t>(state_.step)];
@@ -104,6 +116,8 @@ private:
             // at all (the frames after it say whether it stays).
             bool untried = false;
             HoldOff holdOff; // before trying it again, after it had to go
+            // What it added to the median frame the last time it had to go (0: never seen).
+            double seenSeconds = 0;
         };
         std::array<Rung, kExtras> extras{};
     };
@@ -116,6 +130,7 @@ private:
     // A screen not seen before.
     [[nodiscard]] State fresh() const {
         State s;
+        s.step = startStep_;
         for (std::size_t i = 0; i < kExtras; ++i)
             s.extras[i].off = s.extras[i].untried = extras_[i].startsOff;
         return s;
@@ -131,9 +146,12 @@ private:
     [[nodiscard]] bool canGiveUp() const;
     // An extra goes, and waits longer than last time before it is tried again.
     static void giveUp(State::Rung& r);
+    // An extra on trial goes: what it added to the median frame is kept for its next trials.
+    void endTrial(double typical);
     // Gives up or takes back an extra where the frames say so; true if it did.
     bool moveExtras(double typical);
     std::array<Offer, kExtras> extras_{Offer{false, 1.5, false}, Offer{false, 1.4, false}};
+    int startStep_ = 0;
     double budget_;
     std::optional<float> fixed_;
     State state_;
@@ -142,8 +160,10 @@ private:
     std::vector<double> recent_;
     // After a step down: the frames before it, to judge it by.
     std::optional<double> before_;
-    // An extra just taken back: the first frames after it say whether it stays.
+    // An extra just taken back: the first frames after it say whether it stays, and the
+    // median frame before it, to tell what it added.
     std::optional<std::size_t> trial_;
+    double trialBefore_ = 0;
 };
 
 } // namespace ht

@@ -355,6 +355,9 @@ SceneRenderer::SceneRenderer() {
     blurScale_.offer(RenderScale::Extra::Shadows, true);
     // Under the blur the world's shadows hardly show: a boost earns the map with room to spare.
     blurScale_.startWithout(RenderScale::Extra::Shadows);
+    // Nor does its resolution, while a boost's first frames at the full picture ran the longest
+    // of a race: a screen's first boost starts two steps down and climbs if the frames have room.
+    blurScale_.startBelow(2);
     if (const char* sun = std::getenv("HT_SHADOWS")) {
         const std::string v = sun;
         if (v == "0" || v == "1")

@@ -152,8 +152,8 @@ TEST(RenderScale, SmoothingIsGivenUpFirstAndComesBackWithRoomToSpare) {
     // times, not every other window.
     int tries = 0;
     bool was = s.smoothing();
-    for (int w = 0; w < 200; ++w) {
-        run(20, 8, 1);
+    for (int i = 0; i < 200 * RenderScale::kWindow; ++i) {
+        s.frameTook((s.smoothing() ? 20 : 8) / 1000.0);
         if (s.smoothing() && !was) ++tries;
         was = s.smoothing();
     }
@@ -308,6 +308,67 @@ TEST(RenderScale, AnExtraCanStartGivenUpOnEachNewScreen) {
     EXPECT_TRUE(s.has(Extra::Smoothing)) << "10 ms, 1.5 times as long with it, is within 16.7";
     run(10, 14, RenderScale::kWindow * 4);
     EXPECT_TRUE(s.has(Extra::Smoothing)) << "14 ms with it keeps the budget";
+}
+
+// A step down is judged after a few frames when it made them no quicker, and an extra that
+// had to go is tried again on that screen only with room for what it was seen to add.
+TEST(RenderScale, TriesThatDidNotPayAreShort) {
+    using Extra = RenderScale::Extra;
+    struct Case {
+        double plainMs, lowerMs; // the frames at the full picture and a step down
+        double withMs;           // the frames with the smoothing, full picture
+        int lowerFrames;         // frames of the first step down before it was undone (0: kept)
+        int smoothingTries;      // times the smoothing came on over 60 windows
+        bool smoothingAtEnd;
+        const char* what;
+    };
+    const Case cases[] = {
+        {19, 19.5, 19, RenderScale::kQuick, 0, false, "no quicker a step down: undone after a few frames"},
+        {19, 15, 19, 0, 0, false, "quicker a step down: kept"},
+        {8, 7, 20, 0, 1, false, "the smoothing adds 12 ms to 8: tried once, not again"},
+        {6, 5, 11, 0, 1, true, "it adds 5 ms and keeps the budget: on for good"},
+    };
+    for (const Case& c : cases) {
+        RenderScale s;
+        s.offer(Extra::Smoothing, true);
+        s.startWithout(Extra::Smoothing);
+        s.enterScreen("garage");
+        int lowerFrames = 0, tries = 0;
+        bool undone = false, had = false;
+        for (int i = 0; i < RenderScale::kWindow * 60; ++i) {
+            const bool on = s.has(Extra::Smoothing);
+            tries += on && !had ? 1 : 0;
+            had = on;
+            const bool lower = s.value() < 1.0f;
+            if (lower && !undone) ++lowerFrames;
+            undone = undone || (!lower && lowerFrames > 0);
+            s.frameTook((lower ? c.lowerMs : on ? c.withMs : c.plainMs) / 1000.0);
+        }
+        EXPECT_EQ(undone ? lowerFrames : 0, c.lowerFrames) << c.what;
+        EXPECT_EQ(tries, c.smoothingTries) << c.what;
+        EXPECT_EQ(s.has(Extra::Smoothing), c.smoothingAtEnd) << c.what;
+    }
+}
+
+// A ladder that starts new screens below the full picture climbs only with room to spare.
+TEST(RenderScale, ANewScreenCanStartBelowTheFullPicture) {
+    struct Case {
+        Scene scene;
+        float want;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{2, 25}, 0.72f, "heavy at full size: stays two steps down"},
+        {{1, 4}, 1.0f, "light: climbs back to the full picture"},
+    };
+    for (const Case& c : cases) {
+        RenderScale s;
+        s.startBelow(2);
+        s.enterScreen("race");
+        EXPECT_EQ(s.value(), 0.72f) << "a screen not seen before starts two steps down";
+        play(s, c.scene, 10);
+        EXPECT_EQ(s.value(), c.want) << c.what;
+    }
 }
 
 // Frames paced to the display all take its period: the time they waited for it is left out,
