@@ -8,6 +8,7 @@
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 #include "desktop_fixture.h"
@@ -45,16 +46,17 @@ protected:
         auto at = door->widgetCentre(name);
         if (!at)
             return ::testing::AssertionFailure() << "button \"" << name << "\" has no rectangle to click";
-        int clicks = 0;
+        // The count outlives this call: a button the click hid keeps the counting handler.
+        auto clicks = std::make_shared<int>(0);
         auto handler = b->onClick;
-        b->onClick = [&clicks, handler] {
-            ++clicks;
+        b->onClick = [clicks, handler] {
+            ++*clicks;
             if (handler) handler();
         };
         door->pointerDown(at->x, at->y);
         door->pointerUp(at->x, at->y);
         if (Button* still = findButton(host->engine(), name)) still->onClick = handler;
-        if (clicks != 1)
+        if (*clicks != 1)
             return ::testing::AssertionFailure()
                    << "a click at the centre of \"" << name << "\" did not reach it (something covers it)";
         return ::testing::AssertionSuccess();
