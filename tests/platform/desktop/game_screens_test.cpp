@@ -219,16 +219,22 @@ TEST_F(GameScreens, GarageToResultsEveryScreenDrawn) {
 class WonLevel : public GameScreens {
 protected:
     WonLevel() { hostOptions.autopilot = true; }
+    // Opens the window on the first Ramps level; false when there is no GL context here.
+    bool openFirstLevel() {
+        openDoor(960, 540);
+        if (!door) return false;
+        store->setInt(keys::GameMode, kModeRamps);
+        store->setInt(keys::LevelSelected, 0);
+        host->startAt(scenes::GamePlay);
+        return waitScene(scenes::GamePlay, 3);
+    }
 };
 
 TEST_F(WonLevel, TheCompletePanelIsDrawn) {
-    openDoor(960, 540);
+    const bool opened = openFirstLevel();
     if (!door) return;
+    ASSERT_TRUE(opened);
     Engine& e = host->engine();
-    store->setInt(keys::GameMode, kModeRamps);
-    store->setInt(keys::LevelSelected, 0);
-    host->startAt(scenes::GamePlay);
-    ASSERT_TRUE(waitScene(scenes::GamePlay, 3));
     // Adverts are closed (or watched out) as they come, as a player in a hurry would.
     AdService& ads = *e.service<AdService>();
     auto past = [&] {
@@ -248,13 +254,10 @@ TEST_F(WonLevel, TheCompletePanelIsDrawn) {
 // The pause in the window: looking away pauses the race, the panel's RESUME takes a click, and
 // Escape pauses and resumes.
 TEST_F(WonLevel, LosingFocusOrEscapePausesTheRace) {
-    openDoor(960, 540);
+    const bool opened = openFirstLevel();
     if (!door) return;
+    ASSERT_TRUE(opened);
     Engine& e = host->engine();
-    store->setInt(keys::GameMode, kModeRamps);
-    store->setInt(keys::LevelSelected, 0);
-    host->startAt(scenes::GamePlay);
-    ASSERT_TRUE(waitScene(scenes::GamePlay, 3));
     ASSERT_TRUE(runUntil([&] { return findButton(e, "PauseButton") != nullptr; }, 40));
     runUntil([] { return false; }, 1.0f);
 
