@@ -102,7 +102,9 @@ class Walk {
 public:
     Walk(GameHost& host, DesktopDoor& door, float seconds, std::string shots)
         : host_(host), e_(host.engine()), door_(door), loop_(door), seconds_(seconds),
-          shots_(std::move(shots)) {}
+          shots_(std::move(shots)) {
+        if (const char* d = std::getenv("HT_BENCH_FRAMES")) framesDir_ = d;
+    }
 
     // One frame of the real loop, counted under `label` (empty: not measured).
     bool frame(const std::string& label) {
@@ -144,7 +146,7 @@ public:
         Screen& sc = screens_[l];
         if (sc.ms.empty()) sc.order = static_cast<int>(screens_.size());
         sc.ms.push_back(s * 1000.0);
-        if (std::getenv("HT_BENCH_FRAMES")) {
+        if (!framesDir_.empty()) {
             const WindowLoop::Parts& p = loop_.lastParts();
             const SceneStats& st = door_.sceneStats();
             char line[192];
@@ -172,10 +174,9 @@ public:
     // With HT_BENCH_FRAMES=DIR, DIR/screens.txt gets the monotonic clock's time (s) at each
     // change of screen, to cut a profile recorded with `perf record -k CLOCK_MONOTONIC` to one
     // screen (`perf report --time FROM,TO`).
-    static void markScreen(const std::string& l, Clock::time_point at) {
-        const char* d = std::getenv("HT_BENCH_FRAMES");
-        if (!d) return;
-        std::ofstream f(std::string(d) + "/screens.txt", std::ios::app);
+    void markScreen(const std::string& l, Clock::time_point at) const {
+        if (framesDir_.empty()) return;
+        std::ofstream f(framesDir_ + "/screens.txt", std::ios::app);
         char line[32];
         std::snprintf(line, sizeof line, "%.6f\t",
                       std::chrono::duration<double>(at.time_since_epoch()).count());
@@ -395,8 +396,8 @@ public:
         for (const auto& row : rows) {
             const Screen& s = *row.second;
             std::vector<double> v = s.ms;
-            if (const char* d = std::getenv("HT_BENCH_FRAMES")) {
-                std::ofstream f(std::string(d) + "/" + row.first + ".txt");
+            if (!framesDir_.empty()) {
+                std::ofstream f(framesDir_ + "/" + row.first + ".txt");
                 for (std::size_t i = 0; i < v.size(); ++i)
                     f << v[i] << (i < s.detail.size() ? s.detail[i] : std::string()) << "\n";
             }
@@ -458,7 +459,8 @@ private:
     WindowLoop loop_;
     float seconds_;
     std::string shots_;
-    std::string stepFor_; // the screen the next frame's game step counts for
+    std::string framesDir_; // HT_BENCH_FRAMES: where each screen's frames are written, if anywhere
+    std::string stepFor_;   // the screen the next frame's game step counts for
     std::map<std::string, Screen> screens_;
     std::map<std::string, bool> shot_;
     std::string lastLabel_;

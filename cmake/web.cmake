@@ -54,7 +54,8 @@ file(WRITE "${CMAKE_BINARY_DIR}/web_library_functions.json" "[\"$autoResumeAudio
 set(web_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 set(web_page "${CMAKE_SOURCE_DIR}/webpage/index.html")
 # Numbers are read by a fast exact path before the C library's (src/platform/core/web_strtod.cpp).
-target_link_options(hangtime PRIVATE -Wl,--wrap=strtod -Wl,--wrap=strtof)
+set(web_strtod_wrap -Wl,--wrap=strtod -Wl,--wrap=strtof)
+target_link_options(hangtime PRIVATE ${web_strtod_wrap})
 target_link_options(hangtime PRIVATE
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=1048576
@@ -75,4 +76,4 @@ add_custom_command(TARGET hangtime POST_BUILD
 add_executable(web_strtod_check "${CMAKE_SOURCE_DIR}/tests/web/strtod_check.cpp"
   "${CMAKE_SOURCE_DIR}/src/platform/core/web_strtod.cpp")
 set_target_properties(web_strtod_check PROPERTIES SUFFIX ".js")
-target_link_options(web_strtod_check PRIVATE -Wl,--wrap=strtod -Wl,--wrap=strtof -sENVIRONMENT=node)
+target_link_options(web_strtod_check PRIVATE ${web_strtod_wrap} -sENVIRONMENT=node)

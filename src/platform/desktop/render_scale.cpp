@@ -31,16 +31,12 @@ void RenderScale::frameTook(double seconds, double waited) {
                 recent_.clear();
                 return;
             }
-        } else if (before_ && m > *before_ * kNoGain) {
-            // A step down that made the frames no quicker (a view bound by its geometry, or by
-            // the picture's own pass up to the window) is not kept for a whole window.
-            recent_.clear();
-            decide(m);
-            return;
-        } else if ((before_ || canGiveUp()) && m > budget_ * kFarOver) {
-            // Frames far over their budget (a wide shot, the first frames of a boost) are not
-            // waited out for a whole window when there is something to give up or a step down
-            // to judge.
+        } else if ((before_ && m > *before_ * kNoGain) ||
+                   ((before_ || canGiveUp()) && m > budget_ * kFarOver)) {
+            // Not waited out for a whole window: a step down that made the frames no quicker (a
+            // view bound by its geometry, or by the picture's own pass up to the window), and
+            // frames far over their budget (a wide shot, the first frames of a boost) when
+            // there is something to give up or a step down to judge.
             recent_.clear();
             decide(m);
             return;

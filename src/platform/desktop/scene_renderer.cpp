@@ -24,6 +24,7 @@ constexpr int kInstanceFloats = 32;
 constexpr int kShadowSize = 512; // texels across the sun's square around the view
 // A particle: position and size (4), colour (4), a paper scrap's turn (1).
 constexpr int kParticleFloats = 9;
+constexpr float kTurn = 2 * kPi; // a paper scrap's whole turn (radians)
 
 // The mesh shaders come in two builds: with the texture patterns, and without them for the
 // plain-coloured pieces (most of them). A software renderer runs every branch of a shader for
@@ -807,11 +808,12 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
                 continue;
             }
         }
+        const bool castsHere = casts && c.a >= 0.999f;
+        if (shadowOnly && !castsHere) continue;
         InstanceLists& b = *lists;
         std::vector<float>& out = shadowOnly     ? b.casters
                                   : c.a < 0.999f ? b.transparent
                                                  : (patternCode(tex) > 0 ? b.patterned : b.opaque);
-        if (shadowOnly && !(casts && c.a >= 0.999f)) continue;
         out.insert(out.end(), model.m.begin(), model.m.end());
         out.insert(out.end(), {c.r, c.g, c.b, c.a});
         if (tex)
@@ -821,8 +823,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         else
             out.insert(out.end(), {1, 1, 1, 0, 0, 0, 0, 0});
         out.insert(out.end(), {look->size.x, look->size.y, look->size.z, 0});
-        if (shadowOnly) continue;
-        if (casts && c.a >= 0.999f) b.casters.insert(b.casters.end(), out.end() - kInstanceFloats, out.end());
+        if (shadowOnly) continue; // written straight into the casters
+        if (castsHere) b.casters.insert(b.casters.end(), out.end() - kInstanceFloats, out.end());
         ++stats_.meshes;
     }
 
@@ -1011,7 +1013,7 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     // Under the blur the sparks and flames go with the near cars, sharp: most of them are
     // the boost's own, at the car's tail.
     if (part != WorldPart::AllButNearCars)
-        drawParticles(viewProj, static_cast<float>(height) / (2.0f * std::tan(fov * kDeg2Rad * 0.5f)));
+        drawParticles(viewProj, static_cast<float>(height) / (2.0f * tanHalf));
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -1150,7 +1152,7 @@ void SceneRenderer::simulateParticles(Engine& engine, float dt) {
                     const float pick = u(rng_) * 0.5f + 0.5f;
                     if (pick > 0.55f)
                         p.colour = kFestive[std::min(2, static_cast<int>((pick - 0.55f) / 0.15f))];
-                    p.turn = (u(rng_) * 0.5f + 0.5f) * 6.2832f;
+                    p.turn = (u(rng_) * 0.5f + 0.5f) * kTurn;
                     p.turnRate = u(rng_) * 9.0f;
                     p.life *= 2.5f; // paper hangs in the air
                 }
@@ -1165,8 +1167,8 @@ void SceneRenderer::simulateParticles(Engine& engine, float dt) {
                 // Paper meets the air: quick to lose its throw, slow to fall, and it sways.
                 p.vel.y -= 6.0f * dt;
                 p.vel *= 1.0f / (1.0f + 3.0f * dt);
-                p.turn = std::fmod(p.turn + p.turnRate * dt, 6.2832f);
-                if (p.turn < 0) p.turn += 6.2832f;
+                p.turn = std::fmod(p.turn + p.turnRate * dt, kTurn);
+                if (p.turn < 0) p.turn += kTurn;
                 p.pos.x += std::sin(p.age * 3.0f + p.turnRate) * 0.6f * dt;
             } else {
                 p.vel.y -= (ps->loop ? 0.5f : 3.0f) * dt;
