@@ -1,0 +1,544 @@
+#!/usr/bin/env python3
+"""Writes every level of both modes, content/levels/ramps_NN.json and stunts_NN.json, from a plan
+of sections per level.
+
+A plan is a list of sections, each a set-piece of the course: flat and banked bends, S-bends,
+hairpins, chicanes, jumps that land into a turn, big air off a kicker onto a landing hill,
+narrowing decks, wall-rides on steep banks and pipes, loops in sequence, moving hazards on the
+racing line, drawbridges, and split routes (a fast, risky way straight on beside a safe way
+round). The builder (the turtle of make_levels.py) lays each section, a straight between
+them, and a checkpoint at every set-piece and at most every 150 m of racing line. The straights
+are sized so that the pace model's race time meets the level's place on the mode's curve (about
+20 s on the first levels, up to about 50 s on the last); the rivals' pace comes from the same
+model, rising through the mode.
+
+Levels 00 and 01 of each mode are laid by hand here (each its own short plan that teaches a
+bend, a jump and a checkpoint); the rest follow the plans below.
+
+    python3 tools/make_courses.py            # writes all 40 levels
+    python3 tools/make_courses.py --check    # fails if a written file differs from the output
+    python3 tools/make_courses.py --verbose  # what the model predicts for each level
+
+The output is deterministic (no clock, a fixed seed per level). `build/level_report` races every
+level with real physics and prints the figures to tune against.
+"""
+
+import argparse
+import json
+import math
+import os
+import random
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_levels as ml  # noqa: E402  (the course builder, the pace model, the writer)
+from make_levels import Speed, r1  # noqa: E402
+
+VERBOSE = False
+INTRO_SECONDS = 12.4  # from the level's load to GO (intro shots and countdown)
+CHECKPOINT_EVERY = 150.0  # metres of racing line, at most, between two checkpoints
+
+
+class Track(ml.Course):
+    """The course builder with the sections of a plan and the checkpoints they need."""
+
+    def __init__(self, width, height, palette, lanes, mode):
+        super().__init__(width, height, palette, lanes)
+        self.mode = mode
+        self.last_checkpoint = 0.0
+        self.splits = 0
+        self.airs = []  # predicted air seconds of the big jumps
+        self.split_costs = []  # seconds a rival loses on each split's safe way, by its speed
+
+    # ---- checkpoints
+    def checkpoint(self, ahead=0.0):
+        self.volume("SavePoint", ahead=ahead)
+        self.last_checkpoint = self.distance + ahead
+
+    def straight(self, length):
+        """Road ahead, with checkpoints along it where the last one is far behind."""
+        start = self.distance
+        self.road(length)
+        at = self.last_checkpoint + CHECKPOINT_EVERY
+        while at < self.distance - 10:
+            if at > start + 5:
+                self.checkpoint(ahead=at - self.distance)
+            else:
+                at = start + 5
+                continue
+            at = self.last_checkpoint + CHECKPOINT_EVERY
+
+    # ---- bends
+    def bend(self, angle, radius, tilt=0.0, rails=True):
+        """A corner; on a raised deck it always has a kerb or rails on the outside."""
+        if tilt:
+            self.bank(angle, radius, tilt)
+        else:
+            self.arc(angle, radius, step_deg=8.0, rails=rails)
+
+    def hairpin(self, side, radius):
+        tilt = 10.0 if self.mode == 1 else 0.0
+        self.bend(180 * side, radius, tilt)
+
+    def s_bend(self, angle, radius, tilt=0.0):
+        self.bend(angle, radius, tilt)
+        self.road(8)
+        self.bend(-angle, radius, tilt)
+
+    def chicane(self, radius, angle=32):
+        self.bend(angle, radius)
+        self.bend(-2 * angle, radius)
+        self.bend(angle, radius)
+
+    def wall_ride(self, angle, radius):
+        """A steep bank, the car riding its wall round the turn."""
+        self.bank(angle, radius, 38.0)
+
+    # ---- air
+    def jump_into_turn(self, h, gap, turn, radius):
+        """A kicker over a gap, landing on a short straight that runs into a bend."""
+        slope = 0.2
+        length = 2.0 * h / slope
+        need = ml.take_off_speed(gap, h, slope, 0.0)
+        self.volume("SpeedDown", ahead=-70, speedValue=Speed(need))
+        self.checkpoint(ahead=-50)
+        self.kit_jump("kicker", h, length, gap)
+        self.road(55)
+        self.checkpoint(ahead=-35)
+        self.volume("SpeedDown", ahead=-30, speedValue=Speed())
+        self.take_offs.append(need)
+        if turn:
+            self.bend(turn, radius, 12.0 if self.mode == 1 else 0.0)
+
+    def big_air(self, h, drop):
+        """A steep kicker off the deck's end, a long flight and a landing hill `drop` metres down
+        that eases back to level road: two seconds and more in the air for a clean line."""
+        slope = 0.42
+        length = 2.0 * h / slope
+        need = 100
+        self.volume("SpeedDown", ahead=-80, speedValue=Speed(need))
+        self.checkpoint(ahead=-60)
+        self.kit_jump("kicker", h, length, 0.0)
+        # The landing hill: down at about 27 degrees, then a curved foot to level road.
+        radius = 36.0
+        foot = radius * math.sin(math.radians(26.6))
+        rise = radius * (1 - math.cos(math.radians(26.6)))
+        self.descent(drop - rise, (drop - rise) / 0.5)
+        # the curved foot, built backwards from its low end
+        self.advance(foot)
+        self.y -= rise
+        self.yaw += 180
+        self.kit("quarterpipe", 0, 0, self.y, (self.width, rise, radius), self.palette["ramp"])
+        self.yaw -= 180
+        self.advance(-foot)
+        self.points_along(foot)
+        self.road(60)
+        self.checkpoint(ahead=-30)
+        self.volume("SpeedDown", ahead=-20, speedValue=Speed())
+        self.take_offs.append(need)
+        v = need / 3.6
+        v = math.sqrt(max(1.0, v * v - 0.7 * 2 * 9.81 * h))
+        a = math.atan(slope)
+        vz = v * math.sin(a)
+        self.airs.append((vz + math.sqrt(vz * vz + 2 * 9.81 * (h + drop * 0.6))) / 9.81)
+
+    # ---- narrow and single file
+    def narrows(self, length, least):
+        """The deck narrows in steps to `least` metres, then opens again: single file."""
+        self.lane_scale = 0.0
+        full = self.width
+        self.road(30)
+        for w in (full * 0.75, least, full * 0.75):
+            self.road(length / 3, width=max(w, least), rails=self.mode == 0)
+        self.road(20)
+        self.lane_scale = 1.0
+
+    def pipe(self, length):
+        self.road(20)
+        self.checkpoint(ahead=-10)
+        self.half_pipe(length)
+        self.road(20)
+
+    def loops(self, n):
+        self.volume("SpeedDown", ahead=-40, speedValue=Speed(105, "both"))
+        for i in range(n):
+            self.checkpoint()
+            self.loop()
+        self.volume("SpeedDown", ahead=-10, speedValue=Speed())
+
+    # ---- moving hazards on the racing line
+    def hazard_line(self, kind, n, period):
+        """Moving obstacles that cross the racing line: the way through is open for a part of
+        each cycle, so a driver times the crossing."""
+        self.checkpoint(ahead=10)
+        spacing = 34.0
+        length = spacing * n + 10
+        self.road(length)
+        w = self.width
+        for i in range(n):
+            ahead = -length + 10 + spacing * (i + 0.5)
+            ph = r1(period * ((i * 0.41 + 0.25) % 1.0))
+            if kind == "slider":
+                span = w * 0.3
+                self.kit("slider", ahead, 0, self.y, (span, 2.0, 1.2), self.palette["block"], period=period, phase=ph,
+                         travel=r1(w - span))
+            elif kind == "hammer":
+                arm = 5.0
+                self.kit("hammer", ahead, 0, self.y + arm + 1.1, (2.0, arm, 1.6), self.palette["block"],
+                         period=period, phase=ph, travel=55)
+                top = arm + 1.1
+                for s in (-1, 1):
+                    self.box(ahead, s * (w / 2 + 0.6), self.y + top + 0.4, (0.5, top + 0.4, 0.5), self.palette["rail"])
+                self.box(ahead, 0, self.y + top + 0.7, (w + 1.7, 0.3, 0.6), self.palette["rail"])
+            elif kind == "spinner":
+                bar = w * 0.42
+                self.kit("spinner", ahead, (1 if i % 2 else -1) * bar / 2, self.y, (bar, 1.2, 0.6),
+                         self.palette["block"], period=period, phase=ph)
+
+    def bridge(self, gap):
+        need = max(95, ml.take_off_speed(gap, 0.0, math.tan(math.radians(2)), 1.0))
+        self.volume("SpeedDown", ahead=-70, speedValue=Speed(need))
+        self.checkpoint(ahead=-40)
+        self.road(20)
+        self.drawbridge(period=5.0, gap=gap)
+        self.road(60)
+        self.checkpoint(ahead=-30)
+        self.volume("SpeedDown", ahead=-20, speedValue=Speed())
+        self.take_offs.append(need)
+
+    # ---- split route
+    def split_route(self, side, radius=80.0, angle=25.0, middle=50.0):
+        """Two ways from here to a point ahead: straight on over a narrow plank across the void
+        (the fast, risky way, the racing line) and a wide road that swings out in an S and back
+        (the safe way, the rivals' line). Both come back to the same road."""
+        self.road(40)
+        self.checkpoint(ahead=-5)
+        a = math.radians(angle)
+        slant = 20.0
+        f1 = 2 * radius * math.sin(a) + slant * math.cos(a)
+        total = 2 * f1 + middle
+        state = (self.x, self.y, self.z, self.yaw, self.distance, len(self.points), len(self.corners))
+        # The safe way, laid by the turtle; its waypoints become the rivals' line here.
+        # No rails on it: a rail's end at the fork would stand in the racing line.
+        self.bend(angle * side, radius, rails=False)
+        self.road(slant, rails=False)
+        self.bend(-angle * side, radius, rails=False)
+        self.road(middle, rails=False)
+        self.bend(-angle * side, radius, rails=False)
+        self.road(slant, rails=False)
+        self.bend(angle * side, radius, rails=False)
+        safe = self.points[state[5]:]
+        del self.points[state[5]:]
+        del self.corners[state[6]:]  # the racing line does not take those bends
+        self.x, self.y, self.z, self.yaw, self.distance = state[:5]
+        # What the safe way costs a rival over the fast one, by its cruise (m/s): the extra
+        # length and its four bends.
+        arc = radius * a
+        corner = math.sqrt(ml.CORNER_GRIP * radius)
+        self.split_costs.append(lambda v: 4 * arc / min(v, corner) + (2 * slant + middle - total) / v)
+        # The fast way: the plank over the void between the two ends.
+        first = len(self.points)
+        self.plank_gap(total)
+        for i in range(first, len(self.points) - 1):  # the rivals' line skips the plank
+            self.points[i] = self.points[i][:6] + ({"route": {who: [] for who in self.lanes}},)
+        last = self.points[-1]
+        over = {}
+        for who, lane in self.lanes.items():
+            pts = []
+            for x, y, z, yaw, lanes, player, _ in safe:
+                rx, rz = self.right(yaw)
+                pts.append((x + rx * lane, y, z + rz * lane))
+            over[who] = pts
+        self.points[-1] = last[:6] + ({"route": over},)
+        self.splits += 1
+
+    def plank_gap(self, length):
+        w = 4.0
+        self.box(length / 2, 0, self.y, (w, 1.0, length), self.palette["plank"], shape="plank")
+        self.kinds.add("plank")
+        self.points_along(length, step=30.0)
+
+    # ---- output
+    def line(self, offset=0.0, who=None):
+        pts = []
+        for x, y, z, yaw, lanes, player, override in self.points:
+            key = who or "player"
+            route = override.get("route", {}) if override else {}
+            if key in route:
+                pts.extend([[r1(v) for v in p] for p in route[key]])
+                continue
+            if key in override:
+                pts.append([r1(v) for v in override[key]])
+                continue
+            off = player if who is None else offset * lanes
+            rx, rz = self.right(yaw)
+            pts.append([r1(x + rx * off), r1(y), r1(z + rz * off)])
+        return pts
+
+
+# ------------------------------------------------------------------ sections by code
+
+
+def lay(c, s):
+    kind, args = s[0], s[1:]
+    if kind == "bend":
+        c.bend(*args)
+    elif kind == "hairpin":
+        c.hairpin(*args)
+    elif kind == "s":
+        c.s_bend(*args)
+    elif kind == "chicane":
+        c.chicane(*args)
+    elif kind == "wall":
+        c.wall_ride(*args)
+    elif kind == "jump":
+        c.jump_into_turn(*args)
+    elif kind == "air":
+        c.big_air(*args)
+    elif kind == "narrow":
+        c.narrows(*args)
+    elif kind == "pipe":
+        c.pipe(*args)
+    elif kind == "loops":
+        c.loops(*args)
+    elif kind == "hazard":
+        c.hazard_line(*args)
+    elif kind == "bridge":
+        c.bridge(*args)
+    elif kind == "split":
+        c.split_route(*args)
+    elif kind == "tunnel":
+        c.road(10)
+        c.tunnel(*args)
+    elif kind == "crates":
+        for b in range(args[0]):
+            c.volume("Box", ahead=10 + b * 9, side=((b % 3) - 1) * 3.0, length=1.2, width=1.2, height=1.2)
+        c.road(30 + args[0] * 9)
+    else:
+        raise ValueError(kind)
+
+
+# The plans. Angles in degrees (positive: right), radii and lengths in metres, periods in s.
+RAMPS_PLANS = {
+    0: [("bend", 60, 60), ("jump", 2.5, 10, 0, 0), ("bend", -60, 60)],
+    1: [("jump", 2.8, 12, 50, 60), ("crates", 3), ("bend", -70, 55)],
+    2: [("jump", 3.0, 12, 0, 0), ("s", 60, 50), ("hairpin", 1, 30)],
+    3: [("crates", 4), ("bend", 90, 45), ("jump", 3.0, 12, -60, 50), ("bend", 90, 45)],
+    4: [("chicane", 40), ("hairpin", -1, 30), ("jump", 3.2, 12, 60, 50)],
+    5: [("air", 4.0, 10), ("s", 70, 45), ("hairpin", 1, 28), ("split", -1)],
+    6: [("bend", 80, 60, 15), ("bend", -80, 60, 15), ("air", 4.0, 10), ("chicane", 38), ("hairpin", 1, 30)],
+    7: [("hairpin", -1, 28), ("air", 4.0, 12), ("s", 75, 42), ("jump", 3.2, 14, 70, 45)],
+    8: [("crates", 4), ("tunnel", 50), ("air", 4.2, 12), ("hazard", "slider", 3, 3.2), ("hairpin", 1, 28)],
+    9: [("air", 4.5, 14), ("hairpin", -1, 26), ("chicane", 36), ("split", 1), ("bend", 90, 40)],
+    10: [("s", 80, 40), ("air", 4.5, 14), ("hazard", "spinner", 3, 3.5), ("hairpin", 1, 26), ("narrow", 90, 6.0)],
+    11: [("bend", 90, 55, 18), ("air", 4.5, 14), ("s", -80, 40), ("jump", 3.4, 14, 90, 40), ("hairpin", 1, 26)],
+    12: [("bridge", 8), ("hairpin", -1, 26), ("air", 4.5, 14), ("chicane", 34), ("split", 1), ("bend", 90, 38)],
+    13: [("hazard", "slider", 3, 3.0), ("s", 85, 38), ("air", 4.6, 15), ("hairpin", 1, 25), ("narrow", 90, 5.5)],
+    14: [("air", 4.6, 15), ("chicane", 32), ("hairpin", -1, 25), ("jump", 3.5, 14, 90, 38), ("split", 1)],
+    15: [("tunnel", 60), ("wall", 120, 45), ("air", 4.8, 16), ("s", -85, 36), ("hairpin", 1, 24),
+         ("hazard", "hammer", 3, 3.4)],
+    16: [("crates", 5), ("hazard", "hammer", 3, 3.2), ("air", 4.8, 16), ("hairpin", -1, 24), ("chicane", 30),
+         ("split", 1), ("bend", 90, 36)],
+    17: [("bend", 70, 50, 18), ("pipe", 60), ("air", 5.0, 16), ("s", -85, 34), ("hairpin", 1, 24),
+         ("jump", 3.6, 15, -90, 36), ("narrow", 100, 5.0)],
+    18: [("bridge", 9), ("hairpin", 1, 24), ("air", 5.0, 17), ("hazard", "spinner", 3, 3.2), ("chicane", 30),
+         ("split", -1), ("bend", -90, 34)],
+    19: [("air", 5.0, 17), ("s", 90, 34), ("loops", 1), ("hairpin", -1, 23), ("hazard", "slider", 3, 2.8),
+         ("air", 5.2, 18), ("chicane", 30)],
+}
+
+STUNTS_PLANS = {
+    0: [("bend", 60, 60, 10), ("jump", 2.5, 10, 0, 0), ("bend", -60, 60, 10)],
+    1: [("jump", 2.8, 11, 60, 60), ("narrow", 60, 6.0), ("bend", -70, 55, 10)],
+    2: [("narrow", 60, 5.5), ("bend", 90, 45, 12), ("jump", 3.0, 11, -90, 45)],
+    3: [("jump", 3.0, 11, 0, 0), ("bend", 120, 45, 14), ("s", -60, 45, 10)],
+    4: [("s", 60, 42, 12), ("s", -60, 42, 12), ("hairpin", 1, 30), ("jump", 3.2, 12, 0, 0)],
+    5: [("air", 4.0, 10), ("hazard", "hammer", 3, 3.2), ("hairpin", -1, 28), ("narrow", 70, 5.0)],
+    6: [("narrow", 70, 5.0), ("air", 4.0, 11), ("hazard", "slider", 3, 3.2), ("s", 70, 40, 12), ("hairpin", 1, 28)],
+    7: [("air", 4.0, 12), ("pipe", 80), ("hazard", "spinner", 2, 4.0), ("hairpin", -1, 27), ("split", 1)],
+    8: [("hairpin", 1, 26), ("air", 4.2, 12), ("loops", 1), ("wall", -120, 40), ("s", 70, 38, 12)],
+    9: [("air", 4.2, 13), ("bridge", 8), ("hairpin", -1, 26), ("chicane", 36), ("split", 1)],
+    10: [("narrow", 80, 4.8), ("hazard", "hammer", 3, 3.0), ("air", 4.4, 13), ("s", -80, 36, 12), ("hairpin", 1, 26)],
+    11: [("bridge", 8), ("air", 4.4, 14), ("wall", 150, 38), ("s", -70, 36, 12), ("split", -1)],
+    12: [("hairpin", 1, 25), ("hairpin", -1, 25), ("air", 4.5, 14), ("pipe", 70), ("hairpin", 1, 25),
+         ("split", -1)],
+    13: [("wall", 180, 36), ("air", 4.5, 14), ("loops", 2), ("s", 80, 34, 12), ("hairpin", 1, 25)],
+    14: [("narrow", 90, 4.6), ("hazard", "spinner", 3, 3.4), ("air", 4.6, 15), ("chicane", 32), ("hairpin", -1, 25),
+         ("split", 1)],
+    15: [("pipe", 50), ("air", 4.6, 15), ("split", -1), ("hairpin", 1, 24), ("s", -85, 34, 12), ("narrow", 90, 4.5)],
+    16: [("hazard", "hammer", 3, 2.8), ("air", 4.8, 16), ("hazard", "slider", 3, 3.0), ("hairpin", -1, 24),
+         ("hazard", "spinner", 2, 3.2), ("chicane", 30), ("wall", 120, 36)],
+    17: [("narrow", 100, 4.5), ("air", 4.8, 16), ("loops", 1), ("hairpin", 1, 24), ("s", -85, 32, 12),
+         ("split", 1), ("bend", 90, 34, 12)],
+    18: [("pipe", 60), ("bridge", 9), ("air", 5.0, 17), ("hairpin", -1, 23), ("wall", 150, 34), ("chicane", 30),
+         ("narrow", 100, 4.4)],
+    19: [("pipe", 60), ("air", 5.0, 17), ("loops", 2), ("hazard", "hammer", 3, 2.6), ("hairpin", 1, 23),
+         ("air", 5.2, 18), ("s", -85, 32, 12)],
+}
+
+NAMES = [
+    ["First Air", "Mind the Gap", "Long Jump", "Crate Run", "Parachute Drop", "Double Trouble", "Bend and Fly",
+     "Step Down", "Box Office", "Big Kicker", "The Ladder", "Drift Gap", "Canyon Hop", "Brake Zone", "Triple Threat",
+     "Skyline", "Crate Canyon", "Long Haul", "Freefall Alley", "Grand Leap"],
+    ["Deck Drop", "Double Kick", "High Wire", "Sky Bridge", "Zig Zag", "Girder Gap", "Tightrope", "Pillar Run",
+     "Hairpin Heights", "Drop Zone", "Catwalk", "Broken Bridge", "Switchback", "Spiral Deck", "Needle", "Rooftops",
+     "Gauntlet", "Thin Air", "Razor Ridge", "Final Ascent"],
+]
+THEMES = [
+    ["countryside", "desert"] + ml.THEMES[0][2:],
+    ["canyon", "city"] + ml.THEMES[1][2:],
+]
+
+
+def target_race_seconds(k):
+    """The mode's curve: about 20 s on levels 0-4, rising to about 46 s by level 19."""
+    if k <= 4:
+        return 18.0 + k * 1.0
+    return 22.0 + (k - 4) * 1.6
+
+
+def build(mode, k, gap):
+    rng = random.Random(3000 + 100 * mode + k)
+    d = k / 19.0
+    if mode == 0:
+        hue = (k * 0.137 + 0.05) % 1.0
+        width = 14.0 - d * 4.0  # 14 m down to 10 m
+        lanes = width * 0.28
+        c = Track(width, 0.0, ml.palette(rng, hue, 0), {"AIPlayer1": -lanes, "AIPlayer2": lanes}, 0)
+    else:
+        hue = (k * 0.211 + 0.6) % 1.0
+        width = 10.0 - d * 3.0  # 10 m down to 7 m
+        lanes = width * 0.24
+        c = Track(width, 14.0 + k * 1.5, ml.palette(rng, hue, 1), {"AIPlayer1": -lanes, "AIPlayer2": lanes}, 1)
+        c.supports = 30.0
+    grid_w = max(c.width, 14.0)  # the start grid takes three cars abreast
+    w = c.width
+    c.width = grid_w
+    c.grid(36)
+    c.road(40)
+    c.width = w
+    c.rails = mode == 0
+    c.road(30)
+    for s in (RAMPS_PLANS if mode == 0 else STUNTS_PLANS)[k]:
+        c.straight(gap)
+        lay(c, s)
+        if c.distance - c.last_checkpoint > 60:
+            c.checkpoint()
+    c.straight(max(40.0, gap))
+    c.finish_line()
+    return c
+
+
+def level(mode, k):
+    target = target_race_seconds(k)
+    lo, hi = 15.0, 260.0
+    for _ in range(14):
+        mid = (lo + hi) / 2
+        if ml.player_seconds(build(mode, k, mid)) < target:
+            lo = mid
+        else:
+            hi = mid
+    c = build(mode, k, round(lo))
+    return finish(c, mode, k)
+
+
+# The lead the clean autopilot in the cheapest car has over the first rival, seconds.
+LEAD = {k: 2.0 if k < 3 else 1.2 for k in range(20)}
+CALIBRATION = {}
+
+
+def finish(c, mode, k):
+    stem = "%s_%02d" % ("ramps" if mode == 0 else "stunts", k)
+    minx, maxx, miny, maxy, minz, maxz = c.bounds()
+    cx, cz = (minx + maxx) / 2, (minz + maxz) / 2
+    sx, sz = maxx - minx + 300, maxz - minz + 300
+    fall_y = miny - 15
+    c.volumes.insert(0, {"tag": "GameOver", "position": [r1(cx), r1(fall_y), r1(cz)], "size": [r1(sx), 6, r1(sz)]})
+    race = ml.player_seconds(c)
+    # GO comes with at least 60 % of the countdown left; the race has room to spare.
+    total = int(math.ceil(max(INTRO_SECONDS / 0.4, INTRO_SECONDS + race * 1.6 + 10)))
+    margin = LEAD[k] + CALIBRATION.get(stem, 0.0)
+
+    def paces(cruise):
+        return {"AIPlayer1": cruise, "AIPlayer2": cruise - 5}
+
+    # From level 3 on the rivals start level with the player, beside it; before, a little behind.
+    grid = (12, 16) if k < 3 else (0, 0)
+
+    def gap(cruise):
+        p = paces(cruise)
+        detour = sum(cost(min(p["AIPlayer1"], 165) / 3.6) for cost in c.split_costs)
+        return min(ml.opponent_seconds(c, "AIPlayer1", p, 50, grid[0]),
+                   ml.opponent_seconds(c, "AIPlayer2", p, 55, grid[1])) + detour - race
+
+    lo, hi = 60.0, 240.0
+    for _ in range(30):
+        mid = (lo + hi) / 2
+        if gap(mid) > margin:
+            lo = mid
+        else:
+            hi = mid
+    cruise = int(lo)
+    pace = paces(cruise)
+    for v in c.volumes:
+        if isinstance(v.get("speedValue"), Speed):
+            v["speedValue"] = int(round(v["speedValue"].value(pace)))
+    if VERBOSE:
+        print("%s distance %.0f race %.1f cruise %d countdown %d splits %d air %s" % (
+            stem, c.finish_at, race, cruise, total, c.splits, ["%.1f" % a for a in c.airs]), file=sys.stderr)
+    out = {"name": NAMES[mode][k], "theme": THEMES[mode][k],
+           "timer": {"minutes": total // 60, "seconds": total % 60}}
+    out["sky"] = {"speed": ml.FLASHING.get((mode, k), round(0.006 + ((k * 37 + mode * 5) % 11) * 0.001, 3))}
+    y0 = c.points[0][1]
+    out["spawn"] = {"position": [0, r1(y0 + 1), 0], "yaw": 0}
+    out["path"] = c.line()
+    out["pieces"] = c.pieces
+    out["volumes"] = c.volumes
+    cols = ml.OPPONENT_COLOURS[k % len(ml.OPPONENT_COLOURS)]
+    opps = []
+    for i, tag in enumerate(["AIPlayer1", "AIPlayer2"]):
+        side = -4.5 if i == 0 else 4.5
+        opps.append({"tag": tag, "start": {"position": [side, r1(y0 + 1), r1(-grid[i])], "yaw": 0},
+                     "maxSpeed": int(round(pace[tag])), "colour": cols[i], "path": c.line(c.lanes[tag], tag)})
+    out["opponents"] = opps
+    return out
+
+
+def all_levels():
+    for k in range(20):
+        yield "ramps_%02d.json" % k, level(0, k)
+        yield "stunts_%02d.json" % k, level(1, k)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--check", action="store_true", help="compare with the files instead of writing them")
+    ap.add_argument("--out", default=ml.LEVELS_DIR, help="directory to write to")
+    ap.add_argument("--only", default="", help="comma-separated file stems to write (ramps_05,stunts_07)")
+    ap.add_argument("--verbose", action="store_true", help="print each level's length and predicted time")
+    args = ap.parse_args()
+    global VERBOSE
+    VERBOSE = args.verbose
+    only = set(filter(None, args.only.split(",")))
+    differ = []
+    for name, lv in all_levels():
+        if only and name[:-5] not in only:
+            continue
+        text = ml.dump(lv)
+        json.loads(text)
+        path = os.path.join(args.out, name)
+        if args.check:
+            old = open(path).read() if os.path.exists(path) else None
+            if old != text:
+                differ.append(name)
+            continue
+        with open(path, "w") as f:
+            f.write(text)
+    if differ:
+        print("out of date: " + ", ".join(differ), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
