@@ -13,6 +13,7 @@
 //   build/level_report                      every level
 //   build/level_report --only stunts_07     one level (repeatable, comma-separated)
 //   build/level_report --quick              the clean run in the cheapest car only
+//   build/level_report --alone              no rivals on the course (is it drivable at all?)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -61,6 +62,9 @@ struct Race {
     int pushes = 0;            // a rival's nose met another car's tail
     bool rivalBraked = false;  // a rival lost speed on the last straight before the finish
     double wall = 0;           // host seconds the race took
+    Vec3 last{};               // where the player's car was at the end
+    std::vector<double> passes; // seconds after GO the player went by each hammer and slider
+    int recoveries = 0;        // the autopilot put its car back on the road
     double simulated = 0;
 };
 
@@ -188,6 +192,8 @@ private:
     }
 };
 
+bool gAlone = false; // --alone: the rivals are taken off the course
+
 Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) {
     Race r;
     r.countdown = level.minutes * 60.0 + level.seconds;
@@ -207,9 +213,12 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) 
     if (!player) return r;
     auto* pvc = player->get<VehicleController>();
     std::vector<GameObject*> rivals;
-    for (auto tag : {tags::AIPlayer1, tags::AIPlayer2})
+    for (auto tag : {tags::AIPlayer1, tags::AIPlayer2, tags::AIPlayer})
         for (GameObject* c : e.findAllWithTag(tag))
-            if (c->activeInHierarchy()) rivals.push_back(c);
+            if (c->activeInHierarchy()) {
+                if (gAlone) c->setActive(false);
+                else if (tag != tags::AIPlayer) rivals.push_back(c);
+            }
     std::vector<double> arrived(1 + rivals.size(), -1.0);
     player->add<ArrivalWatch>().arrived = &arrived[0];
     for (std::size_t i = 0; i < rivals.size(); ++i)
@@ -222,6 +231,11 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) 
         if (v.tag == tags::GameOver) pit = &v;
     const LevelVolume* finish = level.finish();
 
+    std::vector<Vec3> hazards;
+    for (const auto& p : level.pieces)
+        if (p.kind == LevelPiece::Kind::Hammer || p.kind == LevelPiece::Kind::Slider) hazards.push_back(p.pose.position);
+    std::vector<double> nearest(hazards.size(), 1e9);
+    r.passes.assign(hazards.size(), -1);
     double airStart = -1;
     Vec3 last = player->position();
     bool airSpoilt = false;
@@ -271,6 +285,12 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) 
                 airStart = -1;
             }
         }
+        if (r.go >= 0)
+            for (std::size_t h = 0; h < hazards.size(); ++h)
+                if (const double d = flatDist(p, hazards[h]); d < nearest[h] && d < 6) {
+                    nearest[h] = d;
+                    r.passes[h] = now;
+                }
         if (fallAt && !fallen && pit && flatDist(p, *fallAt) < 8) {
             fallen = true;
             player->setPosition({p.x, pit->pose.position.y, p.z});
@@ -292,16 +312,22 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) 
                 if (close && !touching[slot]) ++r.pushes;
                 touching[slot] = close;
             }
-            if (finish && arrived[i + 1] < 0) {
+            // Braking before the finish: a speed zone near the line leaves the rival a lower
+            // limit than it cruised at.
+            if (auto* d = rivals[i]->get<AIDriver>(); d && finish && arrived[i + 1] < 0) {
                 const double left = flatDist(rivals[i]->position(), finish->pose.position);
-                if (left < 150 && left > 120) lastStretchTop[i] = std::max(lastStretchTop[i], vc->speed());
-                if (left <= 120) lastStretchLow[i] = std::min(lastStretchLow[i], vc->speed());
+                if (left > 200) lastStretchTop[i] = std::max(lastStretchTop[i], d->maxSpeed);
+                else lastStretchLow[i] = std::min(lastStretchLow[i], d->maxSpeed);
             }
         }
     }
     r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     r.simulated = e.time();
     r.player = arrived[0];
+    if (e.sceneName() == scenes::GamePlay) {
+        r.last = player->position();
+        if (auto* d = player->get<AIDriver>()) r.recoveries = d->recoveries();
+    }
     for (std::size_t i = 1; i < arrived.size(); ++i)
         if (arrived[i] >= 0 && (r.rival < 0 || arrived[i] < r.rival)) r.rival = arrived[i];
     r.finished = r.player >= 0 && r.player < r.countdown;
@@ -327,6 +353,7 @@ double lead(const Race& r) {
 int run(int argc, char** argv) {
     std::set<std::string> only;
     bool quick = false;
+    std::string passesFile; // --passes FILE: when the autopilot went by each hazard, for the generator
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--only" && i + 1 < argc) {
@@ -338,10 +365,14 @@ int run(int argc, char** argv) {
                 if (c == std::string::npos) break;
                 s = c + 1;
             }
+        } else if (a == "--passes" && i + 1 < argc) {
+            passesFile = argv[++i];
+        } else if (a == "--alone") {
+            gAlone = true;
         } else if (a == "--quick") {
             quick = true;
         } else {
-            std::fprintf(stderr, "level_report: unknown option '%s' (--only STEMS, --quick)\n", a.c_str());
+            std::fprintf(stderr, "level_report: unknown option '%s' (--only STEMS, --quick, --alone)\n", a.c_str());
             return 2;
         }
     }
@@ -350,6 +381,37 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", err.c_str());
     const auto cars = loadCars(defaultCarsPath());
     const int cheapest = carByPrice(cars, false);
+    if (!passesFile.empty()) {
+        // For each level, per hammer and slider in the file's order: the seconds after GO at
+        // which the clean autopilot in the cheapest and in the dearest car went by it, and
+        // when GO came in each run (seconds since the level loaded).
+        std::FILE* out = std::fopen(passesFile.c_str(), "w");
+        if (!out) {
+            std::fprintf(stderr, "level_report: cannot write %s\n", passesFile.c_str());
+            return 1;
+        }
+        std::fprintf(out, "{");
+        bool first = true;
+        for (int mode = 0; mode < 2; ++mode)
+            for (int k = 0; k < kLevelsPerMode; ++k) {
+                const auto& level = set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)];
+                char stem[32];
+                std::snprintf(stem, sizeof stem, "%s_%02d", mode == 0 ? "ramps" : "stunts", k);
+                if (!level || (!only.empty() && !only.count(stem))) continue;
+                const Race a = race(*level, cheapest, Drive::Clean);
+                const Race b = race(*level, carByPrice(cars, true), Drive::Clean);
+                if (a.passes.empty()) continue;
+                std::fprintf(out, "%s\n  \"%s\": [", first ? "" : ",", stem);
+                first = false;
+                for (std::size_t h = 0; h < a.passes.size(); ++h)
+                    std::fprintf(out, "%s[%.3f, %.3f, %.3f, %.3f]", h ? ", " : "", a.passes[h], b.passes[h], a.go, b.go);
+                std::fprintf(out, "]");
+                std::printf("%s: %zu hazards\n", stem, a.passes.size());
+            }
+        std::fprintf(out, "\n}\n");
+        std::fclose(out);
+        return 0;
+    }
 
     struct Row {
         std::string stem;
@@ -401,6 +463,9 @@ int run(int argc, char** argv) {
                         quick ? "" : row.owned.won ? "win" : "LOSE", quick ? 0.0 : lead(row.owned),
                         quick ? "" : row.gas.won ? "WIN" : "no", quick ? "" : row.fall.won ? "win" : "lose", split,
                         c.rivalBoosted ? "yes" : "no", c.pushes, c.rivalBraked ? "YES" : "no", c.player - c.go);
+            if (!c.won || c.recoveries)
+                std::printf("    %s: the player ends at %.0f %.0f %.0f after %d falls and %d recoveries\n", stem, c.last.x,
+                            c.last.y, c.last.z, c.falls, c.recoveries);
             std::fflush(stdout);
             rows.push_back(row);
         }

@@ -49,6 +49,7 @@ class Track(ml.Course):
         self.splits = 0
         self.airs = []  # predicted air seconds of the big jumps
         self.split_costs = []  # seconds a rival loses on each split's safe way, by its speed
+        self.hazards = []  # (piece, kind, size) of the obstacles that cross the racing line
 
     # ---- checkpoints
     def checkpoint(self, ahead=0.0):
@@ -74,7 +75,29 @@ class Track(ml.Course):
         if tilt:
             self.bank(angle, radius, tilt)
         else:
-            self.arc(angle, radius, step_deg=8.0, rails=rails)
+            self.flat_bend(angle, radius, rails)
+
+    def flat_bend(self, angle, radius, rails=True, step_deg=8.0):
+        """A flat corner: the road widened on the inside by an apron (a driver who cuts the
+        corner stays on the road), a rail on the outside only (an inner rail of short straight
+        pieces would stand in a tight line as teeth)."""
+        n = max(1, int(math.ceil(abs(angle) / step_deg)))
+        d = angle / n
+        chord = 2 * radius * math.sin(math.radians(abs(d)) / 2)
+        self.corners.append((self.distance, self.distance + n * chord, radius))
+        apron = min(5.0, radius * 0.2)
+        inside = 1 if angle > 0 else -1  # the inside is to the right of a right-hand bend
+        w = self.width + apron
+        extra = w * math.tan(math.radians(abs(d)) / 2) + 0.4  # closes the outer wedge
+        for i in range(n):
+            self.yaw += d / 2
+            self.box(chord / 2, inside * apron / 2, self.y, (w, 1.0, chord + extra), self.palette["road"])
+            if rails:
+                self.box(chord / 2, -inside * (self.width / 2 + 0.3), self.y + 0.8, (0.6, 1.4, chord + extra),
+                         self.palette["rail"])
+            self.advance(chord)
+            self.yaw += d / 2
+            self.point()
 
     def hairpin(self, side, radius):
         tilt = 10.0 if self.mode == 1 else 0.0
@@ -110,37 +133,32 @@ class Track(ml.Course):
         if turn:
             self.bend(turn, radius, 12.0 if self.mode == 1 else 0.0)
 
-    def big_air(self, h, drop):
-        """A steep kicker off the deck's end, a long flight and a landing hill `drop` metres down
-        that eases back to level road: two seconds and more in the air for a clean line."""
-        slope = 0.42
+    def big_air(self, h, gap):
+        """A tall kicker over a gap onto a long landing: two seconds and more in the air for a
+        clean line. The racing line has no waypoint from the lip to well past the farthest
+        landing, so a car that flies far does not turn back for one it flew over."""
+        slope = 0.3
         length = 2.0 * h / slope
-        need = 100
+        need = max(100, ml.take_off_speed(gap, h, slope, 0.0))
         self.volume("SpeedDown", ahead=-80, speedValue=Speed(need))
         self.checkpoint(ahead=-60)
-        self.kit_jump("kicker", h, length, 0.0)
-        # The landing hill: down at about 27 degrees, then a curved foot to level road.
-        radius = 36.0
-        foot = radius * math.sin(math.radians(26.6))
-        rise = radius * (1 - math.cos(math.radians(26.6)))
-        self.descent(drop - rise, (drop - rise) / 0.5)
-        # the curved foot, built backwards from its low end
-        self.advance(foot)
-        self.y -= rise
-        self.yaw += 180
-        self.kit("quarterpipe", 0, 0, self.y, (self.width, rise, radius), self.palette["ramp"])
-        self.yaw -= 180
-        self.advance(-foot)
-        self.points_along(foot)
-        self.road(60)
-        self.checkpoint(ahead=-30)
-        self.volume("SpeedDown", ahead=-20, speedValue=Speed())
+        self.deck_under(length)
+        self.kit("kicker", 0, 0, self.y, (self.width, h, length), self.palette["ramp"])
+        self.advance(length / 2)
+        self.point()
+        self.advance(length / 2)
+        self.point()
+        self.advance(gap)
+        landing = 150.0
+        self.road(landing, step=landing)
+        self.checkpoint(ahead=-landing + 70)
+        self.volume("SpeedDown", ahead=-landing + 90, speedValue=Speed())
         self.take_offs.append(need)
-        v = need / 3.6
+        v = 34.0  # the cheapest car at the lip, m/s
         v = math.sqrt(max(1.0, v * v - 0.7 * 2 * 9.81 * h))
         a = math.atan(slope)
         vz = v * math.sin(a)
-        self.airs.append((vz + math.sqrt(vz * vz + 2 * 9.81 * (h + drop * 0.6))) / 9.81)
+        self.airs.append((vz + math.sqrt(vz * vz + 2 * 9.81 * h)) / 9.81)
 
     # ---- narrow and single file
     def narrows(self, length, least):
@@ -149,7 +167,8 @@ class Track(ml.Course):
         full = self.width
         self.road(30)
         for w in (full * 0.75, least, full * 0.75):
-            self.road(length / 3, width=max(w, least), rails=self.mode == 0)
+            # No rails: the end of a narrower rail would stand square in a wider lane.
+            self.road(length / 3, width=max(w, least), rails=False)
         self.road(20)
         self.lane_scale = 1.0
 
@@ -164,12 +183,14 @@ class Track(ml.Course):
         for i in range(n):
             self.checkpoint()
             self.loop()
+            self.checkpoint(ahead=-30)
         self.volume("SpeedDown", ahead=-10, speedValue=Speed())
 
     # ---- moving hazards on the racing line
     def hazard_line(self, kind, n, period):
-        """Moving obstacles that cross the racing line: the way through is open for a part of
-        each cycle, so a driver times the crossing."""
+        """Moving obstacles that cross the racing line (sliders, hammers) or sweep its edge
+        (spinners): the way through is open for a part of each cycle, so a driver times the
+        crossing. Their phases are set once the whole course is known (see time_hazards)."""
         self.checkpoint(ahead=10)
         spacing = 34.0
         length = spacing * n + 10
@@ -182,17 +203,20 @@ class Track(ml.Course):
                 span = w * 0.3
                 self.kit("slider", ahead, 0, self.y, (span, 2.0, 1.2), self.palette["block"], period=period, phase=ph,
                          travel=r1(w - span))
+                self.hazards.append((self.pieces[-1], "slider", span))
             elif kind == "hammer":
                 arm = 5.0
                 self.kit("hammer", ahead, 0, self.y + arm + 1.1, (2.0, arm, 1.6), self.palette["block"],
                          period=period, phase=ph, travel=55)
+                self.hazards.append((self.pieces[-1], "hammer", arm))
                 top = arm + 1.1
                 for s in (-1, 1):
                     self.box(ahead, s * (w / 2 + 0.6), self.y + top + 0.4, (0.5, top + 0.4, 0.5), self.palette["rail"])
                 self.box(ahead, 0, self.y + top + 0.7, (w + 1.7, 0.3, 0.6), self.palette["rail"])
             elif kind == "spinner":
                 bar = w * 0.42
-                self.kit("spinner", ahead, (1 if i % 2 else -1) * bar / 2, self.y, (bar, 1.2, 0.6),
+                side = 1 if i % 2 else -1
+                self.kit("spinner", ahead, side * (bar / 2 + 1.6), self.y, (bar, 1.2, 0.6),
                          self.palette["block"], period=period, phase=ph)
 
     def bridge(self, gap):
@@ -213,6 +237,16 @@ class Track(ml.Course):
         (the safe way, the rivals' line). Both come back to the same road."""
         self.road(40)
         self.checkpoint(ahead=-5)
+        # On the way to the fork the rivals keep to the safe way's side, clear of the racing
+        # line, so that neither crosses it where the ways part.
+        for i in (len(self.points) - 2, len(self.points) - 1):
+            x, y, z, yaw, lanes, player, _ = self.points[i]
+            rx, rz = self.right(yaw)
+            over = {}
+            for who, lane in self.lanes.items():
+                off = side * (self.width / 2 - 1.4 - (0.0 if lane * side > 0 else 0.2))
+                over[who] = (x + rx * off, y, z + rz * off)
+            self.points[i] = (x, y, z, yaw, lanes, player, over)
         a = math.radians(angle)
         slant = 20.0
         f1 = 2 * radius * math.sin(a) + slant * math.cos(a)
@@ -257,6 +291,7 @@ class Track(ml.Course):
         self.box(length / 2, 0, self.y, (w, 1.0, length), self.palette["plank"], shape="plank")
         self.kinds.add("plank")
         self.points_along(length, step=30.0)
+        self.checkpoint(ahead=-length / 2)  # a fall off the plank comes back onto it
 
     # ---- output
     def line(self, offset=0.0, who=None):
@@ -397,7 +432,42 @@ def target_race_seconds(k):
     return 22.0 + (k - 4) * 1.6
 
 
-def build(mode, k, gap):
+MIRRORED = {"bend": 1, "hairpin": 1, "s": 1, "chicane": None, "wall": 1, "jump": 3, "split": 1}
+
+
+def mirrored(plan, mask):
+    """The plan with the turns of the sections picked by `mask` the other way round."""
+    out, bit = [], 0
+    for s in plan:
+        at = MIRRORED.get(s[0])
+        if at is not None and (mask >> bit) & 1:
+            s = s[:at] + (-s[at],) + s[at + 1:]
+        if at is not None:
+            bit += 1
+        out.append(s)
+    return out, bit
+
+
+def crossings(c):
+    """Places where the course runs into itself: two stretches of road (the racing line's and
+    every split's safe way) closer than a road's width plus a margin, at about one height."""
+    pts = [(p[0], p[1], p[2], i) for i, p in enumerate(c.points)]
+    for i, p in enumerate(c.points):
+        for ways in (p[6] or {}).get("route", {}).values():
+            pts += [(q[0], q[1], q[2], i) for q in ways]
+            break
+    near = c.width + 16.0
+    for a in range(len(pts)):
+        for b in range(a + 1, len(pts)):
+            pa, pb = pts[a], pts[b]
+            if abs(pa[3] - pb[3]) < 12 or abs(pa[1] - pb[1]) > 12:
+                continue
+            if (pa[0] - pb[0]) ** 2 + (pa[2] - pb[2]) ** 2 < near * near:
+                return (pa, pb)
+    return None
+
+
+def build(mode, k, gap, mask=0):
     rng = random.Random(3000 + 100 * mode + k)
     d = k / 19.0
     if mode == 0:
@@ -419,7 +489,8 @@ def build(mode, k, gap):
     c.width = w
     c.rails = mode == 0
     c.road(30)
-    for s in (RAMPS_PLANS if mode == 0 else STUNTS_PLANS)[k]:
+    plan, _ = mirrored((RAMPS_PLANS if mode == 0 else STUNTS_PLANS)[k], mask)
+    for s in plan:
         c.straight(gap)
         lay(c, s)
         if c.distance - c.last_checkpoint > 60:
@@ -430,16 +501,66 @@ def build(mode, k, gap):
 
 
 def level(mode, k):
+    """The straights sized for the level's race time, with the plan's turns mirrored where
+    the course would otherwise run into itself."""
     target = target_race_seconds(k)
-    lo, hi = 15.0, 260.0
-    for _ in range(14):
-        mid = (lo + hi) / 2
-        if ml.player_seconds(build(mode, k, mid)) < target:
-            lo = mid
-        else:
-            hi = mid
-    c = build(mode, k, round(lo))
+    _, bits = mirrored((RAMPS_PLANS if mode == 0 else STUNTS_PLANS)[k], 0)
+    for mask in range(2 ** bits):
+        lo, hi = 15.0, 260.0
+        for _ in range(10):
+            mid = (lo + hi) / 2
+            if ml.player_seconds(build(mode, k, mid, mask)) < target:
+                lo = mid
+            else:
+                hi = mid
+        c = build(mode, k, round(lo), mask)
+        if not crossings(c):
+            break
+    else:
+        raise SystemExit("make_courses: %s level %d runs into itself however its turns go" % (mode, k))
+    if VERBOSE and mask:
+        print("level %d of mode %d: turns mirrored by mask %d" % (k, mode, mask), file=sys.stderr)
     return finish(c, mode, k)
+
+
+# When the clean autopilot went by each hammer and slider (build/level_report --passes): per
+# level, per hazard in the file's order, [seconds since the level loaded in the cheapest car,
+# in the dearest, when GO came in each]. The hazards' phases are set so that both cars find
+# the way open; a course changed before a hazard needs measuring again.
+PASSES_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hazard_passes.json")
+# The moving pieces keep time from the level's load ("load") or from GO ("go").
+PIECE_CLOCK = "load"
+CAR_HALF_WIDTH = 1.5  # with a margin
+
+
+def hazard_clearance(kind, size, travel, period, phase, t):
+    """How far (metres) the obstacle's near edge is from the racing line at piece time t."""
+    wave = math.sin(2 * math.pi * (((t + phase) / period) % 1.0))
+    if kind == "slider":
+        return abs(travel / 2 * wave) - size / 2
+    return abs(size * math.sin(math.radians(travel * wave))) - 1.0  # the hammer's head
+
+
+def time_hazards(c, stem):
+    passes = {}
+    if os.path.exists(PASSES_FILE):
+        with open(PASSES_FILE) as f:
+            passes = json.load(f)
+    times = passes.get(stem, [])
+    for i, (piece, kind, size) in enumerate(c.hazards):
+        if i >= len(times) or min(times[i][:2]) < 0:
+            continue
+        ta, tb, goa, gob = times[i]
+        at = [ta, tb] if PIECE_CLOCK == "load" else [ta - goa, tb - gob]
+        period, travel = piece["period"], piece["travel"]
+        best, best_phase = -1e9, piece["phase"]
+        for j in range(200):
+            ph = period * j / 200.0
+            worst = min(hazard_clearance(kind, size, travel, period, ph, t + dt)
+                        for t in at for dt in (-0.25, -0.12, 0.0, 0.12, 0.25))
+            if worst > best + 1e-6:
+                best, best_phase = worst, ph
+        piece["phase"] = r1(best_phase)
 
 
 # The lead the clean autopilot in the cheapest car has over the first rival, seconds.
@@ -454,6 +575,7 @@ def finish(c, mode, k):
     sx, sz = maxx - minx + 300, maxz - minz + 300
     fall_y = miny - 15
     c.volumes.insert(0, {"tag": "GameOver", "position": [r1(cx), r1(fall_y), r1(cz)], "size": [r1(sx), 6, r1(sz)]})
+    time_hazards(c, stem)
     race = ml.player_seconds(c)
     # GO comes with at least 60 % of the countdown left; the race has room to spare.
     total = int(math.ceil(max(INTRO_SECONDS / 0.4, INTRO_SECONDS + race * 1.6 + 10)))
