@@ -63,6 +63,7 @@ struct Race {
     bool rivalBraked = false;  // a rival lost speed on the last straight before the finish
     double wall = 0;           // host seconds the race took
     Vec3 last{};               // where the player's car was at the end
+    std::vector<Vec3> rivalsLost; // where rivals that never arrived left the course
     std::vector<double> passes; // seconds after GO the player went by each hammer and slider
     int recoveries = 0;        // the autopilot put its car back on the road
     double simulated = 0;
@@ -79,14 +80,21 @@ double flatDist(Vec3 a, Vec3 b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
-// Index and distance along the line of the point of `path` nearest to `p`.
+// Index of the segment start and distance along the line of the place on `path` nearest to
+// `p` (on a segment, not only at its points: a long straight has few of them).
 std::pair<std::size_t, double> along(const std::vector<Vec3>& path, Vec3 p) {
     double best = 1e18, at = 0, run = 0;
     std::size_t bi = 0;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (i > 0) run += flatDist(path[i - 1], path[i]);
-        const double d = flatDist(path[i], p) + std::abs(path[i].y - p.y) * 0.5;
-        if (d < best) best = d, bi = i, at = run;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        const Vec3 a = path[i], b = path[i + 1];
+        const double len = flatDist(a, b);
+        double u = 0;
+        if (len > 1e-6) u = std::clamp(((p.x - a.x) * (b.x - a.x) + (p.z - a.z) * (b.z - a.z)) / (len * len), 0.0, 1.0);
+        const Vec3 q{static_cast<float>(a.x + (b.x - a.x) * u), static_cast<float>(a.y + (b.y - a.y) * u),
+                     static_cast<float>(a.z + (b.z - a.z) * u)};
+        const double d = flatDist(q, p) + std::abs(q.y - p.y) * 0.5;
+        if (d < best) best = d, bi = i, at = run + len * u;
+        run += len;
     }
     return {bi, at};
 }
@@ -231,6 +239,8 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) 
         if (v.tag == tags::GameOver) pit = &v;
     const LevelVolume* finish = level.finish();
 
+    // Where each rival last was on the course (above the fall zone).
+    std::vector<Vec3> lastOnCourse(rivals.size());
     std::vector<Vec3> hazards;
     for (const auto& p : level.pieces)
         if (p.kind == LevelPiece::Kind::Hammer || p.kind == LevelPiece::Kind::Slider) hazards.push_back(p.pose.position);
@@ -244,7 +254,13 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) 
     Button* gas = nullptr;
     const auto t0 = std::chrono::steady_clock::now();
     const int maxFrames = static_cast<int>((r.countdown + 5) * 60);
-    for (int f = 0; f < maxFrames && e.sceneName() == scenes::GamePlay && arrived[0] < 0; ++f) {
+    // After the player's finish the race goes on a while, for the rivals' arrivals (the lead).
+    auto done = [&] {
+        if (arrived[0] < 0) return false;
+        if (e.timeSinceLevelLoad() > arrived[0] + 20) return true;
+        return std::all_of(arrived.begin(), arrived.end(), [](double t) { return t >= 0; });
+    };
+    for (int f = 0; f < maxFrames + 20 * 60 && e.sceneName() == scenes::GamePlay && !done(); ++f) {
         if (skipIntro && f == 60)
             if (Button* b = findButton(e, "skip_button")) b->click();
         // The results screen would replace the level 3 s after a rival's finish: the race goes
@@ -298,6 +314,8 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) 
         for (std::size_t i = 0; i < rivals.size(); ++i) {
             auto* vc = rivals[i]->get<VehicleController>();
             if (!vc) continue;
+            if (!pit || rivals[i]->position().y > pit->pose.position.y + pit->size.y / 2 + 2)
+                if (vc->wheelsOnGround() > 0) lastOnCourse[i] = rivals[i]->position();
             if (vc->boostInput > 0) r.rivalBoosted = true;
             // Pushes: this rival's nose within a car's length of another car, closing in.
             std::vector<GameObject*> others{player};
@@ -331,7 +349,9 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) 
     for (std::size_t i = 1; i < arrived.size(); ++i)
         if (arrived[i] >= 0 && (r.rival < 0 || arrived[i] < r.rival)) r.rival = arrived[i];
     r.finished = r.player >= 0 && r.player < r.countdown;
-    r.won = r.finished && (r.rival < 0 || r.player < r.rival) && store.getInt(keys::GameStatus) == 1;
+    r.won = r.finished && (r.rival < 0 || r.player < r.rival);
+    for (std::size_t i = 0; i < rivals.size(); ++i)
+        if (arrived[i + 1] < 0) r.rivalsLost.push_back(lastOnCourse[i]);
     for (std::size_t i = 0; i < rivals.size(); ++i)
         if (lastStretchTop[i] > 0 && lastStretchLow[i] < lastStretchTop[i] * 0.8f) r.rivalBraked = true;
     return r;
@@ -354,6 +374,7 @@ int run(int argc, char** argv) {
     std::set<std::string> only;
     bool quick = false;
     std::string passesFile; // --passes FILE: when the autopilot went by each hazard, for the generator
+    std::string jsonFile;   // --json FILE: the clean runs' figures per level, for tools/tune_rivals.py
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--only" && i + 1 < argc) {
@@ -367,6 +388,8 @@ int run(int argc, char** argv) {
             }
         } else if (a == "--passes" && i + 1 < argc) {
             passesFile = argv[++i];
+        } else if (a == "--json" && i + 1 < argc) {
+            jsonFile = argv[++i];
         } else if (a == "--alone") {
             gAlone = true;
         } else if (a == "--quick") {
@@ -463,12 +486,32 @@ int run(int argc, char** argv) {
                         quick ? "" : row.owned.won ? "win" : "LOSE", quick ? 0.0 : lead(row.owned),
                         quick ? "" : row.gas.won ? "WIN" : "no", quick ? "" : row.fall.won ? "win" : "lose", split,
                         c.rivalBoosted ? "yes" : "no", c.pushes, c.rivalBraked ? "YES" : "no", c.player - c.go);
+            for (const Vec3& q : c.rivalsLost)
+                std::printf("    %s: a rival never arrived; last on its wheels at %.0f %.0f %.0f\n", stem, q.x, q.y, q.z);
             if (!c.won || c.recoveries)
                 std::printf("    %s: the player ends at %.0f %.0f %.0f after %d falls and %d recoveries\n", stem, c.last.x,
                             c.last.y, c.last.z, c.falls, c.recoveries);
             std::fflush(stdout);
             rows.push_back(row);
         }
+
+    if (!jsonFile.empty()) {
+        if (std::FILE* out = std::fopen(jsonFile.c_str(), "w")) {
+            std::fprintf(out, "{");
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const Race& c = rows[i].clean;
+                std::fprintf(out, "%s\n  \"%s\": {\"won\": %s, \"player\": %.3f, \"rival\": %.3f, \"go\": %.3f, "
+                             "\"ownedLead\": %.3f}",
+                             i ? "," : "", rows[i].stem.c_str(), c.won ? "true" : "false", c.player, c.rival, c.go,
+                             quick || rows[i].owned.rival < 0 || rows[i].owned.player < 0 ? -99.0 : lead(rows[i].owned));
+            }
+            std::fprintf(out, "\n}\n");
+            std::fclose(out);
+        } else {
+            std::fprintf(stderr, "level_report: cannot write %s\n", jsonFile.c_str());
+            return 1;
+        }
+    }
 
     // ---- summary
     int gasWins = 0, turning180 = 0, cleanWins = 0, fallWins = 0, fallCount = 0, splits = 0, boosts = 0;

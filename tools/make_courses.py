@@ -35,6 +35,15 @@ import make_levels as ml  # noqa: E402  (the course builder, the pace model, the
 from make_levels import Speed, r1  # noqa: E402
 
 VERBOSE = False
+
+
+class Limit(Speed):
+    """A speed limit for a stretch (a tight corner): the rival's cruise, but no more than
+    `at_least` km/h."""
+
+    def value(self, cruises):
+        return min(cruises[self.who] if self.who in cruises else min(cruises.values()), self.at_least)
+
 INTRO_SECONDS = 12.4  # from the level's load to GO (intro shots and countdown)
 CHECKPOINT_EVERY = 150.0  # metres of racing line, at most, between two checkpoints
 
@@ -52,6 +61,23 @@ class Track(ml.Course):
         self.hazards = []  # (piece, kind, size) of the obstacles that cross the racing line
 
     # ---- checkpoints
+    def point_distance(self, v):
+        """How far along the racing line (metres) the volume `v` stands: the nearest place on
+        a leg between two waypoints."""
+        x, y, z = v["position"]
+        run, best, best_d = 0.0, 0.0, 1e18
+        for i in range(len(self.points) - 1):
+            a, b = self.points[i], self.points[i + 1]
+            dx, dz = b[0] - a[0], b[2] - a[2]
+            ln = math.hypot(dx, dz)
+            u = 0.0 if ln < 1e-6 else max(0.0, min(1.0, ((x - a[0]) * dx + (z - a[2]) * dz) / (ln * ln)))
+            qx, qy, qz = a[0] + dx * u, a[1] + (b[1] - a[1]) * u, a[2] + dz * u
+            d = math.hypot(qx - x, qz - z) + abs(qy + 1.5 - y) * 0.5
+            if d < best_d:
+                best, best_d = run + ln * u, d
+            run += ln
+        return best
+
     def checkpoint(self, ahead=0.0):
         self.volume("SavePoint", ahead=ahead)
         self.last_checkpoint = self.distance + ahead
@@ -71,7 +97,17 @@ class Track(ml.Course):
 
     # ---- bends
     def bend(self, angle, radius, tilt=0.0, rails=True):
-        """A corner; on a raised deck it always has a kerb or rails on the outside."""
+        """A corner; on a raised deck it always has a kerb or rails on the outside. The rivals
+        are slowed for a tight one and go back to their cruise after it."""
+        tight = radius < 70 and abs(angle) >= 45
+        if tight:
+            grip = 7.0 + 5.0 * math.sin(math.radians(min(abs(tilt), 40)))
+            self.volume("SpeedDown", ahead=-30, speedValue=Limit(int(math.sqrt(grip * radius) * 3.6)))
+        self.bend_only(angle, radius, tilt, rails)
+        if tight:
+            self.volume("SpeedDown", ahead=-2, speedValue=Speed())
+
+    def bend_only(self, angle, radius, tilt=0.0, rails=True):
         if tilt:
             self.bank(angle, radius, tilt)
         else:
@@ -115,7 +151,7 @@ class Track(ml.Course):
 
     def wall_ride(self, angle, radius):
         """A steep bank, the car riding its wall round the turn."""
-        self.bank(angle, radius, 38.0)
+        self.bend(angle, radius, 38.0)
 
     # ---- air
     def jump_into_turn(self, h, gap, turn, radius):
@@ -140,7 +176,8 @@ class Track(ml.Course):
         slope = 0.3
         length = 2.0 * h / slope
         need = max(100, ml.take_off_speed(gap, h, slope, 0.0))
-        self.volume("SpeedDown", ahead=-80, speedValue=Speed(need))
+        self.road(90)  # the run-up: every car at its take-off speed by the lip
+        self.volume("SpeedDown", ahead=-85, speedValue=Speed(need))
         self.checkpoint(ahead=-60)
         self.deck_under(length)
         self.kit("kicker", 0, 0, self.y, (self.width, h, length), self.palette["ramp"])
@@ -149,8 +186,13 @@ class Track(ml.Course):
         self.advance(length / 2)
         self.point()
         self.advance(gap)
+        # A wide landing with rails: a car that comes down a little crooked stays on it.
         landing = 150.0
-        self.road(landing, step=landing)
+        w = self.width
+        self.width = max(w + 4.0, 12.0)
+        self.road(70, step=70, rails=True)
+        self.width = w
+        self.road(landing - 70, step=landing - 70)
         self.checkpoint(ahead=-landing + 70)
         self.volume("SpeedDown", ahead=-landing + 90, speedValue=Speed())
         self.take_offs.append(need)
@@ -194,7 +236,10 @@ class Track(ml.Course):
         self.checkpoint(ahead=10)
         spacing = 34.0
         length = spacing * n + 10
+        self.lane_scale = 0.0  # single file, on the racing line
+        self.road(30)
         self.road(length)
+        self.lane_scale = 1.0
         w = self.width
         for i in range(n):
             ahead = -length + 10 + spacing * (i + 0.5)
@@ -528,6 +573,9 @@ def level(mode, k):
 # in the dearest, when GO came in each]. The hazards' phases are set so that both cars find
 # the way open; a course changed before a hazard needs measuring again.
 PASSES_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hazard_passes.json")
+# The rivals' cruise per level (km/h), tuned on real physics by tools/tune_rivals.py; a level
+# not in it takes the pace model's.
+PACE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "rival_pace.json")
 # The moving pieces keep time from the level's load ("load") or from GO ("go").
 PIECE_CLOCK = "load"
 CAR_HALF_WIDTH = 1.5  # with a margin
@@ -568,6 +616,52 @@ LEAD = {k: 2.0 if k < 3 else 1.2 for k in range(20)}
 CALIBRATION = {}
 
 
+def on_road(c, x, y, z):
+    """A flat road box or plank carries the point at about its height."""
+    for p in c.pieces:
+        if p["shape"] not in ("box", "plank") or "rotation" in p:
+            continue
+        px, py, pz = p["position"]
+        w, h, l = p["size"]
+        if w < 3.0 or abs(py + h / 2 - y) > 1.0:
+            continue
+        a = math.radians(p.get("yaw", 0))
+        dx, dz = x - px, z - pz
+        along = dx * math.sin(a) + dz * math.cos(a)
+        across = dx * math.cos(a) - dz * math.sin(a)
+        if abs(along) < l / 2 - 2 and abs(across) < w / 2 - 1:
+            return True
+    return False
+
+
+def fill_checkpoints(c, most=190.0):
+    """Checkpoints where the sections left more than `most` metres of racing line between two:
+    at the waypoint nearest the middle of the stretch that stands on a road."""
+    run, at = 0.0, []
+    for i, p in enumerate(c.points):
+        if i:
+            q = c.points[i - 1]
+            run += math.hypot(p[0] - q[0], p[2] - q[2])
+        at.append(run)
+    for _ in range(40):
+        marks = sorted([0.0, c.finish_at] + [c.point_distance(v) for v in c.volumes if v["tag"] == "SavePoint"])
+        worst = max(range(1, len(marks)), key=lambda j: marks[j] - marks[j - 1])
+        lo, hi = marks[worst - 1], marks[worst]
+        if hi - lo <= most:
+            return
+        mid = (lo + hi) / 2
+        best = None
+        for i, p in enumerate(c.points):
+            if lo + 25 < at[i] < hi - 25 and on_road(c, p[0], p[1], p[2]):
+                if best is None or abs(at[i] - mid) < abs(at[best] - mid):
+                    best = i
+        if best is None:
+            return
+        x, y, z, yaw = c.points[best][:4]
+        c.volumes.append({"tag": "SavePoint", "position": [r1(x), r1(y + 1.5), r1(z)], "yaw": r1(yaw),
+                          "size": [r1(c.width), 4, 3]})
+
+
 def finish(c, mode, k):
     stem = "%s_%02d" % ("ramps" if mode == 0 else "stunts", k)
     minx, maxx, miny, maxy, minz, maxz = c.bounds()
@@ -576,6 +670,7 @@ def finish(c, mode, k):
     fall_y = miny - 15
     c.volumes.insert(0, {"tag": "GameOver", "position": [r1(cx), r1(fall_y), r1(cz)], "size": [r1(sx), 6, r1(sz)]})
     time_hazards(c, stem)
+    fill_checkpoints(c)
     race = ml.player_seconds(c)
     # GO comes with at least 60 % of the countdown left; the race has room to spare.
     total = int(math.ceil(max(INTRO_SECONDS / 0.4, INTRO_SECONDS + race * 1.6 + 10)))
@@ -601,6 +696,10 @@ def finish(c, mode, k):
         else:
             hi = mid
     cruise = int(lo)
+    # What real physics asked for (tools/tune_rivals.py, from the level report) comes first.
+    if os.path.exists(PACE_FILE):
+        with open(PACE_FILE) as f:
+            cruise = json.load(f).get(stem, cruise)
     pace = paces(cruise)
     for v in c.volumes:
         if isinstance(v.get("speedValue"), Speed):

@@ -109,7 +109,7 @@ class Course:
         if isinstance(speed, Speed) and speed.who is None and self.lane_scale > 0:
             # One zone per opponent's lane, so that each can be given its own pace.
             for who, lane in sorted(self.lanes.items()):
-                self.volume(tag, ahead, length, 3.0, height, lane, speedValue=Speed(speed.at_least, who))
+                self.volume(tag, ahead, length, 3.0, height, lane, speedValue=type(speed)(speed.at_least, who))
             return
         x, z = self.at(ahead, side)
         base = self.y if tag == "Box" else self.y - 0.5  # crates stand on the road

@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Tunes each level's rival pace on real physics: writes the levels, races them with
+build/level_report (the clean autopilot in the cheapest car) and moves each level's rival cruise
+towards the lead the mode's curve asks for, a few rounds, keeping the pace in
+tools/rival_pace.json. The hazards' timing (tools/hazard_passes.json) is measured again in each
+round, as the rivals do not change where the autopilot goes but a new course does.
+
+    python3 tools/tune_rivals.py                 # every level, 5 rounds
+    python3 tools/tune_rivals.py --rounds 3 --only ramps_05,stunts_07
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+PACE = os.path.join(HERE, "rival_pace.json")
+REPORT = os.path.join(ROOT, "build", "level_report")
+
+
+def wanted_lead(stem):
+    """Seconds the clean autopilot in the cheapest car should win by: more on the first levels."""
+    k = int(stem[-2:])
+    return 3.0 if k < 3 else 1.6 - 0.04 * (k - 3)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--only", default="")
+    args = ap.parse_args()
+    pace = json.load(open(PACE)) if os.path.exists(PACE) else {}
+    only = ["--only", args.only] if args.only else []
+    for rnd in range(args.rounds):
+        subprocess.run([sys.executable, os.path.join(HERE, "make_courses.py")], check=True)
+        subprocess.run([REPORT, "--passes", os.path.join(HERE, "hazard_passes.json")] + only, check=True,
+                       stdout=subprocess.DEVNULL)
+        subprocess.run([sys.executable, os.path.join(HERE, "make_courses.py")], check=True)
+        with tempfile.NamedTemporaryFile(suffix=".json") as t:
+            subprocess.run([REPORT, "--quick", "--json", t.name] + only, check=True, stdout=subprocess.DEVNULL)
+            runs = json.load(open(t.name))
+        moved = 0
+        for stem, r in sorted(runs.items()):
+            level = json.load(open(os.path.join(ROOT, "content", "levels", stem + ".json")))
+            cruise = pace.get(stem, max(o["maxSpeed"] for o in level.get("opponents", [{"maxSpeed": 100}])))
+            if r["player"] < 0:
+                continue  # the autopilot did not finish: a course to mend, not a pace
+            lead = (r["rival"] - r["player"]) if r["rival"] > 0 else 30.0
+            err = lead - wanted_lead(stem)
+            if abs(err) < 0.3:
+                continue
+            # About 2 km/h of cruise per second of lead, never more than 25 km/h in a round.
+            step = max(-25, min(25, round(err * 2.5)))
+            new = max(60, min(260, cruise + step))
+            if new != cruise:
+                pace[stem] = new
+                moved += 1
+            print("round %d %s lead %.2f -> cruise %d" % (rnd, stem, lead, new))
+        with open(PACE, "w") as f:
+            json.dump(dict(sorted(pace.items())), f, indent=1)
+            f.write("\n")
+        if not moved:
+            break
+    subprocess.run([sys.executable, os.path.join(HERE, "make_courses.py")], check=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
