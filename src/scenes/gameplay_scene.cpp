@@ -247,6 +247,9 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
     for (const LevelOpponent& op : level.opponents) {
         PlayCar look;
         look.look = opponentLook(op.tag, op.colour);
+        look.acceleration = op.car.acceleration;
+        look.topSpeed = op.car.topSpeed;
+        look.handling = op.car.handling;
         GameObject* marker = op.tag == tags::AIPlayer1   ? markers.ai1
                              : op.tag == tags::AIPlayer2 ? markers.ai2
                                                          : nullptr;
@@ -258,6 +261,7 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         vc->boostEnabled = op.boost;
         auto& driver = car.add<AIDriver>(op.path.empty() ? level.path : op.path, false);
         driver.maxSpeed = op.maxSpeed;
+        driver.pace = op.pace;
         driver.setEnabled(false); // the countdown switches the opponents on
         if (op.tag == tags::AIPlayer1)
             out.pair.Car1 = &car;
