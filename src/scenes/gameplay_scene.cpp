@@ -12,6 +12,7 @@
 #include "gameplay/kit/kit_pieces.h"
 #include "gameplay/level_file.h"
 #include "gameplay/level_props.h"
+#include "gameplay/race_clock.h"
 #include "gameplay/race_pause.h"
 #include "gameplay/race_standings.h"
 #include "gameplay/tags.h"
@@ -520,6 +521,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     pausePanel.setActive(false);
     racePause.panel = &pausePanel;
     racePause.button = &pauseBtn;
+    staticObject.add<RaceClock>().pause = &racePause;
 
     auto& accelButton = accel.add<Button>();
     accelButton.onPress = [&gp, &buttons] {
