@@ -32,7 +32,12 @@ void CarTriggers::onTriggerEnter(GameObject& volume) {
     const GameObject& car = gameObject();
     const std::string& v = volume.tag();
 
-    if (v == tags::GameOver && car.compareTag(tags::Player)) fall();
+    if (v == tags::GameOver) {
+        if (car.compareTag(tags::Player))
+            fall();
+        else if (gameObject().get<AIDriver>())
+            rivalFall();
+    }
 
     if (v == tags::FinishPlace) {
         if (car.compareTag(tags::Player)) {
@@ -57,6 +62,11 @@ void CarTriggers::onTriggerEnter(GameObject& volume) {
             spawn->setPosition(volume.position());
             spawn->setRotation(volume.rotation());
         }
+    if (v == tags::SavePoint && !car.compareTag(tags::Player)) {
+        rivalSpawnSet_ = true;
+        rivalSpawnPosition_ = volume.position();
+        rivalSpawnRotation_ = volume.rotation();
+    }
 
     if (v == tags::Box && car.compareTag(tags::Player)) breakBox(volume);
 
@@ -99,17 +109,32 @@ void CarTriggers::parachute(bool open) {
         chute->DisableParachute();
 }
 
+void CarTriggers::onStart() {
+    if (rivalSpawnSet_) return;
+    rivalSpawnPosition_ = gameObject().position();
+    rivalSpawnRotation_ = gameObject().rotation();
+}
+
 void CarTriggers::fall() {
     engine().log("GAmeOver");
     if (GamePlayScript* level = GamePlayScript::gps.get()) level->AdDisplay();
     GameObject* spawn = engine().findWithTag(tags::spawnpoint);
     if (!spawn) return;
+    putBack(spawn->position(), spawn->rotation());
+}
+
+void CarTriggers::rivalFall() {
+    putBack(rivalSpawnPosition_, rivalSpawnRotation_);
+}
+
+void CarTriggers::putBack(Vec3 position, Quat rotation) {
+    ++falls_;
     RigidBody* b = body();
     if (b)
-        b->teleport(spawn->position(), spawn->rotation());
+        b->teleport(position, rotation);
     else {
-        gameObject().setPosition(spawn->position());
-        gameObject().setRotation(spawn->rotation());
+        gameObject().setPosition(position);
+        gameObject().setRotation(rotation);
     }
     if (b) {
         b->setKinematic(true);

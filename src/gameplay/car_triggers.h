@@ -1,7 +1,9 @@
 #pragma once
 // Beside every car's vehicle controller: what the course's trigger volumes do to the car. This
 // is where a level is decided (the finish), a fall is caught (put back at the last
-// checkpoint), boxes break and the opponents' speed is steered.
+// checkpoint), boxes break and the opponents' speed is steered. A rival that falls comes back
+// the same way as the player, at the last checkpoint it passed itself, frozen for the same
+// half second.
 #include "platform/core/engine.h"
 
 namespace ht {
@@ -29,11 +31,28 @@ private:
     void onTriggerExit(GameObject& volume) override;
 
     void fall();
+    // A rival's fall: put back at the last checkpoint it passed (or its start), frozen as the
+    // player's car is.
+    void rivalFall();
+    void putBack(Vec3 position, Quat rotation);
     void breakBox(GameObject& box);
     void parachute(bool open);
     void setSpeedLimit(float kmh);
     [[nodiscard]] RigidBody* body() const;
     [[nodiscard]] VehicleController* controller() const;
+
+    // A rival's own spawn point: where it started, then each checkpoint it passes.
+    bool rivalSpawnSet_ = false;
+    Vec3 rivalSpawnPosition_{};
+    Quat rivalSpawnRotation_ = Quat::identity();
+
+public:
+    // Falls caught so far (every car).
+    [[nodiscard]] int falls() const { return falls_; }
+
+private:
+    void onStart() override;
+    int falls_ = 0;
 };
 
 } // namespace ht

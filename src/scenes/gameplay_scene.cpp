@@ -12,6 +12,7 @@
 #include "gameplay/kit/kit_pieces.h"
 #include "gameplay/level_file.h"
 #include "gameplay/level_props.h"
+#include "gameplay/race_clock.h"
 #include "gameplay/race_pause.h"
 #include "gameplay/race_standings.h"
 #include "gameplay/tags.h"
@@ -247,6 +248,9 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
     for (const LevelOpponent& op : level.opponents) {
         PlayCar look;
         look.look = opponentLook(op.tag, op.colour);
+        look.acceleration = op.car.acceleration;
+        look.topSpeed = op.car.topSpeed;
+        look.handling = op.car.handling;
         GameObject* marker = op.tag == tags::AIPlayer1   ? markers.ai1
                              : op.tag == tags::AIPlayer2 ? markers.ai2
                                                          : nullptr;
@@ -258,6 +262,7 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         vc->boostEnabled = op.boost;
         auto& driver = car.add<AIDriver>(op.path.empty() ? level.path : op.path, false);
         driver.maxSpeed = op.maxSpeed;
+        driver.pace = op.pace;
         driver.setEnabled(false); // the countdown switches the opponents on
         if (op.tag == tags::AIPlayer1)
             out.pair.Car1 = &car;
@@ -516,6 +521,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     pausePanel.setActive(false);
     racePause.panel = &pausePanel;
     racePause.button = &pauseBtn;
+    staticObject.add<RaceClock>().pause = &racePause;
 
     auto& accelButton = accel.add<Button>();
     accelButton.onPress = [&gp, &buttons] {

@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "gameplay/race_clock.h"
 #include "platform/core/engine.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/render.h"
@@ -431,7 +432,8 @@ protected:
 
 private:
     void place() {
-        const KitPose pose = kitMotion(piece, engine().timeSinceLevelLoad());
+        // Race time: still until GO, then the same motion however long the intro took.
+        const KitPose pose = kitMotion(piece, static_cast<float>(raceSeconds(engine())));
         gameObject().setLocalPosition(pose.position);
         gameObject().setLocalRotation(pose.rotation);
     }

@@ -145,7 +145,7 @@ void AIDriver::onPhysicsStep() {
 
     // Slow for the turn ahead: the sharper the heading change, the lower the speed.
     const float turn = std::min(1.0f, std::fabs(angleDeg) / 60.0f);
-    float wanted = std::max(0.0f, maxSpeed) * (1.0f - (1.0f - cornerSlowdown) * turn);
+    float wanted = speedLimitKmh() * (1.0f - (1.0f - cornerSlowdown) * turn);
     const float v = c->forwardSpeed();
     wanted = std::min(wanted, cornerSpeed(*c, pos, std::max(v, wanted)));
     const float err = wanted - v;

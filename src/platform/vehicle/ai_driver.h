@@ -18,6 +18,7 @@
 // more than 6 m above the car marks a loop's top: it drives straight for it and reaches it in
 // three dimensions, does not brake for the turn the path seems to take there from above, and
 // takes the loop at no more than about 115 km/h.
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -32,8 +33,13 @@ public:
     AIDriver() = default;
     explicit AIDriver(std::vector<Vec3> path, bool loop = true) : waypoints(std::move(path)), loop(loop) {}
 
-    // Speed limit in km/h (the course triggers set 50, 55 and the speed-down zones' values).
+    // Speed limit in the driver's speed unit (the course triggers set 50, 55 and the speed-down
+    // zones' values). The unit is `pace` km/h; `speedFactor` is a passing change on top (the
+    // race's catch-up). It drives at most maxSpeed * pace * speedFactor km/h.
     float maxSpeed = 60.0f;
+    float pace = 1.0f;
+    float speedFactor = 1.0f;
+    [[nodiscard]] float speedLimitKmh() const { return std::max(0.0f, maxSpeed) * pace * speedFactor; }
     // World positions to drive through, in order. Objects may be given instead (their
     // positions are read every step, so a path can be moved or hidden objects skipped).
     std::vector<Vec3> waypoints;
