@@ -577,7 +577,7 @@ PASSES_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hazard_p
 # not in it takes the pace model's.
 PACE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "rival_pace.json")
 # The moving pieces keep time from the level's load ("load") or from GO ("go").
-PIECE_CLOCK = "load"
+PIECE_CLOCK = "go"
 CAR_HALF_WIDTH = 1.5  # with a margin
 
 
@@ -717,10 +717,18 @@ def finish(c, mode, k):
     out["volumes"] = c.volumes
     cols = ml.OPPONENT_COLOURS[k % len(ml.OPPONENT_COLOURS)]
     opps = []
+    # The rivals' cars get quicker through the mode: from about the garage's first car to one
+    # that out-runs the car bought by the last levels on a straight; from level 3 on they boost.
+    d = k / 19.0
+    car = {"acceleration": r1(0.4 + 0.4 * d), "topSpeed": r1(0.42 + 0.42 * d), "handling": r1(0.5 + 0.2 * d)}
     for i, tag in enumerate(["AIPlayer1", "AIPlayer2"]):
         side = -4.5 if i == 0 else 4.5
-        opps.append({"tag": tag, "start": {"position": [side, r1(y0 + 1), r1(-grid[i])], "yaw": 0},
-                     "maxSpeed": int(round(pace[tag])), "colour": cols[i], "path": c.line(c.lanes[tag], tag)})
+        o = {"tag": tag, "grid": {"ahead": -grid[i], "side": side}, "maxSpeed": int(round(pace[tag])),
+             "car": car, "colour": cols[i]}
+        if k >= 3:
+            o["boost"] = True
+        o["path"] = c.line(c.lanes[tag], tag)
+        opps.append(o)
     out["opponents"] = opps
     return out
 

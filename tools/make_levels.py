@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the Ramps and Stunts levels content/levels/ramps_NN.json and stunts_NN.json.
+"""The course builder, the pace model and the level writer that tools/make_courses.py lays the
+levels with. Run as a script it hands over to make_courses.py, which writes every level now
+(the older one-template plans below are kept only as examples of the builder's parts).
+
+The notes below are of the older generator.
 
 Every level is laid out by a small course builder (a turtle that lays road, the stunt kit's
 pieces, gaps, corners and trigger volumes as it goes) from a plan per level: the build-up, its
@@ -1021,6 +1025,12 @@ def all_levels():
 
 
 def main():
+    import make_courses  # the levels are laid by the section generator now
+
+    return make_courses.main()
+
+
+def old_main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--check", action="store_true", help="compare with the files instead of writing them")
     ap.add_argument("--out", default=LEVELS_DIR, help="directory to write to")

@@ -20,6 +20,8 @@ constexpr Colour kHazardYellow{1.0f, 0.78f, 0.08f, 1};
 constexpr Colour kHazardBlack{0.09f, 0.09f, 0.1f, 1};
 constexpr Colour kWhite{0.95f, 0.95f, 0.95f, 1};
 constexpr Colour kKerbRed{0.85f, 0.12f, 0.1f, 1};
+constexpr Colour kLampRed{1.0f, 0.08f, 0.05f, 1};
+constexpr Colour kLampGreen{0.1f, 1.0f, 0.2f, 1};
 
 Colour mix(Colour a, Colour b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
@@ -108,36 +110,47 @@ private:
 
 // ---------------------------------------------------------------- surfaces
 
-// A solid under a profile (z, y) that runs along +Z, extruded across x in [-w/2, w/2]; the top
-// is painted with chevrons pointing the way to drive.
+// A solid under a profile (z, y) that runs along +Z, extruded across x in [-w/2, w/2]. A ramp
+// (`chevrons`) is painted to stand out from the road at speed: bright chevrons pointing the way
+// to drive, hazard-striped edges, a white and red band along its lip and dark sides; a pipe
+// keeps its own colour.
 KitShape profileAlongZ(const std::vector<Vec2>& prof, float w, Colour base, bool chevrons) {
     Model m;
-    const Colour light = mix(base, kWhite, 0.75f);
-    const Colour side = shade(base, 0.7f);
-    constexpr int kColumns = 7;
+    const Colour light = mix(base, kWhite, 0.85f);
+    const Colour side = shade(base, chevrons ? 0.45f : 0.7f);
+    constexpr int kColumns = 9;
     const float x0 = -w / 2;
+    const std::size_t last = prof.size() - 2;
     for (std::size_t i = 0; i + 1 < prof.size(); ++i) {
         const Vec2 a = prof[i], b = prof[i + 1];
         const Vec3 out{0, b.x - a.x, -(b.y - a.y)};
         for (int j = 0; j < kColumns; ++j) {
             const float xa = x0 + w * static_cast<float>(j) / kColumns,
                         xb = x0 + w * static_cast<float>(j + 1) / kColumns;
-            const bool mark = chevrons && (static_cast<int>(i) + std::abs(j - kColumns / 2)) % 3 == 0;
-            m.quad({xa, a.y, a.x}, {xb, a.y, a.x}, {xb, b.y, b.x}, {xa, b.y, b.x}, out, mark ? light : base);
+            Colour col = base;
+            if (chevrons) {
+                const bool edge = j == 0 || j == kColumns - 1;
+                if (i == last && prof.size() > 2)
+                    col = j % 2 ? kKerbRed : kWhite; // the lip
+                else if (edge)
+                    col = i % 2 ? kHazardBlack : kHazardYellow;
+                else if ((static_cast<int>(i) + std::abs(j - kColumns / 2)) % 3 == 0)
+                    col = light;
+            }
+            m.quad({xa, a.y, a.x}, {xb, a.y, a.x}, {xb, b.y, b.x}, {xa, b.y, b.x}, out, col);
         }
         for (float x : {-w / 2, w / 2})
             if (a.y > 0 || b.y > 0)
                 m.quad({x, 0, a.x}, {x, 0, b.x}, {x, b.y, b.x}, {x, a.y, a.x}, {x, 0, 0}, side);
     }
-    const Vec2 first = prof.front(), last = prof.back();
+    const Vec2 first = prof.front(), end = prof.back();
     if (first.y > 0)
         m.quad({-w / 2, 0, first.x}, {w / 2, 0, first.x}, {w / 2, first.y, first.x},
                {-w / 2, first.y, first.x}, {0, 0, -1}, side);
-    if (last.y > 0)
-        m.quad({-w / 2, 0, last.x}, {w / 2, 0, last.x}, {w / 2, last.y, last.x}, {-w / 2, last.y, last.x},
-               {0, 0, 1}, side);
-    m.quad({-w / 2, 0, first.x}, {w / 2, 0, first.x}, {w / 2, 0, last.x}, {-w / 2, 0, last.x}, {0, -1, 0},
-           side);
+    if (end.y > 0)
+        m.quad({-w / 2, 0, end.x}, {w / 2, 0, end.x}, {w / 2, end.y, end.x}, {-w / 2, end.y, end.x}, {0, 0, 1},
+               side);
+    m.quad({-w / 2, 0, first.x}, {w / 2, 0, first.x}, {w / 2, 0, end.x}, {-w / 2, 0, end.x}, {0, -1, 0}, side);
     return m.surface();
 }
 
@@ -421,10 +434,12 @@ KitShape mover(const LevelPiece& p) {
     return m.blocks();
 }
 
-// Drives a moving piece's part from the level's clock.
+// Drives a moving piece's part from the level's clock, and its lamp: red while the piece
+// stands across its own line, green while the way past it is open.
 class KitMotion final : public Component {
 public:
     LevelPiece piece;
+    MeshLook* lamp = nullptr;
 
 protected:
     void onShown() override { place(); }
@@ -433,9 +448,11 @@ protected:
 private:
     void place() {
         // Race time: still until GO, then the same motion however long the intro took.
-        const KitPose pose = kitMotion(piece, static_cast<float>(raceSeconds(engine())));
+        const float t = static_cast<float>(raceSeconds(engine()));
+        const KitPose pose = kitMotion(piece, t);
         gameObject().setLocalPosition(pose.position);
         gameObject().setLocalRotation(pose.rotation);
+        if (lamp) lamp->colour = kitWayShut(piece, t) ? kLampRed : kLampGreen;
     }
 };
 
@@ -518,6 +535,37 @@ KitPose kitMotion(const LevelPiece& p, float seconds) {
     return pose;
 }
 
+bool kitWayShut(const LevelPiece& p, float seconds) {
+    // A car's half width and a little more: the way is shut while the piece is this close to
+    // the middle of its sweep.
+    constexpr float kCarClear = 1.3f;
+    const KitPose pose = kitMotion(p, seconds);
+    switch (p.kind) {
+    case K::Slider:
+        return std::fabs(pose.position.x) < p.size.x / 2 + kCarClear;
+    case K::Hammer: {
+        const double cycles = (static_cast<double>(seconds) + p.phase) / p.period;
+        const float u = static_cast<float>(cycles - std::floor(cycles));
+        const float angle = p.travel * std::sin(2 * kPi * u) * kDeg2Rad;
+        return std::fabs(p.size.y * std::sin(angle)) < p.size.x / 2 + kCarClear;
+    }
+    case K::Spinner: {
+        // The bar lies across the way in (along X) for a third of each half turn.
+        const double cycles = (static_cast<double>(seconds) + p.phase) / p.period;
+        const float u = static_cast<float>(cycles - std::floor(cycles));
+        return std::fabs(std::cos(2 * kPi * u)) > 0.5f;
+    }
+    case K::Drawbridge: {
+        // Raised past a third of its travel it throws a car rather than carrying it.
+        const double cycles = (static_cast<double>(seconds) + p.phase) / p.period;
+        const float u = static_cast<float>(cycles - std::floor(cycles));
+        return 0.5f - 0.5f * std::cos(2 * kPi * u) > 0.33f;
+    }
+    default:
+        return false;
+    }
+}
+
 void addKitPiece(Engine& e, GameObject& obj, const LevelPiece& p) {
     KitShape shape = kitShape(p);
     GameObject* holder = &obj;
@@ -528,8 +576,24 @@ void addKitPiece(Engine& e, GameObject& obj, const LevelPiece& p) {
         const KitPose rest = kitMotion(p, 0);
         part.setLocalPosition(rest.position);
         part.setLocalRotation(rest.rotation);
-        part.add<KitMotion>().piece = p;
+        auto& motion = part.add<KitMotion>();
+        motion.piece = p;
         holder = &part;
+        // The lamp that tells the piece's state from afar: over the line at a hazard, beside
+        // the hinge at a drawbridge (a look only: cars pass under or beside it).
+        if (p.kind != K::Lift) {
+            GameObject& lamp = e.create(obj.name() + "Lamp", &obj);
+            Vec3 at{0, 4.6f, 0};
+            if (p.kind == K::Hammer) at = {0, 1.6f, 0};
+            if (p.kind == K::Spinner) at = {0, 3.4f, 0};
+            if (p.kind == K::Drawbridge) at = {p.size.x / 2 + 1.2f, 3.0f, 0};
+            lamp.setLocalPosition(at);
+            auto& look = lamp.add<MeshLook>();
+            look.shape = Shape::Box;
+            look.size = {1.6f, 1.0f, 0.4f};
+            look.colour = kitWayShut(p, 0) ? kLampRed : kLampGreen;
+            motion.lamp = &look;
+        }
     }
     if (!shape.vertices.empty())
         holder->add<MeshCollider>(std::move(shape.vertices), std::move(shape.indices));

@@ -40,6 +40,10 @@ struct KitPose {
     Quat rotation;
 };
 [[nodiscard]] KitPose kitMotion(const LevelPiece& piece, float seconds);
+// Whether a moving piece stands across its own line at `seconds` (a slider or a hammer's
+// head near the middle of its sweep, a spinner's bar across the way, a drawbridge raised past
+// a third of its travel): its lamp shows red then, green while the way is open.
+[[nodiscard]] bool kitWayShut(const LevelPiece& piece, float seconds);
 
 // The heading (degrees to the right of the loop's own +Z) a car keeps from the way in to the way
 // out of a loop without steering: the loop's road is a helix on its circle.

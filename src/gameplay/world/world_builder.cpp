@@ -163,6 +163,27 @@ float groundLevelOf(const LevelData& level) {
     return std::min(fall - 0.4f, lowestRoad - 2);
 }
 
+// Whether `at` is within `metres` (in the ground plane, at about its height) of the racing line
+// or any opponent's line, measured along their legs.
+bool nearAnyLine(const LevelData& level, Vec3 at, float metres) {
+    auto nearPath = [&](const std::vector<Vec3>& path) {
+        for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+            const Vec3 a = path[i], b = path[i + 1];
+            if (std::fabs(a.y - at.y) > 20 && std::fabs(b.y - at.y) > 20) continue;
+            const float dx = b.x - a.x, dz = b.z - a.z, len2 = dx * dx + dz * dz;
+            float u = len2 > 1e-6f ? ((at.x - a.x) * dx + (at.z - a.z) * dz) / len2 : 0.0f;
+            u = std::clamp(u, 0.0f, 1.0f);
+            const float ex = a.x + dx * u - at.x, ez = a.z + dz * u - at.z;
+            if (ex * ex + ez * ez < metres * metres) return true;
+        }
+        return false;
+    };
+    if (nearPath(level.path)) return true;
+    for (const LevelOpponent& o : level.opponents)
+        if (nearPath(o.path)) return true;
+    return false;
+}
+
 // ---------------------------------------------------------------- pieces of scenery
 
 void crown(MeshBuilder& b, Vec3 c, float r, float h, Colour col, int sides = 6) {
@@ -863,6 +884,9 @@ void buildScenery(Engine& e, GameObject& parent, const Land& land) {
         const Vec3 side{dir.z, 0, -dir.x};
         const float s = (i / std::max<std::size_t>(1, n / 6)) % 2 ? 1.0f : -1.0f;
         const Vec3 at = a + side * (s * 24.0f);
+        // Not on or in front of another stretch of the course (a hairpin's other leg, a split
+        // route's other way, the way into a set-piece on a winding course).
+        if (nearAnyLine(level, at, 18.0f)) continue;
         const float yaw = std::atan2(side.x, side.z) * kRad2Deg;
         const float gy = land.height(at.x, at.z);
         const float baseY = std::max(gy, a.y - 6.0f);
