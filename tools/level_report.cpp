@@ -52,20 +52,20 @@ enum class Drive { Clean, Gas, Fall, Safe };
 struct Race {
     bool finished = false;
     bool won = false;
-    double player = -1;        // arrival, seconds since the level loaded
-    double rival = -1;         // the first of AIPlayer1 / AIPlayer2 to arrive
-    double go = -1;            // the driving controls appear
-    double countdown = 0;      // the timer's start, seconds
-    double longestAir = 0;     // the player's longest time with no wheel down (falls excepted)
-    int falls = 0;             // the player's car put back at a checkpoint
-    bool rivalBoosted = false; // a rival's boost ran at some point
-    int pushes = 0;            // a rival's nose met another car's tail
-    bool rivalBraked = false;  // a rival lost speed on the last straight before the finish
-    double wall = 0;           // host seconds the race took
-    Vec3 last{};               // where the player's car was at the end
+    double player = -1;           // arrival, seconds since the level loaded
+    double rival = -1;            // the first of AIPlayer1 / AIPlayer2 to arrive
+    double go = -1;               // the driving controls appear
+    double countdown = 0;         // the timer's start, seconds
+    double longestAir = 0;        // the player's longest time with no wheel down (falls excepted)
+    int falls = 0;                // the player's car put back at a checkpoint
+    bool rivalBoosted = false;    // a rival's boost ran at some point
+    int pushes = 0;               // a rival's nose met another car's tail
+    bool rivalBraked = false;     // a rival lost speed on the last straight before the finish
+    double wall = 0;              // host seconds the race took
+    Vec3 last{};                  // where the player's car was at the end
     std::vector<Vec3> rivalsLost; // where rivals that never arrived left the course
-    std::vector<double> passes; // seconds after GO the player went by each hammer and slider
-    int recoveries = 0;        // the autopilot put its car back on the road
+    std::vector<double> passes;   // seconds after GO the player went by each hammer and slider
+    int recoveries = 0;           // the autopilot put its car back on the road
     double simulated = 0;
 };
 
@@ -89,7 +89,8 @@ std::pair<std::size_t, double> along(const std::vector<Vec3>& path, Vec3 p) {
         const Vec3 a = path[i], b = path[i + 1];
         const double len = flatDist(a, b);
         double u = 0;
-        if (len > 1e-6) u = std::clamp(((p.x - a.x) * (b.x - a.x) + (p.z - a.z) * (b.z - a.z)) / (len * len), 0.0, 1.0);
+        if (len > 1e-6)
+            u = std::clamp(((p.x - a.x) * (b.x - a.x) + (p.z - a.z) * (b.z - a.z)) / (len * len), 0.0, 1.0);
         const Vec3 q{static_cast<float>(a.x + (b.x - a.x) * u), static_cast<float>(a.y + (b.y - a.y) * u),
                      static_cast<float>(a.z + (b.z - a.z) * u)};
         const double d = flatDist(q, p) + std::abs(q.y - p.y) * 0.5;
@@ -123,8 +124,10 @@ LineFigures lineFigures(const LevelData& level) {
     for (std::size_t i = 1; i < heads.size(); ++i) {
         if (std::isnan(heads[i]) || std::isnan(heads[i - 1])) continue;
         double d = heads[i] - heads[i - 1];
-        while (d > kPi) d -= 2 * kPi;
-        while (d < -kPi) d += 2 * kPi;
+        while (d > kPi)
+            d -= 2 * kPi;
+        while (d < -kPi)
+            d += 2 * kPi;
         f.turning += std::abs(d) * 180 / kPi;
     }
     std::vector<double> marks{0, finishAt};
@@ -169,7 +172,8 @@ int autoplayCar(const std::vector<CarEntry>& cars, int mode, int k) {
         int buy = -1;
         for (int i = 0; i < static_cast<int>(cars.size()); ++i)
             if (!owned.count(i) && cars[static_cast<std::size_t>(i)].price <= coins &&
-                (buy < 0 || cars[static_cast<std::size_t>(i)].price < cars[static_cast<std::size_t>(buy)].price))
+                (buy < 0 ||
+                 cars[static_cast<std::size_t>(i)].price < cars[static_cast<std::size_t>(buy)].price))
                 buy = i;
         if (buy >= 0) owned.insert(buy), coins -= cars[static_cast<std::size_t>(buy)].price;
     }
@@ -224,8 +228,10 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) 
     for (auto tag : {tags::AIPlayer1, tags::AIPlayer2, tags::AIPlayer})
         for (GameObject* c : e.findAllWithTag(tag))
             if (c->activeInHierarchy()) {
-                if (gAlone) c->setActive(false);
-                else if (tag != tags::AIPlayer) rivals.push_back(c);
+                if (gAlone)
+                    c->setActive(false);
+                else if (tag != tags::AIPlayer)
+                    rivals.push_back(c);
             }
     std::vector<double> arrived(1 + rivals.size(), -1.0);
     player->add<ArrivalWatch>().arrived = &arrived[0];
@@ -243,7 +249,8 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) 
     std::vector<Vec3> lastOnCourse(rivals.size());
     std::vector<Vec3> hazards;
     for (const auto& p : level.pieces)
-        if (p.kind == LevelPiece::Kind::Hammer || p.kind == LevelPiece::Kind::Slider) hazards.push_back(p.pose.position);
+        if (p.kind == LevelPiece::Kind::Hammer || p.kind == LevelPiece::Kind::Slider)
+            hazards.push_back(p.pose.position);
     std::vector<double> nearest(hazards.size(), 1e9);
     r.passes.assign(hazards.size(), -1);
     double airStart = -1;
@@ -273,16 +280,18 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) 
         if (r.go < 0 && intro && intro->controller_UI && intro->controller_UI->activeInHierarchy()) {
             r.go = now;
             if (drive == Drive::Gas && (gas = findButton(e, "Accelerator"))) gas->press();
-            if (drive == Drive::Safe && level.opponent(tags::AIPlayer1) && !level.opponent(tags::AIPlayer1)->path.empty())
+            if (drive == Drive::Safe && level.opponent(tags::AIPlayer1) &&
+                !level.opponent(tags::AIPlayer1)->path.empty())
                 if (auto* d = player->get<AIDriver>()) {
                     d->waypoints = level.opponent(tags::AIPlayer1)->path;
                     d->driveOnFromHere();
                 }
         }
         const Vec3 p = player->position();
-        if (const char* trace = std::getenv("TRACE_LEVEL"); trace && std::atoi(trace) > 0 && f % std::atoi(trace) == 0) {
-            std::printf("t %.1f player %.0f %.0f %.0f %.0f km/h wheels %d", now, p.x, p.y, p.z, pvc ? pvc->speed() : 0.0f,
-                        pvc ? pvc->wheelsOnGround() : 0);
+        if (const char* trace = std::getenv("TRACE_LEVEL");
+            trace && std::atoi(trace) > 0 && f % std::atoi(trace) == 0) {
+            std::printf("t %.1f player %.0f %.0f %.0f %.0f km/h wheels %d", now, p.x, p.y, p.z,
+                        pvc ? pvc->speed() : 0.0f, pvc ? pvc->wheelsOnGround() : 0);
             for (auto* rv : rivals)
                 std::printf(" | rival %.0f %.0f %.0f", rv->position().x, rv->position().y, rv->position().z);
             std::printf("\n");
@@ -323,9 +332,10 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) 
                 if (o != rivals[i]) others.push_back(o);
             for (std::size_t j = 0; j < others.size(); ++j) {
                 const Vec3 d = others[j]->position() - rivals[i]->position();
-                const bool close = std::hypot(d.x, d.z) < 4.6 && std::abs(d.y) < 2 &&
-                                   std::abs(rivals[i]->forward().x * d.z - rivals[i]->forward().z * d.x) < 2.0 &&
-                                   rivals[i]->forward().x * d.x + rivals[i]->forward().z * d.z > 0;
+                const bool close =
+                    std::hypot(d.x, d.z) < 4.6 && std::abs(d.y) < 2 &&
+                    std::abs(rivals[i]->forward().x * d.z - rivals[i]->forward().z * d.x) < 2.0 &&
+                    rivals[i]->forward().x * d.x + rivals[i]->forward().z * d.z > 0;
                 const std::size_t slot = i * (rivals.size() + 1) + j;
                 if (close && !touching[slot]) ++r.pushes;
                 touching[slot] = close;
@@ -334,8 +344,10 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) 
             // limit than it cruised at.
             if (auto* d = rivals[i]->get<AIDriver>(); d && finish && arrived[i + 1] < 0) {
                 const double left = flatDist(rivals[i]->position(), finish->pose.position);
-                if (left > 200) lastStretchTop[i] = std::max(lastStretchTop[i], d->maxSpeed);
-                else lastStretchLow[i] = std::min(lastStretchLow[i], d->maxSpeed);
+                if (left > 200)
+                    lastStretchTop[i] = std::max(lastStretchTop[i], d->maxSpeed);
+                else
+                    lastStretchLow[i] = std::min(lastStretchLow[i], d->maxSpeed);
             }
         }
     }
@@ -395,7 +407,8 @@ int run(int argc, char** argv) {
         } else if (a == "--quick") {
             quick = true;
         } else {
-            std::fprintf(stderr, "level_report: unknown option '%s' (--only STEMS, --quick, --alone)\n", a.c_str());
+            std::fprintf(stderr, "level_report: unknown option '%s' (--only STEMS, --quick, --alone)\n",
+                         a.c_str());
             return 2;
         }
     }
@@ -427,7 +440,8 @@ int run(int argc, char** argv) {
                 std::fprintf(out, "%s\n  \"%s\": [", first ? "" : ",", stem);
                 first = false;
                 for (std::size_t h = 0; h < a.passes.size(); ++h)
-                    std::fprintf(out, "%s[%.3f, %.3f, %.3f, %.3f]", h ? ", " : "", a.passes[h], b.passes[h], a.go, b.go);
+                    std::fprintf(out, "%s[%.3f, %.3f, %.3f, %.3f]", h ? ", " : "", a.passes[h], b.passes[h],
+                                 a.go, b.go);
                 std::fprintf(out, "]");
                 std::printf("%s: %zu hazards\n", stem, a.passes.size());
             }
@@ -445,9 +459,10 @@ int run(int argc, char** argv) {
     };
     std::vector<Row> rows;
     double wall = 0, simulated = 0;
-    std::printf("%-10s %5s %5s %4s | %-5s %6s %5s %5s %4s | %-5s %6s | %-3s | %-4s | %-6s | %5s %3s %5s | %s\n",
-                "level", "turn", "cpGap", "cps", "clean", "lead", "race", "air", "GO%", "owned", "lead", "gas",
-                "fall", "split", "boost", "psh", "brake", "race (s)");
+    std::printf(
+        "%-10s %5s %5s %4s | %-5s %6s %5s %5s %4s | %-5s %6s | %-3s | %-4s | %-6s | %5s %3s %5s | %s\n",
+        "level", "turn", "cpGap", "cps", "clean", "lead", "race", "air", "GO%", "owned", "lead", "gas",
+        "fall", "split", "boost", "psh", "brake", "race (s)");
     for (int mode = 0; mode < 2; ++mode)
         for (int k = 0; k < kLevelsPerMode; ++k) {
             const auto& level = set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)];
@@ -479,18 +494,30 @@ int run(int argc, char** argv) {
             char split[16] = "-";
             if (row.split && row.safe.player > 0 && c.player > 0)
                 std::snprintf(split, sizeof split, "%+.1f", row.safe.player - c.player);
-            std::printf("%-10s %5.0f %5.0f %4d | %-5s %6.1f %5.1f %5.1f %3.0f%% | %-5s %6.1f | %-3s | %-4s | %-6s | %5s "
+            std::printf("%-10s %5.0f %5.0f %4d | %-5s %6.1f %5.1f %5.1f %3.0f%% | %-5s %6.1f | %-3s | %-4s | "
+                        "%-6s | %5s "
                         "%3d %5s | %.1f\n",
-                        stem, row.line.turning, row.line.worstGap, row.line.checkpoints, c.won ? "win" : "LOSE",
-                        lead(c), c.player - c.go, c.longestAir, 100 * (c.countdown - c.go) / c.countdown,
-                        quick ? "" : row.owned.won ? "win" : "LOSE", quick ? 0.0 : lead(row.owned),
-                        quick ? "" : row.gas.won ? "WIN" : "no", quick ? "" : row.fall.won ? "win" : "lose", split,
-                        c.rivalBoosted ? "yes" : "no", c.pushes, c.rivalBraked ? "YES" : "no", c.player - c.go);
+                        stem, row.line.turning, row.line.worstGap, row.line.checkpoints,
+                        c.won ? "win" : "LOSE", lead(c), c.player - c.go, c.longestAir,
+                        100 * (c.countdown - c.go) / c.countdown,
+                        quick           ? ""
+                        : row.owned.won ? "win"
+                                        : "LOSE",
+                        quick ? 0.0 : lead(row.owned),
+                        quick         ? ""
+                        : row.gas.won ? "WIN"
+                                      : "no",
+                        quick          ? ""
+                        : row.fall.won ? "win"
+                                       : "lose",
+                        split, c.rivalBoosted ? "yes" : "no", c.pushes, c.rivalBraked ? "YES" : "no",
+                        c.player - c.go);
             for (const Vec3& q : c.rivalsLost)
-                std::printf("    %s: a rival never arrived; last on its wheels at %.0f %.0f %.0f\n", stem, q.x, q.y, q.z);
+                std::printf("    %s: a rival never arrived; last on its wheels at %.0f %.0f %.0f\n", stem,
+                            q.x, q.y, q.z);
             if (!c.won || c.recoveries)
-                std::printf("    %s: the player ends at %.0f %.0f %.0f after %d falls and %d recoveries\n", stem, c.last.x,
-                            c.last.y, c.last.z, c.falls, c.recoveries);
+                std::printf("    %s: the player ends at %.0f %.0f %.0f after %d falls and %d recoveries\n",
+                            stem, c.last.x, c.last.y, c.last.z, c.falls, c.recoveries);
             std::fflush(stdout);
             rows.push_back(row);
         }
@@ -500,10 +527,13 @@ int run(int argc, char** argv) {
             std::fprintf(out, "{");
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 const Race& c = rows[i].clean;
-                std::fprintf(out, "%s\n  \"%s\": {\"won\": %s, \"player\": %.3f, \"rival\": %.3f, \"go\": %.3f, "
-                             "\"ownedLead\": %.3f}",
-                             i ? "," : "", rows[i].stem.c_str(), c.won ? "true" : "false", c.player, c.rival, c.go,
-                             quick || rows[i].owned.rival < 0 || rows[i].owned.player < 0 ? -99.0 : lead(rows[i].owned));
+                std::fprintf(
+                    out,
+                    "%s\n  \"%s\": {\"won\": %s, \"player\": %.3f, \"rival\": %.3f, \"go\": %.3f, "
+                    "\"ownedLead\": %.3f}",
+                    i ? "," : "", rows[i].stem.c_str(), c.won ? "true" : "false", c.player, c.rival, c.go,
+                    quick || rows[i].owned.rival < 0 || rows[i].owned.player < 0 ? -99.0
+                                                                                 : lead(rows[i].owned));
             }
             std::fprintf(out, "\n}\n");
             std::fclose(out);
@@ -521,7 +551,8 @@ int run(int argc, char** argv) {
         gasWins += r.gas.won;
         turning180 += r.line.turning >= 180;
         cleanWins += r.clean.won;
-        if (r.split && r.safe.player > 0 && r.clean.player > 0 && r.safe.player - r.clean.player >= 1) ++splits;
+        if (r.split && r.safe.player > 0 && r.clean.player > 0 && r.safe.player - r.clean.player >= 1)
+            ++splits;
         const double t = r.clean.player - r.clean.go;
         if (r.k <= 4) early.push_back(t);
         if (r.k >= 15) late.push_back(t);
@@ -552,10 +583,10 @@ int run(int argc, char** argv) {
     }
     std::printf("  racing lines turning >= 180 deg: %d of %d\n", turning180, n);
     std::printf("  median race time L0-4 %.1f s, L15-19 %.1f s\n", median(early), median(late));
-    std::printf("  GO with < 60%% of the countdown left: %d levels; L5+ with less than 2 s of air: %d\n", goLate,
-                airShort);
-    std::printf("  rivals: boosted in %d of %d races, %.2f pushes per race, braked before the finish in %d\n", boosts,
-                raced, raced ? double(pushes) / raced : 0.0, braked);
+    std::printf("  GO with < 60%% of the countdown left: %d levels; L5+ with less than 2 s of air: %d\n",
+                goLate, airShort);
+    std::printf("  rivals: boosted in %d of %d races, %.2f pushes per race, braked before the finish in %d\n",
+                boosts, raced, raced ? double(pushes) / raced : 0.0, braked);
     std::printf("  throughput %.0f simulated s per wall s\n", wall > 0 ? simulated / wall : 0.0);
     return 0;
 }

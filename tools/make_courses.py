@@ -207,11 +207,14 @@ class Track(ml.Course):
         """The deck narrows in steps to `least` metres, then opens again: single file."""
         self.lane_scale = 0.0
         full = self.width
+        self.volume("SpeedDown", ahead=-20, speedValue=Limit(110))
         self.road(30)
         for w in (full * 0.75, least, full * 0.75):
-            # No rails: the end of a narrower rail would stand square in a wider lane.
-            self.road(length / 3, width=max(w, least), rails=False)
+            # Rails on the ground-level roads, none on a raised deck: there the narrowing is
+            # the risk. The cars come through single file on the middle, clear of rail ends.
+            self.road(length / 3, width=max(w, least), rails=self.mode == 0)
         self.road(20)
+        self.volume("SpeedDown", ahead=-5, speedValue=Speed())
         self.lane_scale = 1.0
 
     def pipe(self, length):
@@ -298,13 +301,14 @@ class Track(ml.Course):
         total = 2 * f1 + middle
         state = (self.x, self.y, self.z, self.yaw, self.distance, len(self.points), len(self.corners))
         # The safe way, laid by the turtle; its waypoints become the rivals' line here.
-        # No rails on it: a rail's end at the fork would stand in the racing line.
+        # Rails where the safe way runs clear of the plank; none on its first and last bends,
+        # where the outer rail would sweep across the racing line.
         self.bend(angle * side, radius, rails=False)
-        self.road(slant, rails=False)
-        self.bend(-angle * side, radius, rails=False)
-        self.road(middle, rails=False)
-        self.bend(-angle * side, radius, rails=False)
-        self.road(slant, rails=False)
+        self.road(slant, rails=True)
+        self.bend(-angle * side, radius)
+        self.road(middle, rails=True)
+        self.bend(-angle * side, radius)
+        self.road(slant, rails=True)
         self.bend(angle * side, radius, rails=False)
         safe = self.points[state[5]:]
         del self.points[state[5]:]

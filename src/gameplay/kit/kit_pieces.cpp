@@ -148,9 +148,10 @@ KitShape profileAlongZ(const std::vector<Vec2>& prof, float w, Colour base, bool
         m.quad({-w / 2, 0, first.x}, {w / 2, 0, first.x}, {w / 2, first.y, first.x},
                {-w / 2, first.y, first.x}, {0, 0, -1}, side);
     if (end.y > 0)
-        m.quad({-w / 2, 0, end.x}, {w / 2, 0, end.x}, {w / 2, end.y, end.x}, {-w / 2, end.y, end.x}, {0, 0, 1},
-               side);
-    m.quad({-w / 2, 0, first.x}, {w / 2, 0, first.x}, {w / 2, 0, end.x}, {-w / 2, 0, end.x}, {0, -1, 0}, side);
+        m.quad({-w / 2, 0, end.x}, {w / 2, 0, end.x}, {w / 2, end.y, end.x}, {-w / 2, end.y, end.x},
+               {0, 0, 1}, side);
+    m.quad({-w / 2, 0, first.x}, {w / 2, 0, first.x}, {w / 2, 0, end.x}, {-w / 2, 0, end.x}, {0, -1, 0},
+           side);
     return m.surface();
 }
 
