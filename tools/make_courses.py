@@ -615,6 +615,9 @@ def time_hazards(c, stem):
         piece["phase"] = r1(best_phase)
 
 
+# Levels raced against the clock alone (mode, index): the countdown is tight instead.
+TIME_TRIALS = {(0, 13), (1, 16)}
+
 # The lead the clean autopilot in the cheapest car has over the first rival, seconds.
 LEAD = {k: 2.0 if k < 3 else 1.2 for k in range(20)}
 CALIBRATION = {}
@@ -677,7 +680,8 @@ def finish(c, mode, k):
     fill_checkpoints(c)
     race = ml.player_seconds(c)
     # GO comes with at least 60 % of the countdown left; the race has room to spare.
-    total = int(math.ceil(max(INTRO_SECONDS / 0.4, INTRO_SECONDS + race * 1.6 + 10)))
+    trial = (mode, k) in TIME_TRIALS
+    total = int(math.ceil(max(INTRO_SECONDS / 0.4, INTRO_SECONDS + race * (1.3 if trial else 1.6) + (4 if trial else 10))))
     margin = LEAD[k] + CALIBRATION.get(stem, 0.0)
 
     def paces(cruise):
@@ -733,7 +737,8 @@ def finish(c, mode, k):
             o["boost"] = True
         o["path"] = c.line(c.lanes[tag], tag)
         opps.append(o)
-    out["opponents"] = opps
+    if not trial:
+        out["opponents"] = opps
     return out
 
 
