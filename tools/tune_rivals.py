@@ -48,18 +48,22 @@ def main():
             level = json.load(open(os.path.join(ROOT, "content", "levels", stem + ".json")))
             cruise = pace.get(stem, max(o["maxSpeed"] for o in level.get("opponents", [{"maxSpeed": 100}])))
             if r["player"] < 0:
-                continue  # the autopilot did not finish: a course to mend, not a pace
-            lead = (r["rival"] - r["player"]) if r["rival"] > 0 else 30.0
-            err = lead - wanted_lead(stem)
-            if abs(err) < 0.3:
-                continue
-            # About 2 km/h of cruise per second of lead, never more than 25 km/h in a round.
-            step = max(-25, min(25, round(err * 2.5)))
-            new = max(60, min(260, cruise + step))
+                # The autopilot did not finish: pushed off or held up by a rival close by.
+                # Easing the rivals a little gives it room; a course fault shows with --alone.
+                step = -8
+            else:
+                lead = (r["rival"] - r["player"]) if r["rival"] > 0 else 20.0
+                err = lead - wanted_lead(stem)
+                if abs(err) < 0.3:
+                    continue
+                # About 2 km/h of cruise per second of lead, never more than 20 km/h a round.
+                step = max(-20, min(20, round(err * 2.0)))
+            # Past the rival car's own top speed a higher limit changes nothing.
+            new = max(70, min(205, cruise + step))
             if new != cruise:
                 pace[stem] = new
                 moved += 1
-            print("round %d %s lead %.2f -> cruise %d" % (rnd, stem, lead, new))
+            print("round %d %s player %.1f rival %.1f -> cruise %d" % (rnd, stem, r["player"], r["rival"], new))
         with open(PACE, "w") as f:
             json.dump(dict(sorted(pace.items())), f, indent=1)
             f.write("\n")
