@@ -123,6 +123,13 @@ void CarTriggers::fall() {
     putBack(spawn->position(), spawn->rotation());
 }
 
+void CarTriggers::fallOffCourse() {
+    if (gameObject().compareTag(tags::Player))
+        fall();
+    else
+        rivalFall();
+}
+
 void CarTriggers::rivalFall() {
     putBack(rivalSpawnPosition_, rivalSpawnRotation_);
 }

@@ -24,6 +24,8 @@ public:
     static constexpr float kBrokenBoxLife = 5.0f;
 
     void RestartCar();
+    // The car falls off the course here and now, as if into a pit (a scripted mistake).
+    void fallOffCourse();
 
 private:
     void onTriggerEnter(GameObject& volume) override;

@@ -40,6 +40,9 @@ GameHost::GameHost(ProgressStore& store, HostOptions options)
     engine_.provide<SkyController>(&sky_);
     engine_.provide<Device>(&device_);
     autopilot_.on = options.autopilot;
+    autopilot_.skill = options.autopilotSkill;
+    autopilot_.seed = options.seed;
+    autopilot_.mistakes = options.mistakes;
     engine_.provide<PlayerAutopilot>(&autopilot_);
     ads_ = std::make_unique<AdService>(options.adsSettings ? std::move(*options.adsSettings)
                                                            : loadAdsSettings(content_.dir() / "ads.json"));
