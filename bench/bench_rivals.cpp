@@ -162,7 +162,15 @@ Race play(int mode, int level, const Options& o) {
         for (std::size_t i = 0; i < all.size(); ++i)
             for (std::size_t j = i + 1; j < all.size(); ++j) {
                 const bool now = touching(*all[i], *all[j], contact[i][j]);
-                if (now && !contact[i][j]) ++race.pushes;
+                if (now && !contact[i][j]) {
+                    ++race.pushes;
+                    if (o.trace)
+                        for (GameObject* c : {all[i], all[j]})
+                            std::printf("  %.2f s push: %s at %.1f %.1f %.1f, %.0f km/h, aim %.1f%s\n", t,
+                                        c->tag().c_str(), c->position().x, c->position().y, c->position().z,
+                                        c->get<VehicleController>()->speed(), c->get<AIDriver>()->aimOffset(),
+                                        c->get<VehicleController>()->boostInput > 0 ? " boosting" : "");
+                }
                 contact[i][j] = now;
             }
     }

@@ -17,11 +17,11 @@ constexpr float kKmh = 3.6f;
 // A car counts as in the way when it is ahead within the look-ahead (this much plus a second
 // of the driver's speed), overlaps the driver's width, and is this much slower.
 constexpr float kLookAheadMetres = 8.0f;
-constexpr float kInTheWaySide = 2.4f;
+constexpr float kInTheWaySide = 2.6f;
 constexpr float kSlowerKmh = 3.0f;
 // The pull-out: this far to the side of the car it goes round (its middle to the other's),
 // held this long after the way is clear; only where the road runs on flat for kClearAhead.
-constexpr float kPassGap = 2.7f;
+constexpr float kPassGap = 3.3f;
 constexpr float kClearAhead = 50.0f;
 constexpr int kPassCheckSteps = 6; // the road ahead looked at again every tenth of a second
 constexpr float kPassHoldSeconds = 1.2f;
@@ -29,6 +29,9 @@ constexpr float kPassHoldSeconds = 1.2f;
 constexpr float kFollowSlack = 3.0f;
 constexpr float kCloseBehind = 5.0f;
 constexpr float kReachSeconds = 2.0f;
+// Behind a car it follows: at least this gap, plus this many seconds of its speed.
+constexpr float kFollowGap = 6.0f;
+constexpr float kFollowSeconds = 0.5f;
 // The road beside: this much wider than the car's middle, at most this far above or below.
 constexpr float kRoomMargin = 1.4f;
 constexpr float kRoadStep = 0.8f;
@@ -40,6 +43,7 @@ constexpr float kBoostStartReserve = 40.0f;
 constexpr float kBoostKeepReserve = 5.0f;
 constexpr float kBoostStraightDeg = 6.0f;
 constexpr float kBoostClearAhead = 40.0f;
+constexpr float kBoostGainKmh = 40.0f; // the speed a boost may add before the next corner
 // Skill: reaction delay and steering wander at skill 0.
 constexpr float kMaxReactionSeconds = 0.35f;
 constexpr float kMaxWander = 0.25f;
@@ -111,11 +115,12 @@ void AIDriver::keepClearOfTraffic(Vec3 pos, float kmh, float& cap) {
             continue;
         float otherKmh = 0;
         if (const auto* body = o->get<RigidBody>()) otherKmh = dot(body->velocity(), f) * kKmh;
-        // Slower, and closing fast enough to reach it soon.
+        // Slower and closing fast enough to reach it soon, or already close behind it.
         const float closing = (kmh - otherKmh) / kKmh;
-        if (otherKmh > kmh - kSlowerKmh || ahead > closing * kReachSeconds + kCloseBehind ||
-            ahead >= blockerAhead)
-            continue;
+        const bool closingIn = otherKmh < kmh - kSlowerKmh && ahead < closing * kReachSeconds + kCloseBehind;
+        const bool close =
+            otherKmh < kmh + 1.0f && ahead < kFollowGap + std::max(0.0f, kmh) / kKmh * kFollowSeconds;
+        if (!(closingIn || close) || ahead >= blockerAhead) continue;
         blocker = o;
         blockerAhead = ahead;
         blockerSide = side;
@@ -211,7 +216,8 @@ bool AIDriver::wantsBoost(const VehicleController& c, float angleDeg, float v, f
     for (int k = 0, i = target_; k < 2 && i < n; ++k, ++i)
         if (std::fabs(waypoint(static_cast<std::size_t>(i)).y - pos.y) > kBoostFlatRise + 1.0f) return false;
     // ...straight enough that the speed boosting gives would not need braking away...
-    if (cornerSpeed(c, pos, v + 40.0f) < wanted - 1.0f) return false;
+    const float probe = std::min(wanted, v + kBoostGainKmh);
+    if (cornerSpeed(c, pos, probe) < probe - 1.0f) return false;
     // ...and no take-off or gap in the road for the next stretch.
     const std::optional<float> under = groundBelow(pos);
     return under && flatRoadAhead(pos, *under, kBoostClearAhead);
