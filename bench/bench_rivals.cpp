@@ -9,6 +9,7 @@
 //   build-*/bench_rivals --mistake fall@8         # a fall 8 s after GO
 //   build-*/bench_rivals --boost                  # rivals' cars given a boost where the level
 //                                                 # file gives them none
+//   build-*/bench_rivals --pace 1.2               # every rival at that pace
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -47,6 +48,7 @@ struct Options {
     std::uint64_t seed = 1;
     std::vector<AutopilotMistake> mistakes;
     bool boost = false;
+    float pace = 0; // --pace F: every rival's pace set to F (0: the level's)
     bool lines = false;
     bool trace = false;  // a line per pass and fall
     bool traffic = true; // --no-traffic: the drivers take no notice of each other
@@ -104,6 +106,9 @@ Race play(int mode, int level, const Options& o) {
     if (o.boost)
         for (GameObject* c : cars)
             c->get<VehicleController>()->boostEnabled = true;
+    if (o.pace > 0)
+        for (GameObject* c : cars)
+            c->get<AIDriver>()->pace = o.pace;
     if (!o.traffic)
         for (GameObject* c : e.findAllWithTag(tags::Player))
             c->get<AIDriver>()->traffic.clear();
@@ -203,6 +208,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             o.mistakes.push_back(*m.mistake), ++i;
+        } else if (a == "--pace" && v) {
+            o.pace = static_cast<float>(std::atof(v)), ++i;
         } else if (a == "--boost") {
             o.boost = true;
         } else if (a == "--no-traffic") {

@@ -159,7 +159,7 @@ void AIDriver::onPhysicsStep() {
 
     // Slow for the turn ahead: the sharper the heading change, the lower the speed.
     const float turn = std::min(1.0f, std::fabs(angleDeg) / 60.0f);
-    float wanted = speedLimitKmh() * (1.0f - (1.0f - cornerSlowdown) * turn);
+    float wanted = jumpSafeLimit(pos, onGround) * (1.0f - (1.0f - cornerSlowdown) * turn);
     const float v = c->forwardSpeed();
     wanted = std::min(wanted, cornerSpeed(*c, pos, std::max(v, wanted)) * cornerBonus_);
     wanted = std::min(wanted, trafficCap);

@@ -134,6 +134,10 @@ private:
     [[nodiscard]] bool flatRoadAhead(Vec3 pos, float roadY, float metres) const;
     [[nodiscard]] bool wantsBoost(const VehicleController& car, float angleDeg, float v, float wanted,
                                   Vec3 pos) const;
+    // The limit it drives to now: speedLimitKmh() on the flat; the limit as given (the zones'
+    // value, no pace or passing factor) with a ramp, a jump or a gap ahead, and in the air, so
+    // it takes off at the speed the course set for landing.
+    [[nodiscard]] float jumpSafeLimit(Vec3 pos, int wheelsDown);
     // The skill's steering: delayed and noisy.
     [[nodiscard]] float humanSteer(float steer, float dt);
 
@@ -148,6 +152,8 @@ private:
     float passHold_ = 0; // seconds the pull-out is held after the way is clear
     bool passing_ = false;
     int passChecks_ = 0;
+    int rampChecks_ = 0;
+    bool rampAhead_ = false;
     int passes_ = 0;
     int boostSteps_ = 0;
     bool boosting_ = false;

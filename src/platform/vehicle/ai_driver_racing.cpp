@@ -44,6 +44,9 @@ constexpr float kBoostKeepReserve = 5.0f;
 constexpr float kBoostStraightDeg = 6.0f;
 constexpr float kBoostClearAhead = 40.0f;
 constexpr float kBoostGainKmh = 40.0f; // the speed a boost may add before the next corner
+// Ramps and jumps: looked for this far ahead, every this many steps.
+constexpr float kRampLookAhead = 60.0f;
+constexpr int kRampCheckSteps = 6;
 // Skill: reaction delay and steering wander at skill 0.
 constexpr float kMaxReactionSeconds = 0.35f;
 constexpr float kMaxWander = 0.25f;
@@ -191,6 +194,21 @@ Vec3 AIDriver::pathRight(Vec3 pos) const {
     const Vec3 leg = flat(b - a);
     if (leg.lengthSq() < 1e-6f) return gameObject().right();
     return Vec3{leg.z, 0, -leg.x} * (1.0f / leg.length());
+}
+
+float AIDriver::jumpSafeLimit(Vec3 pos, int wheelsDown) {
+    const float scaled = speedLimitKmh();
+    const float given = std::max(std::max(0.0f, maxSpeed), minLimitKmh);
+    if (scaled <= given) return scaled; // slower than given is always safe
+    if (wheelsDown == 0) {
+        rampAhead_ = true; // in the air: as given until it is down and has looked again
+        return given;
+    }
+    if (++rampChecks_ % kRampCheckSteps == 0) {
+        const std::optional<float> under = groundBelow(pos);
+        rampAhead_ = !under || !flatRoadAhead(pos, *under, kRampLookAhead);
+    }
+    return rampAhead_ ? given : scaled;
 }
 
 Vec3 AIDriver::lineAhead(Vec3 pos, float metres, float offset) const {
