@@ -17,6 +17,10 @@ using json = nlohmann::json;
 constexpr float kLapSpeed = 12;       // m/s: the countdown leaves room for a slow, careful run
 constexpr float kCountdownSpare = 20; // seconds on top of it
 constexpr float kFallDepth = 15;      // the fall volume lies this far below the lowest road
+constexpr float kIntro = 13;          // seconds of intro and countdown before GO
+// km/h: rivals a starter car beats on a clean run (round a course of every kind of piece the
+// autopilot in the cheapest car was passed by rivals at 85 and 90, beat them at 62 and 67)
+constexpr float kRivalSpeed = 62;
 
 float lineLength(const std::vector<Vec3>& line) {
     float total = 0;
@@ -50,8 +54,8 @@ void addGrid(const Placed& start, bool rivals, LevelData& level) {
         const char* tag;
         float side, maxSpeed;
         Colour colour;
-    } grid[] = {{"AIPlayer1", -shapes::kGridSide, 85, {0.9f, 0.2f, 0.2f, 1}},
-                {"AIPlayer2", shapes::kGridSide, 90, {0.2f, 0.4f, 0.9f, 1}}};
+    } grid[] = {{"AIPlayer1", -shapes::kGridSide, kRivalSpeed, {0.9f, 0.2f, 0.2f, 1}},
+                {"AIPlayer2", shapes::kGridSide, kRivalSpeed + 5, {0.2f, 0.4f, 0.9f, 1}}};
     for (const auto& g : grid) {
         LevelOpponent o;
         o.tag = g.tag;
