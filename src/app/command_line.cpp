@@ -28,8 +28,8 @@ template <class Int> bool parseInt(const std::string& s, Int& out) {
 }
 
 bool knownScene(const std::string& s) {
-    for (auto n :
-         {scenes::CarSelection, scenes::TryRoom, scenes::LevelSelection, scenes::GamePlay, scenes::GameOver})
+    for (auto n : {scenes::CarSelection, scenes::TryRoom, scenes::LevelSelection, scenes::GamePlay,
+                   scenes::GameOver, scenes::Editor})
         if (s == n) return true;
     return false;
 }
@@ -56,7 +56,8 @@ Times below are game time, counted over the frames; they run on through a pause.
   --seed N              seed of the random numbers (default 1)
   --log                 print the game's debug log
   --scene NAME          start in scene NAME (after the start-up scene); one of
-                        carselection, "Try Room", LevelSelection, GamePlay, "Game Over"
+                        carselection, "Try Room", LevelSelection, GamePlay, "Game Over",
+                        Editor
   --press NAME@SECONDS  press the button on the object NAME at that game time (repeatable)
   --hold NAME@START-END hold the press-and-release button NAME (Accelerator, Brake, Left,
                         Right, Boost) down from START to END seconds of game time (repeatable)

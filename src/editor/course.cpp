@@ -7,7 +7,7 @@
 namespace ht::editor {
 namespace {
 
-std::array<PieceInfo, kPieceKindCount> makeCatalogue() {
+std::array<PieceInfo, kCatalogueSize> makeCatalogue() {
     using namespace shapes;
     const Vec3 straight20{0, 0, 20}, none{};
     return {{
@@ -36,12 +36,12 @@ std::array<PieceInfo, kPieceKindCount> makeCatalogue() {
 } // namespace
 
 const PieceInfo& pieceInfo(PieceKind kind) {
-    static const std::array<PieceInfo, kPieceKindCount> catalogue = makeCatalogue();
+    static const std::array<PieceInfo, kCatalogueSize> catalogue = makeCatalogue();
     return catalogue[static_cast<std::size_t>(kind)];
 }
 
 std::optional<PieceKind> pieceKindFromName(std::string_view name) {
-    for (int i = 0; i < kPieceKindCount; ++i)
+    for (int i = 0; i < kCatalogueSize; ++i)
         if (pieceInfo(static_cast<PieceKind>(i)).name == name) return static_cast<PieceKind>(i);
     return std::nullopt;
 }

@@ -35,7 +35,7 @@ enum class PieceKind : std::uint8_t {
     Spinner,    // a bar turning on the road
     Ring,       // a ring to jump through
 };
-inline constexpr int kPieceKindCount = static_cast<int>(PieceKind::Ring) + 1;
+inline constexpr int kCatalogueSize = static_cast<int>(PieceKind::Ring) + 1;
 
 // One end of a road piece: where it is and which way a car goes through it.
 struct Port {

@@ -174,7 +174,7 @@ LinkRead decodeCourseLink(std::string_view link) {
     Placed last{};
     for (std::uint32_t i = 0; i < count && in.ok; ++i) {
         const std::uint8_t kind = in.byte();
-        if (kind >= kPieceKindCount) return fail("piece " + std::to_string(i) + " is of an unknown kind");
+        if (kind >= kCatalogueSize) return fail("piece " + std::to_string(i) + " is of an unknown kind");
         Placed p;
         p.kind = static_cast<PieceKind>(kind);
         const std::int64_t x = std::int64_t{last.x} + unzigzag(in.number());

@@ -9,6 +9,7 @@
 #include "platform/core/json_text.h"
 
 #include "gameplay/tags.h"
+#include "gameplay/test_drive.h"
 #include "gameplay/world/theme.h"
 #include "state/mode_names.h"
 
@@ -678,6 +679,9 @@ LevelSet loadLevelSet(const std::filesystem::path& dir) {
 }
 
 const LevelSet& gameLevels(Engine& engine) {
+    // A drive from the level editor races its course alone.
+    if (const TestDrive* drive = engine.service<TestDrive>(); drive && drive->levels())
+        return *drive->levels();
     return content(engine).get<LevelSet>([](Content& c) { return loadLevelSet(c.dir() / "levels"); });
 }
 
