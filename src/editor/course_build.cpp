@@ -1,5 +1,6 @@
 #include "editor/course_build.h"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -122,6 +123,20 @@ CourseLevel buildCourseLevel(const Course& course, const BuildOptions& options) 
     }
     result.level = std::move(back.level);
     return result;
+}
+
+std::string courseFileName(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u))
+            out += static_cast<char>(std::tolower(u));
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+    }
+    while (!out.empty() && out.back() == '_')
+        out.pop_back();
+    return (out.empty() ? "course" : out) + ".json";
 }
 
 CourseRead readCourse(std::string_view levelText, const std::string& file) {

@@ -38,4 +38,8 @@ struct CourseRead {
 };
 [[nodiscard]] CourseRead readCourse(std::string_view levelText, const std::string& file);
 
+// The file name a course is kept under: its name in lower case, words joined by '_'
+// ("Big Loop!" -> "big_loop.json"); "course.json" for a name with no letter or digit.
+[[nodiscard]] std::string courseFileName(std::string_view name);
+
 } // namespace ht::editor

@@ -1,6 +1,5 @@
 #include "menus/editor_script.h"
 
-#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <system_error>
@@ -59,20 +58,6 @@ void addPieceLook(Engine& e, GameObject& parent, const LevelPiece& p, int n) {
     } else {
         look.shape = p.kind == LevelPiece::Kind::Cylinder ? Shape::Cylinder : Shape::Box;
     }
-}
-
-// The file name a course is kept under: its name in lower case, letters and digits.
-std::string fileNameOf(const std::string& name) {
-    std::string out;
-    for (const char c : name) {
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        else if (!out.empty() && out.back() != '_')
-            out += '_';
-    }
-    while (!out.empty() && out.back() == '_')
-        out.pop_back();
-    return (out.empty() ? "course" : out) + ".json";
 }
 
 } // namespace
@@ -222,7 +207,7 @@ void EditorScript::save() {
     const CourseLevel built = buildCourseLevel(s.history.course());
     std::error_code ec;
     std::filesystem::create_directories(*s.folder, ec);
-    const std::filesystem::path path = *s.folder / fileNameOf(s.history.course().name);
+    const std::filesystem::path path = *s.folder / courseFileName(s.history.course().name);
     const std::filesystem::path part = path.string() + ".part";
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
