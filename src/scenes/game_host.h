@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/editor_session.h"
+#include "gameplay/test_drive.h"
 #include "platform/ads/ad_service.h"
 #include "platform/ads/ads_mode.h"
 #include "platform/anim/animator.h"
@@ -80,6 +82,8 @@ private:
     AudioListener listener_;
     SkyController sky_;
     Device device_;
+    TestDrive testDrive_;
+    editor::EditorSession editor_;
     // Last, so it is detached and its worker joined before the engine's objects go.
     std::unique_ptr<AdService> ads_;
 };
