@@ -1,5 +1,7 @@
 #include "gameplay/car_triggers.h"
 
+#include <algorithm>
+
 #include "gameplay/gameplay_script.h"
 #include "gameplay/level_props.h"
 #include "gameplay/tags.h"
@@ -64,7 +66,7 @@ void CarTriggers::onTriggerEnter(GameObject& volume) {
         }
     if (v == tags::SavePoint && !car.compareTag(tags::Player)) {
         rivalSpawnSet_ = true;
-        rivalSpawnPosition_ = volume.position();
+        rivalSpawnPosition_ = onOwnLine(volume.position());
         rivalSpawnRotation_ = volume.rotation();
     }
 
@@ -109,6 +111,31 @@ void CarTriggers::parachute(bool open) {
         chute->DisableParachute();
 }
 
+Vec3 CarTriggers::onOwnLine(Vec3 checkpoint) const {
+    // A rival keeps to its own line across the road, so it is not put back on the player's.
+    const AIDriver* driver = gameObject().get<AIDriver>();
+    if (!driver || driver->pathSize() < 2) return checkpoint;
+    Vec3 best = checkpoint;
+    float bestD = 1e30f;
+    for (std::size_t i = 0; i + 1 < driver->pathSize(); ++i) {
+        const Vec3 a = driver->waypoint(i), b = driver->waypoint(i + 1);
+        const Vec3 ab{b.x - a.x, 0, b.z - a.z};
+        const float len2 = ab.lengthSq();
+        const float t =
+            len2 > 1e-6f
+                ? std::clamp(((checkpoint.x - a.x) * ab.x + (checkpoint.z - a.z) * ab.z) / len2, 0.0f, 1.0f)
+                : 0.0f;
+        const Vec3 p{a.x + ab.x * t, checkpoint.y, a.z + ab.z * t};
+        const float d = (p - checkpoint).lengthSq();
+        if (d < bestD) {
+            bestD = d;
+            best = p;
+        }
+    }
+    // Only a step to the side: a line far from the checkpoint is another stretch of road.
+    return bestD < kRivalLaneReach * kRivalLaneReach ? best : checkpoint;
+}
+
 void CarTriggers::onStart() {
     if (rivalSpawnSet_) return;
     rivalSpawnPosition_ = gameObject().position();
@@ -121,6 +148,13 @@ void CarTriggers::fall() {
     GameObject* spawn = engine().findWithTag(tags::spawnpoint);
     if (!spawn) return;
     putBack(spawn->position(), spawn->rotation());
+}
+
+void CarTriggers::fallOffCourse() {
+    if (gameObject().compareTag(tags::Player))
+        fall();
+    else
+        rivalFall();
 }
 
 void CarTriggers::rivalFall() {

@@ -24,6 +24,8 @@ public:
     static constexpr float kBrokenBoxLife = 5.0f;
 
     void RestartCar();
+    // The car falls off the course here and now, as if into a pit (a scripted mistake).
+    void fallOffCourse();
 
 private:
     void onTriggerEnter(GameObject& volume) override;
@@ -35,6 +37,10 @@ private:
     // player's car is.
     void rivalFall();
     void putBack(Vec3 position, Quat rotation);
+    // The point of the rival's own line beside a checkpoint (the checkpoint itself when its
+    // line does not pass close by).
+    [[nodiscard]] Vec3 onOwnLine(Vec3 checkpoint) const;
+    static constexpr float kRivalLaneReach = 6.0f;
     void breakBox(GameObject& box);
     void parachute(bool open);
     void setSpeedLimit(float kmh);

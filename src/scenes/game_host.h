@@ -7,7 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "editor/editor_session.h"
+#include "gameplay/test_drive.h"
 #include "platform/ads/ad_service.h"
 #include "platform/ads/ads_mode.h"
 #include "platform/anim/animator.h"
@@ -29,6 +32,9 @@ struct HostOptions {
     AdsMode ads = AdsMode::Default; // which network has adverts (headless --ads)
     // The player's car drives itself once the race starts (the headless door).
     bool autopilot = false;
+    // Its skill and scripted mistakes (headless --skill, --mistake).
+    float autopilotSkill = 1.0f;
+    std::vector<AutopilotMistake> mistakes;
     // Nothing shows the frames (the headless door): the engine skips what is only for the eye.
     bool drawn = true;
     // The simulated advertising networks' settings; empty: ads.json of the content.
@@ -76,6 +82,8 @@ private:
     AudioListener listener_;
     SkyController sky_;
     Device device_;
+    TestDrive testDrive_;
+    editor::EditorSession editor_;
     // Last, so it is detached and its worker joined before the engine's objects go.
     std::unique_ptr<AdService> ads_;
 };

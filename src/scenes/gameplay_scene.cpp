@@ -15,6 +15,7 @@
 #include "gameplay/race_clock.h"
 #include "gameplay/race_pause.h"
 #include "gameplay/race_standings.h"
+#include "gameplay/rival_pace.h"
 #include "gameplay/tags.h"
 #include "gameplay/timer_script.h"
 #include "gameplay/world/world_builder.h"
@@ -263,7 +264,8 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         auto& driver = car.add<AIDriver>(op.path.empty() ? level.path : op.path, false);
         driver.maxSpeed = op.maxSpeed;
         driver.pace = op.pace;
-        driver.setEnabled(false); // the countdown switches the opponents on
+        driver.useBoost = op.tag != tags::AIPlayer; // the boost-zone cars boost where the zones say
+        driver.setEnabled(false);                   // the countdown switches the opponents on
         if (op.tag == tags::AIPlayer1)
             out.pair.Car1 = &car;
         else if (op.tag == tags::AIPlayer2)
@@ -655,6 +657,34 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         buttons.setCar(vc);
         camera.setPosition(parts.playerCar->position() + Vec3{0, 2.6f, -7});
     }
+    // The rivals race: they keep clear of the other cars, and their pace follows the race.
+    auto& pace = staticObject.add<RivalPace>();
+    pace.playerCar = parts.playerCar;
+    if (parts.levelData) pace.catchUp = parts.levelData->rivals.catchUp;
+    for (GameObject* rival : parts.opponents) {
+        pace.rivals.push_back(rival);
+        auto* driver = rival->get<AIDriver>();
+        if (parts.playerCar) driver->traffic.push_back(parts.playerCar);
+        for (GameObject* other : parts.opponents)
+            if (other != rival) driver->traffic.push_back(other);
+    }
+    if (parts.playerCar)
+        if (auto* autopilot = parts.playerCar->get<AIDriver>()) {
+            autopilot->traffic = parts.opponents;
+            autopilot->holdBackForTraffic = false;
+            // The measuring driver: its skill and its scripted mistakes.
+            if (auto* host = e.service<PlayerAutopilot>()) {
+                if (host->skill < 1.0f)
+                    autopilot->setSkill(host->skill,
+                                        host->seed * 1000003ull +
+                                            static_cast<std::uint64_t>(parts.mode * 100 + parts.level));
+                if (!host->mistakes.empty()) {
+                    auto& mistakes = staticObject.add<AutopilotMistakes>();
+                    mistakes.driver = autopilot;
+                    mistakes.mistakes = host->mistakes;
+                }
+            }
+        }
     auto& runout = staticObject.add<FinishRunout>();
     runout.controls = &controls;
     runout.camera = &follow;
