@@ -205,8 +205,10 @@ private:
 };
 
 bool gAlone = false; // --alone: the rivals are taken off the course
+constexpr int kSkillSeeds = 5;
 
-Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) {
+Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false, float skill = 1.0f,
+          std::uint64_t seed = 1) {
     Race r;
     r.countdown = level.minutes * 60.0 + level.seconds;
     MemoryStore store;
@@ -215,6 +217,8 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false) 
     store.setInt(keys::SelectedCar, car);
     HostOptions options;
     options.autopilot = drive != Drive::Gas;
+    options.autopilotSkill = skill;
+    options.seed = seed;
     options.drawn = false;
     GameHost host(store, options);
     Engine& e = host.engine();
@@ -456,6 +460,7 @@ int run(int argc, char** argv) {
         Race clean, owned, gas, fall, safe;
         LineFigures line;
         bool split = false;
+        int skilledWins = 0; // of kSkillSeeds races at skill 0.6
     };
     std::vector<Row> rows;
     double wall = 0, simulated = 0;
@@ -487,6 +492,12 @@ int run(int argc, char** argv) {
                 row.gas = race(*level, cheapest, Drive::Gas);
                 row.fall = race(*level, cheapest, Drive::Fall);
                 if (row.split) row.safe = race(*level, cheapest, Drive::Safe);
+                for (int seed = 1; seed <= kSkillSeeds; ++seed) {
+                    const Race h =
+                        race(*level, cheapest, Drive::Clean, false, 0.6f, static_cast<std::uint64_t>(seed));
+                    row.skilledWins += h.won;
+                    wall += h.wall, simulated += h.simulated;
+                }
             }
             for (const Race* r : {&row.clean, &row.owned, &row.gas, &row.fall, &row.safe})
                 wall += r->wall, simulated += r->simulated;
@@ -496,7 +507,7 @@ int run(int argc, char** argv) {
                 std::snprintf(split, sizeof split, "%+.1f", row.safe.player - c.player);
             std::printf("%-10s %5.0f %5.0f %4d | %-5s %6.1f %5.1f %5.1f %3.0f%% | %-5s %6.1f | %-3s | %-4s | "
                         "%-6s | %5s "
-                        "%3d %5s | %.1f\n",
+                        "%3d %5s | %d/%d\n",
                         stem, row.line.turning, row.line.worstGap, row.line.checkpoints,
                         c.won ? "win" : "LOSE", lead(c), c.player - c.go, c.longestAir,
                         100 * (c.countdown - c.go) / c.countdown,
@@ -547,6 +558,7 @@ int run(int argc, char** argv) {
     int gasWins = 0, turning180 = 0, cleanWins = 0, fallWins = 0, fallCount = 0, splits = 0, boosts = 0;
     int braked = 0, pushes = 0, raced = 0, goLate = 0, airShort = 0;
     std::vector<double> leadCheap, leadOwned, early, late;
+    int skilledEarly = 0, skilledLate = 0, earlyN = 0, lateN = 0;
     for (const Row& r : rows) {
         gasWins += r.gas.won;
         turning180 += r.line.turning >= 180;
@@ -554,8 +566,8 @@ int run(int argc, char** argv) {
         if (r.split && r.safe.player > 0 && r.clean.player > 0 && r.safe.player - r.clean.player >= 1)
             ++splits;
         const double t = r.clean.player - r.clean.go;
-        if (r.k <= 4) early.push_back(t);
-        if (r.k >= 15) late.push_back(t);
+        if (r.k <= 4) early.push_back(t), skilledEarly += r.skilledWins, earlyN += kSkillSeeds;
+        if (r.k >= 15) late.push_back(t), skilledLate += r.skilledWins, lateN += kSkillSeeds;
         if ((r.clean.countdown - r.clean.go) / r.clean.countdown < 0.6) ++goLate;
         if (r.k >= 5 && r.clean.longestAir < 2.0) ++airShort;
         if (r.clean.rival >= 0 || r.clean.pushes || r.clean.rivalBoosted) {
@@ -580,6 +592,8 @@ int run(int argc, char** argv) {
         std::printf("  one fall at a set-piece mid-race still wins %d of %d levels 3-19 (%.0f%%)\n", fallWins,
                     fallCount, fallCount ? 100.0 * fallWins / fallCount : 0.0);
         std::printf("  split routes whose fast way is >= 1 s quicker: %d\n", splits);
+        std::printf("  skill 0.6, five seeds: wins %d of %d races on L0-4, %d of %d on L15-19\n",
+                    skilledEarly, earlyN, skilledLate, lateN);
     }
     std::printf("  racing lines turning >= 180 deg: %d of %d\n", turning180, n);
     std::printf("  median race time L0-4 %.1f s, L15-19 %.1f s\n", median(early), median(late));

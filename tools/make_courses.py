@@ -728,7 +728,7 @@ def finish(c, mode, k):
     # The rivals' cars get quicker through the mode: from about the garage's first car to one
     # that out-runs the car bought by the last levels on a straight; from level 3 on they boost.
     d = k / 19.0
-    car = {"acceleration": r1(0.4 + 0.4 * d), "topSpeed": r1(0.42 + 0.42 * d), "handling": r1(0.5 + 0.2 * d)}
+    car = {"acceleration": r1(0.4 + 0.3 * d), "topSpeed": r1(0.4 + 0.3 * d), "handling": r1(0.5 + 0.2 * d)}
     for i, tag in enumerate(["AIPlayer1", "AIPlayer2"]):
         side = -4.5 if i == 0 else 4.5
         o = {"tag": tag, "grid": {"ahead": -grid[i], "side": side}, "maxSpeed": int(round(pace[tag])),

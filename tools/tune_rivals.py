@@ -25,7 +25,7 @@ REPORT = os.path.join(ROOT, "build", "level_report")
 def wanted_lead(stem):
     """Seconds the clean autopilot in the cheapest car should win by: more on the first levels."""
     k = int(stem[-2:])
-    return 3.0 if k < 3 else 1.6 - 0.04 * (k - 3)
+    return 3.0 if k < 3 else 2.2 - 0.05 * (k - 3)
 
 
 def main():
