@@ -344,14 +344,13 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false, 
                 if (close && !touching[slot]) ++r.pushes;
                 touching[slot] = close;
             }
-            // Braking before the finish: a speed zone near the line leaves the rival a lower
-            // limit than it cruised at.
-            if (auto* d = rivals[i]->get<AIDriver>(); d && finish && arrived[i + 1] < 0) {
+            // Braking before the finish: the rival slows by more than 10 km/h over the last 60 m.
+            if (finish && arrived[i + 1] < 0) {
                 const double left = flatDist(rivals[i]->position(), finish->pose.position);
-                if (left > 200)
-                    lastStretchTop[i] = std::max(lastStretchTop[i], d->maxSpeed);
-                else
-                    lastStretchLow[i] = std::min(lastStretchLow[i], d->maxSpeed);
+                if (left <= 60) {
+                    if (lastStretchTop[i] <= 0) lastStretchTop[i] = std::max(1.0f, vc->speed());
+                    lastStretchLow[i] = std::min(lastStretchLow[i], vc->speed());
+                }
             }
         }
     }
@@ -369,7 +368,7 @@ Race race(const LevelData& level, int car, Drive drive, bool skipIntro = false, 
     for (std::size_t i = 0; i < rivals.size(); ++i)
         if (arrived[i + 1] < 0) r.rivalsLost.push_back(lastOnCourse[i]);
     for (std::size_t i = 0; i < rivals.size(); ++i)
-        if (lastStretchTop[i] > 0 && lastStretchLow[i] < lastStretchTop[i] * 0.8f) r.rivalBraked = true;
+        if (lastStretchTop[i] > 0 && lastStretchLow[i] < lastStretchTop[i] - 10) r.rivalBraked = true;
     return r;
 }
 
@@ -461,13 +460,14 @@ int run(int argc, char** argv) {
         LineFigures line;
         bool split = false;
         int skilledWins = 0; // of kSkillSeeds races at skill 0.6
+        Race fastAlone;      // the racing line without rivals, beside `safe`
     };
     std::vector<Row> rows;
     double wall = 0, simulated = 0;
     std::printf(
         "%-10s %5s %5s %4s | %-5s %6s %5s %5s %4s | %-5s %6s | %-3s | %-4s | %-6s | %5s %3s %5s | %s\n",
         "level", "turn", "cpGap", "cps", "clean", "lead", "race", "air", "GO%", "owned", "lead", "gas",
-        "fall", "split", "boost", "psh", "brake", "race (s)");
+        "fall", "split", "boost", "psh", "brake", "sk0.6");
     for (int mode = 0; mode < 2; ++mode)
         for (int k = 0; k < kLevelsPerMode; ++k) {
             const auto& level = set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)];
@@ -491,7 +491,14 @@ int run(int argc, char** argv) {
                 row.owned = race(*level, autoplayCar(cars, mode, k), Drive::Clean);
                 row.gas = race(*level, cheapest, Drive::Gas);
                 row.fall = race(*level, cheapest, Drive::Fall);
-                if (row.split) row.safe = race(*level, cheapest, Drive::Safe);
+                if (row.split) {
+                    // The two ways compared on the course alone: rivals in the way would blur it.
+                    const bool was = gAlone;
+                    gAlone = true;
+                    row.safe = race(*level, cheapest, Drive::Safe);
+                    row.fastAlone = race(*level, cheapest, Drive::Clean);
+                    gAlone = was;
+                }
                 for (int seed = 1; seed <= kSkillSeeds; ++seed) {
                     const Race h =
                         race(*level, cheapest, Drive::Clean, false, 0.6f, static_cast<std::uint64_t>(seed));
@@ -503,8 +510,8 @@ int run(int argc, char** argv) {
                 wall += r->wall, simulated += r->simulated;
             const Race& c = row.clean;
             char split[16] = "-";
-            if (row.split && row.safe.player > 0 && c.player > 0)
-                std::snprintf(split, sizeof split, "%+.1f", row.safe.player - c.player);
+            if (row.split && row.safe.player > 0 && row.fastAlone.player > 0)
+                std::snprintf(split, sizeof split, "%+.1f", row.safe.player - row.fastAlone.player);
             std::printf("%-10s %5.0f %5.0f %4d | %-5s %6.1f %5.1f %5.1f %3.0f%% | %-5s %6.1f | %-3s | %-4s | "
                         "%-6s | %5s "
                         "%3d %5s | %d/%d\n",
@@ -522,7 +529,7 @@ int run(int argc, char** argv) {
                         : row.fall.won ? "win"
                                        : "lose",
                         split, c.rivalBoosted ? "yes" : "no", c.pushes, c.rivalBraked ? "YES" : "no",
-                        c.player - c.go);
+                        row.skilledWins, quick ? 0 : kSkillSeeds);
             for (const Vec3& q : c.rivalsLost)
                 std::printf("    %s: a rival never arrived; last on its wheels at %.0f %.0f %.0f\n", stem,
                             q.x, q.y, q.z);

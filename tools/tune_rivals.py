@@ -46,6 +46,9 @@ def main():
         moved = 0
         for stem, r in sorted(runs.items()):
             level = json.load(open(os.path.join(ROOT, "content", "levels", stem + ".json")))
+            if not level.get("opponents"):
+                pace.pop(stem, None)
+                continue  # a time trial
             cruise = pace.get(stem, max(o["maxSpeed"] for o in level.get("opponents", [{"maxSpeed": 100}])))
             if r["player"] < 0:
                 # The autopilot did not finish: pushed off or held up by a rival close by.
