@@ -687,8 +687,9 @@ def finish(c, mode, k):
     def paces(cruise):
         return {"AIPlayer1": cruise, "AIPlayer2": cruise - 5}
 
-    # From level 3 on the rivals start level with the player, beside it; before, a little behind.
-    grid = (12, 16) if k < 3 else (0, 0)
+    # From level 3 on the rivals start level with the player, beside it (a metre and a half
+    # back: the player still has the pole); before, a little behind.
+    grid = (12, 16) if k < 3 else (1.5, 1.5)
 
     def gap(cruise):
         p = paces(cruise)
@@ -739,6 +740,10 @@ def finish(c, mode, k):
         opps.append(o)
     if not trial:
         out["opponents"] = opps
+        # A firmer catch-up than the default from level 3 on: after a fall the player finds
+        # the rivals within reach, and a rival that fell comes back into the race.
+        if k >= 3:
+            out["rivals"] = {"catchUp": 0.12}
     return out
 
 
