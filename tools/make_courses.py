@@ -740,10 +740,8 @@ def finish(c, mode, k):
         opps.append(o)
     if not trial:
         out["opponents"] = opps
-        # A firmer catch-up than the default from level 3 on: after a fall the player finds
-        # the rivals within reach, and a rival that fell comes back into the race.
-        if k >= 3:
-            out["rivals"] = {"catchUp": 0.12}
+        # The rivals' catch-up stays at the game's default (modest): firmer, it closed every
+        # clean lead to a dead heat.
     return out
 
 

@@ -37,8 +37,15 @@ def main():
     only = ["--only", args.only] if args.only else []
     for rnd in range(args.rounds):
         subprocess.run([sys.executable, os.path.join(HERE, "make_courses.py")], check=True)
-        subprocess.run([REPORT, "--passes", os.path.join(HERE, "hazard_passes.json")] + only, check=True,
-                       stdout=subprocess.DEVNULL)
+        # The hazards' passing times, measured again for the levels tuned, kept for the rest.
+        passes_file = os.path.join(HERE, "hazard_passes.json")
+        passes = json.load(open(passes_file)) if os.path.exists(passes_file) else {}
+        with tempfile.NamedTemporaryFile(suffix=".json") as t:
+            subprocess.run([REPORT, "--passes", t.name] + only, check=True, stdout=subprocess.DEVNULL)
+            passes.update(json.load(open(t.name)))
+        with open(passes_file, "w") as f:
+            f.write("{" + ",".join("\n  %s: %s" % (json.dumps(k), json.dumps(v)) for k, v in sorted(passes.items()))
+                    + "\n}\n")
         subprocess.run([sys.executable, os.path.join(HERE, "make_courses.py")], check=True)
         with tempfile.NamedTemporaryFile(suffix=".json") as t:
             subprocess.run([REPORT, "--quick", "--json", t.name] + only, check=True, stdout=subprocess.DEVNULL)
