@@ -668,10 +668,9 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         for (GameObject* other : parts.opponents)
             if (other != rival) driver->traffic.push_back(other);
     }
+    // The player's autopilot keeps to the racing line: the rivals make room for it.
     if (parts.playerCar)
         if (auto* autopilot = parts.playerCar->get<AIDriver>()) {
-            autopilot->traffic = parts.opponents;
-            autopilot->holdBackForTraffic = false;
             // The measuring driver: its skill and its scripted mistakes.
             if (auto* host = e.service<PlayerAutopilot>()) {
                 if (host->skill < 1.0f)
