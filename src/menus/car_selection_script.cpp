@@ -1,5 +1,7 @@
 #include "menus/car_selection_script.h"
 
+#include "menus/menu_widgets.h"
+
 #include <string>
 
 #include "menus/ad_requests.h"
@@ -38,12 +40,7 @@ void CarSelectionScript::onStart() {
     css = this;
     RewardScreens::garage = this;
     RewardScreens::garageOpened = true;
-    ProgressStore& s = store(engine());
-    {
-        StoreBatch firstOwned(s);
-        s.setInt(keys::indexed(keys::Car, 0), 1);
-        s.setInt(keys::indexed(keys::Char, 0), 1);
-    }
+    writeFirstStartDefaults(store(engine()));
     selectedcardisplay();
     selectedchardisplay();
     carselection();

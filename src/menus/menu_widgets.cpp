@@ -16,14 +16,27 @@ void TotalcoinsScript::onUpdate() {
     if (auto* t = gameObject().get<Text>()) t->text = std::to_string(s.getInt(keys::TotalCoins));
 }
 
+void writeFirstStartDefaults(ProgressStore& s) {
+    StoreBatch firstStart(s);
+    // Written every start (a value the file holds already costs nothing).
+    s.setInt(keys::indexed(keys::Car, 0), 1);
+    s.setInt(keys::indexed(keys::Char, 0), 1);
+    if (s.getInt(keys::FirstTime) == 0) {
+        s.setInt(keys::FirstTime, 1);
+        for (int i = 0; i < watchvideodisplay::kCarCounters; ++i)
+            s.setInt(keys::indexed(keys::Watchavideo, i), watchvideodisplay::kCarVideosAtStart);
+        for (int i = 0; i < watchvideodisplay::kCharCounters; ++i)
+            s.setInt(keys::indexed(keys::WatchaCharvideo, i), watchvideodisplay::kCharVideosAtStart);
+    }
+    if (s.getInt(keys::FT) == 0) {
+        s.setInt(keys::FT, 1);
+        s.setFloat(keys::gamemusic, 1.0f);
+        s.setFloat(keys::gamesound, 1.0f);
+    }
+}
+
 void watchvideodisplay::onStart() {
-    ProgressStore& s = store(engine());
-    if (s.getInt(keys::FirstTime) != 0) return;
-    s.setInt(keys::FirstTime, 1);
-    for (int i = 0; i < kCarCounters; ++i)
-        s.setInt(keys::indexed(keys::Watchavideo, i), kCarVideosAtStart);
-    for (int i = 0; i < kCharCounters; ++i)
-        s.setInt(keys::indexed(keys::WatchaCharvideo, i), kCharVideosAtStart);
+    writeFirstStartDefaults(store(engine()));
 }
 
 void watchvideodisplay::onUpdate() {
@@ -61,11 +74,7 @@ void ghostcarsetting::refresh() {
 
 void soundsystemdisplay::onStart() {
     ProgressStore& s = store(engine());
-    if (s.getInt(keys::FT) == 0) {
-        s.setInt(keys::FT, 1);
-        s.setFloat(keys::gamemusic, 1.0f);
-        s.setFloat(keys::gamesound, 1.0f);
-    }
+    writeFirstStartDefaults(s);
     // Restoring the stored values must not write them back through the change handlers.
     if (Musicslider) Musicslider->setValueWithoutNotify(s.getFloat(keys::gamemusic));
     if (soundslider) soundslider->setValueWithoutNotify(s.getFloat(keys::gamesound));

@@ -16,6 +16,9 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/core/printable.h"
+#include "platform/store/save_file.h"
+
 namespace ht {
 
 namespace detail {
@@ -24,9 +27,6 @@ void SqliteCloser::operator()(sqlite3* db) const noexcept {
 }
 void StatementFinalizer::operator()(sqlite3_stmt* stmt) const noexcept {
     sqlite3_finalize(stmt);
-}
-LockFile::~LockFile() {
-    if (fd_ >= 0) ::close(fd_); // closing the last descriptor releases the lock
 }
 } // namespace detail
 
@@ -136,33 +136,6 @@ fs::path withSuffix(const fs::path& p, const std::string& suffix) {
 // SQLite's companion files, named after the database file.
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
-struct Attempt {
-    SqliteHandle db;    // set when the file is usable
-    Statement upsert;   // prepared against db
-    ValueTable table;   // the file's contents
-    bool fileIsBad{};   // when db is empty: the file is at fault, not the surroundings
-    std::string reason; // when db is empty: why
-};
-
-Attempt badFile(std::string reason) {
-    Attempt a;
-    a.fileIsBad = true;
-    a.reason = oneLine(std::move(reason));
-    return a;
-}
-
-Attempt cannotOpen(const fs::path& path, std::string reason) {
-    Attempt a;
-    fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    struct statvfs space {};
-    if (::access(dir.c_str(), W_OK | X_OK) != 0)
-        reason = "the folder " + dir.string() + " is not writable";
-    else if (::statvfs(dir.c_str(), &space) == 0 && space.f_bavail == 0)
-        reason += " (the disk holding it is full)";
-    a.reason = oneLine(std::move(reason));
-    return a;
-}
-
 fs::path folderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
@@ -174,7 +147,7 @@ std::string notARegularFile(const fs::path& p) {
     const fs::file_status link = fs::symlink_status(p, ec);
     if (ec || !fs::exists(link)) return {};
     const fs::file_status target = fs::status(p, ec);
-    // A link to nothing yet: SQLite creates the file it points at.
+    // A link to nothing yet: the file it points at is made.
     if (ec || !fs::exists(target) || fs::is_regular_file(target)) return {};
     std::string kind;
     switch (target.type()) {
@@ -204,26 +177,27 @@ std::string errnoText(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
-// Everything about the surroundings that can be checked without touching anything: what lies
-// at the path and beside it, and whether we may read and write there. Throws the refusal.
-void checkSurroundings(const fs::path& path) {
+// What lies at the path and beside the file it names, checked without touching anything.
+// `forWriting` also asks that we may read and write there. Throws the refusal.
+void checkSurroundings(const fs::path& path, const fs::path& file, bool forWriting) {
     if (std::string kind = notARegularFile(path); !kind.empty())
         throw StoreError("the save " + path.string() + " is " + kind + ", not a save file; left it as it is");
     for (const char* c : kCompanions) {
-        const fs::path companion = withSuffix(path, c);
+        const fs::path companion = withSuffix(file, c);
         if (std::string kind = notARegularFile(companion); !kind.empty())
             throw StoreError("the save " + path.string() + " cannot be used: " + companion.string() + " is " +
                              kind + "; left both as they are");
     }
+    if (!forWriting) return;
     std::error_code ec;
-    if (fs::exists(path, ec) && ::access(path.c_str(), R_OK | W_OK) != 0) {
+    if (fs::exists(file, ec) && ::access(file.c_str(), R_OK | W_OK) != 0) {
         const int error = errno;
         throw StoreError("cannot open the save " + path.string() + ": " +
                          (error == EROFS ? std::string("it is on a read-only file system")
                                          : "no permission to read and write it (" + errnoText(error) + ")") +
                          "; left it as it is");
     }
-    const fs::path dir = folderOf(path);
+    const fs::path dir = folderOf(file);
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
         const int error = errno;
         throw StoreError("cannot open the save " + path.string() + ": the folder " + dir.string() +
@@ -232,39 +206,9 @@ void checkSurroundings(const fs::path& path) {
     }
 }
 
-fs::path lockPathOf(const fs::path& path) {
-    return withSuffix(path, ".lock");
-}
-
-// One game per save: an advisory lock on "<save>.lock", held for as long as the store is open.
-// `created` tells whether the lock file was made here, so that a refused open can take it away
-// again and leave the folder as it found it.
-detail::LockFile takeLock(const fs::path& path, bool& created) {
-    const fs::path lockPath = lockPathOf(path);
-    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd = ::open(lockPath.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
-    created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = ::open(lockPath.c_str(), kFlags);
-    if (fd < 0)
-        throw StoreError("cannot open the save " + path.string() + ": its lock file " + lockPath.string() +
-                         " cannot be opened (" + errnoText(errno) + ")");
-    detail::LockFile lock(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw StoreError("cannot open the save " + path.string() + ": its lock file " + lockPath.string() +
-                         " is not a regular file");
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (error == EWOULDBLOCK || error == EINTR)
-            throw StoreError("the save " + path.string() + " is in use by another Hangtime");
-        // A file system without advisory locks: play on unguarded rather than not at all.
-    }
-    return lock;
-}
-
 // The table's checks keep other kinds of values out, and the integrity check enforces them, so
 // a row that is neither an int32 nor a float means the file is not what it claims to be.
-void load(sqlite3* db, Attempt& a) {
+void load(sqlite3* db, ValueTable& table) {
     Statement stmt = prepare(db, "SELECT key, value FROM progress");
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
@@ -275,171 +219,381 @@ void load(sqlite3* db, Attempt& a) {
         const std::int64_t asInt = sqlite3_column_int64(stmt.get(), 1);
         if (type == SQLITE_INTEGER && asInt >= std::numeric_limits<std::int32_t>::min() &&
             asInt <= std::numeric_limits<std::int32_t>::max())
-            a.table.set(key, static_cast<std::int32_t>(asInt));
+            table.set(key, static_cast<std::int32_t>(asInt));
         else if (type == SQLITE_FLOAT)
-            a.table.set(key, static_cast<float>(sqlite3_column_double(stmt.get(), 1)));
+            table.set(key, static_cast<float>(sqlite3_column_double(stmt.get(), 1)));
         else if (type == SQLITE_NULL)
-            a.table.set(key, std::numeric_limits<float>::quiet_NaN());
+            table.set(key, std::numeric_limits<float>::quiet_NaN());
         else
             throw SqlFailure{SQLITE_CORRUPT,
-                             "entry \"" + std::string(key) + "\" holds neither an integer nor a float"};
+                             "entry \"" + printableText(key) + "\" holds neither an integer nor a float"};
     }
     if (rc != SQLITE_DONE) fail(db, rc);
 }
 
-// Opens the file at `path` if it is (or can become) a sound save. Reads everything it needs to
-// judge the file before writing anything to it, so a rejected file is left as it was.
-// The caller has made sure that whatever lies at `path` is a regular file we may read and write.
-Attempt tryOpen(const fs::path& path) {
+// What a look at the file (without writing anything, not even a log) says of it.
+enum class Verdict {
+    Sound,          // our save
+    Blank,          // an empty database or file: a save can be made in it
+    RecordsDamaged, // our save whose progress reads fine, while something else in it is damaged
+    Damaged,        // not a sound database
+    NotOurs,        // a sound database of another program or save format, or a stray log
+    Cannot,         // the surroundings keep it from being read
+};
+
+struct Judgement {
+    Verdict verdict = Verdict::Cannot;
+    std::string reason;
+    SqliteHandle db;  // the read-only connection it was judged on (Sound and Blank)
+    ValueTable table; // the progress it holds (Sound)
+};
+
+bool anyCompanion(const fs::path& file) {
+    for (const char* c : kCompanions)
+        if (savefile::present(withSuffix(file, c))) return true;
+    return false;
+}
+
+// Reads the file through a read-only connection. With no log or journal beside it (the usual
+// state after a game closed), or with `mainOnly`, the file is opened as immutable, so SQLite
+// makes no -wal or -shm for the look. Otherwise its log is read as SQLite would, and a missing
+// -shm may be made beside it; a hot journal is never rolled back by a read-only connection.
+Judgement judge(const fs::path& file, bool mainOnly = false) {
+    Judgement j;
+    const bool immutable = mainOnly || !anyCompanion(file);
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    SqliteHandle db(raw); // SQLite hands out a handle even when opening fails
-    if (rc != SQLITE_OK) return cannotOpen(path, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    const std::string uri = savefile::uriOf(file, immutable ? "mode=ro&immutable=1" : "mode=ro");
+    const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    SqliteHandle db(raw);
+    if (rc != SQLITE_OK) {
+        j.reason = oneLine(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+        return j;
+    }
     sqlite3_extended_result_codes(db.get(), 1);
-    // Closing the last connection checkpoints the WAL into the main file; a file we turn away
-    // must not be written to, not even that way.
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    try {
+        // The first read of the file: one that is not a database fails here.
+        const std::int64_t objects = intValue(db.get(), "SELECT count(*) FROM sqlite_schema");
+        const std::int64_t appId = intValue(db.get(), "PRAGMA application_id");
+        const std::int64_t version = intValue(db.get(), "PRAGMA user_version");
+        const bool blank = objects == 0 && appId == 0 && version == 0;
+        // Sound files that are not ours to read are refused before anything else is judged,
+        // so another program's file is never taken for a damaged save of ours.
+        if (!blank && appId != SqliteStore::kApplicationId) {
+            j.verdict = Verdict::NotOurs;
+            j.reason = "it is not a Hangtime save but another program's database";
+            return j;
+        }
+        if (!blank && version != SqliteStore::kSchemaVersion) {
+            j.verdict = Verdict::NotOurs;
+            j.reason = "it has save format " + std::to_string(version) + ", this build reads format " +
+                       std::to_string(SqliteStore::kSchemaVersion);
+            return j;
+        }
+        std::vector<std::string> check = textColumn(db.get(), "PRAGMA integrity_check(1)");
+        if (check.empty() || check.front() != "ok") {
+            j.reason = oneLine("it failed the integrity check: " +
+                               (check.empty() ? std::string("no answer") : check.front()));
+            j.verdict = Verdict::Damaged;
+            // Damage outside the progress table (the best times' pages) costs only those.
+            if (!blank && hasExpectedColumns(db.get())) {
+                std::vector<std::string> progress = textColumn(db.get(), "PRAGMA integrity_check('progress')");
+                ValueTable table;
+                if (!progress.empty() && progress.front() == "ok") {
+                    load(db.get(), table);
+                    j.verdict = Verdict::RecordsDamaged;
+                }
+            }
+            return j;
+        }
+        if (!blank && !hasExpectedColumns(db.get())) {
+            j.verdict = Verdict::Damaged;
+            j.reason = "its progress table has an unknown layout";
+            return j;
+        }
+        // A read-only connection's integrity check leaves out the table's own checks: the rows
+        // are checked as they are read.
+        if (!blank) load(db.get(), j.table);
+        j.verdict = blank ? Verdict::Blank : Verdict::Sound;
+        j.db = std::move(db);
+        return j;
+    } catch (const SqlFailure& f) {
+        j.verdict = isFileFault(f.code) ? Verdict::Damaged : Verdict::Cannot;
+        j.reason = oneLine(f.message);
+        return j;
+    }
+}
 
+// Judges the file, telling a stray log apart: a -wal of another database beside a save of
+// ours makes the pair read as another program's file while the save alone is ours.
+Judgement judgeWithLog(const fs::path& path, const fs::path& file) {
+    Judgement j = judge(file);
+    const fs::path wal = withSuffix(file, "-wal");
+    if (j.verdict == Verdict::NotOurs && savefile::present(wal)) {
+        const Judgement alone = judge(file, true);
+        if (alone.verdict == Verdict::Sound) {
+            j.reason = "the log " + wal.string() + " beside it belongs to another database";
+            j.db.reset();
+        }
+    }
+    (void)path;
+    return j;
+}
+
+// The read-write connection to a file judged Sound or Blank: the log set up, a blank file
+// given the progress schema, the entries read.
+struct Writable {
+    SqliteHandle db;
+    Statement upsert;
+    ValueTable table;
+    bool fileIsBad = false;
+    std::string reason; // when db is empty
+};
+
+Writable cannotOpen(const fs::path& file, std::string reason) {
+    Writable w;
+    const fs::path dir = folderOf(file);
+    struct statvfs space {};
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        reason = "the folder " + dir.string() + " is not writable";
+    else if (::statvfs(dir.c_str(), &space) == 0 && space.f_bavail == 0)
+        reason += " (the disk holding it is full)";
+    w.reason = oneLine(std::move(reason));
+    return w;
+}
+
+Writable openWritable(const fs::path& file, bool blank) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    SqliteHandle db(raw);
+    if (rc != SQLITE_OK) return cannotOpen(file, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     try {
         if (sqlite3_db_readonly(db.get(), "main") == 1)
-            return cannotOpen(path, "it can only be opened read-only");
-        // The first read of the file: one that is not a database fails here.
-        std::int64_t objects = intValue(db.get(), "SELECT count(*) FROM sqlite_schema");
-        std::vector<std::string> check = textColumn(db.get(), "PRAGMA integrity_check(1)");
-        if (check.empty() || check.front() != "ok")
-            return badFile("it failed the integrity check: " +
-                           (check.empty() ? std::string("no answer") : check.front()));
-        std::int64_t appId = intValue(db.get(), "PRAGMA application_id");
-        std::int64_t version = intValue(db.get(), "PRAGMA user_version");
-        const bool blank = objects == 0 && appId == 0 && version == 0;
-        if (!blank) {
-            // Sound files that are not ours to read: refused and left alone, never moved.
-            if (appId != SqliteStore::kApplicationId)
-                return cannotOpen(path, "it is not a Hangtime save but another program's database");
-            if (version != SqliteStore::kSchemaVersion)
-                return cannotOpen(path, "it has save format " + std::to_string(version) +
-                                            ", this build reads format " +
-                                            std::to_string(SqliteStore::kSchemaVersion));
-            if (!hasExpectedColumns(db.get())) return badFile("its progress table has an unknown layout");
-        }
-
-        // The file is ours (or empty): from here on it may be written.
+            return cannotOpen(file, "it can only be opened read-only");
         std::vector<std::string> mode = textColumn(db.get(), "PRAGMA journal_mode = WAL");
         if (mode.empty() || mode.front() != "wal")
-            return cannotOpen(path, "the write-ahead log could not be set up");
+            return cannotOpen(file, "the write-ahead log could not be set up");
         run(db.get(), "PRAGMA synchronous = FULL");
-        if (blank) {
+        if (blank && intValue(db.get(), "SELECT count(*) FROM sqlite_schema") == 0) {
             run(db.get(), "BEGIN IMMEDIATE");
             run(db.get(), kCreateSchema);
             run(db.get(), ("PRAGMA application_id = " + std::to_string(SqliteStore::kApplicationId)).c_str());
             run(db.get(), ("PRAGMA user_version = " + std::to_string(SqliteStore::kSchemaVersion)).c_str());
             run(db.get(), "COMMIT");
         }
-
-        Attempt a;
-        load(db.get(), a);
-        a.upsert = prepare(db.get(), kUpsert, SQLITE_PREPARE_PERSISTENT);
-        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-        a.db = std::move(db);
-        return a;
+        Writable w;
+        load(db.get(), w.table);
+        w.upsert = prepare(db.get(), kUpsert, SQLITE_PREPARE_PERSISTENT);
+        w.db = std::move(db);
+        return w;
     } catch (const SqlFailure& f) {
-        if (isFileFault(f.code)) return badFile(f.message);
-        return cannotOpen(path, f.message);
+        if (sqlite3_get_autocommit(db.get()) == 0) sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!isFileFault(f.code)) return cannotOpen(file, f.message);
+        Writable w;
+        w.fileIsBad = true;
+        w.reason = oneLine(f.message);
+        return w;
     }
 }
 
-std::string utcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
-    return buf;
+// Takes the damaged best times out of a save whose progress reads fine: their schema entries
+// go (one commit), then the file is rebuilt from what is left (another); a game killed in
+// between finds the same state again next time. False with `why` set when it cannot be done.
+bool dropRecords(const fs::path& file, std::string& why) {
+    for (const char* step : {"drop", "vacuum"}) {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        SqliteHandle db(raw);
+        if (rc != SQLITE_OK) {
+            why = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+            return false;
+        }
+        sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+        const char* sql = std::string_view(step) == "drop"
+                              ? "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; BEGIN IMMEDIATE; "
+                                "PRAGMA writable_schema = ON; DELETE FROM sqlite_schema WHERE tbl_name <> "
+                                "'progress'; PRAGMA writable_schema = OFF; COMMIT"
+                              : "PRAGMA synchronous = FULL; VACUUM";
+        if (sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            why = oneLine(sqlite3_errmsg(db.get()));
+            return false;
+        }
+    }
+    return true;
 }
 
-// Renames the bad file and its companions to "<name>.corrupt-<time>" (with "-2", "-3" ... when
-// that name is taken). The companions keep SQLite's naming, so the old file still opens with
-// its log. Returns the new name of the file.
-fs::path moveAside(const fs::path& path, const std::string& reason) {
-    const std::string stamp = utcStamp();
-    fs::path target;
-    for (int n = 1;; ++n) {
-        target = withSuffix(path, ".corrupt-" + stamp + (n > 1 ? "-" + std::to_string(n) : ""));
-        bool taken = fs::exists(fs::symlink_status(target));
-        for (const char* c : kCompanions)
-            taken = taken || fs::exists(fs::symlink_status(withSuffix(target, c)));
-        if (!taken) break;
-    }
+// Renames the bad file and its companions to `target` (and target-wal ...). The companions
+// keep SQLite's naming, so the old file still opens with its log.
+void moveAside(const fs::path& path, const fs::path& file, const fs::path& target, const std::string& reason) {
     auto cannotMove = [&](const fs::path& from, const std::error_code& ec) {
         return StoreError("save file " + path.string() + " could not be used (" + reason + ") and " +
                           from.string() + " could not be moved aside: " + ec.message());
     };
     std::error_code ec;
-    fs::rename(path, target, ec);
-    if (ec) throw cannotMove(path, ec);
+    fs::rename(file, target, ec);
+    if (ec) throw cannotMove(file, ec);
     // A log left behind would be replayed into the fresh save, so failing to move one is fatal.
     for (const char* c : kCompanions) {
-        fs::path from = withSuffix(path, c);
-        if (!fs::exists(fs::symlink_status(from))) continue;
+        fs::path from = withSuffix(file, c);
+        if (!savefile::present(from)) continue;
         fs::rename(from, withSuffix(target, c), ec);
         if (ec) throw cannotMove(from, ec);
     }
-    return target;
 }
+
+// Undoes what a refused open made: the save file it created for its lock, companions that were
+// not there before, and folders it made on the way.
+struct Made {
+    fs::path file;
+    bool companions[3] = {};
+    std::vector<fs::path> folders; // innermost first
+
+    void note(const fs::path& f) {
+        file = f;
+        for (int i = 0; i < 3; ++i)
+            companions[i] = savefile::present(withSuffix(f, kCompanions[i]));
+    }
+    void undo(bool fileWasMade) const {
+        std::error_code ec;
+        if (!fileWasMade) return;
+        for (int i = 0; i < 3; ++i)
+            if (!companions[i]) fs::remove(withSuffix(file, kCompanions[i]), ec);
+        fs::remove(file, ec);
+        for (const fs::path& f : folders)
+            fs::remove(f, ec); // only while empty
+    }
+};
 
 } // namespace
 
 SqliteStore::OpenResult SqliteStore::open(const std::filesystem::path& path) {
     if (path.empty()) throw StoreError("no save file path given");
+    Made made;
     if (path.has_parent_path()) {
+        for (fs::path p = path.parent_path(); !p.empty() && !savefile::present(p); p = p.parent_path()) {
+            made.folders.push_back(p);
+            if (p == p.parent_path()) break;
+        }
         std::error_code ec;
         fs::create_directories(path.parent_path(), ec);
-        if (ec)
+        if (ec) {
+            made.undo(true);
             throw StoreError("cannot create the save folder " + path.parent_path().string() + ": " +
                              ec.message());
+        }
     }
-
-    checkSurroundings(path);
-    bool createdLock = false;
-    detail::LockFile lock = takeLock(path, createdLock);
+    const fs::path file = savefile::resolve(path);
     try {
-        // Another game may have changed the file between the checks and the lock.
-        checkSurroundings(path);
-        return openLocked(path, lock);
+        checkSurroundings(path, file, true);
     } catch (...) {
-        std::error_code ec;
-        if (createdLock) fs::remove(lockPathOf(path), ec); // still ours: the lock is held until here
+        made.undo(true);
+        throw;
+    }
+    made.note(file);
+    savefile::Lock lock = savefile::Lock::take(file, path.string());
+    try {
+        // Another game may have changed things between the checks and the lock.
+        checkSurroundings(path, file, true);
+        return openLocked(path, file, std::move(lock));
+    } catch (...) {
+        made.undo(lock.held() && lock.createdFile());
         throw;
     }
 }
 
-SqliteStore::OpenResult SqliteStore::openLocked(const std::filesystem::path& path, detail::LockFile& lock) {
-    Attempt first = tryOpen(path);
+SqliteStore::OpenResult SqliteStore::openLocked(const fs::path& path, const fs::path& file,
+                                                savefile::Lock&& lock) {
+    Judgement first = judgeWithLog(path, file);
+    first.db.reset();
+    std::string reason = first.reason;
+    bool bad = first.verdict == Verdict::Damaged;
     OpenResult result;
-    if (first.db) {
-        result.store.reset(new SqliteStore(path, std::move(lock), std::move(first.table), std::move(first.db),
-                                           std::move(first.upsert)));
-        return result;
+    if (first.verdict == Verdict::RecordsDamaged) {
+        const fs::path copy = savefile::asideName(file);
+        std::string why;
+        if (savefile::copyAside(file, copy, why) && dropRecords(file, why)) {
+            Writable w = openWritable(file, false);
+            if (w.db) {
+                result.report = "the best times in the save " + path.string() + " were damaged (" + reason +
+                                "), so they are reset; the coins, cars and levels are kept, and a copy of "
+                                "the file as it was is at " +
+                                copy.string();
+                result.store.reset(new SqliteStore(path, std::move(lock), std::move(w.table), std::move(w.db),
+                                                   std::move(w.upsert)));
+                result.store->startCheckpoints();
+                return result;
+            }
+            why = w.reason;
+        }
+        throw StoreError("the best times in the save " + path.string() + " are damaged (" + reason +
+                         ") and could not be taken out: " + oneLine(why) + "; left it as it is");
     }
-    if (!first.fileIsBad)
-        throw StoreError("cannot open the save " + path.string() + ": " + first.reason +
-                         "; left it as it is");
+    if (first.verdict == Verdict::Sound || first.verdict == Verdict::Blank) {
+        Writable w = openWritable(file, first.verdict == Verdict::Blank);
+        if (w.db) {
+            result.store.reset(new SqliteStore(path, std::move(lock), std::move(w.table), std::move(w.db),
+                                               std::move(w.upsert)));
+            result.store->startCheckpoints();
+            return result;
+        }
+        if (!w.fileIsBad)
+            throw StoreError("cannot open the save " + path.string() + ": " + w.reason + "; left it as it is");
+        bad = true;
+        reason = w.reason;
+    }
+    if (!bad) throw StoreError("cannot open the save " + path.string() + ": " + reason + "; left it as it is");
 
-    fs::path aside = moveAside(path, first.reason);
-    Attempt fresh = tryOpen(path);
-    if (!fresh.db)
-        throw StoreError("save file " + path.string() + " could not be used (" + first.reason +
-                         ") and was moved to " + aside.string() +
-                         ", but a fresh save could not be created: " + fresh.reason);
-    result.report = "save file " + path.string() + " could not be used (" + first.reason + "); moved it to " +
+    const fs::path aside = savefile::asideName(file);
+    moveAside(path, file, aside, reason);
+    // The fresh file gets a lock of its own before the old one's is let go.
+    savefile::Lock fresh;
+    try {
+        fresh = savefile::Lock::take(file, path.string());
+    } catch (const StoreError& e) {
+        throw StoreError("save file " + path.string() + " could not be used (" + reason + ") and was moved to " +
+                         aside.string() + ", but a fresh save could not be made: " + e.what());
+    }
+    lock = std::move(fresh);
+    Writable w = openWritable(file, true);
+    if (!w.db)
+        throw StoreError("save file " + path.string() + " could not be used (" + reason + ") and was moved to " +
+                         aside.string() + ", but a fresh save could not be created: " + w.reason);
+    result.report = "save file " + path.string() + " could not be used (" + reason + "); moved it to " +
                     aside.string() + " and started a fresh save";
-    result.store.reset(new SqliteStore(path, std::move(lock), std::move(fresh.table), std::move(fresh.db),
-                                       std::move(fresh.upsert)));
+    result.store.reset(
+        new SqliteStore(path, std::move(lock), std::move(w.table), std::move(w.db), std::move(w.upsert)));
+    result.store->startCheckpoints();
     return result;
 }
 
-SqliteStore::SqliteStore(std::filesystem::path path, detail::LockFile lock, ValueTable table,
+std::unique_ptr<SqliteStore> SqliteStore::openReadOnly(const std::filesystem::path& path) {
+    if (path.empty()) throw StoreError("no save file path given");
+    if (!savefile::present(path)) throw StoreError("there is no save at " + path.string());
+    const fs::path file = savefile::resolve(path);
+    if (!savefile::present(file))
+        throw StoreError("the save " + path.string() + " is a symbolic link to nothing; left it as it is");
+    checkSurroundings(path, file, false);
+    if (savefile::present(withSuffix(file, "-journal")))
+        throw StoreError("cannot read the save " + path.string() + ": a write to it (" + file.string() +
+                         "-journal) was cut off; starting the game once finishes it; left it as it is");
+    Judgement j = judgeWithLog(path, file);
+    if (j.verdict != Verdict::Sound && j.verdict != Verdict::Blank) {
+        const char* what = j.verdict == Verdict::Damaged || j.verdict == Verdict::RecordsDamaged
+                               ? "it is damaged: "
+                               : "";
+        throw StoreError("cannot read the save " + path.string() + ": " + what + j.reason +
+                         "; left it as it is");
+    }
+    std::unique_ptr<SqliteStore> store(
+        new SqliteStore(path, savefile::Lock(), std::move(j.table), std::move(j.db), detail::Statement()));
+    store->readOnly_ = true;
+    return store;
+}
+
+SqliteStore::SqliteStore(std::filesystem::path path, savefile::Lock lock, ValueTable table,
                          detail::SqliteHandle db, detail::Statement upsert)
     : path_(std::move(path)), lock_(std::move(lock)), table_(std::move(table)), db_(std::move(db)),
       upsert_(std::move(upsert)) {}
@@ -460,25 +614,64 @@ std::optional<std::string> SqliteStore::finish() {
         batchDepth_ = 1;
         endBatch();
     }
-    if (unsavedCount() == 0 || flushUnsaved()) return std::nullopt;
-    return "could not save " + std::to_string(unsavedCount()) + " changed entries to " + path_.string() +
-           " (" + lastError_ + "); the progress they hold is lost";
+    if ((unsavedCount() == 0 || flushUnsaved()) && lost_.empty()) return std::nullopt;
+    std::string line;
+    if (unsavedCount() > 0)
+        line = "could not save " + std::to_string(unsavedCount()) + " changed entries to " + path_.string() +
+               " (" + lastError_ + "); the file may not hold them";
+    if (!lost_.empty())
+        line += (line.empty() ? "" : "; ") + std::to_string(lost_.size()) + " best time" +
+                (lost_.size() == 1 ? " was" : "s were") + " not saved (" + lost_.front() + ")";
+    return line;
 }
 
+// A value the file already holds is not written again: the memory copy mirrors the file for
+// every key that is not held back, so an unchanged key costs no commit.
 void SqliteStore::setInt(std::string_view key, std::int32_t value) {
-    table_.set(key, value);
-    persist(key);
+    if (table_.set(key, value) || isPending(key)) persist(key);
 }
 
 void SqliteStore::setFloat(std::string_view key, float value) {
-    table_.set(key, value);
-    persist(key);
+    if (table_.set(key, value) || isPending(key)) persist(key);
+}
+
+bool SqliteStore::isPending(std::string_view key) const {
+    return unsaved_.find(key) != unsaved_.end() || staged_.find(key) != staged_.end();
+}
+
+void SqliteStore::noteLost(std::string what) {
+    lost_.push_back(std::move(what));
+}
+
+// The log is folded into the file whenever it has grown past the file's own size (and a
+// floor that keeps small saves from checkpointing on every commit), and cut back to nothing,
+// so a disk with little room left is not filled by the log of a small save.
+int SqliteStore::walHook(void* self, sqlite3* db, const char*, int pages) {
+    auto* store = static_cast<SqliteStore*>(self);
+    struct stat st {};
+    const std::int64_t fileBytes = ::stat(store->file_.c_str(), &st) == 0 ? st.st_size : 0;
+    const std::int64_t walBytes = static_cast<std::int64_t>(pages) * store->pageSize_;
+    if (walBytes > std::max<std::int64_t>(fileBytes, kWalFloorBytes))
+        (void)sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+void SqliteStore::startCheckpoints() {
+    file_ = savefile::resolve(path_);
+    pageSize_ = 4096;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_.get(), "PRAGMA page_size", -1, &raw, nullptr) == SQLITE_OK &&
+        sqlite3_step(raw) == SQLITE_ROW)
+        pageSize_ = sqlite3_column_int64(raw, 0);
+    sqlite3_finalize(raw);
+    sqlite3_wal_hook(db_.get(), &SqliteStore::walHook, this);
 }
 
 // The memory copy already holds the new value, so the rest of the run sees it whatever the
 // file says. Each statement outside BEGIN/COMMIT is its own transaction: when step() returns
 // DONE the row is committed and, with synchronous=FULL, synced.
 void SqliteStore::persist(std::string_view key) {
+    if (readOnly_) return;
     if (batchDepth_ > 0) {
         if (staged_.find(key) == staged_.end()) staged_.emplace(key);
         return;
@@ -516,7 +709,7 @@ bool SqliteStore::writeRow(std::string_view key) {
 }
 
 void SqliteStore::beginBatch() {
-    if (batchDepth_++ > 0) return;
+    if (batchDepth_++ > 0 || readOnly_) return;
     batchTransaction_ = exec("BEGIN IMMEDIATE");
 }
 
@@ -548,6 +741,7 @@ bool SqliteStore::flushUnsaved() {
 // Inside an open transaction: writes every held-back entry and commits. On failure the
 // transaction is rolled back and the entries stay held back.
 void SqliteStore::writeWithBatch(std::function<bool(sqlite3*)> write) {
+    if (readOnly_) return;
     beginBatch();
     batchWrites_.push_back(std::move(write));
     endBatch();
