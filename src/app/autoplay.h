@@ -32,7 +32,7 @@ struct AutoplayRecord {
     int car = 0;         // the car driven
     int outcome = -1;    // "GameStatus" code read on the results screen; -1: the run stopped
     float timeLeft = -1; // seconds on the countdown when the level ended; -1 unknown
-    int levelCoins = 0;  // earned from the garage to the end of the results screen
+    std::int64_t levelCoins = 0; // earned from the garage to the end of the results screen
     int coins = 0;       // balance when the run ended
     std::string bought;  // bought in the garage ("car 3 for 13500 coins"), if anything
     std::string video;   // the video watched on the results screen, if any

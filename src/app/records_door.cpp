@@ -48,7 +48,9 @@ OpenRecords openRecords(const CommandLine& options, std::ostream& err, const cha
     const std::filesystem::path path =
         options.save ? std::filesystem::path(*options.save) : defaultSavePath();
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) ec.clear();
+    if (!std::filesystem::exists(status)) {
         o.noGameYet = !options.save && !ec;
         if (o.noGameYet) return o;
         err << "hangtime: there is no save at " << path.string() << "; " << nothing << "\n";

@@ -1,6 +1,9 @@
 #include "menus/menu_widgets.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "menus/car_selection_script.h"
 #include "platform/audio/audio.h"
@@ -44,17 +47,17 @@ void watchvideodisplay::onUpdate() {
     const Shown now{s.changeCount(), CarSelectionScript::selectcarno, CarSelectionScript::selectcharno};
     if (shown_ && *shown_ == now) return;
     shown_ = now;
-    // The suffixes are fixed: the labels always count out of five and two.
+    // The suffixes are fixed: the labels always count out of five and two. The count is worked
+    // out in 64 bits and kept within 0 .. all, so an edited counter shows a count, not garbage.
+    auto watched = [&](int total, std::string_view prefix, int index) {
+        const std::int64_t n = std::int64_t{total} - s.getInt(keys::indexed(prefix, index));
+        return std::to_string(std::clamp<std::int64_t>(n, 0, std::max(total, 0)));
+    };
     if (watchedvideos)
-        watchedvideos->text =
-            std::to_string(Totalvideos -
-                           s.getInt(keys::indexed(keys::Watchavideo, CarSelectionScript::selectcarno))) +
-            "/5";
+        watchedvideos->text = watched(Totalvideos, keys::Watchavideo, CarSelectionScript::selectcarno) + "/5";
     if (watchedCharvideos)
         watchedCharvideos->text =
-            std::to_string(TotalCharvideos -
-                           s.getInt(keys::indexed(keys::WatchaCharvideo, CarSelectionScript::selectcharno))) +
-            "/2";
+            watched(TotalCharvideos, keys::WatchaCharvideo, CarSelectionScript::selectcharno) + "/2";
 }
 
 bool ghostcarsetting::ghostsOn() {
