@@ -121,8 +121,15 @@ Lock Lock::take(const fs::path& file, const std::string& shown) {
             // A file system without advisory locks: play on unguarded rather than not at all.
         }
         struct stat now {};
-        if (::stat(file.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino)
+        if (::stat(file.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+            // SQLite names the log after the name it opens, so a file with two names would have
+            // two logs, each blind to the other's commits.
+            if (now.st_nlink > 1)
+                throw StoreError("the save " + shown + " has " + std::to_string(now.st_nlink) +
+                                 " names (hard links), and its log would follow only one of them; left it "
+                                 "as it is");
             return lock;
+        }
         lock.created_ = false;
     }
     throw StoreError("the save " + shown + " keeps being replaced by another program; left it as it is");

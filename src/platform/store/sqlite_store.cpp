@@ -239,6 +239,7 @@ enum class Verdict {
     Damaged,        // not a sound database
     NotOurs,        // a sound database of another program or save format, or a stray log
     Cannot,         // the surroundings keep it from being read
+    HotJournal,     // a write was cut off and its journal must be rolled back before reading
 };
 
 struct Judgement {
@@ -254,21 +255,30 @@ bool anyCompanion(const fs::path& file) {
     return false;
 }
 
-// Reads the file through a read-only connection. With no log or journal beside it (the usual
-// state after a game closed), or with `mainOnly`, the file is opened as immutable, so SQLite
-// makes no -wal or -shm for the look. Otherwise its log is read as SQLite would, and a missing
-// -shm may be made beside it; a hot journal is never rolled back by a read-only connection.
+// Reads the file through a read-only connection, making nothing beside it. With no log or
+// journal beside it (the usual state after a game closed), or with `mainOnly`, the file is
+// opened as immutable. A log without its -shm index is read with the index in memory
+// (exclusive locking mode, through the VFS without file locks, since a read-only descriptor
+// cannot hold the exclusive lock), so no -shm appears; with both there (a game has the file
+// open, or one was killed) the log is read as SQLite always reads it, which may update the
+// -shm index (it holds no data of its own). A read-only connection never rolls a
+// hot journal back: it answers SQLITE_READONLY_ROLLBACK instead (see judgeForOpen).
 Judgement judge(const fs::path& file, bool mainOnly = false) {
     Judgement j;
     const bool immutable = mainOnly || !anyCompanion(file);
+    // (A build of SQLite without that VFS reads the log the usual way.)
+    const bool heapIndex = !immutable && sqlite3_vfs_find("unix-none") &&
+                           savefile::present(withSuffix(file, "-wal")) && !savefile::present(withSuffix(file, "-shm"));
     sqlite3* raw = nullptr;
-    const std::string uri = savefile::uriOf(file, immutable ? "mode=ro&immutable=1" : "mode=ro");
+    const std::string uri = savefile::uriOf(
+        file, immutable ? "mode=ro&immutable=1" : heapIndex ? "mode=ro&vfs=unix-none" : "mode=ro");
     const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     SqliteHandle db(raw);
     if (rc != SQLITE_OK) {
         j.reason = oneLine(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
         return j;
     }
+    if (heapIndex) sqlite3_exec(db.get(), "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
@@ -320,6 +330,7 @@ Judgement judge(const fs::path& file, bool mainOnly = false) {
         return j;
     } catch (const SqlFailure& f) {
         j.verdict = isFileFault(f.code) ? Verdict::Damaged : Verdict::Cannot;
+        if (f.code == SQLITE_READONLY_ROLLBACK) j.verdict = Verdict::HotJournal;
         j.reason = oneLine(f.message);
         return j;
     }
@@ -327,7 +338,7 @@ Judgement judge(const fs::path& file, bool mainOnly = false) {
 
 // Judges the file, telling a stray log apart: a -wal of another database beside a save of
 // ours makes the pair read as another program's file while the save alone is ours.
-Judgement judgeWithLog(const fs::path& path, const fs::path& file) {
+Judgement judgeWithLog(const fs::path& file) {
     Judgement j = judge(file);
     const fs::path wal = withSuffix(file, "-wal");
     if (j.verdict == Verdict::NotOurs && savefile::present(wal)) {
@@ -337,7 +348,25 @@ Judgement judgeWithLog(const fs::path& path, const fs::path& file) {
             j.db.reset();
         }
     }
-    (void)path;
+    return j;
+}
+
+// For a game's open: a hot journal beside the file is rolled back (by a read-write connection's
+// first read) only when the file without it is not another program's; then it is judged again.
+Judgement judgeForOpen(const fs::path& file) {
+    Judgement j = judgeWithLog(file);
+    if (j.verdict != Verdict::HotJournal) return j;
+    Judgement alone = judge(file, true);
+    if (alone.verdict == Verdict::NotOurs) return alone;
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        SqliteHandle db(raw);
+        sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+        sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    }
+    j = judgeWithLog(file);
+    if (j.verdict == Verdict::HotJournal) j.verdict = Verdict::Cannot;
     return j;
 }
 
@@ -506,7 +535,7 @@ SqliteStore::OpenResult SqliteStore::open(const std::filesystem::path& path) {
 
 SqliteStore::OpenResult SqliteStore::openLocked(const fs::path& path, const fs::path& file,
                                                 savefile::Lock&& lock) {
-    Judgement first = judgeWithLog(path, file);
+    Judgement first = judgeForOpen(file);
     first.db.reset();
     std::string reason = first.reason;
     bool bad = first.verdict == Verdict::Damaged;
@@ -548,19 +577,36 @@ SqliteStore::OpenResult SqliteStore::openLocked(const fs::path& path, const fs::
 
     const fs::path aside = savefile::asideName(file);
     moveAside(path, file, aside, reason);
-    // The fresh file gets a lock of its own before the old one's is let go.
+    // The fresh file gets a lock of its own before the old one's is let go. When no fresh save
+    // can be made there (a full disk), the old file goes back to its name: nothing is changed.
+    auto putBack = [&](const std::string& why) {
+        std::error_code ec;
+        for (const char* c : kCompanions)
+            fs::remove(withSuffix(file, c), ec);
+        fs::remove(file, ec);
+        bool back = true;
+        for (const char* c : kCompanions)
+            if (savefile::present(withSuffix(aside, c))) {
+                fs::rename(withSuffix(aside, c), withSuffix(file, c), ec);
+                back = back && !ec;
+            }
+        fs::rename(aside, file, ec);
+        back = back && !ec;
+        return StoreError("save file " + path.string() + " could not be used (" + reason +
+                          ") and no fresh save can be made there (" + oneLine(why) + "); " +
+                          (back ? "left it as it is" : "it is at " + aside.string()));
+    };
     savefile::Lock fresh;
     try {
         fresh = savefile::Lock::take(file, path.string());
     } catch (const StoreError& e) {
-        throw StoreError("save file " + path.string() + " could not be used (" + reason + ") and was moved to " +
-                         aside.string() + ", but a fresh save could not be made: " + e.what());
+        throw putBack(e.what());
+    }
+    Writable w = openWritable(file, true);
+    if (!w.db) {
+        throw putBack(w.reason.empty() ? std::string("it cannot be written") : w.reason);
     }
     lock = std::move(fresh);
-    Writable w = openWritable(file, true);
-    if (!w.db)
-        throw StoreError("save file " + path.string() + " could not be used (" + reason + ") and was moved to " +
-                         aside.string() + ", but a fresh save could not be created: " + w.reason);
     result.report = "save file " + path.string() + " could not be used (" + reason + "); moved it to " +
                     aside.string() + " and started a fresh save";
     result.store.reset(
@@ -579,7 +625,7 @@ std::unique_ptr<SqliteStore> SqliteStore::openReadOnly(const std::filesystem::pa
     if (savefile::present(withSuffix(file, "-journal")))
         throw StoreError("cannot read the save " + path.string() + ": a write to it (" + file.string() +
                          "-journal) was cut off; starting the game once finishes it; left it as it is");
-    Judgement j = judgeWithLog(path, file);
+    Judgement j = judgeWithLog(file);
     if (j.verdict != Verdict::Sound && j.verdict != Verdict::Blank) {
         const char* what = j.verdict == Verdict::Damaged || j.verdict == Verdict::RecordsDamaged
                                ? "it is damaged: "
