@@ -214,6 +214,20 @@ TEST(Garage, AGameKilledDuringTheFirstStartKeepsNoneOrAllOfTheDefaults) {
     EXPECT_GT(all, 0);
 }
 
+// Edited counters near the integer limits show a count from 0 to all, not a wrapped number.
+TEST(Garage, VideoLabelsOfEditedCountersStayWithinTheirRange) {
+    for (const auto& [stored, label] : {std::pair{INT32_MIN, "5/5"}, std::pair{INT32_MAX, "0/5"},
+                                        std::pair{-3, "5/5"}, std::pair{2, "3/5"}}) {
+        Garage w;
+        w.store.setInt("FirstTime", 1);
+        w.store.setInt("Watchavideo0", stored);
+        w.store.setInt("WatchaCharvideo0", stored);
+        w.frames(2);
+        EXPECT_EQ(w.labels->watchedvideos->text, label) << stored;
+        EXPECT_EQ(w.labels->watchedCharvideos->text.substr(w.labels->watchedCharvideos->text.size() - 2), "/2");
+    }
+}
+
 TEST(Garage, BuyingADriverUsesTheDriverPrice) {
     Garage w;
     w.frames(1);
