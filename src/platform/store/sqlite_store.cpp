@@ -697,8 +697,16 @@ int SqliteStore::walHook(void* self, sqlite3* db, const char*, int pages) {
     struct stat st {};
     const std::int64_t fileBytes = ::stat(store->file_.c_str(), &st) == 0 ? st.st_size : 0;
     const std::int64_t walBytes = static_cast<std::int64_t>(pages) * store->pageSize_;
-    if (walBytes > std::max<std::int64_t>(fileBytes, kWalFloorBytes))
-        (void)sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    LogGrowth& g = store->growth_;
+    if (walBytes > g.maxLogBytes) {
+        g.maxLogBytes = walBytes;
+        g.fileBytesThen = fileBytes;
+    }
+    g.maxRatio = std::max(g.maxRatio, static_cast<double>(walBytes) /
+                                          static_cast<double>(std::max<std::int64_t>(fileBytes, kWalFloorBytes)));
+    if (walBytes > std::max<std::int64_t>(fileBytes, kWalFloorBytes) &&
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK)
+        ++g.checkpoints;
     return SQLITE_OK;
 }
 

@@ -133,6 +133,15 @@ public:
     // Identifies our save files in the SQLite header (PRAGMA application_id): "HgTm".
     static constexpr int kApplicationId = 0x48675464;
     static constexpr int kSchemaVersion = 1;
+    // How big the log grew (measured at each commit, before its checkpoint), for benchmarks.
+    struct LogGrowth {
+        std::int64_t maxLogBytes = 0;
+        std::int64_t fileBytesThen = 0; // the save's own size at that commit
+        double maxRatio = 0;            // the largest log / the save's size (or the floor) at a commit
+        int checkpoints = 0;
+    };
+    [[nodiscard]] const LogGrowth& logGrowth() const { return growth_; }
+
     // The log is never checkpointed below this size.
     static constexpr std::int64_t kWalFloorBytes = 64 * 1024;
 
@@ -170,6 +179,7 @@ private:
     bool finished_ = false;
     bool readOnly_ = false;
     std::vector<std::string> lost_;
+    LogGrowth growth_;
     bool batchTransaction_ = false; // the batch's BEGIN IMMEDIATE succeeded
     std::string lastError_;
     MessageHandler onMessage_;
