@@ -53,10 +53,12 @@ int main(int argc, char** argv) {
         std::printf("  largest log (at a commit)     %8lld bytes, the save then %lld bytes\n",
                     static_cast<long long>(g.maxLogBytes), static_cast<long long>(g.fileBytesThen));
         std::printf("  largest log after a level     %8lld bytes\n", static_cast<long long>(walMaxOnDisk));
-        std::printf("  largest log / save then       %8.2f   (goal <= 2; a save under %lld bytes counts as that)\n",
-                    g.maxRatio, static_cast<long long>(ht::SqliteStore::kWalFloorBytes));
+        std::printf(
+            "  largest log / save then       %8.2f   (goal <= 2; a save under %lld bytes counts as that)\n",
+            g.maxRatio, static_cast<long long>(ht::SqliteStore::kWalFloorBytes));
         std::printf("  largest log / final save      %8.2f\n",
-                    saveBytes > 0 ? static_cast<double>(g.maxLogBytes) / static_cast<double>(saveBytes) : 0.0);
+                    saveBytes > 0 ? static_cast<double>(g.maxLogBytes) / static_cast<double>(saveBytes)
+                                  : 0.0);
         std::printf("  checkpoints                   %8d\n", g.checkpoints);
     }
     std::error_code ec;

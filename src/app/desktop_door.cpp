@@ -2,20 +2,20 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <imgui.h>
 #include <fcntl.h>
+#include <imgui.h>
 #include <stb_image_write.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "gameplay/race_pause.h"
 #include "platform/audio/audio.h"
@@ -463,7 +463,8 @@ bool writePng(const std::filesystem::path& file, const Screenshot& shot, std::st
     std::filesystem::create_directories(dir, ec);
     if (ec) return failed("cannot create the folder " + dir.string() + ": " + ec.message());
     std::vector<unsigned char> png;
-    if (!stbi_write_png_to_func(appendBytes, &png, shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4))
+    if (!stbi_write_png_to_func(appendBytes, &png, shot.width, shot.height, 4, shot.rgba.data(),
+                                shot.width * 4))
         return failed("the picture could not be encoded");
 
     // Written beside it under a name of its own, checked and synced, and only then renamed
@@ -475,8 +476,10 @@ bool writePng(const std::filesystem::path& file, const Screenshot& shot, std::st
     for (std::size_t done = 0; done < png.size() && error.empty();) {
         const ssize_t n = ::write(fd, png.data() + done, png.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) error = std::strerror(n < 0 ? errno : ENOSPC);
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            error = std::strerror(n < 0 ? errno : ENOSPC);
+        else
+            done += static_cast<std::size_t>(n);
     }
     if (error.empty() && ::fchmod(fd, 0644) != 0) error = std::strerror(errno);
     if (error.empty() && ::fsync(fd) != 0) error = std::strerror(errno);

@@ -6,10 +6,10 @@
 #include <ostream>
 
 #include "app/open_save.h"
-#include "platform/core/printable.h"
 #include "gameplay/level_file.h"
 #include "gameplay/replay_director.h"
 #include "gameplay/run_recording.h"
+#include "platform/core/printable.h"
 #include "platform/store/memory_store.h"
 #include "platform/store/record_store.h"
 #include "platform/store/save_path.h"
@@ -87,7 +87,8 @@ int printRecords(const CommandLine& options, std::ostream& out, std::ostream& er
     }
     for (const BestRun& r : all) {
         out << std::left << std::setw(7) << modeName(r.mode) << "level " << std::right << std::setw(2)
-            << r.level + 1 << "  " << std::setw(9) << formatRaceTime(r.steps) << "  " << printableText(r.setAt);
+            << r.level + 1 << "  " << std::setw(9) << formatRaceTime(r.steps) << "  "
+            << printableText(r.setAt);
         const std::string now = currentHash(r.mode, r.level);
         if (now.empty())
             out << "  (the level is gone)";

@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 struct ReadCase {
     const char* name;
     std::function<void(const fs::path& folder, const fs::path& save)> make;
-    int recordsExit; // --records; --replay ramps:1 always ends 1 here (no course matches)
-    const char* message; // in stdout or stderr of --records
+    int recordsExit;      // --records; --replay ramps:1 always ends 1 here (no course matches)
+    const char* message;  // in stdout or stderr of --records
     bool logLeft = false; // a killed game's -wal and -shm lie beside the save
 };
 
@@ -140,7 +140,8 @@ class RecordsReadOnly : public ::testing::TestWithParam<std::tuple<ReadCase, boo
 
 TEST_P(RecordsReadOnly, OnlyReadsTheSave) {
     const auto& [c, replay] = GetParam();
-    const fs::path dir = fs::path(HT_BINARY_DIR) / "records_read_only" / (std::string(c.name) + (replay ? "_replay" : ""));
+    const fs::path dir =
+        fs::path(HT_BINARY_DIR) / "records_read_only" / (std::string(c.name) + (replay ? "_replay" : ""));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path save = dir / "save.db";
@@ -163,7 +164,8 @@ TEST_P(RecordsReadOnly, OnlyReadsTheSave) {
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, RecordsReadOnly, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Saves, RecordsReadOnly,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "_replay" : "_records");

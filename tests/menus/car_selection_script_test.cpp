@@ -224,7 +224,8 @@ TEST(Garage, VideoLabelsOfEditedCountersStayWithinTheirRange) {
         w.store.setInt("WatchaCharvideo0", stored);
         w.frames(2);
         EXPECT_EQ(w.labels->watchedvideos->text, label) << stored;
-        EXPECT_EQ(w.labels->watchedCharvideos->text.substr(w.labels->watchedCharvideos->text.size() - 2), "/2");
+        EXPECT_EQ(w.labels->watchedCharvideos->text.substr(w.labels->watchedCharvideos->text.size() - 2),
+                  "/2");
     }
 }
 

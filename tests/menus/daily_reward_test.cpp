@@ -94,8 +94,8 @@ TEST(DailyReward, OpensOncePerNewDayAndComparesOnlyMonthAndDay) {
 // An edited "Day" at the integer limits: the difference to today is worked out without
 // wrapping, so the far past still counts as a new day and the far future does not.
 TEST(DailyReward, ADayAtTheIntegerLimitsDoesNotWrapTheDifference) {
-    for (const auto& [stored, opens] : {std::pair{INT32_MIN, true}, std::pair{INT32_MIN + 5, true},
-                                        std::pair{INT32_MAX, false}}) {
+    for (const auto& [stored, opens] :
+         {std::pair{INT32_MIN, true}, std::pair{INT32_MIN + 5, true}, std::pair{INT32_MAX, false}}) {
         Calendar c;
         c.store.setInt("Time", 1);
         c.store.setInt("Month", 3);

@@ -112,7 +112,8 @@ inline void makeSaveWithDamagedRecords(const fs::path& p) {
 }
 
 inline void makeForeignDatabase(const fs::path& p) {
-    rawExec(p, "PRAGMA journal_mode=WAL; CREATE TABLE users(name TEXT); INSERT INTO users VALUES('ada')", true);
+    rawExec(p, "PRAGMA journal_mode=WAL; CREATE TABLE users(name TEXT); INSERT INTO users VALUES('ada')",
+            true);
 }
 
 // A newer save format, its schema still in the log as a game of that build leaves it.
@@ -130,10 +131,11 @@ inline void makeForeignWithHotJournal(const fs::path& p) {
     if (pid == 0) {
         sqlite3* db = nullptr;
         sqlite3_open(p.c_str(), &db);
-        sqlite3_exec(db,
-                     "PRAGMA cache_size=2; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                     "WHERE i < 3000) INSERT INTO t SELECT randomblob(300) FROM n",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            db,
+            "PRAGMA cache_size=2; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 3000) INSERT INTO t SELECT randomblob(300) FROM n",
+            nullptr, nullptr, nullptr);
         ::_exit(0); // no commit, no rollback
     }
     int status = 0;

@@ -72,9 +72,11 @@ std::string readRow(sqlite3_stmt* s, BestRun& r) {
     const sqlite3_int64 mode = sqlite3_column_int64(s, 0);
     const sqlite3_int64 level = sqlite3_column_int64(s, 1);
     const sqlite3_int64 steps = sqlite3_column_int64(s, 3);
-    if (mode != 0 && mode != 1) return "mode " + std::to_string(mode) + " is neither Ramps (0) nor Stunts (1)";
+    if (mode != 0 && mode != 1)
+        return "mode " + std::to_string(mode) + " is neither Ramps (0) nor Stunts (1)";
     if (level < 0 || level > 999) return "level " + std::to_string(level) + " is out of range";
-    if (steps <= 0 || steps > INT32_MAX) return "its time of " + std::to_string(steps) + " steps is not a time";
+    if (steps <= 0 || steps > INT32_MAX)
+        return "its time of " + std::to_string(steps) + " steps is not a time";
     r.mode = static_cast<int>(mode);
     r.level = static_cast<int>(level);
     r.steps = static_cast<std::int32_t>(steps);

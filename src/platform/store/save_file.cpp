@@ -108,7 +108,8 @@ Lock Lock::take(const fs::path& file, const std::string& shown) {
         lock.created_ = lock.fd_ >= 0;
         if (lock.fd_ < 0 && errno == EEXIST) lock.fd_ = ::open(file.c_str(), kFlags);
         if (lock.fd_ < 0)
-            throw StoreError("cannot open the save " + shown + ": " + errnoText(errno) + "; left it as it is");
+            throw StoreError("cannot open the save " + shown + ": " + errnoText(errno) +
+                             "; left it as it is");
         struct stat held {};
         if (::fstat(lock.fd_, &held) != 0 || !S_ISREG(held.st_mode))
             throw StoreError("the save " + shown + " is not a regular file; left it as it is");

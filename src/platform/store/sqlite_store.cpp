@@ -268,10 +268,12 @@ Judgement judge(const fs::path& file, bool mainOnly = false) {
     const bool immutable = mainOnly || !anyCompanion(file);
     // (A build of SQLite without that VFS reads the log the usual way.)
     const bool heapIndex = !immutable && sqlite3_vfs_find("unix-none") &&
-                           savefile::present(withSuffix(file, "-wal")) && !savefile::present(withSuffix(file, "-shm"));
+                           savefile::present(withSuffix(file, "-wal")) &&
+                           !savefile::present(withSuffix(file, "-shm"));
     sqlite3* raw = nullptr;
-    const std::string uri = savefile::uriOf(
-        file, immutable ? "mode=ro&immutable=1" : heapIndex ? "mode=ro&vfs=unix-none" : "mode=ro");
+    const std::string uri = savefile::uriOf(file, immutable   ? "mode=ro&immutable=1"
+                                                  : heapIndex ? "mode=ro&vfs=unix-none"
+                                                              : "mode=ro");
     const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     SqliteHandle db(raw);
     if (rc != SQLITE_OK) {
@@ -308,7 +310,8 @@ Judgement judge(const fs::path& file, bool mainOnly = false) {
             j.verdict = Verdict::Damaged;
             // Damage outside the progress table (the best times' pages) costs only those.
             if (!blank && hasExpectedColumns(db.get())) {
-                std::vector<std::string> progress = textColumn(db.get(), "PRAGMA integrity_check('progress')");
+                std::vector<std::string> progress =
+                    textColumn(db.get(), "PRAGMA integrity_check('progress')");
                 ValueTable table;
                 if (!progress.empty() && progress.front() == "ok") {
                     load(db.get(), table);
@@ -419,7 +422,8 @@ Writable openWritable(const fs::path& file, bool blank) {
         w.db = std::move(db);
         return w;
     } catch (const SqlFailure& f) {
-        if (sqlite3_get_autocommit(db.get()) == 0) sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (sqlite3_get_autocommit(db.get()) == 0)
+            sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         if (!isFileFault(f.code)) return cannotOpen(file, f.message);
         Writable w;
         w.fileIsBad = true;
@@ -456,7 +460,8 @@ bool dropRecords(const fs::path& file, std::string& why) {
 
 // Renames the bad file and its companions to `target` (and target-wal ...). The companions
 // keep SQLite's naming, so the old file still opens with its log.
-void moveAside(const fs::path& path, const fs::path& file, const fs::path& target, const std::string& reason) {
+void moveAside(const fs::path& path, const fs::path& file, const fs::path& target,
+               const std::string& reason) {
     auto cannotMove = [&](const fs::path& from, const std::error_code& ec) {
         return StoreError("save file " + path.string() + " could not be used (" + reason + ") and " +
                           from.string() + " could not be moved aside: " + ec.message());
@@ -569,11 +574,13 @@ SqliteStore::OpenResult SqliteStore::openLocked(const fs::path& path, const fs::
             return result;
         }
         if (!w.fileIsBad)
-            throw StoreError("cannot open the save " + path.string() + ": " + w.reason + "; left it as it is");
+            throw StoreError("cannot open the save " + path.string() + ": " + w.reason +
+                             "; left it as it is");
         bad = true;
         reason = w.reason;
     }
-    if (!bad) throw StoreError("cannot open the save " + path.string() + ": " + reason + "; left it as it is");
+    if (!bad)
+        throw StoreError("cannot open the save " + path.string() + ": " + reason + "; left it as it is");
 
     const fs::path aside = savefile::asideName(file);
     moveAside(path, file, aside, reason);
@@ -627,9 +634,8 @@ std::unique_ptr<SqliteStore> SqliteStore::openReadOnly(const std::filesystem::pa
                          "-journal) was cut off; starting the game once finishes it; left it as it is");
     Judgement j = judgeWithLog(file);
     if (j.verdict != Verdict::Sound && j.verdict != Verdict::Blank) {
-        const char* what = j.verdict == Verdict::Damaged || j.verdict == Verdict::RecordsDamaged
-                               ? "it is damaged: "
-                               : "";
+        const char* what =
+            j.verdict == Verdict::Damaged || j.verdict == Verdict::RecordsDamaged ? "it is damaged: " : "";
         throw StoreError("cannot read the save " + path.string() + ": " + what + j.reason +
                          "; left it as it is");
     }
@@ -702,8 +708,9 @@ int SqliteStore::walHook(void* self, sqlite3* db, const char*, int pages) {
         g.maxLogBytes = walBytes;
         g.fileBytesThen = fileBytes;
     }
-    g.maxRatio = std::max(g.maxRatio, static_cast<double>(walBytes) /
-                                          static_cast<double>(std::max<std::int64_t>(fileBytes, kWalFloorBytes)));
+    g.maxRatio =
+        std::max(g.maxRatio, static_cast<double>(walBytes) /
+                                 static_cast<double>(std::max<std::int64_t>(fileBytes, kWalFloorBytes)));
     if (walBytes > std::max<std::int64_t>(fileBytes, kWalFloorBytes) &&
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK)
         ++g.checkpoints;

@@ -1,8 +1,8 @@
 // A screenshot replaces only a regular file at its path, and only with a whole picture.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -271,10 +271,11 @@ TEST_F(SqliteRecords, ATableTheFileRefusedAtStartIsMadeWithTheFirstRecord) {
 // saved, as it does for progress the file refused.
 TEST_F(SqliteRecords, ABestTimeNotStoredByTheEndIsReportedAsNotSaved) {
     { (void)SqliteStore::open(path); }
-    exec(path, "CREATE TABLE records (mode INTEGER NOT NULL, level INTEGER NOT NULL, level_hash TEXT NOT NULL, "
-               "steps INTEGER NOT NULL, set_at TEXT NOT NULL, recording BLOB, PRIMARY KEY (mode, level, "
-               "level_hash)) STRICT; CREATE TRIGGER no_records BEFORE INSERT ON records BEGIN SELECT "
-               "RAISE(ABORT, 'refused'); END;");
+    exec(path,
+         "CREATE TABLE records (mode INTEGER NOT NULL, level INTEGER NOT NULL, level_hash TEXT NOT NULL, "
+         "steps INTEGER NOT NULL, set_at TEXT NOT NULL, recording BLOB, PRIMARY KEY (mode, level, "
+         "level_hash)) STRICT; CREATE TRIGGER no_records BEFORE INSERT ON records BEGIN SELECT "
+         "RAISE(ABORT, 'refused'); END;");
     auto save = SqliteStore::open(path).store;
     std::string report;
     auto records = SqliteRecordStore::open(*save, report);
@@ -286,7 +287,8 @@ TEST_F(SqliteRecords, ABestTimeNotStoredByTheEndIsReportedAsNotSaved) {
     ASSERT_EQ(lines.size(), 1u);
     const auto end = save->finish();
     ASSERT_TRUE(end);
-    EXPECT_NE(end->find("1 best time was not saved (the best time of mode 0 level 4)"), std::string::npos) << *end;
+    EXPECT_NE(end->find("1 best time was not saved (the best time of mode 0 level 4)"), std::string::npos)
+        << *end;
 }
 
 // What finish() says when the file refused progress: what happened, not a guess at the rest

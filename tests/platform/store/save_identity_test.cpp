@@ -48,7 +48,8 @@ std::string inChild(const std::function<std::string()>& fn) {
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed, status " + std::to_string(status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child failed, status " + std::to_string(status);
     return answer;
 }
 
