@@ -158,10 +158,11 @@ TEST_P(RecordsReadOnly, OnlyReadsTheSave) {
     } else {
         EXPECT_EQ(r.code, c.recordsExit) << r.out << r.err;
         EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
-        if (c.recordsExit != 0) EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        if (c.recordsExit != 0) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
         EXPECT_EQ((r.out + r.err).find('\x1b'), std::string::npos);
     }
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, RecordsReadOnly,
