@@ -493,9 +493,11 @@ struct Made {
     void undo(bool fileWasMade) const {
         std::error_code ec;
         if (!fileWasMade) return;
-        for (int i = 0; i < 3; ++i)
-            if (!companions[i]) fs::remove(withSuffix(file, kCompanions[i]), ec);
-        fs::remove(file, ec);
+        if (!file.empty()) {
+            for (int i = 0; i < 3; ++i)
+                if (!companions[i]) fs::remove(withSuffix(file, kCompanions[i]), ec);
+            fs::remove(file, ec);
+        }
         for (const fs::path& f : folders)
             fs::remove(f, ec); // only while empty
     }
