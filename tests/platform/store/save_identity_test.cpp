@@ -12,6 +12,7 @@
 
 #include "platform/store/record_store.h"
 #include "platform/store/sqlite_store.h"
+#include "support/crash_rounds.h"
 #include "support/save_fixtures.h"
 #include "temp_dir.h"
 
@@ -262,6 +263,35 @@ TEST(SaveDamage, DamageInTheBestTimesCostsOnlyThem) {
     auto kept = SqliteRecordStore::open(*again.store, why);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->all().size(), 1u);
+}
+
+// Taking damaged best times out is two commits; a game killed at any write or sync of them
+// finds its progress whole, and the next start finishes the job.
+TEST(SaveDamage, AGameKilledWhileTakingOutDamagedBestTimesKeepsItsProgress) {
+    test::TempDir dir;
+    const fs::path save = dir / "save.db";
+    const fs::path pristine = dir / "pristine.db";
+    test::makeSaveWithDamagedRecords(pristine);
+    auto prepare = [&] {
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path() != pristine) fs::remove(e.path());
+        fs::copy_file(pristine, save);
+    };
+    auto action = [&](long step) {
+        test::crash_vfs::arm(step);
+        (void)SqliteStore::open(save);
+    };
+    int rounds = 0;
+    auto check = [&](const test::CrashRound& round) {
+        ++rounds;
+        auto opened = SqliteStore::open(save);
+        EXPECT_EQ(opened.store->getInt("TotalCoins"), 8000) << "killed at step " << round.step;
+        EXPECT_EQ(opened.store->getInt("HighestLevel0"), 6) << "killed at step " << round.step;
+        opened.store.reset();
+        EXPECT_FALSE(SqliteStore::open(save).report) << "killed at step " << round.step;
+    };
+    test::crashAtEveryStep(prepare, action, check);
+    EXPECT_GT(rounds, 2);
 }
 
 } // namespace
