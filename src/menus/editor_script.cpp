@@ -10,6 +10,7 @@
 #include "editor/course_shapes.h"
 #include "gameplay/kit/kit_pieces.h"
 #include "gameplay/test_drive.h"
+#include "gameplay/world/theme.h"
 #include "gameplay/world/world_builder.h"
 #include "platform/render/render.h"
 #include "state/keys.h"
@@ -21,6 +22,7 @@ namespace {
 
 using namespace editor;
 
+constexpr int kThemeCount = static_cast<int>(world::Theme::Snow) + 1;
 constexpr float kCursorStep = 2;      // metres a key moves the cursor
 constexpr float kRebuildPause = 0.6f; // seconds without an edit before the whole preview is rebuilt
 
@@ -189,6 +191,14 @@ void EditorScript::redo() {
     if (session().history.redo()) edited();
 }
 
+void EditorScript::nextTheme() {
+    EditorSession& s = session();
+    const auto now = world::themeFromName(s.history.course().theme).value_or(world::Theme::Countryside);
+    const auto next = static_cast<world::Theme>((static_cast<int>(now) + 1) % kThemeCount);
+    s.history.edit([&](Course& c) { c.theme = world::themeName(next); });
+    edited();
+}
+
 void EditorScript::testDrive() {
     const CourseLevel built = buildCourseLevel(session().history.course());
     if (!built.level) {
@@ -288,6 +298,7 @@ void EditorScript::showCursor() {
         }
     }
     if (inHand) inHand->text = std::string(pieceInfo(s.kind).label);
+    if (themeLabel) themeLabel->text = "THEME: " + s.history.course().theme;
 }
 
 void EditorScript::tell(std::string text) {

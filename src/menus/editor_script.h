@@ -18,6 +18,7 @@ class EditorScript : public Script {
 public:
     Text* status = nullptr; // what the course lacks, or that it is ready
     Text* inHand = nullptr; // the piece in hand
+    Text* themeLabel = nullptr;
     GameObject* cursor = nullptr;
     GameObject* previewParent = nullptr; // the course's pieces are rebuilt under a child of it
 
@@ -31,6 +32,7 @@ public:
     void removeHere();
     void undo();
     void redo();
+    void nextTheme();
     void testDrive();
     void save();
     void back();

@@ -6,6 +6,7 @@
 //   EditorRaiseButton    raiseCursor(+1)  EditorLowerButton   raiseCursor(-1)
 //   EditorDeleteButton   removeHere       EditorUndoButton    undo   EditorRedoButton  redo
 //   EditorTestButton     testDrive        EditorSaveButton    save   EditorBackButton  back
+//   EditorThemeButton    nextTheme        EditorPiece<Label>Button   chooseKind
 //   EditorLeft/Right/Forward/BackwardButton   move the cursor (for touch)
 #include <string>
 
@@ -135,6 +136,13 @@ void buildEditorScene(Engine& e) {
         button(e, std::string(m.name), &root, {{0.0f, 1.0f}, {m.at.x + 30, m.at.y}, {70, 70}}, m.caption,
                m.act, palette::kButtonBlue);
 
+    GameObject& theme = button(
+        e, std::string(buttons::editor::Theme), &root, {{0.0f, 0.0f}, {330, 50}, {250, 60}}, "THEME",
+        [&ed] { ed.nextTheme(); }, palette::kButtonBlue);
+    ed.themeLabel = theme.children().front()->get<Text>();
+    text(e, "EditorKeys", &root, {{0.5f, 0.0f}, {-150, 150}, {900, 30}},
+         "arrows / WASD move   Shift + Up / Down raise   R turn   Space place   drag to look round", 18,
+         palette::kTextDim);
     button(
         e, std::string(buttons::editor::Back), &root, {{0.0f, 0.0f}, {110, 50}, {170, 70}}, "BACK",
         [&ed] { ed.back(); }, palette::kButtonGrey);
