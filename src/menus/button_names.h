@@ -57,6 +57,7 @@ inline constexpr std::string_view Undo = "EditorUndoButton";           // undo
 inline constexpr std::string_view Redo = "EditorRedoButton";           // redo
 inline constexpr std::string_view Test = "EditorTestButton";           // testDrive
 inline constexpr std::string_view Save = "EditorSaveButton";           // save
+inline constexpr std::string_view TestHere = "EditorTestHereButton";   // testFromHere
 inline constexpr std::string_view Theme = "EditorThemeButton";         // nextTheme
 inline constexpr std::string_view Back = "EditorBackButton";           // back
 inline constexpr std::string_view Forward = "EditorForwardButton";     // moveCursor, away from the camera

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "cameras/cam_rotate.h"
 #include "editor/course_build.h"
@@ -89,6 +90,11 @@ void EditorScript::onStart() {
     const int outcome = drive ? drive->takeOutcome() : -1;
     if (outcome < 0) return;
     const RaceRuns* runs = raceRuns(engine());
+    if (std::exchange(s.partialDrive, false)) {
+        tell(outcome == kOutcomeComplete ? "FINISHED from there: TEST from the start to keep the course"
+                                         : "NOT FINISHED from there");
+        return;
+    }
     if (outcome == kOutcomeComplete && runs && runs->last && runs->last->finishSteps) {
         s.finishSteps = runs->last->finishSteps;
         s.finishedCourse = s.history.course();
@@ -161,10 +167,10 @@ void EditorScript::raiseCursor(float metres) {
     showCursor();
 }
 
-void EditorScript::removeHere() {
-    EditorSession& s = session();
-    const auto& pieces = s.history.course().pieces;
+int EditorScript::pieceNearCursor() const {
     // The piece whose middle is nearest the cursor, within reach.
+    const EditorSession& s = engine().require<EditorSession>();
+    const auto& pieces = s.history.course().pieces;
     int nearest = -1;
     float best = 8;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -175,11 +181,16 @@ void EditorScript::removeHere() {
             nearest = static_cast<int>(i);
         }
     }
+    return nearest;
+}
+
+void EditorScript::removeHere() {
+    const int nearest = pieceNearCursor();
     if (nearest < 0) {
         tell("no piece under the cursor");
         return;
     }
-    s.history.edit([&](Course& c) { remove(c, {nearest}); });
+    session().history.edit([&](Course& c) { remove(c, {nearest}); });
     edited();
 }
 
@@ -200,13 +211,24 @@ void EditorScript::nextTheme() {
 }
 
 void EditorScript::testDrive() {
-    const CourseLevel built = buildCourseLevel(session().history.course());
+    drive({});
+}
+
+void EditorScript::testFromHere() {
+    BuildOptions options;
+    options.from = pieceNearCursor();
+    drive(options);
+}
+
+void EditorScript::drive(const BuildOptions& options) {
+    const CourseLevel built = buildCourseLevel(session().history.course(), options);
     if (!built.level) {
         tell(built.problems.empty() ? "the course cannot be driven" : built.problems.front().text);
         return;
     }
-    if (auto* drive = engine().service<TestDrive>())
-        drive->start(engine(), *built.level, std::string(scenes::Editor));
+    session().partialDrive = options.from >= 0;
+    if (auto* testDrive = engine().service<TestDrive>())
+        testDrive->start(engine(), *built.level, std::string(scenes::Editor));
 }
 
 void EditorScript::save() {

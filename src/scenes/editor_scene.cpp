@@ -6,8 +6,8 @@
 //   EditorRaiseButton    raiseCursor(+1)  EditorLowerButton   raiseCursor(-1)
 //   EditorDeleteButton   removeHere       EditorUndoButton    undo   EditorRedoButton  redo
 //   EditorTestButton     testDrive        EditorSaveButton    save   EditorBackButton  back
-//   EditorThemeButton    nextTheme        EditorPiece<Label>Button   chooseKind
-//   EditorLeft/Right/Forward/BackwardButton   move the cursor (for touch)
+//   EditorTestHereButton testFromHere     EditorThemeButton   nextTheme        EditorPiece<Label>Button
+//   chooseKind EditorLeft/Right/Forward/BackwardButton   move the cursor (for touch)
 #include <string>
 
 #include "cameras/cam_rotate.h"
@@ -92,9 +92,10 @@ void buildEditorScene(Engine& e) {
         {buttons::editor::Undo, "UNDO", [&ed] { ed.undo(); }, palette::kButtonGrey},
         {buttons::editor::Redo, "REDO", [&ed] { ed.redo(); }, palette::kButtonGrey},
         {buttons::editor::Test, "TEST", [&ed] { ed.testDrive(); }, palette::kButtonGreen},
+        {buttons::editor::TestHere, "FROM HERE", [&ed] { ed.testFromHere(); }, palette::kButtonGreen},
         {buttons::editor::Save, "SAVE", [&ed] { ed.save(); }, palette::kButtonBlue},
     };
-    constexpr float kWidth = 118, kGap = 8;
+    constexpr float kWidth = 112, kGap = 6;
     for (std::size_t i = 0; i < std::size(actions); ++i)
         button(e, std::string(actions[i].name), &root,
                {{0.0f, 1.0f}, {20 + kWidth / 2 + static_cast<float>(i) * (kWidth + kGap), -60}, {kWidth, 70}},
