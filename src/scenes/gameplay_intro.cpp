@@ -221,11 +221,13 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
             figure = driverFigure(c);
         }
     }
-    for (GameObject* car : parts.cars) {
-        if (!car) continue;
-        if (auto* vc = car->get<VehicleController>()) vc->boostEnabled = true;
-        addCarExtras(e, *car, figure);
-    }
+    auto extras = [&e, figure](GameObject& car) {
+        if (auto* vc = car.get<VehicleController>()) vc->boostEnabled = true;
+        addCarExtras(e, car, figure);
+    };
+    for (GameObject* car : parts.cars)
+        if (car) extras(*car);
+    if (parts.carExtras) *parts.carExtras = extras;
     VehicleController* playerCar = parts.playerCar ? parts.playerCar->get<VehicleController>() : nullptr;
 
     // ---- main camera: shake, wide view, speed particles
