@@ -430,8 +430,8 @@ struct MadeOnDemand {
         const auto i = static_cast<std::size_t>(index);
         if (GameObject* made = (*partsCars)[i]) return made;
         const PlayCar& c = (*cars)[i];
-        GameObject& car = makeCar(*e, "Car" + std::to_string(i), std::string(tags::Player), c, garage,
-                                  markers.player);
+        GameObject& car =
+            makeCar(*e, "Car" + std::to_string(i), std::string(tags::Player), c, garage, markers.player);
         car.setActive(false);
         addParachute(*e, car, c);
         auto& autopilot = car.add<AIDriver>();
