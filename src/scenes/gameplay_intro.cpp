@@ -148,7 +148,8 @@ void addCarExtras(Engine& e, GameObject& car, const DriverFigureSpec& figure) {
     GameObject& driver = point(e, "Driver", &car, seat.seat);
     const float k = seat.driverScale;
     driver.setLocalScale({k, k, k});
-    driver.add<MeshLook>().mesh = seatedDriverMesh(seat, figure);
+    auto& figureLook = driver.add<MeshLook>();
+    if (e.drawn()) figureLook.mesh = seatedDriverMesh(seat, figure); // only for the eye
     point(e, "DriverHead", &driver, {0, 0.72f, -0.07f});
     driver.add<Animator>().addState("drive", 1.0f, true);
     auto& ik = driver.add<handpostion>();

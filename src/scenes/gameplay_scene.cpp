@@ -130,7 +130,8 @@ void addParachute(Engine& e, GameObject& car, const PlayCar& c) {
     for (int i = 0; i < 2; ++i) {
         GameObject& p = e.create(i == 0 ? "para1" : "para2", &holder);
         p.setLocalPosition({xs[i], 0.7f, -2.5f});
-        p.add<MeshLook>().mesh = world::parachuteCanopy();
+        auto& canopy = p.add<MeshLook>();
+        if (e.drawn()) canopy.mesh = world::parachuteCanopy(); // only for the eye
         p.setActive(false);
         paras[i] = &p;
     }
@@ -401,6 +402,7 @@ struct MadeOnDemand {
     GameObject* garage = nullptr;
     GameObject* showcase = nullptr;
     std::shared_ptr<std::function<void(GameObject&)>> extras;
+    // The builder's parts while the scene is being built (the intro and the ghost read them).
     std::vector<GameObject*>* partsCars = nullptr;
     std::vector<GameObject*>* partsDisplayCars = nullptr;
 
@@ -428,7 +430,7 @@ struct MadeOnDemand {
     GameObject* car(int index) {
         if (index < 0 || static_cast<std::size_t>(index) >= cars->size()) return nullptr;
         const auto i = static_cast<std::size_t>(index);
-        if (GameObject* made = (*partsCars)[i]) return made;
+        if (GameObject* made = gp->cars[i]) return made;
         const PlayCar& c = (*cars)[i];
         GameObject& car =
             makeCar(*e, "Car" + std::to_string(i), std::string(tags::Player), c, garage, markers.player);
@@ -449,8 +451,8 @@ struct MadeOnDemand {
         display.setActive(false);
         gp->cars[i] = &car;
         gp->Displaycars[i] = &display;
-        (*partsCars)[i] = &car;
-        (*partsDisplayCars)[i] = &display;
+        if (partsCars) (*partsCars)[i] = &car;
+        if (partsDisplayCars) (*partsDisplayCars)[i] = &display;
         if (extras && *extras) (*extras)(car);
         return &car;
     }
@@ -752,6 +754,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     gp.LevelCompleteScene = &endScene;
 
     addRunRecords(e, parts); // the intro and the race, or the replay of the last run
+    made->partsCars = made->partsDisplayCars = nullptr; // the parts go to the caller
     return parts;
 }
 

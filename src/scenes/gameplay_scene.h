@@ -39,7 +39,8 @@ struct GamePlaySceneParts {
     std::vector<GameObject*> cars;
     std::vector<GameObject*> displayCars;
     // Garage car `i` of this load, built hidden on first asking (the ghost of a run driven in
-    // another car wears that car's look); null for an index outside the garage.
+    // another car wears that car's look); null for an index outside the garage. Valid while
+    // the scene lives.
     std::function<GameObject*(int)> garageCar;
     // What the intro adds to each car (the driver, the boost's flames), for cars built later.
     std::shared_ptr<std::function<void(GameObject&)>> carExtras =
