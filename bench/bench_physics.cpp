@@ -5,8 +5,8 @@
 // hidden course geometry costing nothing: a step with 40 levels' worth of hidden colliders
 // costs the same as one without.
 //
-// BM_GamePlayLevelFrame measures the same on the real GamePlay scene (every level of both
-// modes built, all but one hidden). Every figure is of whole engine frames, so the cars'
+// BM_GamePlayLevelFrame measures the same on the real GamePlay scene (the chosen level and its
+// cars). Every figure is of whole engine frames, so the cars'
 // drivers run as they do in a level.
 //
 // BM_Scaling/CARS/BOXES/TRIGGERS: the per-step cost as the scene grows. Static boxes that
@@ -189,8 +189,8 @@ void BM_LevelStepWithHiddenLevels(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelStepWithHiddenLevels)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
 
-// The real thing: the GamePlay scene, which holds every level of both modes (all but the
-// chosen one hidden), with the player's car on the autopilot racing the level's opponents.
+// The real thing: the GamePlay scene, which holds the chosen level, with the player's car on
+// the autopilot racing the level's opponents.
 // One whole engine frame per iteration: every script, the physics step, the triggers.
 // Arguments: mode, level index.
 void BM_GamePlayLevelFrame(benchmark::State& state) {
@@ -226,7 +226,7 @@ void BM_GamePlayLevelFrame(benchmark::State& state) {
     state.counters["active_statics"] = static_cast<double>(physics->activeStaticCount());
     state.counters["active_bodies"] = static_cast<double>(physics->activeBodyCount());
     state.counters["player_kmh_at_end"] = player->get<VehicleController>()->speed();
-    // Hidden ones included: the course pieces and volumes of every other level.
+    // Hidden ones included.
     state.counters["colliders_in_scene"] = static_cast<double>(e.findComponents<Collider>(false).size());
 }
 // The first 10 s of the race (the cars stop once past the finish).
