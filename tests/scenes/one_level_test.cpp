@@ -6,7 +6,9 @@
 #include <string>
 
 #include "gameplay/gameplay_script.h"
+#include "gameplay/level_file.h"
 #include "gameplay/race_standings.h"
+#include "gameplay/run_recording.h"
 #include "gameplay/tags.h"
 #include "menus/car_model.h"
 #include "menus/garage_content.h"
@@ -15,6 +17,7 @@
 #include "scenes/game_host.h"
 #include "scenes/gameplay_scene.h"
 #include "state/keys.h"
+#include "state/race_runs.h"
 #include "state/scene_names.h"
 
 namespace ht {
@@ -126,6 +129,48 @@ TEST(OneLevel, ACarModelIsBuiltOnceForTheGarageAndTheRace) {
     GameObject& other = garage.create("Other");
     buildCarModel(garage, other, garageContent(l.e()).cars[6].look);
     EXPECT_NE(other.findChild("Body")->get<MeshLook>()->mesh, raceBody->get<MeshLook>()->mesh);
+}
+
+// The ghost of a best run driven in another garage car wears that car's look: the car is built
+// (hidden) for it, with what the intro gives every car.
+TEST(OneLevel, AGhostDrivenInAnotherCarWearsThatCar) {
+    MemoryStore store;
+    MemoryRecordStore records;
+    store.setInt(keys::GameMode, 0);
+    store.setInt(keys::LevelSelected, 2);
+    store.setInt(keys::SelectedCar, 1);
+    HostOptions o;
+    o.ads = AdsMode::None;
+    o.records = &records;
+    GameHost host(store, o);
+    const LevelData& level = *gameLevels(host.engine()).playable(0, 2);
+    RunRecording run;
+    run.mode = 0;
+    run.level = level.index;
+    run.carIndex = 7;
+    run.levelHash = level.contentHash;
+    run.carCount = 1;
+    run.finishFrame = 59;
+    for (int f = 0; f < 60; ++f)
+        run.frames.push_back(
+            quantisePose(level.spawn.position + Vec3{0, 0, f * 0.5f}, Quat::identity(), nullptr));
+    ASSERT_TRUE(records.offer({0, level.index, hashText(level.contentHash), 59, "2026-06-15 10:00:00"},
+                              encodeRun(run)));
+    host.startAt(scenes::GamePlay);
+    Engine& e = host.engine();
+    GamePlayScript& gp = *e.find(names::StaticObject)->get<GamePlayScript>();
+    ASSERT_NE(gp.cars[7], nullptr) << "built for the ghost";
+    EXPECT_FALSE(gp.cars[7]->activeSelf());
+    EXPECT_NE(gp.cars[7]->findChild("Driver"), nullptr) << "with the intro's driver";
+    EXPECT_EQ(built(gp.cars), 2);
+    GameObject* body = nullptr; // hidden until the race starts
+    for (GameObject* obj : e.allObjects())
+        if (obj->name() == "GhostCarBody") body = obj;
+    ASSERT_NE(body, nullptr);
+    int meshes = 0;
+    for (GameObject* part : body->children())
+        if (auto* look = part->get<MeshLook>()) meshes += look->mesh != nullptr;
+    EXPECT_GT(meshes, 3) << "body, glass, driver";
 }
 
 } // namespace
