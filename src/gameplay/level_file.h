@@ -53,7 +53,7 @@ struct LevelPiece {
         Tunnel,
         Ring,
         Plank,
-        // moving obstacles, driven by the time since the level was loaded
+        // moving obstacles, driven by the race's time (the seconds since GO)
         Hammer,
         Slider,
         Spinner,
@@ -69,7 +69,7 @@ struct LevelPiece {
     float bank = 0;
     // Loop: how far the way out lies to the right of the way in, metres.
     float offset = 0;
-    // Moving pieces: seconds per cycle, seconds into the cycle at the level's start, and how
+    // Moving pieces: seconds per cycle, seconds into the cycle at GO, and how
     // far it moves (metres for Slider and Lift, degrees for Hammer and Drawbridge; Spinner
     // turns a full circle each cycle).
     float period = 4;
