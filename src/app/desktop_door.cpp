@@ -162,6 +162,7 @@ void DesktopDoor::handleEvent(const SDL_Event& e) {
              controls_.setSticks(axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
                                  axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT)))
             if (!advertShowing()) mapper_.apply(host_.engine(), c, edge);
+        if (!advertShowing()) mapper_.steerStick(host_.engine(), axis(SDL_CONTROLLER_AXIS_LEFTX));
         break;
     }
     default:

@@ -71,6 +71,19 @@ public:
     // 0 chasing, 1 fully in the side view.
     [[nodiscard]] float sideBlend() const { return sideBlend_; }
 
+    // In the air the camera rises and backs off so the jump reads: after `airDelay` seconds
+    // off the ground it eases out to `airPullBack` metres farther back and `airRise` higher.
+    float airDelay = 0.15f;
+    float airPullBack = 3.5f;
+    float airRise = 2.0f;
+    // 0 on the road, 1 fully backed off for a jump.
+    [[nodiscard]] float airBlend() const { return airBlend_; }
+    // A car dropping more than `fallDrop` metres below where it left the road is falling
+    // (off a deck, off the course): the camera stops following it down, stays up behind it
+    // and looks down at it, keeping the car in the picture until it lands or is put back.
+    float fallDrop = 3.0f;
+    [[nodiscard]] bool falling() const { return falling_; }
+
     // A car that moves farther than this between two frames was put somewhere (a fall and
     // the checkpoint): the camera cuts to it instead of sweeping across the level.
     float cutDistance = 15.0f;
@@ -94,8 +107,16 @@ private:
     // Where to look from `from` so the car's middle lands orbitScreenDrop below the centre.
     [[nodiscard]] Vec3 orbitLook(Vec3 from, Vec3 carMiddle) const;
     [[nodiscard]] float verticalHalfTan() const;
-    // `want` moved to the near side of any solid piece between `pivot` and it.
+    // `want` moved to the near side of any solid piece between `pivot` and it: a sphere of
+    // `clearance` is swept along the line of sight, so no edge of the picture reaches a wall.
     [[nodiscard]] Vec3 unclipped(Vec3 pivot, Vec3 want) const;
+    void updateAir(const VehicleController& car, float dt);
+    float airTime_ = 0;
+    float airBlend_ = 0;
+    float groundY_ = 0; // the car's height when it last had wheels down
+    bool falling_ = false;
+    float fallLanded_ = 0; // seconds back on the wheels after a fall
+    float fallHold_ = 0;   // 0..1, how much the camera holds up over a falling car
     Weak<VehicleController> playerCar_;
     bool placed_ = false;
     Vec3 lastCarPos_{};
