@@ -219,6 +219,7 @@ void FollowCamera::snap() {
     airBlend_ = 0;
     falling_ = false;
     fallHold_ = 0;
+    roll_ = 0;
     groundY_ = car.position().y;
     offset_ = wantedOffset(car);
     trackY_ = car.position().y;
@@ -315,7 +316,28 @@ void FollowCamera::onLateUpdate() {
     lastLookCar_ = tracked;
     me.setPosition(at);
     // The look point is eased already; easing the turn too would trail a bend once more.
-    me.setRotation(lookAlong(look_ - me.position()));
+    const Vec3 dir = look_ - me.position();
+    me.setRotation(banked(dir, vc->gameObject(), dt) * lookAlong(dir));
+}
+
+Quat FollowCamera::banked(Vec3 dir, const GameObject& car, float dt) {
+    // Part of the road's lean, so a banked curve reads as a road that tilts, not as a wall
+    // across half the picture. Only on the wheels, in the plain chase.
+    const VehicleController* vc = car.get<VehicleController>();
+    float want = 0;
+    const float len = dir.length();
+    if (len > 1e-3f && vc && vc->wheelsOnGround() >= 3 && sideBlend_ == 0 && !orbiting() && !falling_) {
+        const Vec3 f = dir / len;
+        const Vec3 camUp = lookAlong(dir) * Vec3::up();
+        Vec3 carUp = car.up() - f * dot(car.up(), f);
+        if (carUp.lengthSq() > 1e-4f) {
+            carUp = carUp.normalized();
+            const float lean = std::atan2(dot(cross(camUp, carUp), f), dot(camUp, carUp));
+            want = std::clamp(lean * bankFollow, -maxBankDeg * kDeg2Rad, maxBankDeg * kDeg2Rad);
+        }
+    }
+    roll_ = lerp(roll_, want, 1.0f - std::exp(-4.0f * dt));
+    return len > 1e-3f ? Quat::angleAxis(roll_ * kRad2Deg, dir / len) : Quat{};
 }
 
 float FollowCamera::verticalHalfTan() const {

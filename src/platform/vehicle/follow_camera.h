@@ -84,6 +84,11 @@ public:
     float fallDrop = 3.0f;
     [[nodiscard]] bool falling() const { return falling_; }
 
+    // On a banked curve the picture leans with the road by this share of the car's lean (at
+    // most maxBankDeg), eased.
+    float bankFollow = 0.5f;
+    float maxBankDeg = 20.0f;
+
     // A car that moves farther than this between two frames was put somewhere (a fall and
     // the checkpoint): the camera cuts to it instead of sweeping across the level.
     float cutDistance = 15.0f;
@@ -111,6 +116,9 @@ private:
     // `clearance` is swept along the line of sight, so no edge of the picture reaches a wall.
     [[nodiscard]] Vec3 unclipped(Vec3 pivot, Vec3 want) const;
     void updateAir(const VehicleController& car, float dt);
+    // The lean to put on a view along `dir`, eased (see bankFollow).
+    [[nodiscard]] Quat banked(Vec3 dir, const GameObject& car, float dt);
+    float roll_ = 0; // radians
     float airTime_ = 0;
     float airBlend_ = 0;
     float groundY_ = 0; // the car's height when it last had wheels down
