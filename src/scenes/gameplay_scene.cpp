@@ -659,19 +659,24 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
 
     const Vec3 start = parts.levelData ? parts.levelData->spawn.position : Vec3{};
     GameObject& boom = e.create(std::string(names::MysticExplosionGreen));
-    boom.setPosition(start + Vec3{0, 3, 8});
+    // The GO burst frames the road instead of covering it: two low shots from the road's
+    // edges ahead of the car, small scraps, down and gone in about a second and a half.
+    const Quat facing = parts.levelData ? Quat::euler(0, parts.levelData->spawn.rotation.y, 0) : Quat{};
+    boom.setPosition(start + facing * Vec3{0, 0.4f, 12});
+    boom.setRotation(facing);
     auto& explosion = boom.add<mystaticexplosion>();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         GameObject& part = e.create("GreenBurst" + std::to_string(i), &boom);
-        part.setLocalPosition({(i - 1) * 4.0f, 0, 0});
+        part.setLocalPosition({i == 0 ? -5.5f : 5.5f, 0, 0});
         auto& ps = part.add<ParticleSystem>();
         ps.colour = {0.2f, 1, 0.3f, 1};
         ps.loop = false;
         ps.paper = true;
-        ps.duration = 0.6f;
-        ps.speed = 12;
-        ps.rate = 200;
-        ps.size = 0.35f;
+        ps.duration = 0.25f;
+        ps.speed = 6.5f;
+        ps.rate = 110;
+        ps.lifetime = 0.6f; // paper hangs 2.5 times as long: 1.1 to 1.5 s
+        ps.size = 0.2f;
         if (i == 0) part.add<AudioSource>().clip = AudioClip{"explosion", 1.5f};
         explosion.particles.push_back(&part);
     }

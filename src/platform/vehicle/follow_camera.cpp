@@ -91,7 +91,7 @@ Vec3 FollowCamera::lookPoint(const VehicleController& car, Vec3 pivot) const {
         // Round a bend (a banked curve's wall on the outside) look where the car will be, not
         // along the tangent: turned in by the angle the car turns in the look-ahead time.
         if (car.wheelsOnGround() >= 2) {
-            const float turn = std::clamp(b->angularVelocity().y * lookAheadSeconds * 1.5f, -0.5f, 0.5f);
+            const float turn = std::clamp(b->angularVelocity().y * lookAheadSeconds * 0.7f, -0.5f, 0.5f);
             ahead = Quat::angleAxis(turn * kRad2Deg, Vec3::up()) * ahead;
         }
     }

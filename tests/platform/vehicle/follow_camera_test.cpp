@@ -258,9 +258,9 @@ TEST_F(FollowCameraTest, RisesAndBacksOffInTheAirSoAJumpReads) {
         const Vec3 gap = car().gameObject().position() - fc.gameObject().position();
         mostBack = std::max(mostBack, std::sqrt(gap.x * gap.x + gap.z * gap.z));
         mostUp = std::max(mostUp, -gap.y);
-        if (i > 10)
-            EXPECT_TRUE(inPicture(fc, car().gameObject().position()))
-                << "step " << i; // past the thrown start
+        if (i > 10) { // past the thrown start
+            EXPECT_TRUE(inPicture(fc, car().gameObject().position())) << "step " << i;
+        }
     }
     EXPECT_GT(fc.airBlend(), 0.5f);
     EXPECT_GT(mostBack, restBack + 1.5f);
