@@ -426,6 +426,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     GameObject& timerUI = widget(e, "Timer", &canvas, {0.5f, 0}, {0, 85}, {220, 50});
     auto& timer = timerUI.add<Timer_Script>();
     timer.Timerdisplay = &label(timerUI, "", 36);
+    timer.Timerdisplay->steadyPattern = "0:00:00"; // the clock stands still as its numbers change
     parts.timerUI = &timerUI;
     parts.timer = &timer;
 
