@@ -341,6 +341,7 @@ void DesktopDoor::draw() {
         drawTitleCard();
     }
     AdService* a = ads();
+    if (auto line = overlay_.newlyShown(a)) host_.engine().log(*line);
     overlay_.draw(a, widgets_->overlay(), widgets_->font(), widgets_->frame(), a ? a->now() : 0.0);
     if (!notice_.empty()) drawNotice();
     widgets_->render();
