@@ -2,6 +2,8 @@
 // Beside every car's vehicle controller: what the course's trigger volumes do to the car. This
 // is where a level is decided (the finish), a fall is caught (put back at the last
 // checkpoint), boxes break and the opponents' speed is steered.
+#include <string_view>
+
 #include "platform/core/engine.h"
 
 namespace ht {
@@ -20,6 +22,10 @@ public:
     static constexpr float kSpeedUpAIPlayer2 = 55.0f;
     static constexpr float kBrokenBoxRise = 1.0f;
     static constexpr float kBrokenBoxLife = 5.0f;
+    // The crowd's sounds the scene may hold: a cheer when the player reaches a new checkpoint
+    // and a longer one with a fanfare at the finish (objects of these names with an AudioSource).
+    static constexpr std::string_view kCheckpointCheer = "CheckpointCheer";
+    static constexpr std::string_view kFinishCheer = "FinishCheer";
 
     void RestartCar();
 
@@ -32,6 +38,7 @@ private:
     void breakBox(GameObject& box);
     void parachute(bool open);
     void setSpeedLimit(float kmh);
+    void playSound(std::string_view object);
     [[nodiscard]] RigidBody* body() const;
     [[nodiscard]] VehicleController* controller() const;
 };

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "gameplay/car_triggers.h"
 #include "gameplay/finish_runout.h"
@@ -16,9 +17,11 @@
 #include "gameplay/race_standings.h"
 #include "gameplay/tags.h"
 #include "gameplay/timer_script.h"
+#include "gameplay/world/theme.h"
 #include "gameplay/world/world_builder.h"
 #include "menus/car_model.h"
 #include "menus/garage_content.h"
+#include "menus/menu_widgets.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/content.h"
@@ -680,6 +683,23 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         ps.size = 0.2f;
         if (i == 0) part.add<AudioSource>().clip = AudioClip{"explosion", 1.5f};
         explosion.particles.push_back(&part);
+    }
+
+    // The crowd at the checkpoints and the finish, and the place's own music (in a level the
+    // music setting does nothing: the sound setting is the master volume of everything).
+    for (auto [name, clip, length] : {std::tuple{CarTriggers::kCheckpointCheer, "cheer", 1.6f},
+                                      std::tuple{CarTriggers::kFinishCheer, "cheer_finish", 3.2f}}) {
+        GameObject& crowd = e.create(std::string(name));
+        crowd.add<AudioSource>().clip = AudioClip{clip, length};
+    }
+    if (parts.levelData) {
+        GameObject& bgm = e.create(std::string(soundSystem::kMusicObject));
+        auto& music = bgm.add<AudioSource>();
+        music.clip =
+            AudioClip{std::string("music_") + world::themeName(world::themeOf(*parts.levelData)), 16.0f};
+        music.loop = true;
+        music.volume = 0.5f; // under the engines; in a level the sound setting scales it all
+        music.playOnShow = true;
     }
 
     GameObject& endScene = e.create("LevelCompleteScene");
