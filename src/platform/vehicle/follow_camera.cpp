@@ -191,7 +191,15 @@ void FollowCamera::updateSideView(const VehicleController& vc, float dt) {
         away.y = 0;
         // Back on level road for a moment, or gone far (or long) from where the climb began.
         constexpr float kSettle = 0.25f, kLongest = 6.0f, kFarthest = 40.0f;
-        if (levelTime_ > kSettle || sideTime_ > kLongest || away.length() > kFarthest) side_ = false;
+        // Right after a loop its ring stands behind the car: the chase would sit squeezed
+        // against the car's back until the car is clear of it, so the side view lasts till then.
+        const bool settled = levelTime_ > kSettle && !chaseBlocked_;
+        if (settled || sideTime_ > kLongest || away.length() > kFarthest) {
+            side_ = false;
+            // Back behind the car in a cut, as a television director would: a sweep from
+            // beside the loop to behind the car passes close by (or through) the loop's ring.
+            sideBlend_ = 0;
+        }
     }
     // Out quickly enough to see the climb, back a little more gently.
     const float rate = side_ ? 5.0f : 2.5f;
@@ -287,6 +295,7 @@ void FollowCamera::onLateUpdate() {
     const float wantLift = orbiting() ? 0.0f : clearingLift(sightFrom, want);
     lift_ = lerp(lift_, wantLift, 1.0f - std::exp(-(wantLift > lift_ ? 8.0f : 1.5f) * dt));
     Vec3 at = unclipped(sightFrom, want + Vec3{0, lift_, 0});
+    chaseBlocked_ = (at - sightFrom).length() < 0.75f * (want + Vec3{0, lift_, 0} - sightFrom).length();
     wantLook = orbiting() ? orbitLook(at, tracked + Vec3{0, kRearFaceHeight, 0}) : lookPoint(*vc, pivot);
     if (sideBlend_ > 0) {
         const float b = sideBlend_ * sideBlend_ * (3 - 2 * sideBlend_);

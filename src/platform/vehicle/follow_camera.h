@@ -141,6 +141,7 @@ private:
     Vec3 sideFrom_{}; // the camera when the climb began
     float sideTime_ = 0;
     float levelTime_ = 0;
+    bool chaseBlocked_ = false; // the place behind the car is cut short by a piece
     void updateSideView(const VehicleController& car, float dt);
     [[nodiscard]] Vec3 sideEye() const;
     // The lift that clears the line from `pivot` to `want` (0 when it is clear or no lift does).
