@@ -73,10 +73,13 @@ void drawHouseCreative(ImDrawList* dl, ImFont* font, Vec2 size, float s, double 
                     4.0f * s);
 
     // The name and the line, then the call to play.
-    drawTextIn(dl, font, "HANGTIME", 110, {w, 140}, toPx * Affine2::translate({0, h * 0.07f}),
+    // Sized to the card (a small window has a small canvas), never wrapped mid-word.
+    const float big = std::min(110.0f, w * 0.1f), small = std::min(34.0f, w * 0.03f);
+    // (boxes three cards wide, centred on the card: one line each, however narrow the card)
+    drawTextIn(dl, font, "HANGTIME", big, {3 * w, big * 1.3f}, toPx * Affine2::translate({-w, h * 0.07f}),
                IM_COL32(255, 255, 255, 255), 1);
-    drawTextIn(dl, font, "Big air. Bigger loops. 40 levels to fly.", 34, {w, 60},
-               toPx * Affine2::translate({0, h * 0.07f + 130}), IM_COL32(255, 236, 200, 255), 1);
+    drawTextIn(dl, font, "Big air. Bigger loops. 40 levels to fly.", small, {3 * w, small * 1.8f},
+               toPx * Affine2::translate({-w, h * 0.07f + big * 1.2f}), IM_COL32(255, 236, 200, 255), 1);
     const Vec2 ctaSize{320, 84};
     const Vec2 cta{w * 0.5f - ctaSize.x / 2, h * 0.88f - ctaSize.y / 2};
     const float pulse = 0.9f + 0.1f * static_cast<float>(std::sin(time * 4.0));
@@ -97,6 +100,9 @@ bool AdOverlay::draw(const AdService* ads, ImDrawList* dl, ImFont* font, const C
     const Vec2 size = frame.size;
     auto px = [&](float x, float y) { return ImVec2(x * s, y * s); };
     const Affine2 toPx = Affine2::scale({s, s});
+    // Drawn in canvas units and mapped to pixels afterwards: ImGui must not cull glyphs by
+    // the window's pixel rectangle (a small window has fewer pixels than the canvas units).
+    dl->PushClipRect(ImVec2(-1e6f, -1e6f), ImVec2(1e6f, 1e6f), false);
     // The network and its unit go to the log, never onto the picture (see described()).
     drawHouseCreative(dl, font, size, s, time);
 
@@ -142,6 +148,7 @@ bool AdOverlay::draw(const AdService* ads, ImDrawList* dl, ImFont* font, const C
                    toPx * Affine2::translate({b.x - 65, (a.y + b.y) / 2 - 30}), IM_COL32(255, 255, 255, 255),
                    1);
     }
+    dl->PopClipRect();
     return true;
 }
 
