@@ -32,7 +32,7 @@ public:
     float steerSensitivity = 1.0f;
     static constexpr float kSteerRampSeconds = 0.25f;
     // At the car's top speed the ramp takes this much longer (linear in between).
-    static constexpr float kSteerRampAtTopSpeed = 0.6f;
+    static constexpr float kSteerRampAtTopSpeed = 1.4f;
     // Seconds from full lock to the middle or from full lock the other way after letting go.
     [[nodiscard]] float steerRampSeconds(float speedKmh, float topSpeedKmh) const;
 

@@ -150,5 +150,44 @@ TEST_F(DrivingButtonsTest, GasButtonDrivesTheCar) {
     EXPECT_GT(car().forwardSpeed(), 15.0f);
 }
 
+// At speed on a straight: how far the car's heading turns in the second after a 0.15 s press,
+// through the buttons against full lock at once (what the arrows used to give).
+class DrivingButtonsFeel : public VehicleTest {};
+
+TEST_F(DrivingButtonsFeel, ATapAtSpeedIsASmallCorrection) {
+    auto headingChange = [this](bool ramped) {
+        DrivingButtons* b = nullptr;
+        build([&](Engine& e) {
+            floor(e, 0.0f, {600, 1, 600});
+            GameObject& carObject = createCar(e, "Car");
+            carObject.setPosition({0, 0.5f, -250});
+            b = &e.create("Controls").add<DrivingButtons>(carObject.get<VehicleController>());
+        });
+        steps(40);
+        VehicleController& c = car();
+        c.throttleInput = 1;
+        stepUntil([&] { return c.speed() > 100; }, 60 * 20);
+        c.throttleInput = 0.5f;
+        const Vec3 f0 = c.gameObject().forward();
+        const int tap = static_cast<int>(std::lround(0.15f / engine.fixedDeltaTime()));
+        for (int i = 0; i < tap; ++i) {
+            if (ramped) {
+                if (i == 0) b->rightDown();
+            } else {
+                c.steerInput = 1;
+            }
+            steps(1);
+        }
+        if (ramped) b->rightUp();
+        c.steerInput = 0;
+        steps(60);
+        const Vec3 f1 = c.gameObject().forward();
+        return std::atan2(f0.x * f1.z - f0.z * f1.x, f0.x * f1.x + f0.z * f1.z) * kRad2Deg;
+    };
+    const float ramped = std::fabs(headingChange(true)), instant = std::fabs(headingChange(false));
+    EXPECT_GT(ramped, 0.3f) << "a tap still steers";
+    EXPECT_LT(ramped, instant * 0.6f) << "degrees: " << ramped << " against " << instant << " at full lock";
+}
+
 } // namespace
 } // namespace ht
