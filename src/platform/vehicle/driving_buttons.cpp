@@ -37,8 +37,9 @@ float DrivingButtons::steerRampSeconds(float speedKmh, float topSpeedKmh) const 
 }
 
 void DrivingButtons::rampSteer(float dt) {
-    VehicleController* c = car();
     const float target = (right_ ? 1.0f : 0.0f) - (left_ ? 1.0f : 0.0f);
+    if (target == 0 && steer_ == 0) return; // nothing to do (and no car to look up)
+    VehicleController* c = car();
     const float ramp = c ? steerRampSeconds(c->speed(), c->tuning.topSpeedKmh) : kSteerRampSeconds;
     // Towards the held side at 1/ramp per second; back through the middle (or let go) three
     // times as fast, so a correction the other way answers at once.
