@@ -678,9 +678,9 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         ps.paper = true;
         ps.duration = 0.25f;
         ps.speed = 6.5f;
-        ps.rate = 110;
+        ps.rate = 170;
         ps.lifetime = 0.6f; // paper hangs 2.5 times as long: 1.1 to 1.5 s
-        ps.size = 0.2f;
+        ps.size = 0.26f;
         if (i == 0) part.add<AudioSource>().clip = AudioClip{"explosion", 1.5f};
         explosion.particles.push_back(&part);
     }
