@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <system_error>
 
 #include "gameplay/race_pause.h"
@@ -38,11 +40,24 @@ DesktopDoor::DesktopDoor(GameHost& host, DesktopOptions options) : host_(host), 
     // Paced to a display slower than 60 Hz, its period is what a frame may take.
     if (options_.window.vsync) scene_->setFrameBudget(1.0 / std::clamp(window_->refreshRate(), 30.0, 60.0));
     widgets_ = std::make_unique<WidgetRenderer>(window_->sdl(), window_->context(), options_.fontPath);
+    if (const char* env = std::getenv("HT_SAFE_AREA"); env && *env) {
+        if (auto safe = parseSafeArea(env)) {
+            widgets_->setSafeArea(*safe);
+            safeAreaFixed_ = true;
+        } else {
+            std::cerr << "hangtime: HT_SAFE_AREA=\"" << env
+                      << "\" is not four pixel counts left,top,right,bottom (e.g. 0,88,0,68); ignored\n";
+        }
+    }
     mixer_ = std::make_unique<AudioMixer>(options_.audio);
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
         for (int i = 0; i < SDL_NumJoysticks(); ++i)
             if (SDL_IsGameController(i))
                 if (SDL_GameController* pad = SDL_GameControllerOpen(i)) pads_.push_back(pad);
+    // A touch screen (or a window held upright, as a phone's is) starts with the on-screen
+    // driving controls; the first key or pad input hides them, the next touch brings them back.
+    host_.engine().input().setTouchInUse(SDL_GetNumTouchDevices() > 0 ||
+                                         window_->pixelHeight() > window_->pixelWidth());
     if (DesktopWarmup::wanted()) warmup_ = std::make_unique<DesktopWarmup>();
     drawSystem_ = std::make_unique<DrawSystem>(*this);
     host_.engine().addSystem(*drawSystem_);
@@ -62,6 +77,10 @@ DesktopDoor::~DesktopDoor() {
     widgets_.reset();
     scene_.reset();
     window_.reset();
+}
+
+void DesktopDoor::setSafeArea(const SafeArea& windowPixels) {
+    if (!safeAreaFixed_) widgets_->setSafeArea(windowPixels);
 }
 
 AdService* DesktopDoor::ads() const {
@@ -144,6 +163,7 @@ void DesktopDoor::handleEvent(const SDL_Event& e) {
         auto c = controlForGamepadButton(e.cbutton.button);
         if (!c) break;
         const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+        if (down) host_.engine().input().setTouchInUse(false);
         if (*c == Control::Back) {
             if (down && !AdOverlay::back(ads())) mapper_.apply(host_.engine(), Control::Back, +1);
             break;
@@ -158,6 +178,8 @@ void DesktopDoor::handleEvent(const SDL_Event& e) {
         auto axis = [&](SDL_GameControllerAxis a) {
             return static_cast<float>(SDL_GameControllerGetAxis(pad, a)) / 32767.0f;
         };
+        if (std::fabs(static_cast<float>(e.caxis.value)) > 0.35f * 32767.0f)
+            host_.engine().input().setTouchInUse(false);
         for (auto [c, edge] :
              controls_.setSticks(axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
                                  axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT)))
@@ -174,6 +196,7 @@ void DesktopDoor::keyEvent(int scancode, bool down) {
     if (auto k = engineKeyForScancode(scancode)) engine.input().setKey(*k, down);
     auto c = controlForScancode(scancode);
     if (!c) return;
+    if (down && *c != Control::Fullscreen && *c != Control::Back) engine.input().setTouchInUse(false);
     if (*c == Control::Fullscreen) {
         if (down) window_->toggleFullscreen();
         return;
@@ -193,6 +216,7 @@ void DesktopDoor::pointerDown(float x, float y, std::int64_t finger) {
     engine.input().setPointerPosition(c.x, c.y);
     lastPointerX_ = c.x;
     lastPointerY_ = c.y;
+    if (finger >= 0) engine.input().setTouchInUse(true);
     if (AdOverlay::pointerDown(ads(), c, widgets_->frame().size)) return;
     widgets_->relayout(engine);
     if (widgetAt(widgets_->boxes(), c) < 0) {

@@ -67,6 +67,12 @@ public:
     // A one-line notice drawn over the game along the top of the window (empty: none), for
     // trouble the player should know about, such as progress that cannot be saved.
     void setNotice(std::string text) { notice_ = std::move(text); }
+    // The window's safe area in window pixels (the edges a notch, rounded corners or a home bar
+    // take), which anchored widgets keep out of; the platform's door calls it whenever the
+    // insets change (the browser page from CSS env(safe-area-inset-*)). HT_SAFE_AREA=l,t,r,b
+    // in the environment overrides it, for trying a layout on a plain window.
+    void setSafeArea(const SafeArea& windowPixels);
+    [[nodiscard]] const SafeArea& safeArea() const { return widgets_->safeArea(); }
 
     // Pointer at window coordinates (mouse, or finger `finger` >= 0).
     void pointerDown(float x, float y, std::int64_t finger = -1);
@@ -128,6 +134,7 @@ private:
     double drawSeconds_ = 0;
     bool earlyPresent_ = false, presented_ = false;
     std::string notice_;
+    bool safeAreaFixed_ = false; // HT_SAFE_AREA gave it
     float lastPointerX_ = 0, lastPointerY_ = 0;
 };
 

@@ -53,6 +53,7 @@ Settings settings(Engine& e, GameObject* parent, GameObject& controller, std::fu
                        std::move(open), palette::kButtonGrey, "gear");
 
     GameObject& p = panel(e, "SettingsUI", parent, centred(0, 0, 560, 360));
+    p.get<RectTransform>()->modal = true;
     text(e, "SettingsTitle", &p, {{0.5f, 0.0f}, {0, 40}, {400, 50}}, "SETTINGS", 38, palette::kGold);
     text(e, "MusicText", &p, centred(-170, -40, 160, 40), "MUSIC", 28);
     text(e, "SoundText", &p, centred(-170, 50, 160, 40), "SOUND", 28);

@@ -453,6 +453,9 @@ void buildCarSelectionScene(Engine& e) {
     garage.UI_select = &select;
     garage.play_btnchar = &play;
     garage.popups = {&rewardScreen, &successPanel, set.panel};
+    // Each holds the screen while it shows: nothing behind it takes a press or a key.
+    for (GameObject* popup : garage.popups)
+        popup->get<RectTransform>()->modal = true;
     garage.notenoughcoins = &notEnough;
     garage.displayno = 0;
     garage.displayselect = false;

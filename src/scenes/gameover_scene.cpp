@@ -144,6 +144,7 @@ void buildGameOverScene(Engine& e) {
     // Rating popup: a shade over the whole screen (it also keeps taps off the screen behind)
     // holding the popup's panel.
     GameObject& popup = picture(e, "RatePopup", &root, fill(), "shade", palette::kShade);
+    popup.get<RectTransform>()->modal = true;
     GameObject& ratePanel = panel(e, "RatePopupPanel", &popup, centred(0, 0, 640, 360));
     text(e, "RatePopupTitle", &ratePanel, {{0.5f, 0.0f}, {0, 60}, {560, 50}}, "ENJOYING THE GAME?", 38,
          palette::kGold);

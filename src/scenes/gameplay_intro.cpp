@@ -31,6 +31,7 @@
 #include "platform/render/render.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/touch_only.h"
 #include "platform/vehicle/driving_buttons.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/gameplay_scene.h"
@@ -273,6 +274,7 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
         GameObject& boost = widget(e, "Boost", parts.controllerUI, {1, 1}, {-400, -100}, {110, 110});
         image(boost, "button_boost", {0.2f, 0.6f, 1.0f, 0.9f});
         label(boost, "NOS", 30);
+        boost.add<TouchOnly>();
         auto& boostButton = boost.add<Button>();
         boostButton.onPress = [force, buttons] {
             if (force) force->boostenable();
@@ -286,6 +288,7 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
         image(reset, "icon_reset", {1, 1, 1, 0.9f});
         // The caption under the icon, clear of its arrow.
         label(ui::widget(e, "ResetCaption", &reset, {{0.5f, 1.0f}, {0, 14}, {120, 24}}), "RESET", 18);
+        reset.add<TouchOnly>();
         reset.add<Button>().onClick = [force] {
             if (force) force->resetcar();
         };

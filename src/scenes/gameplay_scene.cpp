@@ -28,6 +28,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/ai_driver.h"
+#include "platform/ui/touch_only.h"
 #include "platform/vehicle/driving_buttons.h"
 #include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -443,6 +444,8 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     GameObject& brake = pedal("Brake", {1, 1}, {-250, -110}, {120, 150}, {0.85f, 0.25f, 0.2f, 0.9f});
     GameObject& left = pedal("Left", {0, 1}, {110, -110}, {130, 130}, {1, 1, 1, 0.8f});
     GameObject& right = pedal("Right", {0, 1}, {260, -110}, {130, 130}, {1, 1, 1, 0.8f});
+    for (GameObject* finger : {&accel, &brake, &left, &right})
+        finger->add<TouchOnly>();
     accel.add<Animator>().addState("Anim", 1.0f);
     brake.add<Animator>().addState("Anim", 1.0f);
     parts.accelerator = &accel;
@@ -501,6 +504,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     GameObject& pausePanel =
         widget(e, "PausePanel", &canvas, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
     image(pausePanel, "shade", {0, 0, 0, 0.45f});
+    pausePanel.get<RectTransform>()->modal = true;
     GameObject& pauseBox = ui::panel(e, "PauseBox", &pausePanel, ui::centred(0, 0, 520, 420));
     ui::text(e, "PauseTitle", &pauseBox, {{0.5f, 0.0f}, {0, 60}, {400, 60}}, "PAUSED", 48,
              ui::palette::kGold);

@@ -36,6 +36,10 @@ public:
     [[nodiscard]] float axis(std::string_view name) const;
     [[nodiscard]] float pointerX() const { return cur_.px; }
     [[nodiscard]] float pointerY() const { return cur_.py; }
+    // Whether the player drives by touch: the last driving input was a finger (or the device
+    // is a touch screen and no key or pad has been used yet). The on-screen driving controls
+    // show only then. True until a door says otherwise (the headless door, tests).
+    [[nodiscard]] bool touchInUse() const { return touchInUse_; }
 
     // --- written by doors ---
     void setPointer(bool held) { next_.pointer = held; }
@@ -51,6 +55,7 @@ public:
     void dropMouseDelta() { next_.mouseX = next_.mouseY = 0; }
     void addScroll(float s) { next_.scroll += s; }
     void setKey(Key k, bool held);
+    void setTouchInUse(bool touch) { touchInUse_ = touch; }
 
     // Engine: make the pending state current; per-frame edges and deltas start again.
     void publish();
@@ -65,6 +70,7 @@ private:
         std::array<bool, static_cast<std::size_t>(Key::Count)> keysDown{};
     };
     State cur_, next_;
+    bool touchInUse_ = true;
 };
 
 } // namespace ht

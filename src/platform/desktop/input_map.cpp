@@ -3,6 +3,7 @@
 #include <SDL_gamecontroller.h>
 #include <SDL_scancode.h>
 
+#include "platform/desktop/widget_layout.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/driving_buttons.h"
 
@@ -208,9 +209,13 @@ std::vector<Control> ControlState::heldControls() const {
 
 namespace {
 
+// The on-screen button for `c`, if one shows and no popup holding the screen hides it.
 Button* shownButton(Engine& engine, Control c) {
+    const GameObject* modal = shownModal(engine);
     for (std::string_view name : onScreenNames(c))
-        if (Button* b = findButton(engine, name); b && b->isActiveAndEnabled() && b->interactable) return b;
+        if (Button* b = findButton(engine, name);
+            b && b->isActiveAndEnabled() && b->interactable && reachable(b->gameObject(), modal))
+            return b;
     return nullptr;
 }
 
@@ -255,6 +260,9 @@ void DrivingInputMapper::apply(Engine& engine, Control c, int edge) {
         return;
     }
     if (edge > 0) {
+        // Nothing drives under a popup; a control still held is pressed once it has gone
+        // (refresh).
+        if (shownModal(engine)) return;
         if (Button* b = shownButton(engine, c)) {
             b->press();
             pressed_.push_back({c, Weak<Component>(b), true});

@@ -35,6 +35,13 @@ public:
         float scale = 1;
     };
     std::optional<Placement> portrait;
+
+    // A popup that holds the screen while it shows: every press anywhere goes to it (nothing
+    // behind it takes one, and its shade dims the rest), and it is drawn over everything else.
+    bool modal = false;
+    // Drawn and reached by the pointer only while true; unlike an inactive object its buttons
+    // stay there for the keys and pads (the on-screen driving controls when no finger drives).
+    bool shown = true;
 };
 
 // A sprite is a named picture the renderer draws procedurally (icons, panels, stars).
