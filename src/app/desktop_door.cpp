@@ -14,6 +14,8 @@
 
 #include "gameplay/race_pause.h"
 #include "platform/audio/audio.h"
+#include "platform/store/progress_store.h"
+#include "state/keys.h"
 
 namespace ht {
 
@@ -58,6 +60,12 @@ DesktopDoor::DesktopDoor(GameHost& host, DesktopOptions options) : host_(host), 
     // driving controls; the first key or pad input hides them, the next touch brings them back.
     host_.engine().input().setTouchInUse(SDL_GetNumTouchDevices() > 0 ||
                                          window_->pixelHeight() > window_->pixelWidth());
+    host_.engine().input().setKeyNamer([](int code, int control) {
+        if (code > 0) return scancodeName(code);
+        const auto i = static_cast<std::size_t>(control);
+        return i < kBindableControls.size() ? scancodeName(KeyBindings::defaultKey(kBindableControls[i]))
+                                            : "?";
+    });
     if (DesktopWarmup::wanted()) warmup_ = std::make_unique<DesktopWarmup>();
     drawSystem_ = std::make_unique<DrawSystem>(*this);
     host_.engine().addSystem(*drawSystem_);
@@ -193,12 +201,24 @@ void DesktopDoor::handleEvent(const SDL_Event& e) {
 
 void DesktopDoor::keyEvent(int scancode, bool down) {
     Engine& engine = host_.engine();
+    // The settings wait for a key to bind: it is theirs (Escape gives up).
+    if (down && engine.input().catchingKey()) {
+        const bool giveUp = KeyBindings::fixedKey(scancode);
+        engine.input().deliverKey(giveUp ? 0 : scancode, giveUp ? std::string() : scancodeName(scancode));
+        return;
+    }
     if (auto k = engineKeyForScancode(scancode)) engine.input().setKey(*k, down);
-    auto c = controlForScancode(scancode);
+    auto c = bindings_.control(scancode);
     if (!c) return;
     if (down && *c != Control::Fullscreen && *c != Control::Back) engine.input().setTouchInUse(false);
     if (*c == Control::Fullscreen) {
-        if (down) window_->toggleFullscreen();
+        if (down) {
+            window_->toggleFullscreen();
+            // Kept, as the settings' switch keeps it.
+            if (auto* s = engine.service<ProgressStore>())
+                s->setInt(keys::WindowMode, window_->fullscreen() ? 1 : 0);
+            settingsSeen_ = ~std::uint64_t{0};
+        }
         return;
     }
     if (*c == Control::Back) {
@@ -330,12 +350,37 @@ void DesktopDoor::frame(float dt) {
         touches_.clear();
         widgets_->setHovered(nullptr);
     }
+    applySettings();
     if (!advertShowing()) mapper_.refresh(engine, controls_);
     // While work is still being done behind the title card, the start-up's clock runs no faster
     // than a frame a thirtieth of a second, so the garage does not come before the work is done.
     if (warmup_ && titleCards_ > 0) dt = std::min(dt, 1.0f / 30.0f);
     engine.frame(dt);
     mixer_->sync(engine, engine.unscaledDeltaTime());
+}
+
+void DesktopDoor::applySettings() {
+    const ProgressStore* s = host_.engine().service<ProgressStore>();
+    if (!s || s->changeCount() == settingsSeen_) return;
+    settingsSeen_ = s->changeCount();
+    if ((s->getInt(keys::WindowMode) == 1) != window_->fullscreen()) window_->toggleFullscreen();
+    for (std::size_t i = 0; i < kBindableControls.size(); ++i)
+        bindings_.bind(kBindableControls[i], s->getInt(keys::boundKey(static_cast<int>(i))));
+    SceneRenderer::Quality q;
+    if (const int percent = s->getInt(keys::RenderScale); percent > 0)
+        q.scale = static_cast<float>(std::clamp(percent, 25, 100)) / 100.0f;
+    auto triState = [&](std::string_view key) -> std::optional<bool> {
+        const int v = s->getInt(key);
+        if (v == 1) return true;
+        if (v == 2) return false;
+        return std::nullopt;
+    };
+    q.smoothing = triState(keys::Smoothing);
+    q.shadows = triState(keys::Shadows);
+    if (q != quality_) {
+        quality_ = q;
+        scene_->setQuality(q);
+    }
 }
 
 void DesktopDoor::draw() {

@@ -17,6 +17,7 @@
 #include "platform/desktop/audio_mixer.h"
 #include "platform/desktop/gl_window.h"
 #include "platform/desktop/input_map.h"
+#include "platform/desktop/key_bindings.h"
 #include "platform/desktop/scene_renderer.h"
 #include "platform/desktop/widget_renderer.h"
 #include "scenes/game_host.h"
@@ -109,6 +110,8 @@ private:
     void drawNotice();
     void dragSlider(Slider& s, Vec2 canvasPoint);
     void releaseControls();
+    // The player's stored window and picture settings, applied when they change.
+    void applySettings();
     void playClick();
     [[nodiscard]] AdService* ads() const;
 
@@ -125,6 +128,7 @@ private:
     AdOverlay overlay_;
     ControlState controls_;
     DrivingInputMapper mapper_;
+    KeyBindings bindings_;
     std::unordered_map<std::int64_t, Touch> touches_;
     std::vector<SDL_GameController*> pads_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -135,6 +139,8 @@ private:
     bool earlyPresent_ = false, presented_ = false;
     std::string notice_;
     bool safeAreaFixed_ = false; // HT_SAFE_AREA gave it
+    std::uint64_t settingsSeen_ = ~std::uint64_t{0};
+    SceneRenderer::Quality quality_; // as last applied (the renderer starts automatic)
     float lastPointerX_ = 0, lastPointerY_ = 0;
 };
 

@@ -140,14 +140,23 @@ const std::vector<std::string_view>& onScreenNames(Control c) {
     static const std::vector<std::string_view> boost{"BoostButton", "Boost", "NitroButton", "boost"};
     static const std::vector<std::string_view> reset{"ResetButton", "Reset", "resetcar", "reset"};
     // Escape closes the topmost thing first: a popup's close button before the screen's way back.
-    static const std::vector<std::string_view> back{"SettingsCloseButton",  "CloseRewardButton",
-                                                    "DailyBackButton",      "CloseDoubleRewardButton",
-                                                    "CloseSkipLevelButton", "RateLaterButton",
-                                                    "DriversBackButton",    "ResumeButton",
-                                                    "PauseButton",          "Pause",
-                                                    "BackButton",           "backbutton",
-                                                    "back_button",          "TimeUpBackButton",
-                                                    "FailedBackButton",     "ReplayBackButton"};
+    static const std::vector<std::string_view> back{"KeysDoneButton",
+                                                    "SettingsCloseButton",
+                                                    "CloseRewardButton",
+                                                    "DailyBackButton",
+                                                    "CloseDoubleRewardButton",
+                                                    "CloseSkipLevelButton",
+                                                    "RateLaterButton",
+                                                    "DriversBackButton",
+                                                    "ResumeButton",
+                                                    "PauseButton",
+                                                    "Pause",
+                                                    "BackButton",
+                                                    "backbutton",
+                                                    "back_button",
+                                                    "TimeUpBackButton",
+                                                    "FailedBackButton",
+                                                    "ReplayBackButton"};
     switch (c) {
     case Control::Gas:
         return gas;

@@ -361,9 +361,10 @@ SceneRenderer::SceneRenderer() {
     blurScale_.startBelow(2);
     if (const char* sun = std::getenv("HT_SHADOWS")) {
         const std::string v = sun;
-        if (v == "0" || v == "1")
+        if (v == "0" || v == "1") {
             setShadows(v == "1");
-        else
+            shadowsFromEnv_ = true;
+        } else
             std::fprintf(stderr,
                          "hangtime: HT_SHADOWS=%s is neither 0 (no shadow map) nor 1 (always one); giving it "
                          "up when frames run long\n",
@@ -374,6 +375,7 @@ SceneRenderer::SceneRenderer() {
         if (v == "0" || v == "1") {
             antiAliasing_ = v == "1";
             scale_.offerSmoothing(false);
+            smoothingFromEnv_ = true;
         } else
             std::fprintf(
                 stderr,
@@ -398,6 +400,7 @@ SceneRenderer::SceneRenderer() {
         if (end != fixed && *end == 0 && v >= 0.25f && v <= 1.0f) {
             scale_.fix(v);
             blurScale_.fix(v);
+            scaleFromEnv_ = true;
         } else if (std::string(fixed) != "auto")
             std::fprintf(stderr,
                          "hangtime: HT_RENDER_SCALE=%s is not a number from 0.25 to 1 or \"auto\"; choosing "
@@ -717,7 +720,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     // The chase camera frames the car for the picture's real shape.
     if (auto* chase = camObj.get<FollowCamera>()) chase->aspect = aspect;
-    const float fov = gl::verticalFovFor(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect);
+    const float fov =
+        gl::verticalFovFor(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect, camera->narrowestAspect);
     const float nearClip = std::max(camera->nearClip, 0.01f);
     const float farClip = std::max(camera->farClip, nearClip + 1.0f);
     const gl::Mat4 view = gl::viewFrom(eye, camRot);
@@ -1271,6 +1275,24 @@ void SceneRenderer::present(const gl::Texture& picture, int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     drawPicture(presentProgram_, picture, linearSampler_);
+}
+
+void SceneRenderer::setQuality(const Quality& q) {
+    if (!scaleFromEnv_) {
+        const std::optional<float> scale =
+            q.scale ? std::optional<float>(std::clamp(*q.scale, 0.25f, 1.0f)) : std::nullopt;
+        scale_.fix(scale);
+        blurScale_.fix(scale);
+    }
+    if (!smoothingFromEnv_) {
+        antiAliasing_ = q.smoothing.value_or(true);
+        scale_.offerSmoothing(!q.smoothing);
+    }
+    if (!shadowsFromEnv_) {
+        shadowMaps_ = q.shadows.value_or(true);
+        scale_.offer(RenderScale::Extra::Shadows, !q.shadows);
+        blurScale_.offer(RenderScale::Extra::Shadows, !q.shadows);
+    }
 }
 
 } // namespace ht

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -71,6 +72,14 @@ public:
         scale_.offer(RenderScale::Extra::Shadows, false);
         blurScale_.offer(RenderScale::Extra::Shadows, false);
     }
+    // The player's choices of the 3D picture: a fixed scale or automatic, smoothing and shadows
+    // on, off or automatic. The HT_RENDER_SCALE, HT_FXAA and HT_SHADOWS variables win over them.
+    struct Quality {
+        std::optional<float> scale;
+        std::optional<bool> smoothing, shadows;
+        bool operator==(const Quality&) const = default;
+    };
+    void setQuality(const Quality& q);
     // How long the frame before this one waited for the display (vsync, pacing): no cost of
     // the frames, so the automatic scale leaves it out.
     void setDisplayWait(double seconds) { displayWait_ = seconds; }
@@ -196,6 +205,7 @@ private:
     double displayWait_ = 0;
     bool lastBlurred_ = false;
     bool antiAliasing_ = true;
+    bool scaleFromEnv_ = false, smoothingFromEnv_ = false, shadowsFromEnv_ = false;
     bool shadowMaps_ = true;
     bool shadowsAllowed_ = true; // for the frame being drawn
 

@@ -58,19 +58,20 @@ void walk(GameObject& o, const Frame& outer, Walk& w) {
     Frame mine = outer;
     mine.screen = false;
     if (auto* rt = o.get<RectTransform>()) {
-        if (!rt->shown) return;
         const bool portrait = w.portrait;
+        if (!rt->shown || (rt->onlyUpright && !portrait)) return;
         Frame parent = outer;
         Vec3 lp = o.localPosition();
         Vec3 ls = o.localScale();
         const RectTransform::Placement* turned = portrait && rt->portrait ? &*rt->portrait : nullptr;
+        if (turned && turned->hidden) return;
         const Vec2 anchor = turned ? turned->anchor : rt->anchor;
         const Vec2 offset = turned ? turned->offset : rt->offset;
         const float grow = turned ? turned->scale : 1.0f;
         // Tilt about x or y shows as a squash of the other axis.
         float sx = grow * ls.x * std::cos(rt->localEuler.y * kDeg2Rad);
         float sy = grow * ls.y * std::cos(rt->localEuler.x * kDeg2Rad);
-        Vec2 size = rt->size;
+        Vec2 size = turned && turned->size.x > 0 && turned->size.y > 0 ? turned->size : rt->size;
         // A centred rectangle of the whole 1280×720 canvas means "the whole parent": on a
         // wider or taller window it stretches, so what is anchored in it reaches the edges.
         const bool whole = rt->anchor == Vec2{0.5f, 0.5f} && rt->pivot == Vec2{0.5f, 0.5f} &&

@@ -14,4 +14,18 @@ private:
     }
 };
 
+// Hides its object once it has shown for `seconds` of real time (a hint that has said its piece).
+class HideAfter : public Script {
+public:
+    float seconds = 6;
+
+private:
+    void onUpdate() override {
+        left_ -= engine().unscaledDeltaTime();
+        if (left_ <= 0) gameObject().setActive(false);
+    }
+    void onShown() override { left_ = seconds; }
+    float left_ = 0;
+};
+
 } // namespace ht

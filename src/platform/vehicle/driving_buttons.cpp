@@ -1,5 +1,7 @@
 #include "platform/vehicle/driving_buttons.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -23,7 +25,8 @@ void DrivingButtons::apply() {
     c->throttleInput = gas_ ? 1.0f : 0.0f;
     c->brakeInput = brake_ ? 1.0f : 0.0f;
     c->handbrakeInput = handbrake_ ? 1.0f : 0.0f;
-    c->steerInput = (right_ ? 1.0f : 0.0f) - (left_ ? 1.0f : 0.0f);
+    const float steer = (right_ ? 1.0f : 0.0f) - (left_ ? 1.0f : 0.0f);
+    c->steerInput = std::clamp(steer * std::clamp(steeringSensitivity, 0.0f, 1.5f), -1.0f, 1.0f);
     c->boostInput = boost_ ? clamp01(boostLevel) : 0.0f;
 }
 

@@ -24,6 +24,9 @@ public:
     [[nodiscard]] VehicleController* car() const;
 
     float boostLevel = 1.0f;
+    // How far a held steering button turns the wheels (1: full lock); the player's steering
+    // sensitivity from the settings.
+    float steeringSensitivity = 1.0f;
 
     void gasDown();
     void gasUp();

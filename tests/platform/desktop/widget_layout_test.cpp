@@ -214,8 +214,10 @@ TEST(WidgetLayout, ASafeAreaIsReadAsFourPixelCounts) {
     const auto ok = parseSafeArea("0,88.5,12,34");
     ASSERT_TRUE(ok);
     EXPECT_EQ(*ok, (SafeArea{0, 88.5f, 12, 34}));
-    for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "1,,3,4", "a,b,c,d", "1,2,3,-4", "1,2,3,4x", "nan,0,0,0"})
-        EXPECT_FALSE(parseSafeArea(bad)) << '"' << bad << '"';
+    const char* const bad[] = {"",        "1,2,3",    "1,2,3,4,5", "1,,3,4",
+                               "a,b,c,d", "1,2,3,-4", "1,2,3,4x",  "nan,0,0,0"};
+    for (const char* text : bad)
+        EXPECT_FALSE(parseSafeArea(text)) << '"' << text << '"';
 }
 
 } // namespace
