@@ -34,7 +34,7 @@ GameObject& coinLabel(Engine& e, GameObject* parent) {
 
 void portraitCorners(const Settings& set, GameObject& coins) {
     constexpr float kGrow = 1.6f;
-    inPortrait(*set.button, {0.0f, 0.0f}, {115, 110}, thumbScale({64, 64}));
+    inPortrait(*set.button, {0.0f, 0.0f}, {115, 110}, thumbScale({84, 84}));
     if (GameObject* box = coins.parent()) inPortrait(*box, {1.0f, 0.0f}, {-200, 110}, kGrow);
     portraitSettings(set);
 }
@@ -88,7 +88,7 @@ GameObject& loadingOverlay(Engine& e, GameObject* parent) {
 Settings settings(Engine& e, GameObject* parent, GameObject& controller, std::function<void()> open,
                   std::function<void()> close) {
     Settings s;
-    s.button = &button(e, std::string(buttons::Settings), parent, {{0.0f, 0.0f}, {50, 40}, {64, 64}}, "",
+    s.button = &button(e, std::string(buttons::Settings), parent, {{0.0f, 0.0f}, {52, 46}, {84, 84}}, "",
                        std::move(open), palette::kButtonGrey, "gear");
 
     // Two columns: the sound and the driving at the left, the window and the picture at the right.

@@ -207,7 +207,7 @@ void buildCarSelectionScene(Engine& e) {
     // Car panel
     GameObject& carPanel = widget(e, "CarPanel", &root, fill());
     // Top left, clear of the browsing arrows at the middle height.
-    GameObject& stats = panel(e, "StatsPanel", &carPanel, {{0.0f, 0.0f}, {200, 190}, {370, 220}});
+    GameObject& stats = panel(e, "StatsPanel", &carPanel, {{0.0f, 0.0f}, {200, 202}, {370, 220}});
     garage.accel = &statBar(e, &stats, "AccelerationBar", "ACCELERATION", 45);
     garage.tspeed = &statBar(e, &stats, "TopSpeedBar", "TOP SPEED", 90);
     garage.handl = &statBar(e, &stats, "HandlingBar", "HANDLING", 135);

@@ -38,9 +38,9 @@ constexpr float kUpright = 1.6f;
 // The outcome panel's own button, at its foot.
 GameObject& outcomeButton(Engine& e, std::string_view name, GameObject& panel, std::string caption,
                           std::function<void()> onClick, Colour colour) {
-    GameObject& b = button(e, std::string(name), &panel, {{0.5f, 1.0f}, {0, -60}, {260, 76}},
+    GameObject& b = button(e, std::string(name), &panel, {{0.5f, 1.0f}, {0, -60}, {260, 84}},
                            std::move(caption), std::move(onClick), colour);
-    inPortrait(b, {0.5f, 1.0f}, {0, -70}, thumbScale({260, 76}, kUpright));
+    inPortrait(b, {0.5f, 1.0f}, {0, -70}, thumbScale({260, 84}, kUpright));
     return b;
 }
 
@@ -59,7 +59,8 @@ GameObject& outcomePanel(Engine& e, GameObject* parent, std::string name, std::s
 // The rows that tell the race: place, time, best time with its "new best" badge, coins.
 void raceRows(Engine& e, GameObject* parent, RaceResults& tell) {
     GameObject& rows = widget(e, "RaceRows", parent, centred(0, 10, 560, 190));
-    inPortrait(rows, {0.5f, 0.5f}, {0, -490}, kUpright);
+    // RaceResults puts the rows into the outcome panel shown, which grows already.
+    inPortrait(rows, {0.5f, 0.5f}, {0, 0}, 1.0f);
     const char* labels[4] = {"PLACE", "TIME", "BEST", "COINS"};
     Text* values[4] = {};
     for (int i = 0; i < 4; ++i) {
@@ -92,14 +93,14 @@ GameObject& offerPanel(Engine& e, GameObject* parent, std::string name, std::str
         panel(e, std::move(name), parent, centred(RaceResults::kOfferX, 40, 330, 300), palette::kPanel);
     picture(e, p.name() + "Picture", &p, {{0.5f, 0.0f}, {0, 75}, {110, 90}}, "video", palette::kButtonBlue);
     text(e, p.name() + "Line", &p, {{0.5f, 0.0f}, {0, 150}, {300, 60}}, std::move(line), 24);
-    GameObject& watchButton = button(e, std::string(watch), &p, {{0.5f, 1.0f}, {0, -50}, {250, 70}}, "WATCH",
+    GameObject& watchButton = button(e, std::string(watch), &p, {{0.5f, 1.0f}, {0, -55}, {250, 84}}, "WATCH",
                                      std::move(onWatch), palette::kButtonGreen);
-    GameObject& closeButton = button(e, std::string(close), &p, {{1.0f, 0.0f}, {-25, 25}, {44, 44}}, "X",
+    GameObject& closeButton = button(e, std::string(close), &p, {{1.0f, 0.0f}, {-40, 40}, {84, 84}}, "X",
                                      std::move(onClose), palette::kButtonRed, "round_button");
     // Upright: under the outcome panel, as wide as it.
     inPortrait(p, {0.5f, 0.5f}, {0, 230}, kUpright, {600, 340});
-    inPortrait(watchButton, {0.5f, 1.0f}, {0, -68}, thumbScale({250, 70}, kUpright));
-    inPortrait(closeButton, {1.0f, 0.0f}, {-70, 70}, thumbScale({44, 44}, kUpright));
+    inPortrait(watchButton, {0.5f, 1.0f}, {0, -68}, thumbScale({250, 84}, kUpright));
+    inPortrait(closeButton, {1.0f, 0.0f}, {-70, 70}, thumbScale({84, 84}, kUpright));
     auto& later = p.add<closeenable>();
     later.close_button = &closeButton;
     later.secs = 2;
@@ -137,14 +138,14 @@ void buildGameOverScene(Engine& e) {
 
     GameObject& bar = widget(e, "BottomBar", &root, {{0.5f, 1.0f}, {0, -55}, {760, 80}});
     GameObject& home = button(
-        e, std::string(names::Home), &bar, centred(-250, 0, 220, 70), "HOME", [&over] { over.Home(); },
+        e, std::string(names::Home), &bar, centred(-250, 0, 220, 84), "HOME", [&over] { over.Home(); },
         palette::kButtonBlue);
     GameObject& replay = button(
-        e, std::string(names::Replay), &bar, centred(0, 0, 220, 70), "REPLAY", [&tell] { tell.replay(); },
+        e, std::string(names::Replay), &bar, centred(0, 0, 220, 84), "REPLAY", [&tell] { tell.replay(); },
         palette::kButtonGreen);
     replay.setActive(false);
     GameObject& restart = button(
-        e, std::string(names::Restart), &bar, centred(250, 0, 220, 70), "RESTART",
+        e, std::string(names::Restart), &bar, centred(250, 0, 220, 84), "RESTART",
         [&over] { over.Restart(); }, palette::kButton);
     // Upright: two rows of thumb-sized buttons, HOME and REPLAY under the thumb, RESTART a row
     // above, a clear gap from them.
@@ -185,19 +186,19 @@ void buildGameOverScene(Engine& e) {
         rate.allstars.push_back(&lit);
     }
     GameObject& okthanks = button(
-        e, std::string(names::RateOkThanks), &ratePanel, {{0.5f, 1.0f}, {0, -55}, {260, 70}}, "OK, THANKS",
+        e, std::string(names::RateOkThanks), &ratePanel, {{0.5f, 1.0f}, {0, -55}, {260, 84}}, "OK, THANKS",
         [&rate] { rate.Okthanks_(); }, palette::kButtonGrey);
     GameObject& cont = button(
-        e, std::string(names::RateContinue), &ratePanel, {{0.5f, 1.0f}, {0, -55}, {260, 70}}, "RATE NOW",
+        e, std::string(names::RateContinue), &ratePanel, {{0.5f, 1.0f}, {0, -55}, {260, 84}}, "RATE NOW",
         [&rate] { rate.Continue(); }, palette::kButtonGreen);
     okthanks.setActive(false);
     cont.setActive(false);
     for (GameObject* b : {&okthanks, &cont})
-        inPortrait(*b, {0.5f, 1.0f}, {0, -75}, thumbScale({260, 70}, kUpright));
+        inPortrait(*b, {0.5f, 1.0f}, {0, -75}, thumbScale({260, 84}, kUpright));
     GameObject& later = button(
-        e, std::string(names::RateLater), &ratePanel, {{1.0f, 0.0f}, {-25, 25}, {44, 44}}, "X",
+        e, std::string(names::RateLater), &ratePanel, {{1.0f, 0.0f}, {-40, 40}, {84, 84}}, "X",
         [&rate] { rate.Okthanks_(); }, palette::kButtonRed, "round_button");
-    inPortrait(later, {1.0f, 0.0f}, {-70, 70}, thumbScale({44, 44}, kUpright));
+    inPortrait(later, {1.0f, 0.0f}, {-70, 70}, thumbScale({84, 84}, kUpright));
     auto& laterCloser = popup.add<closeenable>();
     laterCloser.close_button = &later;
     laterCloser.secs = 3;

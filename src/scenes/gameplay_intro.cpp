@@ -285,12 +285,12 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
             if (force) force->boostdisable();
             if (buttons) buttons->boostUp();
         };
-        GameObject& reset = widget(e, "Reset", parts.controllerUI, {0, 0}, {60, 200}, {80, 80});
+        GameObject& reset = widget(e, "Reset", parts.controllerUI, {0, 0}, {60, 200}, {84, 84});
         image(reset, "icon_reset", {1, 1, 1, 0.9f});
         // The caption under the icon, clear of its arrow.
         label(ui::widget(e, "ResetCaption", &reset, {{0.5f, 1.0f}, {0, 14}, {120, 24}}), "RESET", 18);
         reset.add<TouchOnly>();
-        ui::inPortrait(reset, {0, 0}, {130, 680}, ui::thumbScale({80, 80}));
+        ui::inPortrait(reset, {0, 0}, {130, 680}, ui::thumbScale({84, 84}));
         reset.add<Button>().onClick = [force] {
             if (force) force->resetcar();
         };

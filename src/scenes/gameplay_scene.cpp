@@ -491,7 +491,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     image(loading, "loading", {0, 0, 0, 1});
     label(loading, "LOADING...", 48);
     loading.setActive(false);
-    GameObject& restartBtn = widget(e, "Restart", &canvas, {1, 0}, {-60, 120}, {70, 70});
+    GameObject& restartBtn = widget(e, "Restart", &canvas, {1, 0}, {-62, 120}, {84, 84});
     // The picture is named for the turning arrow it shows ("restart" would also read as "star").
     image(restartBtn, "icon_retry", {1, 1, 1, 0.9f});
     // The caption under the icon, clear of its arrow.
@@ -515,7 +515,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     confirmRestart.picture = restartBtn.get<Image>();
     confirmRestart.act = [&gp] { gp.restart(); };
     // Upright, far from the pause button: the top left corner, thumb-sized.
-    ui::inPortrait(restartBtn, {0, 0}, {130, 390}, ui::thumbScale({70, 70}));
+    ui::inPortrait(restartBtn, {0, 0}, {130, 390}, ui::thumbScale({84, 84}));
     // A phone held upright sees little of the road: a hint to turn it, while the race starts.
     GameObject& turn = ui::panel(e, "TurnPhoneHint", &canvas, {{0.5f, 0.0f}, {0, 640}, {900, 130}},
                                  {0.05f, 0.05f, 0.08f, 0.75f});
@@ -528,11 +528,11 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     // ---- the pause: its button rides with the driving controls; the panel dims the race
     auto& racePause = staticObject.add<RacePause>();
     racePause.level = &gp;
-    GameObject& pauseBtn = widget(e, "PauseButton", &controls, {1, 0}, {-150, 120}, {70, 70});
+    GameObject& pauseBtn = widget(e, "PauseButton", &controls, {1, 0}, {-192, 120}, {84, 84});
     image(pauseBtn, "icon_pause", {1, 1, 1, 0.9f});
     label(ui::widget(e, "PauseCaption", &pauseBtn, {{0.5f, 1.0f}, {0, 13}, {120, 22}}), "PAUSE", 16);
     pauseBtn.add<Button>().onClick = [&racePause] { racePause.pause(); };
-    ui::inPortrait(pauseBtn, {1, 0}, {-130, 390}, ui::thumbScale({70, 70}));
+    ui::inPortrait(pauseBtn, {1, 0}, {-130, 390}, ui::thumbScale({84, 84}));
     GameObject& pausePanel =
         widget(e, "PausePanel", &canvas, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
     image(pausePanel, "shade", {0, 0, 0, 0.45f});
@@ -541,13 +541,13 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     ui::text(e, "PauseTitle", &pauseBox, {{0.5f, 0.0f}, {0, 60}, {400, 60}}, "PAUSED", 48,
              ui::palette::kGold);
     GameObject& resume = ui::button(
-        e, "ResumeButton", &pauseBox, ui::centred(0, -30, 300, 76), "RESUME",
+        e, "ResumeButton", &pauseBox, ui::centred(0, -40, 300, 84), "RESUME",
         [&racePause] { racePause.resume(); }, ui::palette::kButtonGreen);
     GameObject& pauseRestart = ui::button(
-        e, "PauseRestartButton", &pauseBox, ui::centred(0, 62, 300, 76), "RESTART",
+        e, "PauseRestartButton", &pauseBox, ui::centred(0, 60, 300, 84), "RESTART",
         [&racePause] { racePause.restartLevel(); }, ui::palette::kButton);
     GameObject& pauseHome = ui::button(
-        e, "PauseHomeButton", &pauseBox, ui::centred(0, 154, 300, 76), "HOME",
+        e, "PauseHomeButton", &pauseBox, ui::centred(0, 160, 300, 84), "HOME",
         [&racePause] { racePause.home(); }, ui::palette::kButtonBlue);
     pausePanel.setActive(false);
     // Upright, the box grows taller and its buttons a thumb's size, well apart.
@@ -555,9 +555,9 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     ui::inPortrait(pauseBox, {0.5f, 0.5f}, {}, kBox, {520, 760});
     if (GameObject* heading = pauseBox.findChild("PauseTitle"))
         ui::inPortrait(*heading, {0.5f, 0.0f}, {0, 80}, 1);
-    ui::inPortrait(resume, {0.5f, 0.5f}, {0, -130}, ui::thumbScale({300, 76}, kBox));
-    ui::inPortrait(pauseRestart, {0.5f, 0.5f}, {0, 60}, ui::thumbScale({300, 76}, kBox));
-    ui::inPortrait(pauseHome, {0.5f, 0.5f}, {0, 250}, ui::thumbScale({300, 76}, kBox));
+    ui::inPortrait(resume, {0.5f, 0.5f}, {0, -130}, ui::thumbScale({300, 84}, kBox));
+    ui::inPortrait(pauseRestart, {0.5f, 0.5f}, {0, 60}, ui::thumbScale({300, 84}, kBox));
+    ui::inPortrait(pauseHome, {0.5f, 0.5f}, {0, 250}, ui::thumbScale({300, 84}, kBox));
     racePause.panel = &pausePanel;
     racePause.button = &pauseBtn;
 

@@ -22,6 +22,8 @@ struct Phone {
     float minText;       // pixels, a letter's size (0: not checked)
 };
 constexpr Phone kPhones[] = {{"720x1280", 720, 1280, 104, 14}, {"390x844", 390, 844, 44, 0}};
+// The race and the results are played with the phone on its side too.
+constexpr Phone kSideways{"844x390", 844, 390, 44, 0};
 
 float side(Vec2 a, Vec2 b) {
     return std::hypot(b.x - a.x, b.y - a.y);
@@ -54,10 +56,14 @@ std::string tooSmall(Engine& e, const Phone& phone) {
     return out.str();
 }
 
-void expectPhoneSized(Engine& e, const std::string& screen) {
+void expectPhoneSized(Engine& e, const std::string& screen, bool sideways = false) {
     for (const Phone& p : kPhones) {
         const std::string bad = tooSmall(e, p);
         EXPECT_TRUE(bad.empty()) << screen << " on a " << p.name << " phone:\n" << bad;
+    }
+    if (sideways) {
+        const std::string bad = tooSmall(e, kSideways);
+        EXPECT_TRUE(bad.empty()) << screen << " on a " << kSideways.name << " phone:\n" << bad;
     }
 }
 
@@ -104,10 +110,10 @@ TEST(PhoneLayout, TheRaceAndItsPauseFitAThumb) {
     ASSERT_TRUE(g.press("skip_button"));
     g.seconds(6.0f);
     ASSERT_TRUE(g.visible("Accelerator")) << "the race has begun";
-    expectPhoneSized(*g.e, "the race");
+    expectPhoneSized(*g.e, "the race", true);
     ASSERT_TRUE(g.press("PauseButton"));
     g.frames(2);
-    expectPhoneSized(*g.e, "the pause");
+    expectPhoneSized(*g.e, "the pause", true);
 }
 
 TEST(PhoneLayout, TheResultsFitAThumb) {
@@ -117,7 +123,7 @@ TEST(PhoneLayout, TheResultsFitAThumb) {
         g.store.setInt("LevelSelected", 1);
         g.startAt(scenes::GameOver);
         g.seconds(3.5f);
-        expectPhoneSized(*g.e, "the results (status " + std::to_string(status) + ")");
+        expectPhoneSized(*g.e, "the results (status " + std::to_string(status) + ")", true);
     }
 }
 
