@@ -415,5 +415,26 @@ TEST(MenuFlow, AFreshInstallGetsFullVolumesFromTheFirstMenu) {
     EXPECT_FLOAT_EQ(g.object("BGM")->get<AudioSource>()->volume, 1.0f);
 }
 
+// One popup at a time: the settings never open over the daily reward, which keeps its own
+// buttons working; once it is closed they open as usual.
+TEST(MenuFlow, TheSettingsNeverOpenOverTheDailyReward) {
+    test::Game g;
+    g.startAt(scenes::CarSelection);
+    ASSERT_TRUE(g.visible("DailyRewardPanel"));
+    (void)g.press(buttons::Settings);
+    g.frames(1);
+    EXPECT_FALSE(g.visible("SettingsUI"));
+    ASSERT_TRUE(g.press(garage::Claim));
+    g.seconds(2.5f);
+    EXPECT_TRUE(g.visible("DailyRewardSuccess"));
+    (void)g.press(buttons::Settings);
+    g.frames(1);
+    EXPECT_FALSE(g.visible("SettingsUI")) << "nor over the claimed reward";
+    ASSERT_TRUE(g.press(garage::CloseReward));
+    ASSERT_TRUE(g.press(buttons::Settings));
+    g.frames(1);
+    EXPECT_TRUE(g.visible("SettingsUI"));
+}
+
 } // namespace
 } // namespace ht
