@@ -118,7 +118,7 @@ void addKeysPanel(Engine& e, GameObject& settingsPanel) {
         GameObject& caption = text(e, "Key" + name + "Text", &p, centred(-150, y, 280, 40), captions[k], 26);
         GameObject& b =
             button(e, buttons::keyFor(name), &p, centred(170, y, 280, 50), "", {}, palette::kButtonBlue);
-        Text& keyText = label(widget(e, "Key" + name + "ButtonLabel", &b, centred(0, 0, 270, 44)), "", 24);
+        Text& keyText = label(widget(e, "Key" + name + "ButtonLabel", &b, centred(0, 0, 270, 44)), "", 28);
         auto& row = b.add<KeyBindingRow>();
         row.control = k;
         row.caption = &keyText;
