@@ -399,6 +399,7 @@ void DesktopDoor::draw() {
         scene_->skip(engine, engine.deltaTime());
     } else {
         scene_->setDisplayWait(window_->lastIdleSeconds());
+        scene_->setFrozen(modalBox(widgets_->boxes()) >= 0);
         scene_->draw(engine, pw, ph, engine.deltaTime());
     }
     widgets_->drawWidgets(engine);

@@ -632,6 +632,13 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
 
     MotionBlur* blur = camera->gameObject().get<MotionBlur>();
     const bool blurOn = blur && blur->enabled() && blur->amount > 0;
+    if (frozen_ && frozenValid_ && frozenW_ == width && frozenH_ == height) {
+        // The picture kept behind a popup; its quick frames say nothing of the scene's cost.
+        timing_ = false;
+        stats_.renderScale = static_cast<float>(targetH_) / static_cast<float>(height);
+        present(sceneColour_, width, height);
+        return;
+    }
     // The scene's resolution follows how long the frames take (see RenderScale); frames through
     // the blur cost more and come in bursts (a boost), so they keep a scale of their own.
     const auto now = std::chrono::steady_clock::now();
@@ -652,7 +659,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     // Drawn into a target of its own when it is to be blurred, smoothed or scaled up; straight
     // into the window otherwise.
     const bool smooth = antiAliasing_ && scale_.smoothing();
-    const bool offscreen = blurOn || smooth || sw != width || sh != height;
+    const bool offscreen = blurOn || smooth || sw != width || sh != height || frozen_;
     if (offscreen) ensureTargets(sw, sh);
     worldTarget_ = offscreen ? sceneFbo_.id() : 0;
     glBindFramebuffer(GL_FRAMEBUFFER, worldTarget_);
@@ -683,6 +690,10 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     } else if (offscreen) {
         present(sceneColour_, width, height);
     }
+    // The scene's own picture stays in its target, to be shown again behind a popup.
+    frozenValid_ = frozen_ && !blurOn;
+    frozenW_ = width;
+    frozenH_ = height;
     dropUnusedMeshes();
 }
 
@@ -1084,6 +1095,7 @@ void SceneRenderer::dropUnusedMeshes() {
 
 void SceneRenderer::skip(Engine& engine, float dt) {
     stats_ = {};
+    frozenValid_ = false;
     timing_ = false;
     scale_.restart();
     blurScale_.restart();

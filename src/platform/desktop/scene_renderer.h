@@ -87,6 +87,13 @@ public:
     void enterScreen(const std::string& name) {
         scale_.enterScreen(name);
         blurScale_.enterScreen(name);
+        frozenValid_ = false;
+    }
+    // Behind a popup that holds the screen the world is shown as it was when the popup opened:
+    // drawn once more, then that picture again each frame (the popup's frames cost little).
+    void setFrozen(bool on) {
+        frozen_ = on;
+        if (!on) frozenValid_ = false;
     }
     // At most about this many pixels for the scene (0: no limit): on a large or dense screen
     // (a phone's) it is drawn smaller and scaled up, the automatic scale working below that.
@@ -205,6 +212,8 @@ private:
     double displayWait_ = 0;
     bool lastBlurred_ = false;
     bool antiAliasing_ = true;
+    bool frozen_ = false, frozenValid_ = false;
+    int frozenW_ = 0, frozenH_ = 0;
     bool scaleFromEnv_ = false, smoothingFromEnv_ = false, shadowsFromEnv_ = false;
     bool shadowMaps_ = true;
     bool shadowsAllowed_ = true; // for the frame being drawn
