@@ -5,6 +5,7 @@
 //   StuntsButton         stunts                       ("LevelSelection" 3 s later)
 //   QuickRampsButton     freeRoam                     ("LevelSelection" at once)
 //   QuickStuntsButton    Tutorial                     ("LevelSelection" at once)
+//   CreateButton         the level editor             ("Editor" at once)
 //   BackButton           backbutton                   ("carselection" at once)
 //   SettingsButton       settings;  SettingsCloseButton  backsettings
 //   MusicSlider, SoundSlider  soundsystemdisplay's sliders
@@ -14,6 +15,7 @@
 #include "platform/render/render.h"
 #include "scenes/scenes.h"
 #include "state/mode_names.h"
+#include "state/scene_names.h"
 
 namespace ht {
 
@@ -69,18 +71,24 @@ void buildTryRoomScene(Engine& e) {
     GameObject& back = button(
         e, std::string(buttons::mode::Back), &root, {{0.0f, 1.0f}, {110, -50}, {170, 70}}, "BACK",
         [&mode] { mode.backbutton(); }, palette::kButtonGrey);
+    // The level editor: a course of the player's own.
+    GameObject& create = button(
+        e, std::string(buttons::mode::Create), &root, {{1.0f, 1.0f}, {-130, -50}, {210, 70}}, "CREATE",
+        [&e] { e.loadScene(scenes::Editor); }, palette::kButtonGreen);
 
     menu::Settings set = menu::settings(
         e, &root, controller, [&mode] { mode.settings(); }, [&mode] { mode.backsettings(); });
     GameObject& loading = menu::loadingOverlay(e, &root);
     menu::audio(e);
 
-    // On a window taller than wide the two cards stack, larger, one above the other.
+    // On a window taller than wide the two cards stand side by side, larger, thumb-sized
+    // buttons along the bottom.
     inPortrait(title, {0.5f, 0.0f}, {0, 250}, 1.3f); // under the settings and coin row
     menu::portraitCorners(set, coins);
     inPortrait(ramps, {0.5f, 0.5f}, {-310, 0}, kPortraitCard, {440, 560});
     inPortrait(stunts, {0.5f, 0.5f}, {310, 0}, kPortraitCard, {440, 560});
     inPortrait(back, {0.0f, 1.0f}, {260, -135}, thumbScale({170, 70}));
+    inPortrait(create, {1.0f, 1.0f}, {-300, -135}, thumbScale({210, 70}));
 
     mode.SettingsUI = set.panel;
     mode.LoadingUI = &loading;

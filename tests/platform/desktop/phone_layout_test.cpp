@@ -102,6 +102,9 @@ TEST(PhoneLayout, TheModeAndLevelScreensFitAThumb) {
     g.startAt(scenes::LevelSelection);
     g.frames(2);
     expectPhoneSized(*g.e, "the level screen");
+    ASSERT_TRUE(g.press("MyLevelsButton"));
+    g.frames(2);
+    expectPhoneSized(*g.e, "the player's own levels");
 }
 
 TEST(PhoneLayout, TheRaceAndItsPauseFitAThumb) {
