@@ -40,7 +40,8 @@ inline constexpr std::string_view WindowMode = "WindowMode";   // 1: fullscreen;
 inline constexpr std::string_view RenderScale = "RenderScale"; // percent of the window, 50 to 100
 inline constexpr std::string_view Smoothing = "Smoothing";     // 1 on, 2 off
 inline constexpr std::string_view Shadows = "Shadows";         // 1 on, 2 off
-// How far a held steering key or button turns the wheels, percent (absent or 0: 100).
+// How quickly a held steering key or button turns the wheels towards full lock, percent of
+// the usual (absent or 0: 100).
 inline constexpr std::string_view SteeringSensitivity = "SteeringSensitivity";
 // The key (an SDL scancode) the player bound to a control, "Key" + the control's name ("KeyGas",
 // "KeyLeft" ...); absent or 0: the default key.

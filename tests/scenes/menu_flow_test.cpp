@@ -4,6 +4,7 @@
 #include "menus/button_names.h"
 #include "platform/audio/audio.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/driving_buttons.h"
 #include "scenes/menu_scenes_fixture.h"
 #include "state/scene_names.h"
 
@@ -434,6 +435,19 @@ TEST(MenuFlow, TheSettingsNeverOpenOverTheDailyReward) {
     ASSERT_TRUE(g.press(buttons::Settings));
     g.frames(1);
     EXPECT_TRUE(g.visible("SettingsUI"));
+}
+
+// The settings' steering sensitivity reaches the level's driving buttons.
+TEST(MenuFlow, TheStoredSteeringSensitivityReachesTheRace) {
+    const std::pair<int, float> cases[] = {{0, 1.0f}, {50, 0.5f}, {150, 1.5f}, {400, 1.5f}};
+    for (auto [stored, factor] : cases) {
+        test::Game g;
+        if (stored) g.store.setInt("SteeringSensitivity", stored);
+        g.startAt(scenes::GamePlay);
+        const auto buttons = g.e->findComponents<DrivingButtons>(false);
+        ASSERT_FALSE(buttons.empty());
+        EXPECT_FLOAT_EQ(buttons.front()->steerSensitivity, factor) << stored;
+    }
 }
 
 } // namespace
