@@ -5,6 +5,7 @@
 #include "gameplay/gameplay_script.h"
 #include "gameplay/level_props.h"
 #include "gameplay/tags.h"
+#include "platform/audio/audio.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/vehicle/ai_driver.h"
 #include "platform/vehicle/follow_camera.h"
@@ -30,6 +31,11 @@ void CarTriggers::setSpeedLimit(float kmh) {
     if (auto* driver = gameObject().get<AIDriver>()) driver->maxSpeed = kmh;
 }
 
+void CarTriggers::playSound(std::string_view object) {
+    if (GameObject* o = engine().find(object))
+        if (auto* source = o->get<AudioSource>()) source->play();
+}
+
 void CarTriggers::onTriggerEnter(GameObject& volume) {
     const GameObject& car = gameObject();
     const std::string& v = volume.tag();
@@ -43,6 +49,7 @@ void CarTriggers::onTriggerEnter(GameObject& volume) {
 
     if (v == tags::FinishPlace) {
         if (car.compareTag(tags::Player)) {
+            playSound(kFinishCheer);
             if (auto* level = levelController(engine())) level->LevelComplete();
         } else if (car.compareTag(tags::AIPlayer2)) {
             if (auto* level = levelController(engine())) level->LevelFailed(2);
@@ -61,6 +68,8 @@ void CarTriggers::onTriggerEnter(GameObject& volume) {
 
     if (v == tags::SavePoint && car.compareTag(tags::Player))
         if (GameObject* spawn = engine().findWithTag(tags::spawnpoint)) {
+            // A checkpoint further on (not the one the car starts in, nor one passed again).
+            if (distance(spawn->position(), volume.position()) > 5.0f) playSound(kCheckpointCheer);
             spawn->setPosition(volume.position());
             spawn->setRotation(volume.rotation());
         }

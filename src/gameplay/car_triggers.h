@@ -4,6 +4,8 @@
 // checkpoint), boxes break and the opponents' speed is steered. A rival that falls comes back
 // the same way as the player, at the last checkpoint it passed itself, frozen for the same
 // half second.
+#include <string_view>
+
 #include "platform/core/engine.h"
 
 namespace ht {
@@ -22,6 +24,10 @@ public:
     static constexpr float kSpeedUpAIPlayer2 = 55.0f;
     static constexpr float kBrokenBoxRise = 1.0f;
     static constexpr float kBrokenBoxLife = 5.0f;
+    // The crowd's sounds the scene may hold: a cheer when the player reaches a new checkpoint
+    // and a longer one with a fanfare at the finish (objects of these names with an AudioSource).
+    static constexpr std::string_view kCheckpointCheer = "CheckpointCheer";
+    static constexpr std::string_view kFinishCheer = "FinishCheer";
 
     void RestartCar();
     // The car falls off the course here and now, as if into a pit (a scripted mistake).
@@ -44,6 +50,7 @@ private:
     void breakBox(GameObject& box);
     void parachute(bool open);
     void setSpeedLimit(float kmh);
+    void playSound(std::string_view object);
     [[nodiscard]] RigidBody* body() const;
     [[nodiscard]] VehicleController* controller() const;
 

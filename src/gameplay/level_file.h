@@ -26,6 +26,7 @@ class Engine;
 inline constexpr std::size_t kMaxLevelPathPoints = 10000; // the racing line and each opponent's path
 inline constexpr std::size_t kMaxLevelPieces = 5000;
 inline constexpr std::size_t kMaxLevelVolumes = 2000;
+inline constexpr std::size_t kMaxLevelOpponents = 16; // the two racers and the boost-zone cars
 
 struct LevelPose {
     Vec3 position;
@@ -52,7 +53,7 @@ struct LevelPiece {
         Tunnel,
         Ring,
         Plank,
-        // moving obstacles, driven by the time since the level was loaded
+        // moving obstacles, driven by the race's time (the seconds since GO)
         Hammer,
         Slider,
         Spinner,
@@ -68,7 +69,7 @@ struct LevelPiece {
     float bank = 0;
     // Loop: how far the way out lies to the right of the way in, metres.
     float offset = 0;
-    // Moving pieces: seconds per cycle, seconds into the cycle at the level's start, and how
+    // Moving pieces: seconds per cycle, seconds into the cycle at GO, and how
     // far it moves (metres for Slider and Lift, degrees for Hammer and Drawbridge; Spinner
     // turns a full circle each cycle).
     float period = 4;

@@ -1,20 +1,16 @@
 #include "gameplay/level_writer.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 
 #include "platform/core/math.h"
+#include "platform/core/number_text.h"
 
 namespace ht {
 namespace {
 
 // The shortest text that reads back as the same float.
 void number(std::string& out, float v) {
-    if (v == 0) v = 0; // no "-0"
-    std::array<char, 32> buf{};
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-    out.append(buf.data(), r.ptr);
+    out += numberText(v == 0 ? 0.0f : v); // no "-0"
 }
 
 void quoted(std::string& out, std::string_view s) {

@@ -11,6 +11,20 @@ inline constexpr std::string_view Settings = "SettingsButton";
 inline constexpr std::string_view SettingsClose = "SettingsCloseButton";
 inline constexpr std::string_view MusicSlider = "MusicSlider";
 inline constexpr std::string_view SoundSlider = "SoundSlider";
+inline constexpr std::string_view SteeringSlider = "SteeringSlider";
+// Each steps through its setting's choices.
+inline constexpr std::string_view WindowMode = "WindowModeButton";   // windowed / fullscreen
+inline constexpr std::string_view RenderScale = "RenderScaleButton"; // auto, 100 % ... 50 %
+inline constexpr std::string_view Smoothing = "SmoothingButton";     // auto / on / off
+inline constexpr std::string_view Shadows = "ShadowsButton";         // auto / on / off
+inline constexpr std::string_view Keys = "KeysButton";               // the keys panel
+// The keys panel: one button per control ("Key" + the control's name + "Button", e.g.
+// "KeyGasButton"), then the way back to the defaults and to the settings.
+inline std::string keyFor(std::string_view control) {
+    return "Key" + std::string(control) + "Button";
+}
+inline constexpr std::string_view KeysReset = "KeysResetButton";
+inline constexpr std::string_view KeysDone = "KeysDoneButton";
 
 namespace garage {                                                   // "carselection"
 inline constexpr std::string_view Play = "PlayButton";               // OriginalPlayGame
@@ -57,6 +71,8 @@ inline constexpr std::string_view Undo = "EditorUndoButton";           // undo
 inline constexpr std::string_view Redo = "EditorRedoButton";           // redo
 inline constexpr std::string_view Test = "EditorTestButton";           // testDrive
 inline constexpr std::string_view Save = "EditorSaveButton";           // save
+inline constexpr std::string_view TestHere = "EditorTestHereButton";   // testFromHere
+inline constexpr std::string_view Theme = "EditorThemeButton";         // nextTheme
 inline constexpr std::string_view Back = "EditorBackButton";           // back
 inline constexpr std::string_view Forward = "EditorForwardButton";     // moveCursor, away from the camera
 inline constexpr std::string_view Backward = "EditorBackwardButton";   // moveCursor, towards it

@@ -1,14 +1,17 @@
 #include "menus/editor_script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "cameras/cam_rotate.h"
 #include "editor/course_build.h"
 #include "editor/course_shapes.h"
 #include "gameplay/kit/kit_pieces.h"
 #include "gameplay/test_drive.h"
+#include "gameplay/world/theme.h"
 #include "gameplay/world/world_builder.h"
 #include "platform/render/render.h"
 #include "state/keys.h"
@@ -20,7 +23,9 @@ namespace {
 
 using namespace editor;
 
-constexpr float kCursorStep = 2; // metres a key moves the cursor
+constexpr int kThemeCount = static_cast<int>(world::Theme::Snow) + 1;
+constexpr float kCursorStep = 2;      // metres a key moves the cursor
+constexpr float kRebuildPause = 0.6f; // seconds without an edit before the whole preview is rebuilt
 
 // Everything the course's pieces make, road or not, for drawing: an unfinished course shows
 // as it stands.
@@ -40,7 +45,9 @@ LevelData previewLevel(const Course& course) {
     return level;
 }
 
-void addPieceLook(Engine& e, GameObject& parent, const LevelPiece& p, int n) {
+// `plain`: a look of its own even where the world would draw the piece (until the world is
+// rebuilt with it).
+void addPieceLook(Engine& e, GameObject& parent, const LevelPiece& p, int n, bool plain) {
     GameObject& o = e.create("Piece" + std::to_string(n), &parent);
     o.setLocalPosition(p.pose.position);
     o.setLocalRotation(Quat::euler(p.pose.rotation));
@@ -48,7 +55,7 @@ void addPieceLook(Engine& e, GameObject& parent, const LevelPiece& p, int n) {
         addKitPiece(e, o, p);
         return;
     }
-    if (world::drawsPiece(p)) return; // the world draws roads, barriers and pillars
+    if (!plain && world::drawsPiece(p)) return; // the world draws roads, barriers and pillars
     auto& look = o.add<MeshLook>();
     look.size = p.size;
     look.colour = p.colour;
@@ -83,6 +90,11 @@ void EditorScript::onStart() {
     const int outcome = drive ? drive->takeOutcome() : -1;
     if (outcome < 0) return;
     const RaceRuns* runs = raceRuns(engine());
+    if (std::exchange(s.partialDrive, false)) {
+        tell(outcome == kOutcomeComplete ? "FINISHED from there: TEST from the start to keep the course"
+                                         : "NOT FINISHED from there");
+        return;
+    }
     if (outcome == kOutcomeComplete && runs && runs->last && runs->last->finishSteps) {
         s.finishSteps = runs->last->finishSteps;
         s.finishedCourse = s.history.course();
@@ -93,6 +105,7 @@ void EditorScript::onStart() {
 }
 
 void EditorScript::onUpdate() {
+    if (rebuildIn_ >= 0 && (rebuildIn_ -= engine().deltaTime()) < 0) rebuildPreview();
     const Input& in = engine().input();
     const bool shift = in.keyHeld(Key::Shift);
     if (in.keyDown(Key::Left) || in.keyDown(Key::A)) moveCursor({-1, 0, 0});
@@ -154,10 +167,10 @@ void EditorScript::raiseCursor(float metres) {
     showCursor();
 }
 
-void EditorScript::removeHere() {
-    EditorSession& s = session();
-    const auto& pieces = s.history.course().pieces;
+int EditorScript::pieceNearCursor() const {
     // The piece whose middle is nearest the cursor, within reach.
+    const EditorSession& s = engine().require<EditorSession>();
+    const auto& pieces = s.history.course().pieces;
     int nearest = -1;
     float best = 8;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -168,11 +181,16 @@ void EditorScript::removeHere() {
             nearest = static_cast<int>(i);
         }
     }
+    return nearest;
+}
+
+void EditorScript::removeHere() {
+    const int nearest = pieceNearCursor();
     if (nearest < 0) {
         tell("no piece under the cursor");
         return;
     }
-    s.history.edit([&](Course& c) { remove(c, {nearest}); });
+    session().history.edit([&](Course& c) { remove(c, {nearest}); });
     edited();
 }
 
@@ -184,14 +202,33 @@ void EditorScript::redo() {
     if (session().history.redo()) edited();
 }
 
+void EditorScript::nextTheme() {
+    EditorSession& s = session();
+    const auto now = world::themeFromName(s.history.course().theme).value_or(world::Theme::Countryside);
+    const auto next = static_cast<world::Theme>((static_cast<int>(now) + 1) % kThemeCount);
+    s.history.edit([&](Course& c) { c.theme = world::themeName(next); });
+    edited();
+}
+
 void EditorScript::testDrive() {
-    const CourseLevel built = buildCourseLevel(session().history.course());
+    drive({});
+}
+
+void EditorScript::testFromHere() {
+    BuildOptions options;
+    options.from = pieceNearCursor();
+    drive(options);
+}
+
+void EditorScript::drive(const BuildOptions& options) {
+    const CourseLevel built = buildCourseLevel(session().history.course(), options);
     if (!built.level) {
         tell(built.problems.empty() ? "the course cannot be driven" : built.problems.front().text);
         return;
     }
-    if (auto* drive = engine().service<TestDrive>())
-        drive->start(engine(), *built.level, std::string(scenes::Editor));
+    session().partialDrive = options.from >= 0;
+    if (auto* testDrive = engine().service<TestDrive>())
+        testDrive->start(engine(), *built.level, std::string(scenes::Editor));
 }
 
 void EditorScript::save() {
@@ -233,20 +270,39 @@ void EditorScript::back() {
 }
 
 void EditorScript::edited() {
-    rebuildPreview();
+    const Course& now = session().history.course();
+    const bool appended = now.pieces.size() > shown_.pieces.size() &&
+                          std::equal(shown_.pieces.begin(), shown_.pieces.end(), now.pieces.begin());
+    if (appended)
+        showNewPieces(shown_.pieces.size());
+    else
+        rebuildPreview();
+    rebuildIn_ = appended ? kRebuildPause : -1;
     showCursor();
     tell("");
 }
 
 void EditorScript::rebuildPreview() {
+    rebuildIn_ = -1;
     if (!previewParent) return;
     if (preview_) engine().destroy(*preview_);
     preview_ = &engine().create("CoursePreview", previewParent);
-    const LevelData level = previewLevel(session().history.course());
+    shown_ = session().history.course();
+    const LevelData level = previewLevel(shown_);
     int n = 0;
     for (const LevelPiece& p : level.pieces)
-        addPieceLook(engine(), *preview_, p, n++);
+        addPieceLook(engine(), *preview_, p, n++, false);
     world::buildLevelWorld(engine(), level, *preview_);
+}
+
+void EditorScript::showNewPieces(std::size_t from) {
+    if (!preview_) return;
+    const Course& now = session().history.course();
+    int n = 0;
+    for (std::size_t i = from; i < now.pieces.size(); ++i)
+        for (const LevelPiece& p : buildPiece(now.pieces[i]).pieces)
+            addPieceLook(engine(), *preview_, p, 100000 + static_cast<int>(i) * 100 + n++, true);
+    shown_ = now;
 }
 
 void EditorScript::showCursor() {
@@ -264,6 +320,7 @@ void EditorScript::showCursor() {
         }
     }
     if (inHand) inHand->text = std::string(pieceInfo(s.kind).label);
+    if (themeLabel) themeLabel->text = "THEME: " + s.history.course().theme;
 }
 
 void EditorScript::tell(std::string text) {

@@ -1,10 +1,14 @@
 #include "scenes/gameplay_scene.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 
 #include "gameplay/car_triggers.h"
 #include "gameplay/finish_runout.h"
@@ -18,16 +22,20 @@
 #include "gameplay/rival_pace.h"
 #include "gameplay/tags.h"
 #include "gameplay/timer_script.h"
+#include "gameplay/world/theme.h"
 #include "gameplay/world/world_builder.h"
 #include "menus/car_model.h"
 #include "menus/garage_content.h"
+#include "menus/menu_widgets.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/content.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/render.h"
+#include "platform/ui/confirm_tap.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/touch_only.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/ai_driver.h"
 #include "platform/vehicle/driving_buttons.h"
@@ -129,7 +137,8 @@ void addParachute(Engine& e, GameObject& car, const PlayCar& c) {
     for (int i = 0; i < 2; ++i) {
         GameObject& p = e.create(i == 0 ? "para1" : "para2", &holder);
         p.setLocalPosition({xs[i], 0.7f, -2.5f});
-        p.add<MeshLook>().mesh = world::parachuteCanopy();
+        auto& canopy = p.add<MeshLook>();
+        if (e.drawn()) canopy.mesh = world::parachuteCanopy(); // only for the eye
         p.setActive(false);
         paras[i] = &p;
     }
@@ -384,6 +393,85 @@ GameObject& makeLevelCarBody(Engine& e, const std::string& name, int garageIndex
     return makeCarBody(e, name, garage ? cars[static_cast<std::size_t>(garageIndex)] : opponent, nullptr);
 }
 
+namespace {
+
+// What the scene builds only when asked: a level of either mode into the level controller's
+// arrays (every index of the mode that plays it), and a garage car with its show model. The
+// level and car of this load are built at once, where the scene has always built them, so
+// the objects that scripts find and the order they update in are those of a scene that held
+// everything; the rest stay rows of content.
+struct MadeOnDemand {
+    Engine* e = nullptr;
+    const LevelSet* levels = nullptr;
+    Markers markers;
+    GamePlayScript* gp = nullptr;
+    AICarsEnable* aiCars = nullptr;
+    std::array<std::array<std::optional<BuiltLevel>, kLevelsPerMode>, 2> built;
+
+    const std::vector<PlayCar>* cars = nullptr;
+    const LevelData* level_ = nullptr; // the level the cars stand on
+    std::shared_ptr<const CourseWay> playerWay;
+    GameObject* garage = nullptr;
+    GameObject* showcase = nullptr;
+    std::shared_ptr<std::function<void(GameObject&)>> extras;
+    // The builder's parts while the scene is being built (the intro and the ghost read them).
+    std::vector<GameObject*>* partsCars = nullptr;
+    std::vector<GameObject*>* partsDisplayCars = nullptr;
+
+    // Index k of the mode: the level of that index, or the mode's last one where it has none.
+    void level(int mode, int k) {
+        const LevelData* data = levels->playable(mode, k);
+        if (!data || k < 0 || k >= kLevelsPerMode) return;
+        auto& slot = built[static_cast<std::size_t>(mode)][static_cast<std::size_t>(data->index)];
+        if (!slot) {
+            slot = buildLevel(*e, *data, markers);
+            for (GameObject* c : slot->boostCars)
+                aiCars->AICars.push_back(c);
+        }
+        auto& layouts = mode == 0 ? gp->Levels_Ramps : gp->Levels_Stunts;
+        auto& navs = mode == 0 ? gp->Levels_Ramps_navmesh : gp->Levels_Stunts_navmesh;
+        auto& opps = mode == 0 ? gp->Rampsopnentcars : gp->Stuntsopnentcars;
+        for (int j = 0; j < kLevelsPerMode && static_cast<std::size_t>(j) < layouts.size(); ++j) {
+            if (levels->playable(mode, j) != data) continue;
+            layouts[static_cast<std::size_t>(j)] = slot->layout;
+            navs[static_cast<std::size_t>(j)] = slot->navmesh;
+            opps[static_cast<std::size_t>(j)] = slot->pair;
+        }
+    }
+
+    GameObject* car(int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= cars->size()) return nullptr;
+        const auto i = static_cast<std::size_t>(index);
+        if (GameObject* made = gp->cars[i]) return made;
+        const PlayCar& c = (*cars)[i];
+        GameObject& car =
+            makeCar(*e, "Car" + std::to_string(i), std::string(tags::Player), c, garage, markers.player);
+        car.setActive(false);
+        addParachute(*e, car, c);
+        auto& autopilot = car.add<AIDriver>();
+        autopilot.loop = false;
+        autopilot.setEnabled(false);
+        if (level_) {
+            car.setPosition(level_->spawn.position);
+            car.setRotation(rotationOf(level_->spawn));
+            autopilot.waypoints = level_->path;
+            car.get<AiCarUIdisplay>()->way = playerWay;
+            autopilot.maxSpeed = 200;
+        }
+        GameObject& display = e->create("DisplayCar" + std::to_string(i), showcase);
+        buildCarModel(*e, display, c.look);
+        display.setActive(false);
+        gp->cars[i] = &car;
+        gp->Displaycars[i] = &display;
+        if (partsCars) (*partsCars)[i] = &car;
+        if (partsDisplayCars) (*partsDisplayCars)[i] = &display;
+        if (extras && *extras) (*extras)(car);
+        return &car;
+    }
+};
+
+} // namespace
+
 GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     GamePlaySceneParts parts;
     const LevelSet& levels = gameLevels(e);
@@ -427,19 +515,27 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
 
     GameObject& laps = widget(e, "Laps", &canvas, {1, 0}, {-90, 50}, {140, 50});
     label(laps, "1/1", 32);
+    // Upright: the place, the time and the laps along the top, the progress bar under them,
+    // every caption big enough to read.
+    ui::inPortrait(pd, {0, 0}, {120, 90}, 1.3f);
+    ui::inPortrait(laps, {1, 0}, {-110, 90}, 1.3f);
+    ui::inPortrait(bar, {0.5f, 0}, {0, 215}, 1.8f);
     GameObject& raceManager = e.create("RaceManager");
     raceManager.add<RaceManager>().Totallaps = &laps;
 
     GameObject& timerUI = widget(e, "Timer", &canvas, {0.5f, 0}, {0, 85}, {220, 50});
     auto& timer = timerUI.add<Timer_Script>();
     timer.Timerdisplay = &label(timerUI, "", 36);
+    timer.Timerdisplay->steadyPattern = "0:00:00"; // the clock stands still as its numbers change
     parts.timerUI = &timerUI;
+    ui::inPortrait(timerUI, {0.5f, 0}, {0, 100}, 1.4f);
     parts.timer = &timer;
 
     GameObject& controls =
         widget(e, "controller_UI", &canvas, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
     controls.setActive(false);
     auto& buttons = controls.add<DrivingButtons>();
+    buttons.steerSensitivity = keys::steeringFactor(s.getInt(keys::SteeringSensitivity));
     parts.controllerUI = &controls;
     auto pedal = [&](const char* name, Vec2 anchor, Vec2 offset, Vec2 size, Colour c) -> GameObject& {
         GameObject& p = widget(e, name, &controls, anchor, offset, size);
@@ -450,12 +546,22 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     GameObject& brake = pedal("Brake", {1, 1}, {-250, -110}, {120, 150}, {0.85f, 0.25f, 0.2f, 0.9f});
     GameObject& left = pedal("Left", {0, 1}, {110, -110}, {130, 130}, {1, 1, 1, 0.8f});
     GameObject& right = pedal("Right", {0, 1}, {260, -110}, {130, 130}, {1, 1, 1, 0.8f});
+    for (GameObject* finger : {&accel, &brake, &left, &right})
+        finger->add<TouchOnly>();
     accel.add<Animator>().addState("Anim", 1.0f);
+    // Upright: the steering under the left thumb, the pedals under the right, thumb-sized.
+    ui::inPortrait(left, {0, 1}, {150, -200}, ui::thumbScale({130, 130}));
+    ui::inPortrait(right, {0, 1}, {385, -200}, ui::thumbScale({130, 130}));
+    ui::inPortrait(accel, {1, 1}, {-130, -250}, ui::thumbScale({120, 190}));
+    ui::inPortrait(brake, {1, 1}, {-365, -215}, ui::thumbScale({120, 150}));
     brake.add<Animator>().addState("Anim", 1.0f);
     parts.accelerator = &accel;
     parts.brake = &brake;
 
-    GameObject& dash = widget(e, "DashBoard", &canvas, {0.5f, 1}, {0, -60}, {360, 110});
+    // In the lower left corner, above where the steering buttons go, clear of the car the
+    // camera keeps in the middle at every shape of window.
+    GameObject& dash = widget(e, "DashBoard", &canvas, {0, 1}, {215, -250}, {360, 110});
+    ui::inPortrait(dash, {0.5f, 1}, {0, -480}, 1.3f);
     image(dash, "dashboard", {0.05f, 0.05f, 0.08f, 0.7f});
     parts.dashBoard = &dash;
 
@@ -479,11 +585,12 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     image(loading, "loading", {0, 0, 0, 1});
     label(loading, "LOADING...", 48);
     loading.setActive(false);
-    GameObject& restartBtn = widget(e, "Restart", &canvas, {1, 0}, {-60, 120}, {70, 70});
+    GameObject& restartBtn = widget(e, "Restart", &canvas, {1, 0}, {-62, 120}, {84, 84});
     // The picture is named for the turning arrow it shows ("restart" would also read as "star").
     image(restartBtn, "icon_retry", {1, 1, 1, 0.9f});
     // The caption under the icon, clear of its arrow.
-    label(ui::widget(e, "RestartCaption", &restartBtn, {{0.5f, 1.0f}, {0, 13}, {120, 22}}), "RESTART", 16);
+    Text& restartCaption = label(
+        ui::widget(e, "RestartCaption", &restartBtn, {{0.5f, 1.0f}, {0, 13}, {160, 22}}), "RESTART", 16);
 
     // ---- level controller
     GameObject& staticObject = e.create(std::string(names::StaticObject));
@@ -496,31 +603,55 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     gp.Loading__ = &loading;
     gp._Levelcmpt = &complete;
     gp._Levelfailed = &failed;
-    restartBtn.add<Button>().onClick = [&gp] { gp.restart(); };
+    // A race thrown away needs a second tap: the first only asks.
+    auto& confirmRestart = restartBtn.add<ConfirmTap>();
+    confirmRestart.caption = &restartCaption;
+    confirmRestart.picture = restartBtn.get<Image>();
+    confirmRestart.act = [&gp] { gp.restart(); };
+    // Upright, far from the pause button: the top left corner, thumb-sized.
+    ui::inPortrait(restartBtn, {0, 0}, {130, 390}, ui::thumbScale({84, 84}));
+    // A phone held upright sees little of the road: a hint to turn it, while the race starts.
+    GameObject& turn = ui::panel(e, "TurnPhoneHint", &canvas, {{0.5f, 0.0f}, {0, 640}, {900, 130}},
+                                 {0.05f, 0.05f, 0.08f, 0.75f});
+    turn.get<RectTransform>()->onlyUpright = true;
+    ui::text(e, "TurnPhoneHintText", &turn, ui::centred(0, 0, 860, 120),
+             "TURN YOUR PHONE SIDEWAYS\nTO SEE MORE OF THE ROAD", 34, ui::palette::kGold);
+    turn.add<HideAfter>().seconds = 8;
+    restartBtn.add<Button>().onClick = [&confirmRestart] { confirmRestart.tap(); };
 
     // ---- the pause: its button rides with the driving controls; the panel dims the race
     auto& racePause = staticObject.add<RacePause>();
     racePause.level = &gp;
-    GameObject& pauseBtn = widget(e, "PauseButton", &controls, {1, 0}, {-150, 120}, {70, 70});
+    GameObject& pauseBtn = widget(e, "PauseButton", &controls, {1, 0}, {-192, 120}, {84, 84});
     image(pauseBtn, "icon_pause", {1, 1, 1, 0.9f});
     label(ui::widget(e, "PauseCaption", &pauseBtn, {{0.5f, 1.0f}, {0, 13}, {120, 22}}), "PAUSE", 16);
     pauseBtn.add<Button>().onClick = [&racePause] { racePause.pause(); };
+    ui::inPortrait(pauseBtn, {1, 0}, {-130, 390}, ui::thumbScale({84, 84}));
     GameObject& pausePanel =
         widget(e, "PausePanel", &canvas, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
     image(pausePanel, "shade", {0, 0, 0, 0.45f});
+    pausePanel.get<RectTransform>()->modal = true;
     GameObject& pauseBox = ui::panel(e, "PauseBox", &pausePanel, ui::centred(0, 0, 520, 420));
     ui::text(e, "PauseTitle", &pauseBox, {{0.5f, 0.0f}, {0, 60}, {400, 60}}, "PAUSED", 48,
              ui::palette::kGold);
-    ui::button(
-        e, "ResumeButton", &pauseBox, ui::centred(0, -30, 300, 76), "RESUME",
+    GameObject& resume = ui::button(
+        e, "ResumeButton", &pauseBox, ui::centred(0, -40, 300, 84), "RESUME",
         [&racePause] { racePause.resume(); }, ui::palette::kButtonGreen);
-    ui::button(
-        e, "PauseRestartButton", &pauseBox, ui::centred(0, 62, 300, 76), "RESTART",
+    GameObject& pauseRestart = ui::button(
+        e, "PauseRestartButton", &pauseBox, ui::centred(0, 60, 300, 84), "RESTART",
         [&racePause] { racePause.restartLevel(); }, ui::palette::kButton);
-    ui::button(
-        e, "PauseHomeButton", &pauseBox, ui::centred(0, 154, 300, 76), "HOME",
+    GameObject& pauseHome = ui::button(
+        e, "PauseHomeButton", &pauseBox, ui::centred(0, 160, 300, 84), "HOME",
         [&racePause] { racePause.home(); }, ui::palette::kButtonBlue);
     pausePanel.setActive(false);
+    // Upright, the box grows taller and its buttons a thumb's size, well apart.
+    constexpr float kBox = 1.8f;
+    ui::inPortrait(pauseBox, {0.5f, 0.5f}, {}, kBox, {520, 760});
+    if (GameObject* heading = pauseBox.findChild("PauseTitle"))
+        ui::inPortrait(*heading, {0.5f, 0.0f}, {0, 80}, 1);
+    ui::inPortrait(resume, {0.5f, 0.5f}, {0, -130}, ui::thumbScale({300, 84}, kBox));
+    ui::inPortrait(pauseRestart, {0.5f, 0.5f}, {0, 60}, ui::thumbScale({300, 84}, kBox));
+    ui::inPortrait(pauseHome, {0.5f, 0.5f}, {0, 250}, ui::thumbScale({300, 84}, kBox));
     racePause.panel = &pausePanel;
     racePause.button = &pauseBtn;
     staticObject.add<RaceClock>().pause = &racePause;
@@ -550,32 +681,23 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     rightButton.onPress = [&buttons] { buttons.rightDown(); };
     rightButton.onRelease = [&buttons] { buttons.rightUp(); };
 
-    // ---- levels: every file of both modes; a missing level index plays the mode's last level
+    // ---- levels: the one this load plays; the others stay data until asked for
+    auto made = std::make_shared<MadeOnDemand>();
+    made->e = &e;
+    made->levels = &levels;
+    made->markers = markers;
+    made->gp = &gp;
+    made->aiCars = &aiCars;
     for (int mode = 0; mode < 2; ++mode) {
-        std::vector<GameObject*> layoutByLevel(kLevelsPerMode, nullptr), navByLevel(kLevelsPerMode, nullptr);
-        std::vector<GamePlayScript::opponentCars> pairs(kLevelsPerMode);
-        for (int k = 0; k < kLevelsPerMode; ++k) {
-            const auto& slot = levels.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)];
-            if (!slot) continue;
-            BuiltLevel b = buildLevel(e, *slot, markers);
-            layoutByLevel[static_cast<std::size_t>(k)] = b.layout;
-            navByLevel[static_cast<std::size_t>(k)] = b.navmesh;
-            pairs[static_cast<std::size_t>(k)] = b.pair;
-            for (GameObject* c : b.boostCars)
-                aiCars.AICars.push_back(c);
-        }
+        if (levels.count(mode) == 0) continue;
         auto& layouts = mode == 0 ? gp.Levels_Ramps : gp.Levels_Stunts;
         auto& navs = mode == 0 ? gp.Levels_Ramps_navmesh : gp.Levels_Stunts_navmesh;
         auto& opps = mode == 0 ? gp.Rampsopnentcars : gp.Stuntsopnentcars;
-        if (levels.count(mode) == 0) continue;
-        const int last = levels.playable(mode, kLevelsPerMode)->index;
-        for (int k = 0; k < kLevelsPerMode; ++k) {
-            const int from = layoutByLevel[static_cast<std::size_t>(k)] ? k : last;
-            layouts.push_back(layoutByLevel[static_cast<std::size_t>(from)]);
-            navs.push_back(navByLevel[static_cast<std::size_t>(from)]);
-            opps.push_back(pairs[static_cast<std::size_t>(from)]);
-        }
+        layouts.assign(kLevelsPerMode, nullptr);
+        navs.assign(kLevelsPerMode, nullptr);
+        opps.assign(kLevelsPerMode, {});
     }
+    gp.buildLevel = [made](int mode, int k) { made->level(mode, k); };
 
     // The level this load plays, resolved as the level controller resolves it.
     parts.mode = playedMode(s);
@@ -584,9 +706,11 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     parts.levelData = levels.playable(parts.mode, k);
     parts.level = parts.levelData ? parts.levelData->index : -1;
     if (parts.levelData) {
+        made->level(parts.mode, k);
         const auto& layouts = parts.mode == 0 ? gp.Levels_Ramps : gp.Levels_Stunts;
         parts.layout = layouts[static_cast<std::size_t>(k)];
-        world::buildLevelWorld(e, *parts.levelData, *parts.layout);
+        // The scenery is only for the eye.
+        if (e.drawn()) world::buildLevelWorld(e, *parts.levelData, *parts.layout);
         const auto& pair =
             (parts.mode == 0 ? gp.Rampsopnentcars : gp.Stuntsopnentcars)[static_cast<std::size_t>(k)];
         if (pair.Car1) parts.opponents.push_back(pair.Car1);
@@ -599,39 +723,25 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         timer.Minutes = 1;
     }
 
-    // ---- cars
+    // ---- cars: the chosen one; the others stay data until asked for
     const auto& carList = playCars(e);
-    const auto playerWay =
+    made->cars = &carList;
+    made->level_ = parts.levelData;
+    made->playerWay =
         parts.levelData ? std::make_shared<const CourseWay>(drivenLine(*parts.levelData)) : nullptr;
-    GameObject& garage = e.create("Cars");
-    GameObject* showcase = nullptr;
-    buildShowcase(e, garage, parts.levelData, showcase);
-    for (std::size_t i = 0; i < carList.size(); ++i) {
-        GameObject& car = makeCar(e, "Car" + std::to_string(i), std::string(tags::Player), carList[i],
-                                  &garage, markers.player);
-        car.setActive(false);
-        addParachute(e, car, carList[i]);
-        auto& autopilot = car.add<AIDriver>();
-        autopilot.loop = false;
-        autopilot.setEnabled(false);
-        if (parts.levelData) {
-            car.setPosition(parts.levelData->spawn.position);
-            car.setRotation(rotationOf(parts.levelData->spawn));
-            autopilot.waypoints = parts.levelData->path;
-            car.get<AiCarUIdisplay>()->way = playerWay;
-            autopilot.maxSpeed = 200;
-        }
-        gp.cars.push_back(&car);
-        parts.cars.push_back(&car);
-
-        GameObject& display = e.create("DisplayCar" + std::to_string(i), showcase);
-        buildCarModel(e, display, carList[i].look);
-        display.setActive(false);
-        gp.Displaycars.push_back(&display);
-        parts.displayCars.push_back(&display);
-    }
+    made->garage = &e.create("Cars");
+    buildShowcase(e, *made->garage, parts.levelData, made->showcase);
+    made->extras = parts.carExtras;
+    gp.cars.assign(carList.size(), nullptr);
+    gp.Displaycars.assign(carList.size(), nullptr);
+    parts.cars.assign(carList.size(), nullptr);
+    parts.displayCars.assign(carList.size(), nullptr);
+    made->partsCars = &parts.cars;
+    made->partsDisplayCars = &parts.displayCars;
+    gp.buildCar = [made](int c) { made->car(c); };
+    parts.garageCar = [made](int c) { return made->car(c); };
     parts.carIndex = GamePlayScript::carIndexFor(s.getInt(keys::SelectedCar), parts.cars.size());
-    parts.playerCar = parts.carIndex >= 0 ? parts.cars[static_cast<std::size_t>(parts.carIndex)] : nullptr;
+    parts.playerCar = parts.carIndex >= 0 ? made->car(parts.carIndex) : nullptr;
     auto paintMarker = [](GameObject* m, Colour c) {
         if (m) m->get<Image>()->colour = {c.r, c.g, c.b, 1};
     };
@@ -668,10 +778,9 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         for (GameObject* other : parts.opponents)
             if (other != rival) driver->traffic.push_back(other);
     }
+    // The player's autopilot keeps to the racing line: the rivals make room for it.
     if (parts.playerCar)
         if (auto* autopilot = parts.playerCar->get<AIDriver>()) {
-            autopilot->traffic = parts.opponents;
-            autopilot->holdBackForTraffic = false;
             // The measuring driver: its skill and its scripted mistakes.
             if (auto* host = e.service<PlayerAutopilot>()) {
                 if (host->skill < 1.0f)
@@ -695,21 +804,43 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
 
     const Vec3 start = parts.levelData ? parts.levelData->spawn.position : Vec3{};
     GameObject& boom = e.create(std::string(names::MysticExplosionGreen));
-    boom.setPosition(start + Vec3{0, 3, 8});
+    // The GO burst frames the road instead of covering it: two low shots from the road's
+    // edges ahead of the car, small scraps, down and gone in about a second and a half.
+    const Quat facing = parts.levelData ? Quat::euler(0, parts.levelData->spawn.rotation.y, 0) : Quat{};
+    boom.setPosition(start + facing * Vec3{0, 0.4f, 12});
+    boom.setRotation(facing);
     auto& explosion = boom.add<mystaticexplosion>();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         GameObject& part = e.create("GreenBurst" + std::to_string(i), &boom);
-        part.setLocalPosition({(i - 1) * 4.0f, 0, 0});
+        part.setLocalPosition({i == 0 ? -5.5f : 5.5f, 0, 0});
         auto& ps = part.add<ParticleSystem>();
         ps.colour = {0.2f, 1, 0.3f, 1};
         ps.loop = false;
         ps.paper = true;
-        ps.duration = 0.6f;
-        ps.speed = 12;
-        ps.rate = 200;
-        ps.size = 0.35f;
+        ps.duration = 0.25f;
+        ps.speed = 6.5f;
+        ps.rate = 170;
+        ps.lifetime = 0.6f; // paper hangs 2.5 times as long: 1.1 to 1.5 s
+        ps.size = 0.26f;
         if (i == 0) part.add<AudioSource>().clip = AudioClip{"explosion", 1.5f};
         explosion.particles.push_back(&part);
+    }
+
+    // The crowd at the checkpoints and the finish, and the place's own music (in a level the
+    // music setting does nothing: the sound setting is the master volume of everything).
+    for (auto [name, clip, length] : {std::tuple{CarTriggers::kCheckpointCheer, "cheer", 1.6f},
+                                      std::tuple{CarTriggers::kFinishCheer, "cheer_finish", 3.2f}}) {
+        GameObject& crowd = e.create(std::string(name));
+        crowd.add<AudioSource>().clip = AudioClip{clip, length};
+    }
+    if (parts.levelData) {
+        GameObject& bgm = e.create(std::string(soundSystem::kMusicObject));
+        auto& music = bgm.add<AudioSource>();
+        music.clip =
+            AudioClip{std::string("music_") + world::themeName(world::themeOf(*parts.levelData)), 16.0f};
+        music.loop = true;
+        music.volume = 0.5f; // under the engines; in a level the sound setting scales it all
+        music.playOnShow = true;
     }
 
     GameObject& endScene = e.create("LevelCompleteScene");
@@ -728,6 +859,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     gp.LevelCompleteScene = &endScene;
 
     addRunRecords(e, parts); // the intro and the race, or the replay of the last run
+    made->partsCars = made->partsDisplayCars = nullptr; // the parts go to the caller
     return parts;
 }
 

@@ -46,6 +46,9 @@ layout(location = 8) in vec4 iSize;
 layout(location = 10) in vec4 aColour; // a code-made mesh's vertex colour; white for the shapes
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj; // world to shadow-map coordinates (0..1)
+// How far a receiver's shadow lookup moves off its face, metres at a face edge-on to the sun:
+// a face cannot shadow itself (no acne bands on banked walls and kerbs at a low sun).
+uniform float uShadowNormalOffset;
 uniform vec3 uCamPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunLight;
@@ -74,6 +77,15 @@ flat out vec4 vColour;
 flat out vec3 vSun;
 flat out vec4 vBase;
 flat out vec4 vAccent;
+#endif
+#if !defined(PLAIN)
+// Where a point looks itself up in the sun's map: moved off its face (n faces the sun where
+// `sun` > 0) by more the more edge-on the face is to the sun (slope-scaled), so the face's own
+// depth, quantised in the map, never lands in front of it.
+vec3 shadowLookup(vec3 p, vec3 n, float sun) {
+    float edgeOn = sqrt(max(1.0 - sun * sun, 0.0));
+    return (uLightViewProj * vec4(p + n * (uShadowNormalOffset * (0.3 + edgeOn)), 1.0)).xyz;
+}
 #endif
 void main() {
     vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
@@ -113,10 +125,10 @@ void main() {
 #elif defined(PLAIN_SHADOWED)
     vLit = vec4(mix(colour.rgb, fog.rgb, fog.a), colour.a);
     vSunFogged = sunPart * (1.0 - fog.a);
-    vShadow = (uLightViewProj * w).xyz;
+    vShadow = shadowLookup(w.xyz, n, sun);
 #else
     vLocal = aPos * iSize.xyz;
-    vShadow = (uLightViewProj * w).xyz;
+    vShadow = shadowLookup(w.xyz, n, sun);
     vColour = colour;
     vSun = sunPart;
     vFog = fog;
@@ -361,9 +373,10 @@ SceneRenderer::SceneRenderer() {
     blurScale_.startBelow(2);
     if (const char* sun = std::getenv("HT_SHADOWS")) {
         const std::string v = sun;
-        if (v == "0" || v == "1")
+        if (v == "0" || v == "1") {
             setShadows(v == "1");
-        else
+            shadowsFromEnv_ = true;
+        } else
             std::fprintf(stderr,
                          "hangtime: HT_SHADOWS=%s is neither 0 (no shadow map) nor 1 (always one); giving it "
                          "up when frames run long\n",
@@ -374,6 +387,7 @@ SceneRenderer::SceneRenderer() {
         if (v == "0" || v == "1") {
             antiAliasing_ = v == "1";
             scale_.offerSmoothing(false);
+            smoothingFromEnv_ = true;
         } else
             std::fprintf(
                 stderr,
@@ -398,6 +412,7 @@ SceneRenderer::SceneRenderer() {
         if (end != fixed && *end == 0 && v >= 0.25f && v <= 1.0f) {
             scale_.fix(v);
             blurScale_.fix(v);
+            scaleFromEnv_ = true;
         } else if (std::string(fixed) != "auto")
             std::fprintf(stderr,
                          "hangtime: HT_RENDER_SCALE=%s is not a number from 0.25 to 1 or \"auto\"; choosing "
@@ -629,6 +644,13 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
 
     MotionBlur* blur = camera->gameObject().get<MotionBlur>();
     const bool blurOn = blur && blur->enabled() && blur->amount > 0;
+    if (frozen_ && frozenValid_ && frozenW_ == width && frozenH_ == height) {
+        // The picture kept behind a popup; its quick frames say nothing of the scene's cost.
+        timing_ = false;
+        stats_.renderScale = static_cast<float>(targetH_) / static_cast<float>(height);
+        present(sceneColour_, width, height);
+        return;
+    }
     // The scene's resolution follows how long the frames take (see RenderScale); frames through
     // the blur cost more and come in bursts (a boost), so they keep a scale of their own.
     const auto now = std::chrono::steady_clock::now();
@@ -649,7 +671,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     // Drawn into a target of its own when it is to be blurred, smoothed or scaled up; straight
     // into the window otherwise.
     const bool smooth = antiAliasing_ && scale_.smoothing();
-    const bool offscreen = blurOn || smooth || sw != width || sh != height;
+    const bool offscreen = blurOn || smooth || sw != width || sh != height || frozen_;
     if (offscreen) ensureTargets(sw, sh);
     worldTarget_ = offscreen ? sceneFbo_.id() : 0;
     glBindFramebuffer(GL_FRAMEBUFFER, worldTarget_);
@@ -680,6 +702,10 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     } else if (offscreen) {
         present(sceneColour_, width, height);
     }
+    // The scene's own picture stays in its target, to be shown again behind a popup.
+    frozenValid_ = frozen_ && !blurOn;
+    frozenW_ = width;
+    frozenH_ = height;
     dropUnusedMeshes();
 }
 
@@ -717,7 +743,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     // The chase camera frames the car for the picture's real shape.
     if (auto* chase = camObj.get<FollowCamera>()) chase->aspect = aspect;
-    const float fov = gl::verticalFovFor(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect);
+    const float fov =
+        gl::verticalFovFor(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect, camera->narrowestAspect);
     const float nearClip = std::max(camera->nearClip, 0.01f);
     const float farClip = std::max(camera->farClip, nearClip + 1.0f);
     const gl::Mat4 view = gl::viewFrom(eye, camRot);
@@ -888,6 +915,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         glUniform1f(prog.uniform("uFogK"), 1.0f / (air.fogDistance * air.fogDistance));
         glUniform1i(prog.uniform("uShadowMap"), 3);
         glUniform1f(prog.uniform("uShadowStrength"), air.shadowStrength);
+        // About a texel and a half of the map.
+        glUniform1f(prog.uniform("uShadowNormalOffset"), 1.5f * 2.0f * air.shadowRange / kShadowSize);
     }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -1080,6 +1109,7 @@ void SceneRenderer::dropUnusedMeshes() {
 
 void SceneRenderer::skip(Engine& engine, float dt) {
     stats_ = {};
+    frozenValid_ = false;
     timing_ = false;
     scale_.restart();
     blurScale_.restart();
@@ -1271,6 +1301,24 @@ void SceneRenderer::present(const gl::Texture& picture, int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     drawPicture(presentProgram_, picture, linearSampler_);
+}
+
+void SceneRenderer::setQuality(const Quality& q) {
+    if (!scaleFromEnv_) {
+        const std::optional<float> scale =
+            q.scale ? std::optional<float>(std::clamp(*q.scale, 0.25f, 1.0f)) : std::nullopt;
+        scale_.fix(scale);
+        blurScale_.fix(scale);
+    }
+    if (!smoothingFromEnv_) {
+        antiAliasing_ = q.smoothing.value_or(true);
+        scale_.offerSmoothing(!q.smoothing);
+    }
+    if (!shadowsFromEnv_) {
+        shadowMaps_ = q.shadows.value_or(true);
+        scale_.offer(RenderScale::Extra::Shadows, !q.shadows);
+        blurScale_.offer(RenderScale::Extra::Shadows, !q.shadows);
+    }
 }
 
 } // namespace ht

@@ -33,8 +33,19 @@ public:
         Vec2 anchor{0.5f, 0.5f};
         Vec2 offset{};
         float scale = 1;
+        Vec2 size{};         // a new size before the scale (0 x 0: the usual one)
+        bool hidden = false; // not there at all (a second way to do what another button does)
     };
     std::optional<Placement> portrait;
+
+    // A popup that holds the screen while it shows: every press anywhere goes to it (nothing
+    // behind it takes one, and its shade dims the rest), and it is drawn over everything else.
+    bool modal = false;
+    // Drawn and reached by the pointer only while true; unlike an inactive object its buttons
+    // stay there for the keys and pads (the on-screen driving controls when no finger drives).
+    bool shown = true;
+    // Drawn only on a window taller than wide (a hint to turn the phone).
+    bool onlyUpright = false;
 };
 
 // A sprite is a named picture the renderer draws procedurally (icons, panels, stars).
@@ -59,6 +70,10 @@ public:
     float fontSize = 28;
     Colour colour{1, 1, 1, 1};
     enum class Align { Left, Centre, Right } align = Align::Centre;
+    // A counter that must not jump sideways (a race clock): when set, every digit is drawn on
+    // the same advance, and the line is placed as this pattern would be (e.g. "0:00:00"), so a
+    // text shorter than the pattern keeps its first characters where they were.
+    std::string steadyPattern;
 };
 
 class Slider : public Component {

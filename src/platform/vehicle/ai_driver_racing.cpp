@@ -28,6 +28,9 @@ constexpr float kPassHoldSeconds = 1.2f;
 // Following a car it cannot pass: a little under its speed, so the gap opens.
 constexpr float kFollowSlack = 3.0f;
 constexpr float kCloseBehind = 5.0f;
+// Beside: overlapping along the road, this close across it.
+constexpr float kAlongside = 5.0f;
+constexpr float kAlongsideSide = 3.2f;
 constexpr float kReachSeconds = 2.0f;
 // Behind a car it follows: at least this gap, plus this many seconds of its speed.
 constexpr float kFollowGap = 6.0f;
@@ -110,10 +113,14 @@ void AIDriver::keepClearOfTraffic(Vec3 pos, float kmh, float& cap) {
     const float look = kLookAheadMetres + std::max(0.0f, kmh) / kKmh;
     const GameObject* blocker = nullptr;
     float blockerAhead = 1e9f, blockerSide = 0, blockerKmh = 0;
+    bool alongside = false;
     for (GameObject* o : traffic) {
         if (!o || o == &me || !o->activeInHierarchy()) continue;
         const Vec3 rel = o->position() - pos;
         const float ahead = dot(flat(rel), f), side = dot(flat(rel), right);
+        // A car beside it: it keeps its lane instead of closing in on it.
+        if (std::fabs(ahead) < kAlongside && std::fabs(side) < kAlongsideSide && std::fabs(rel.y) < 3.0f)
+            alongside = true;
         if (ahead <= 0 || ahead > look || std::fabs(side) > kInTheWaySide || std::fabs(rel.y) > 3.0f)
             continue;
         float otherKmh = 0;
@@ -130,6 +137,13 @@ void AIDriver::keepClearOfTraffic(Vec3 pos, float kmh, float& cap) {
         blockerKmh = otherKmh;
     }
     const float dt = engine().fixedDeltaTime();
+    if (!blocker && alongside && !passing_) {
+        // Held where it is across the road until the other car is clear.
+        aimOffset_ = dot(flat(pos - lineAhead(pos, 0, 0)), pathRight(pos));
+        passHold_ = kPassHoldSeconds * 0.5f;
+        passing_ = true;
+        return;
+    }
     if (!blocker && !passing_) {
         aimOffset_ = 0;
         return;
