@@ -1,10 +1,17 @@
 // The rivals' pace on top of the speed zones: the catch-up's factor, and the finish run-in on
-// the real scene (Ramps 0 has a SpeedUp zone 60 m before its finish).
+// the real scene (a course with a SpeedUp zone 60 m before its finish, fixtures/run_in_speedup.json).
 #include "gameplay/rival_pace.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/core/content_dir.h"
 
 #include "gameplay/autopilot_mistakes.h"
 #include "gameplay/car_triggers.h"
@@ -33,7 +40,8 @@ TEST(RivalPace, CatchUpIsNothingWhenCloseAndAtMostTheSharesWhenFarApart) {
 
 class RivalPaceScene : public test::GameWorld {
 protected:
-    void start(int mode, int level, bool autopilot, std::vector<AutopilotMistake> mistakes = {}) {
+    void start(int mode, int level, bool autopilot, std::vector<AutopilotMistake> mistakes = {},
+               std::optional<std::filesystem::path> content = std::nullopt) {
         store.setInt(keys::GameMode, mode);
         store.setInt(keys::LevelSelected, level);
         store.setInt(keys::SelectedCar, 0);
@@ -41,6 +49,7 @@ protected:
         options.ads = AdsMode::None;
         options.autopilot = autopilot;
         options.mistakes = std::move(mistakes);
+        options.contentDir = content;
         host = std::make_unique<GameHost>(store, options);
         host->startAt(scenes::GamePlay);
         frames(30);
@@ -54,7 +63,25 @@ protected:
 // The player's car stays on the grid, so the rivals race to the line alone. The SpeedUp zone
 // still sets their limits to 50 and 55, but they keep the speed they came into the run-in with.
 TEST_F(RivalPaceScene, ARivalKeepsItsSpeedThroughASpeedUpZoneJustBeforeTheFinish) {
-    start(0, 0, false);
+    // The shipped content with one level only: a straight with its SpeedUp zone at z 400 and
+    // the finish at z 460 (the shipped courses have no SpeedUp zone any more).
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("ht_run_in_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "levels");
+    for (const char* f : {"cars.json", "characters.json", "ads.json"})
+        fs::copy_file(contentDir() / f, dir / f);
+    fs::copy_file(fs::path(HT_CONTENT_DIR).parent_path() / "tests" / "gameplay" / "fixtures" /
+                      "run_in_speedup.json",
+                  dir / "levels" / "ramps_00.json");
+    struct Cleanup {
+        fs::path d;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(d, ec);
+        }
+    } cleanup{dir};
+    start(0, 0, false, {}, dir);
     GameObject* rival = engine().findWithTag(tags::AIPlayer1);
     ASSERT_NE(rival, nullptr);
     auto* vc = rival->get<VehicleController>();
