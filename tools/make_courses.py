@@ -145,9 +145,14 @@ class Track(ml.Course):
         self.bend(-angle, radius, tilt)
 
     def chicane(self, radius, angle=32):
+        # On a raised deck the rivals take it at a speed its apron holds them to.
+        if self.mode == 1:
+            self.volume("SpeedDown", ahead=-30, speedValue=Limit(int(math.sqrt(9.0 * radius) * 3.6)))
         self.bend(angle, radius)
         self.bend(-2 * angle, radius)
         self.bend(angle, radius)
+        if self.mode == 1:
+            self.volume("SpeedDown", ahead=-2, speedValue=Speed())
 
     def wall_ride(self, angle, radius):
         """A steep bank, the car riding its wall round the turn."""
