@@ -290,6 +290,9 @@ class Track(ml.Course):
         (the safe way, the rivals' line). Both come back to the same road."""
         self.road(40)
         self.checkpoint(ahead=-5)
+        # The rivals take the safe way at a pace its bends hold them to (its first and last
+        # bends have no rail), and cruise again where it rejoins.
+        self.volume("SpeedDown", ahead=-20, speedValue=Limit(int(math.sqrt(8.0 * radius) * 3.6)))
         # On the way to the fork the rivals keep to the safe way's side, clear of the racing
         # line, so that neither crosses it where the ways part.
         for i in (len(self.points) - 2, len(self.points) - 1):
@@ -338,6 +341,7 @@ class Track(ml.Course):
                 pts.append((x + rx * lane, y, z + rz * lane))
             over[who] = pts
         self.points[-1] = last[:6] + ({"route": over},)
+        self.volume("SpeedDown", ahead=5, speedValue=Speed())
         self.splits += 1
 
     def plank_gap(self, length):
