@@ -39,6 +39,7 @@ struct SetValue {
 struct LevelRef {
     int mode = 0;
     int level = 0;
+    bool author = false; // the level's author run, not the player's best ("ramps:4:author")
 };
 
 struct CommandLine {
@@ -63,6 +64,8 @@ struct CommandLine {
     std::optional<std::pair<int, int>> windowSize; // pixels
     bool records = false;                          // print every best time and exit
     std::optional<LevelRef> replay;                // play that level's best run back and print its time
+    bool makeAuthorRuns = false;                   // drive the author runs again, rewrite what changed
+    bool checkAuthorRuns = false;                  // drive them again, fail on any difference
 };
 
 struct ParseResult {
