@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cameras/aux_cameras.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/render.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/widgets.h"
@@ -75,6 +76,17 @@ void ReplayDirector::onPhysicsStep() {
     if (frames == 0) return;
     if (!paused_) cursor_ = std::min(cursor_ + static_cast<double>(rate_), static_cast<double>(frames - 1));
     place();
+    // Every frame up to the finish, each once and in order, whatever the speed of the replay.
+    if (scoreStunts)
+        if (PhysicsWorld* world = PhysicsWorld::of(engine())) {
+            const int end = run.finishFrame >= 0 ? std::min(run.finishFrame, frames) : frames;
+            for (; stuntFrames_ < end && stuntFrames_ <= static_cast<int>(cursor_); ++stuntFrames_) {
+                const QuantPose& p = run.pose(stuntFrames_, 0);
+                const Vec3 pos = p.position();
+                const Quat rot = p.rotation();
+                stunts_.step(pos, rot, probeStuntContact(*world, pos, rot));
+            }
+        }
     if (!finishReported_ && run.finishFrame >= 0 && cursor_ >= run.finishFrame) {
         finishReported_ = true;
         if (onFinishReached) onFinishReached(run.finishFrame);

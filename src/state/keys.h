@@ -34,11 +34,20 @@ inline constexpr std::string_view gamesound = "gamesound";
 
 // Settings beyond the catalogue above, each under a key of its own.
 inline constexpr std::string_view ghostoff = "ghostoff"; // 1: no ghost car in the levels; absent: ghosts on
+// Which ghost drives beside the player: 1 my best, 2 the author, 3 none; absent (0): as
+// "ghostoff" says (state/ghost_choice.h).
+inline constexpr std::string_view ghostcar = "ghostcar";
+// + mode + "_" + level: the best medal whose bonus that level has paid (0 none .. 3 gold).
+inline constexpr std::string_view MedalPaid = "MedalPaid";
 
 inline std::string indexed(std::string_view prefix, int index) {
     std::string k(prefix);
     k += std::to_string(index);
     return k;
+}
+
+inline std::string medalPaid(int mode, int level) {
+    return indexed(MedalPaid, mode) + "_" + std::to_string(level);
 }
 
 } // namespace ht::keys
