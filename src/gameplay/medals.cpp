@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace ht {
 
@@ -59,6 +60,23 @@ const char* medalName(Medal m) {
     case Medal::None: break;
     }
     return "";
+}
+
+Colour medalColour(Medal m) {
+    switch (m) {
+    case Medal::Gold: return {1.0f, 0.80f, 0.18f, 1};
+    case Medal::Silver: return {0.78f, 0.82f, 0.88f, 1};
+    case Medal::Bronze: return {0.86f, 0.52f, 0.26f, 1};
+    case Medal::None: break;
+    }
+    return {0.40f, 0.42f, 0.48f, 1};
+}
+
+std::string timeToFind(std::int32_t steps, std::int32_t target) {
+    const long long ms = (static_cast<long long>(std::max(steps - target, 0)) * 1000 + 30) / 60;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld.%02lld s", ms / 1000, (ms % 1000) / 10);
+    return buf;
 }
 
 Medal medalOfNumber(int n) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/math.h"
+
 namespace ht {
 
 enum class Medal : int { None = 0, Bronze = 1, Silver = 2, Gold = 3 };
@@ -41,6 +43,10 @@ struct MedalTimes {
 [[nodiscard]] int medalBonus(Medal before, Medal after);
 // "GOLD", "SILVER", "BRONZE", "" for none.
 [[nodiscard]] const char* medalName(Medal m);
+// What a medal looks like wherever it is shown; none is a dim grey.
+[[nodiscard]] Colour medalColour(Medal m);
+// "+0.53 s" style: how much faster `steps` must become to be at `target` (none when it is).
+[[nodiscard]] std::string timeToFind(std::int32_t steps, std::int32_t target);
 // A stored medal number (0 to 3); anything else reads as none.
 [[nodiscard]] Medal medalOfNumber(int n);
 

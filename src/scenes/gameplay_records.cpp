@@ -41,16 +41,6 @@ namespace {
 constexpr Colour kGhostTint{0.55f, 0.85f, 1.0f, 0.45f};
 constexpr Colour kAuthorGhostTint{1.0f, 0.78f, 0.30f, 0.45f};
 
-Colour medalColour(Medal m) {
-    switch (m) {
-    case Medal::Gold: return ui::palette::kGold;
-    case Medal::Silver: return {0.80f, 0.84f, 0.90f, 1};
-    case Medal::Bronze: return {0.85f, 0.55f, 0.30f, 1};
-    case Medal::None: break;
-    }
-    return ui::palette::kText;
-}
-
 void skipped(Engine& e, const std::string& line) {
     std::cerr << "hangtime: " << line << "\n";
     e.log(line);
@@ -97,7 +87,9 @@ void addMedalTarget(Engine& e, const GamePlaySceneParts& parts, const std::optio
     const AuthorRun* author = currentAuthorRun(e, parts.mode, parts.level, parts.levelData->contentHash);
     const std::string line = next ? std::string(medalName(*next)) + " " + formatRaceTime(times->of(*next))
                                   : "AUTHOR " + formatRaceTime(author ? author->steps : times->gold);
-    ui::text(e, "MedalTarget", parts.timerUI->parent(), {{0.5f, 0.0f}, {235, 122}, {230, 34}}, line, 22,
+    GameObject& back = ui::panel(e, "MedalTarget", parts.timerUI->parent(), {{0.5f, 0.0f}, {235, 124}, {230, 34}},
+                                 Colour{0.05f, 0.06f, 0.10f, 0.55f});
+    ui::text(e, "MedalTargetText", &back, ui::centred(0, 0, 230, 34), line, 22,
              next ? medalColour(*next) : ui::palette::kText);
 }
 
@@ -106,7 +98,7 @@ void addStuntHud(Engine& e, GamePlaySceneParts& parts, std::function<const Stunt
     auto& hud = e.create("StuntHud", parent).add<StuntHud>();
     hud.source = std::move(source);
     GameObject* holder = &hud.gameObject();
-    hud.total = ui::text(e, "StuntTotal", holder, {{1.0f, 0.0f}, {-170, 130}, {300, 40}}, "STUNTS 0", 30,
+    hud.total = ui::text(e, "StuntTotal", holder, {{0.5f, 0.0f}, {0, 132}, {300, 40}}, "STUNTS 0", 30,
                          ui::palette::kGold)
                     .get<Text>();
     hud.popup =

@@ -8,7 +8,9 @@
 //   BackButton           backbutton                   ("carselection" at once)
 //   SettingsButton       settings;  SettingsCloseButton  backsettings
 //   MusicSlider, SoundSlider  soundsystemdisplay's sliders
+#include "gameplay/medals.h"
 #include "menus/button_names.h"
+#include "menus/level_best_times.h"
 #include "menus/menu_scene_parts.h"
 #include "menus/mode_selection_script.h"
 #include "platform/render/render.h"
@@ -35,6 +37,16 @@ GameObject& modeCard(Engine& e, GameObject* parent, int mode, float x, Colour co
            std::move(onMain), colour);
     button(e, std::string(quickButton), &card, {{0.5f, 1.0f}, {135, -55}, {90, 76}}, ">>", std::move(onQuick),
            palette::kButtonGrey);
+    // The medals won in this mode.
+    auto& medals = card.add<ModeMedals>();
+    medals.mode = mode;
+    const Medal kinds[3] = {Medal::Gold, Medal::Silver, Medal::Bronze};
+    for (int i = 0; i < 3; ++i)
+        medals.counts[static_cast<std::size_t>(i)] =
+            text(e, name + "Medals" + std::to_string(i), &card,
+                 {{0.5f, 0.0f}, {(static_cast<float>(i) - 1.0f) * 125.0f, 370}, {125, 30}}, "", 22,
+                 medalColour(kinds[i]))
+                .get<Text>();
     return card;
 }
 

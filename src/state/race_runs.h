@@ -39,6 +39,8 @@ struct ResultsShown {
     int levelMedal = 0;
     int medalBonus = 0;
     std::optional<std::int32_t> nextMedalSteps;
+    std::optional<std::int32_t> authorSteps; // the author's time, the target once gold is won
+    std::optional<std::int32_t> runSteps;    // this run's finishing time
     bool hasMedals = false; // the level has medal times (an author run for its file as it is)
     // Stunts: this run's points and the level's best stunt score after it.
     bool stunts = false;
