@@ -23,8 +23,12 @@ int wholeTurns(float radians) {
     return static_cast<int>(std::floor((std::fabs(radians) + StuntTracker::kTurnSlack) / (2 * kPi)));
 }
 
+int tenthsOf(int steps) {
+    return (steps * 10 + StuntTracker::kStepsPerSecond / 2) / StuntTracker::kStepsPerSecond;
+}
+
 std::string seconds(int steps) {
-    const int tenths = (steps * 10 + StuntTracker::kStepsPerSecond / 2) / StuntTracker::kStepsPerSecond;
+    const int tenths = tenthsOf(steps);
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
@@ -45,6 +49,8 @@ void StuntTracker::score(std::string name, int basePoints) {
 }
 
 void StuntTracker::crash() {
+    const bool again = crashed_;
+    crashed_ = true;
     airborne_ = false;
     airSteps_ = 0;
     pitchTurn_ = rollTurn_ = 0;
@@ -55,6 +61,7 @@ void StuntTracker::crash() {
     const bool hadCombo = combo_ > 0;
     combo_ = 0;
     lastStuntStep_ = -1000000;
+    if (again) return; // still down from the last one
     events_.push_back({step_, hadCombo ? "CRASH - COMBO LOST" : "CRASH", 0, 0});
 }
 
@@ -62,7 +69,7 @@ void StuntTracker::landed() {
     const int flips = wholeTurns(pitchTurn_);
     const int rolls = wholeTurns(rollTurn_);
     if (airSteps_ >= kMinAirSteps)
-        score("AIR " + seconds(airSteps_), airSteps_ * kAirPointsPerSecond / kStepsPerSecond / 10 * 10);
+        score("AIR " + seconds(airSteps_), tenthsOf(airSteps_) * kAirPointsPerSecond / 10);
     if (flips > 0) score(times(flips, pitchTurn_ < 0 ? "BACKFLIP" : "FRONTFLIP"), flips * kFlipPoints);
     if (rolls > 0) score(times(rolls, "BARREL ROLL"), rolls * kRollPoints);
     airSteps_ = 0;
@@ -72,7 +79,7 @@ void StuntTracker::landed() {
 
 void StuntTracker::endWallRide() {
     if (wallSteps_ >= kMinWallRideSteps)
-        score("WALL RIDE " + seconds(wallSteps_), wallSteps_ * kWallRidePointsPerSecond / kStepsPerSecond);
+        score("WALL RIDE " + seconds(wallSteps_), tenthsOf(wallSteps_) * kWallRidePointsPerSecond / 10);
     wallSteps_ = 0;
 }
 
@@ -96,6 +103,7 @@ void StuntTracker::step(Vec3 position, Quat rotation, StuntContact contact) {
     const Vec3 up = rotation * Vec3{0, 1, 0};
     const Vec3 right = rotation * Vec3{1, 0, 0};
     const bool onWheels = contact.wheelsDown > 0;
+    if (contact.wheelsDown == 4) crashed_ = false;
 
     // Loops: the turn end over end, counted from the last time the car stood upright.
     loopTurn_ += turn.x;

@@ -86,6 +86,7 @@ private:
     float loopTurn_ = 0;
     bool invertedOnWheels_ = false;
     int wallSteps_ = 0;
+    bool crashed_ = false; // down after a crash, until back on four wheels
 };
 
 // What touches a car at a pose: rays from the four corners of its footprint down the car's own
