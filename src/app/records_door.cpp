@@ -84,15 +84,14 @@ int printRecords(const CommandLine& options, std::ostream& out, std::ostream& er
     for (const BestRun& r : all) {
         const std::string medal = medalName(medalOfNumber(r.medal));
         out << std::left << std::setw(7) << modeName(r.mode) << "level " << std::right << std::setw(2)
-            << r.level + 1 << "  " << std::setw(9) << formatRaceTime(r.steps) << "  " << std::left
-            << std::setw(6) << (medal.empty() ? "-" : medal) << std::right << "  " << r.setAt;
+            << r.level + 1 << "  " << std::setw(9) << formatRaceTime(r.steps) << "  " << r.setAt << "  "
+            << std::left << std::setw(6) << (medal.empty() ? "-" : medal) << std::right;
         if (r.stuntBest > 0) out << "  stunts " << r.stuntBest;
         const std::string now = currentHash(r.mode, r.level);
         if (now.empty())
             out << "  (the level is gone)";
         else if (now != r.levelHash)
-            out << "  (set on an earlier version of the level" << (medal.empty() ? "" : ", and so is its medal")
-                << ")";
+            out << "  (set on an earlier version of the level)";
         out << "\n";
     }
     return 0;
