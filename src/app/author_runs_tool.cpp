@@ -72,7 +72,8 @@ std::optional<std::string> readWhole(const std::filesystem::path& file) {
 
 void writeDriven(const std::filesystem::path& base, const AuthorDrive& d) {
     std::ofstream(base.string() + ".run", std::ios::binary)
-        .write(reinterpret_cast<const char*>(d.recording.data()), static_cast<std::streamsize>(d.recording.size()));
+        .write(reinterpret_cast<const char*>(d.recording.data()),
+               static_cast<std::streamsize>(d.recording.size()));
     std::ofstream(base.string() + ".txt") << d.steps << " " << d.simulatedSeconds << "\n" << d.error;
 }
 
@@ -239,7 +240,8 @@ AuthorDrive driveAuthorRun(const std::filesystem::path& contentDir, int mode, in
 std::vector<int> carsToTry(int mode, int level, std::size_t carCount) {
     std::vector<int> cars;
     for (int page = std::clamp(level / 5, 0, 3); page < 4; ++page)
-        if (static_cast<std::size_t>(kAuthorCarsByPage[page]) < carCount) cars.push_back(kAuthorCarsByPage[page]);
+        if (static_cast<std::size_t>(kAuthorCarsByPage[page]) < carCount)
+            cars.push_back(kAuthorCarsByPage[page]);
     (void)mode;
     if (cars.empty()) cars.push_back(0);
     return cars;
@@ -284,8 +286,8 @@ int makeAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& 
             simulated += got[j].simulatedSeconds;
             driven[i] = got[j];
             if (got[j].error.empty()) continue;
-            tried[i] += (tried[i].empty() ? "" : "; ") + p.carNames[static_cast<std::size_t>(jobs[j].car)] + ": " +
-                        got[j].error;
+            tried[i] += (tried[i].empty() ? "" : "; ") + p.carNames[static_cast<std::size_t>(jobs[j].car)] +
+                        ": " + got[j].error;
             open.push_back(i);
         }
     }
@@ -308,7 +310,8 @@ int makeAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& 
         run.car = job.car;
         run.carName = p.carNames[static_cast<std::size_t>(job.car)];
         run.levelHash =
-            p.levels.modes[static_cast<std::size_t>(job.mode)][static_cast<std::size_t>(job.level)]->contentHash;
+            p.levels.modes[static_cast<std::size_t>(job.mode)][static_cast<std::size_t>(job.level)]
+                ->contentHash;
         run.steps = d.steps;
         run.file = authorRunFileName(job.mode, job.level);
         const std::filesystem::path file = p.dir / run.file;
@@ -325,8 +328,8 @@ int makeAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& 
             continue;
         } else {
             ++remade;
-            out << says << ", " << (old ? "remade (was " + formatRaceTime(old->steps) + ")" : std::string("new"))
-                << "\n";
+            out << says << ", "
+                << (old ? "remade (was " + formatRaceTime(old->steps) + ")" : std::string("new")) << "\n";
         }
         index.modes[static_cast<std::size_t>(job.mode)][static_cast<std::size_t>(job.level)] = std::move(run);
     }
@@ -334,7 +337,8 @@ int makeAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& 
     for (const auto& mode : p.stored.modes)
         for (const auto& slot : mode)
             if (slot && !index.find(slot->mode, slot->level) &&
-                !p.levels.modes[static_cast<std::size_t>(slot->mode)][static_cast<std::size_t>(slot->level)]) {
+                !p.levels
+                     .modes[static_cast<std::size_t>(slot->mode)][static_cast<std::size_t>(slot->level)]) {
                 std::filesystem::remove(p.dir / slot->file, ec);
                 out << stem(slot->mode, slot->level) << ": its level is gone; the run is removed\n";
             }
@@ -347,8 +351,8 @@ int makeAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& 
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     out << "author runs: " << p.jobs.size() - static_cast<std::size_t>(failed) << " of " << p.jobs.size()
-        << " levels, " << remade << " remade, " << failed << " failed; " << seconds(simulated) << " s driven in "
-        << seconds(wall) << " s\n";
+        << " levels, " << remade << " remade, " << failed << " failed; " << seconds(simulated)
+        << " s driven in " << seconds(wall) << " s\n";
     return failed ? 1 : 0;
 }
 
@@ -370,7 +374,8 @@ int checkAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream&
         const std::string name = stem(job.mode, job.level);
         const AuthorRun* run = p.stored.find(job.mode, job.level);
         const std::uint64_t hash =
-            p.levels.modes[static_cast<std::size_t>(job.mode)][static_cast<std::size_t>(job.level)]->contentHash;
+            p.levels.modes[static_cast<std::size_t>(job.mode)][static_cast<std::size_t>(job.level)]
+                ->contentHash;
         if (!run) {
             problems.push_back(name + ": has no author run");
             continue;
@@ -407,7 +412,8 @@ int checkAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream&
     }
     for (const auto& mode : p.stored.modes)
         for (const auto& slot : mode)
-            if (slot && !p.levels.modes[static_cast<std::size_t>(slot->mode)][static_cast<std::size_t>(slot->level)])
+            if (slot &&
+                !p.levels.modes[static_cast<std::size_t>(slot->mode)][static_cast<std::size_t>(slot->level)])
                 problems.push_back(stem(slot->mode, slot->level) + ": has an author run but no level file");
     out << "author runs: " << good << " of " << p.jobs.size() << " replay to their stored time\n";
     if (problems.empty()) return 0;

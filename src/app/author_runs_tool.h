@@ -32,7 +32,8 @@ struct AuthorDrive {
 };
 
 // One author run, driven headless on the content in `contentDir`.
-[[nodiscard]] AuthorDrive driveAuthorRun(const std::filesystem::path& contentDir, int mode, int level, int car);
+[[nodiscard]] AuthorDrive driveAuthorRun(const std::filesystem::path& contentDir, int mode, int level,
+                                         int car);
 
 // The two command-line tools; return the exit code.
 int makeAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& err);

@@ -234,7 +234,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             std::string whole = v;
             bool author = false;
             if (constexpr std::string_view kAuthor = ":author";
-                v.size() > kAuthor.size() && v.compare(v.size() - kAuthor.size(), kAuthor.size(), kAuthor) == 0) {
+                v.size() > kAuthor.size() &&
+                v.compare(v.size() - kAuthor.size(), kAuthor.size(), kAuthor) == 0) {
                 author = true;
                 v.resize(v.size() - kAuthor.size());
             }
@@ -252,7 +253,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                 return fail("--replay: '" + whole + "' is not MODE:LEVEL with MODE ramps or stunts");
             if (colon == std::string::npos || !parseInt(v.substr(colon + 1), number) || number < 1 ||
                 number > 20)
-                return fail("--replay: '" + whole + "' is not MODE:LEVEL with LEVEL a level number from 1 to 20");
+                return fail("--replay: '" + whole +
+                            "' is not MODE:LEVEL with LEVEL a level number from 1 to 20");
             ref.level = number - 1;
             ref.author = author;
             o.replay = ref;

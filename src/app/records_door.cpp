@@ -132,8 +132,9 @@ int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& er
         MemoryRecordStore none;
         const RunRecording run = *loaded.run;
         return playBack(options, copy, &none, std::move(loaded.bytes), run, "the author run of " + name,
-                        author->steps, "the author's time is " + formatRaceTime(author->steps) + " (" +
-                                           std::to_string(author->steps) + " steps) in " + author->carName,
+                        author->steps,
+                        "the author's time is " + formatRaceTime(author->steps) + " (" +
+                            std::to_string(author->steps) + " steps) in " + author->carName,
                         out, err);
     }
     OpenRecords o = openRecords(options, err, "no best run to replay");
@@ -168,9 +169,10 @@ int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& er
     MemoryStore copy;
     for (const StoredEntry& entry : o.save->entries())
         storeValue(copy, entry.key, entry.value);
-    return playBack(options, copy, o.records.get(), std::move(bytes), run, "the best run of " + name, best->steps,
-                    "the stored best time is " + formatRaceTime(best->steps) + " (" + std::to_string(best->steps) +
-                        " steps), set " + best->setAt,
+    return playBack(options, copy, o.records.get(), std::move(bytes), run, "the best run of " + name,
+                    best->steps,
+                    "the stored best time is " + formatRaceTime(best->steps) + " (" +
+                        std::to_string(best->steps) + " steps), set " + best->setAt,
                     out, err);
 }
 
@@ -223,7 +225,8 @@ int playBack(const CommandLine& options, ProgressStore& copy, RecordStore* recor
     }
     if (!reached) {
         err << "hangtime: the replay of " << what << " ended after "
-            << formatRaceTime(static_cast<std::int32_t>(director.cursor())) << " without reaching the finish\n";
+            << formatRaceTime(static_cast<std::int32_t>(director.cursor()))
+            << " without reaching the finish\n";
         return 1;
     }
     out << name << ": the replay reaches the finish at " << formatRaceTime(*reached) << " (" << *reached

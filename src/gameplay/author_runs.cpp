@@ -155,7 +155,8 @@ AuthorRecording loadAuthorRecording(const std::filesystem::path& dir, const Auth
         return out;
     }
     const RunRecording& r = *decoded.run;
-    if (r.mode != run.mode || r.level != run.level || r.levelHash != run.levelHash || r.finishFrame != run.steps)
+    if (r.mode != run.mode || r.level != run.level || r.levelHash != run.levelHash ||
+        r.finishFrame != run.steps)
         out.error = file.string() + ": the recording is not the run the index describes (" +
                     levelName(r.mode, r.level) + ", " + std::to_string(r.finishFrame) + " steps)";
     else
@@ -184,7 +185,8 @@ const AuthorRun* currentAuthorRun(Engine& engine, int mode, int level, std::uint
 std::optional<MedalTimes> currentMedalTimes(Engine& engine, int mode, int level) {
     if (level < 0 || level >= kLevelsPerMode || (mode != kModeRamps && mode != kModeStunts))
         return std::nullopt;
-    const auto& slot = gameLevels(engine).modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(level)];
+    const auto& slot =
+        gameLevels(engine).modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(level)];
     if (!slot) return std::nullopt;
     const AuthorRun* run = currentAuthorRun(engine, mode, level, slot->contentHash);
     if (!run) return std::nullopt;

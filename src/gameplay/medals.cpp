@@ -14,10 +14,14 @@ std::int32_t withMargin(std::int32_t steps, double margin) {
 
 std::int32_t MedalTimes::of(Medal m) const {
     switch (m) {
-    case Medal::Gold: return gold;
-    case Medal::Silver: return silver;
-    case Medal::Bronze: return bronze;
-    case Medal::None: break;
+    case Medal::Gold:
+        return gold;
+    case Medal::Silver:
+        return silver;
+    case Medal::Bronze:
+        return bronze;
+    case Medal::None:
+        break;
     }
     return 0;
 }
@@ -54,20 +58,28 @@ int medalBonus(Medal before, Medal after) {
 
 const char* medalName(Medal m) {
     switch (m) {
-    case Medal::Gold: return "GOLD";
-    case Medal::Silver: return "SILVER";
-    case Medal::Bronze: return "BRONZE";
-    case Medal::None: break;
+    case Medal::Gold:
+        return "GOLD";
+    case Medal::Silver:
+        return "SILVER";
+    case Medal::Bronze:
+        return "BRONZE";
+    case Medal::None:
+        break;
     }
     return "";
 }
 
 Colour medalColour(Medal m) {
     switch (m) {
-    case Medal::Gold: return {1.0f, 0.80f, 0.18f, 1};
-    case Medal::Silver: return {0.78f, 0.82f, 0.88f, 1};
-    case Medal::Bronze: return {0.86f, 0.52f, 0.26f, 1};
-    case Medal::None: break;
+    case Medal::Gold:
+        return {1.0f, 0.80f, 0.18f, 1};
+    case Medal::Silver:
+        return {0.78f, 0.82f, 0.88f, 1};
+    case Medal::Bronze:
+        return {0.86f, 0.52f, 0.26f, 1};
+    case Medal::None:
+        break;
     }
     return {0.40f, 0.42f, 0.48f, 1};
 }

@@ -26,7 +26,11 @@ void StuntHud::onLateUpdate() {
             popup->text = crashed ? last.name : last.name + "  +" + std::to_string(last.points);
             popup->colour = crashed ? ui::palette::kButtonRed : ui::palette::kGold;
         }
-        if (combo) combo->text = last.combo >= 2 ? "COMBO x" + std::to_string(std::min(last.combo, StuntTracker::kMaxComboFactor)) : "";
+        if (combo)
+            combo->text =
+                last.combo >= 2
+                    ? "COMBO x" + std::to_string(std::min(last.combo, StuntTracker::kMaxComboFactor))
+                    : "";
     } else {
         age_ += engine().deltaTime();
     }

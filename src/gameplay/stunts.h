@@ -22,31 +22,31 @@ class PhysicsWorld;
 
 // What touches the car at one step.
 struct StuntContact {
-    int wheelsDown = 0;      // corners of the car with the ground close under them (0 to 4)
-    bool roofDown = false;   // the ground close over the roof
+    int wheelsDown = 0;    // corners of the car with the ground close under them (0 to 4)
+    bool roofDown = false; // the ground close over the roof
 };
 
 struct StuntEvent {
-    int step = 0;       // the step it scored at, from the start of the race
-    std::string name;   // "BACKFLIP", "2x BARREL ROLL", "AIR 1.4 s", "LOOP", "WALL RIDE 2.1 s", "CRASH"
-    int points = 0;     // with the combo applied; 0 for a crash
-    int combo = 0;      // the stunt's place in its combo (1: the first); 0 for a crash
+    int step = 0;     // the step it scored at, from the start of the race
+    std::string name; // "BACKFLIP", "2x BARREL ROLL", "AIR 1.4 s", "LOOP", "WALL RIDE 2.1 s", "CRASH"
+    int points = 0;   // with the combo applied; 0 for a crash
+    int combo = 0;    // the stunt's place in its combo (1: the first); 0 for a crash
 };
 
 class StuntTracker {
 public:
     static constexpr int kStepsPerSecond = 60;
     static constexpr int kAirPointsPerSecond = 100;
-    static constexpr int kMinAirSteps = 30;          // a hop shorter than this is no stunt
-    static constexpr int kFlipPoints = 500;          // each whole turn end over end
-    static constexpr int kRollPoints = 500;          // each whole turn side over side
+    static constexpr int kMinAirSteps = 30; // a hop shorter than this is no stunt
+    static constexpr int kFlipPoints = 500; // each whole turn end over end
+    static constexpr int kRollPoints = 500; // each whole turn side over side
     static constexpr int kLoopPoints = 1000;
     static constexpr int kWallRidePointsPerSecond = 200;
     static constexpr int kMinWallRideSteps = 30;
     static constexpr int kComboWindowSteps = 4 * 60; // the next stunt must come within this
     static constexpr int kMaxComboFactor = 5;
-    static constexpr int kSettleSteps = 20;          // after touching down, to come onto four wheels
-    static constexpr float kTeleportMetres = 12.0f;  // a move this long in one step is a put-back
+    static constexpr int kSettleSteps = 20;         // after touching down, to come onto four wheels
+    static constexpr float kTeleportMetres = 12.0f; // a move this long in one step is a put-back
     // A turn counts as whole when it comes within this of one (the ramps tilt take-off and
     // landing a little).
     static constexpr float kTurnSlack = kPi / 3;

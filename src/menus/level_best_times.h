@@ -19,7 +19,7 @@ class Text;
 
 class LevelBestTimes : public Script {
 public:
-    std::vector<Text*> labels;      // by level index, one per level button
+    std::vector<Text*> labels;       // by level index, one per level button
     std::vector<GameObject*> medals; // by level index: a disc in the button's corner
     std::vector<Text*> medalTexts;   // the disc's letter
 

@@ -53,7 +53,8 @@ namespace {
 // The medal times of the course the run was driven on, when that is the level as it reads now.
 std::optional<MedalTimes> runMedalTimes(Engine& e, const FinishedRun& run) {
     const LevelData* level = gameLevels(e).playable(run.mode, run.level);
-    if (!level || level->index != run.level || hashText(level->contentHash) != run.levelHash) return std::nullopt;
+    if (!level || level->index != run.level || hashText(level->contentHash) != run.levelHash)
+        return std::nullopt;
     return currentMedalTimes(e, run.mode, run.level);
 }
 
@@ -68,7 +69,8 @@ ResultsShown GameOverScript::settleRun(Engine& e, FinishedRun* run) {
     const std::optional<MedalTimes> times = run ? runMedalTimes(e, *run) : std::nullopt;
     r.hasMedals = times.has_value();
     const bool finished = complete && run && run->outcome == kOutcomeComplete && run->finishSteps;
-    const std::optional<BestRun> before = run && rs ? rs->best(run->mode, run->level, run->levelHash) : std::nullopt;
+    const std::optional<BestRun> before =
+        run && rs ? rs->best(run->mode, run->level, run->levelHash) : std::nullopt;
     {
         // The payments (first clear, medals) and the record land in the save together or not at all.
         StoreBatch batch(s);
@@ -93,7 +95,8 @@ ResultsShown GameOverScript::settleRun(Engine& e, FinishedRun* run) {
     if (after) r.bestSteps = after->steps;
     if (finished) r.runSteps = *run->finishSteps;
     if (times) {
-        if (const AuthorRun* author = gameAuthorRuns(e).find(run->mode, run->level)) r.authorSteps = author->steps;
+        if (const AuthorRun* author = gameAuthorRuns(e).find(run->mode, run->level))
+            r.authorSteps = author->steps;
         if (after) r.levelMedal = static_cast<int>(medalFor(after->steps, *times));
         if (finished)
             if (auto next = nextMedal(medalOfNumber(r.medal))) r.nextMedalSteps = times->of(*next);

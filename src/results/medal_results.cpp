@@ -19,8 +19,8 @@ std::string medalLineOf(const ResultsShown& r) {
                 timeToFind(*r.runSteps, *r.nextMedalSteps) + " to go";
     } else if (won == Medal::Gold && r.authorSteps && r.runSteps) {
         line += *r.runSteps <= *r.authorSteps ? "  -  AUTHOR BEATEN"
-                                             : "  -  AUTHOR " + formatRaceTime(*r.authorSteps) + ", " +
-                                                   timeToFind(*r.runSteps, *r.authorSteps) + " to go";
+                                              : "  -  AUTHOR " + formatRaceTime(*r.authorSteps) + ", " +
+                                                    timeToFind(*r.runSteps, *r.authorSteps) + " to go";
     }
     return line;
 }
@@ -40,8 +40,8 @@ void MedalResults::tell(GameObject* panel, const ResultsShown& r, bool complete)
     show(lines, medals || r.stunts);
     if (medalLine) medalLine->text = medals ? medalLineOf(r) : "";
     if (stuntLine) {
-        stuntLine->text = r.stunts ? "STUNTS " + std::to_string(r.stuntScore) + "   BEST " + std::to_string(r.stuntBest) +
-                                         (r.newStuntBest ? "   NEW BEST" : "")
+        stuntLine->text = r.stunts ? "STUNTS " + std::to_string(r.stuntScore) + "   BEST " +
+                                         std::to_string(r.stuntBest) + (r.newStuntBest ? "   NEW BEST" : "")
                                    : "";
     }
 }

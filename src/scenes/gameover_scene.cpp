@@ -75,7 +75,8 @@ void raceRows(Engine& e, GameObject* parent, RaceResults& tell) {
 void medalRows(Engine& e, GameObject* parent, MedalResults& medals) {
     GameObject& badge = picture(e, "MedalBadge", parent, {{0.0f, 0.0f}, {22, 22}, {100, 100}}, "round_button",
                                 palette::kButtonGrey);
-    GameObject& badgeText = text(e, "MedalBadgeText", &badge, centred(0, 0, 100, 40), "", 24, Colour{0.12f, 0.12f, 0.15f, 1});
+    GameObject& badgeText =
+        text(e, "MedalBadgeText", &badge, centred(0, 0, 100, 40), "", 24, Colour{0.12f, 0.12f, 0.15f, 1});
     badge.setActive(false);
     GameObject& lines = widget(e, "MedalLines", parent, {{0.5f, 1.0f}, {0, 34}, {900, 60}});
     GameObject& medalLine = text(e, "MedalLine", &lines, centred(0, -14, 900, 30), "", 24, palette::kText);

@@ -72,7 +72,8 @@ std::optional<RunRecording> authorGhostRun(Engine& e, const GamePlaySceneParts& 
     if (!author) return std::nullopt;
     AuthorRecording loaded = loadAuthorRecording(authorRunsDir(e), *author);
     if (!loaded.run) {
-        skipped(e, "the author's ghost of " + levelName(parts.mode, parts.level) + " is skipped: " + loaded.error);
+        skipped(e, "the author's ghost of " + levelName(parts.mode, parts.level) +
+                       " is skipped: " + loaded.error);
         return std::nullopt;
     }
     return std::move(loaded.run);
@@ -87,8 +88,8 @@ void addMedalTarget(Engine& e, const GamePlaySceneParts& parts, const std::optio
     const AuthorRun* author = currentAuthorRun(e, parts.mode, parts.level, parts.levelData->contentHash);
     const std::string line = next ? std::string(medalName(*next)) + " " + formatRaceTime(times->of(*next))
                                   : "AUTHOR " + formatRaceTime(author ? author->steps : times->gold);
-    GameObject& back = ui::panel(e, "MedalTarget", parts.timerUI->parent(), {{0.5f, 0.0f}, {235, 124}, {230, 34}},
-                                 Colour{0.05f, 0.06f, 0.10f, 0.55f});
+    GameObject& back = ui::panel(e, "MedalTarget", parts.timerUI->parent(),
+                                 {{0.5f, 0.0f}, {235, 124}, {230, 34}}, Colour{0.05f, 0.06f, 0.10f, 0.55f});
     ui::text(e, "MedalTargetText", &back, ui::centred(0, 0, 230, 34), line, 22,
              next ? medalColour(*next) : ui::palette::kText);
 }
@@ -102,9 +103,11 @@ void addStuntHud(Engine& e, GamePlaySceneParts& parts, std::function<const Stunt
                          ui::palette::kGold)
                     .get<Text>();
     hud.popup =
-        ui::text(e, "StuntPopup", holder, {{0.5f, 0.0f}, {0, 190}, {760, 60}}, "", 44, ui::palette::kGold).get<Text>();
+        ui::text(e, "StuntPopup", holder, {{0.5f, 0.0f}, {0, 190}, {760, 60}}, "", 44, ui::palette::kGold)
+            .get<Text>();
     hud.combo =
-        ui::text(e, "StuntCombo", holder, {{0.5f, 0.0f}, {0, 240}, {400, 40}}, "", 30, ui::palette::kText).get<Text>();
+        ui::text(e, "StuntCombo", holder, {{0.5f, 0.0f}, {0, 240}, {400, 40}}, "", 30, ui::palette::kText)
+            .get<Text>();
     (void)parts;
 }
 
@@ -148,9 +151,8 @@ void addRace(Engine& e, GamePlaySceneParts& parts) {
     const int car = run->carIndex >= 0 && static_cast<std::size_t>(run->carIndex) < parts.cars.size()
                         ? run->carIndex
                         : parts.carIndex;
-    GameObject& body =
-        carLookCopy(e, *parts.cars[static_cast<std::size_t>(car)], "GhostCarBody", &holder,
-                    author ? kAuthorGhostTint : kGhostTint);
+    GameObject& body = carLookCopy(e, *parts.cars[static_cast<std::size_t>(car)], "GhostCarBody", &holder,
+                                   author ? kAuthorGhostTint : kGhostTint);
     body.setActive(false);
     auto& ghost = holder.add<GhostCar>();
     ghost.goSign = parts.goUI;
@@ -231,7 +233,8 @@ void addReplay(Engine& e, GamePlaySceneParts& parts, RunRecording run) {
     if (director.scoreStunts) {
         Weak<ReplayDirector> scorer(&director);
         addStuntHud(
-            e, parts, [scorer]() -> const StuntTracker* { return scorer ? &scorer->stunts() : nullptr; }, &canvas);
+            e, parts, [scorer]() -> const StuntTracker* { return scorer ? &scorer->stunts() : nullptr; },
+            &canvas);
     }
 }
 

@@ -93,12 +93,11 @@ void buildLevelSelectionScene(Engine& e) {
             text(e, "BestTime" + std::to_string(k), &b, centred(0, 84, 176, 26), "", 20, palette::kText)
                 .get<Text>());
         // The medal won on the level, a disc in the button's top corner.
-        GameObject& medal = picture(e, "LevelMedal" + std::to_string(k), &b, {{1.0f, 0.0f}, {-26, 26}, {44, 44}},
-                                    "round_button", palette::kGold);
-        bestTimes.medalTexts.push_back(
-            text(e, "LevelMedalText" + std::to_string(k), &medal, centred(0, 0, 44, 40), "", 24,
-                 Colour{0.12f, 0.12f, 0.15f, 1})
-                .get<Text>());
+        GameObject& medal = picture(e, "LevelMedal" + std::to_string(k), &b,
+                                    {{1.0f, 0.0f}, {-26, 26}, {44, 44}}, "round_button", palette::kGold);
+        bestTimes.medalTexts.push_back(text(e, "LevelMedalText" + std::to_string(k), &medal,
+                                            centred(0, 0, 44, 40), "", 24, Colour{0.12f, 0.12f, 0.15f, 1})
+                                           .get<Text>());
         medal.setActive(false);
         bestTimes.medals.push_back(&medal);
         GameObject& mark =

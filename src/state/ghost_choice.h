@@ -12,10 +12,14 @@ enum class GhostChoice : std::int32_t { MyBest = 0, Author = 1, Off = 2 };
 // its older switch said, "ghostoff" 1 off, else my best.
 [[nodiscard]] inline GhostChoice ghostChoice(const ProgressStore& s) {
     switch (s.getInt(keys::ghostcar)) {
-    case 1: return GhostChoice::MyBest;
-    case 2: return GhostChoice::Author;
-    case 3: return GhostChoice::Off;
-    default: return s.getInt(keys::ghostoff) == 1 ? GhostChoice::Off : GhostChoice::MyBest;
+    case 1:
+        return GhostChoice::MyBest;
+    case 2:
+        return GhostChoice::Author;
+    case 3:
+        return GhostChoice::Off;
+    default:
+        return s.getInt(keys::ghostoff) == 1 ? GhostChoice::Off : GhostChoice::MyBest;
     }
 }
 
@@ -27,8 +31,9 @@ inline void setGhostChoice(ProgressStore& s, GhostChoice c) {
 }
 
 [[nodiscard]] inline GhostChoice nextGhostChoice(GhostChoice c) {
-    return c == GhostChoice::MyBest ? GhostChoice::Author
-                                    : c == GhostChoice::Author ? GhostChoice::Off : GhostChoice::MyBest;
+    return c == GhostChoice::MyBest   ? GhostChoice::Author
+           : c == GhostChoice::Author ? GhostChoice::Off
+                                      : GhostChoice::MyBest;
 }
 
 [[nodiscard]] inline const char* ghostChoiceName(GhostChoice c) {

@@ -156,7 +156,8 @@ TEST_F(HeadlessDoor, RecordsListsTheBestTimeAndReplayReachesItToTheStep) {
     damage("UPDATE records SET level_hash = '0123456789abcdef'");
     ASSERT_EQ(run({"--records"}), 0);
     EXPECT_NE(out.str().find("(set on an earlier version of the level)"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find(" " + medal + " "), std::string::npos) << "its medal is listed with it: " << out.str();
+    EXPECT_NE(out.str().find(" " + medal + " "), std::string::npos)
+        << "its medal is listed with it: " << out.str();
     EXPECT_EQ(run({"--replay", "ramps:1"}), 1);
     EXPECT_NE(err.str().find("earlier version of the level"), std::string::npos) << err.str();
 }

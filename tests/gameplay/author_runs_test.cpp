@@ -14,8 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct IndexDir {
-    fs::path dir = fs::path(::testing::TempDir()) /
-                   ("author_runs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::path dir =
+        fs::path(::testing::TempDir()) /
+        ("author_runs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     IndexDir() {
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -27,7 +28,8 @@ struct IndexDir {
     }
 };
 
-const char* kRun = R"({"level": "stunts_07", "car": 2, "steps": 1500, "levelHash": "00000000000000ab", "file": "stunts_07.run"})";
+const char* kRun =
+    R"({"level": "stunts_07", "car": 2, "steps": 1500, "levelHash": "00000000000000ab", "file": "stunts_07.run"})";
 
 TEST(AuthorRuns, TheIndexIsReadAndWrittenBackTheSame) {
     IndexDir d;

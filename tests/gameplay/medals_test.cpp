@@ -30,9 +30,9 @@ TEST(Medals, ATimeEarnsTheMedalItIsAtOrUnder) {
         std::int32_t steps;
         Medal want;
     } cases[] = {
-        {900, Medal::Gold},     {1040, Medal::Gold},   {1041, Medal::Silver}, {1120, Medal::Silver},
-        {1121, Medal::Bronze},  {1300, Medal::Bronze}, {1301, Medal::None},   {0, Medal::None},
-        {-1, Medal::None},
+        {900, Medal::Gold},    {1040, Medal::Gold},   {1041, Medal::Silver},
+        {1120, Medal::Silver}, {1121, Medal::Bronze}, {1300, Medal::Bronze},
+        {1301, Medal::None},   {0, Medal::None},      {-1, Medal::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(medalFor(c.steps, t), c.want) << c.steps;

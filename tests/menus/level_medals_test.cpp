@@ -28,8 +28,10 @@ TEST(LevelMedals, OnlyARecordOfTheLevelAsItReadsNowShowsItsMedal) {
     ASSERT_TRUE(records.offer(old, {}));
     EXPECT_EQ(levelMedals(w.engine, kModeStunts)[3], Medal::None) << "a medal for an older course";
 
-    ASSERT_TRUE(records.offer(BestRun{kModeStunts, 3, hashText(level->contentHash), t.silver, "2026-01-02 00:00:00"}, {}));
-    ASSERT_TRUE(records.offer(BestRun{kModeStunts, 4, hashText(gameLevels(w.engine).playable(kModeStunts, 4)->contentHash),
+    ASSERT_TRUE(records.offer(
+        BestRun{kModeStunts, 3, hashText(level->contentHash), t.silver, "2026-01-02 00:00:00"}, {}));
+    ASSERT_TRUE(records.offer(BestRun{kModeStunts, 4,
+                                      hashText(gameLevels(w.engine).playable(kModeStunts, 4)->contentHash),
                                       t.bronze * 10, "2026-01-02 00:00:00"},
                               {}));
     const std::vector<Medal> medals = levelMedals(w.engine, kModeStunts);

@@ -23,8 +23,7 @@ TEST(GhostChoice, ASaveFromBeforeTheChoiceKeepsWhatItsSwitchSaid) {
 }
 
 TEST(GhostChoice, EachChoicePersistsAndTheOldSwitchFollows) {
-    const std::filesystem::path path =
-        std::filesystem::path(::testing::TempDir()) / "ghost_choice_test.db";
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "ghost_choice_test.db";
     std::filesystem::remove(path);
     GhostChoice c = GhostChoice::MyBest;
     for (int press = 0; press < 4; ++press) {

@@ -46,7 +46,8 @@ constexpr const char* kAddLaterColumns =
     "ALTER TABLE records ADD COLUMN stunt_best INTEGER NOT NULL DEFAULT 0; "
     "RELEASE records_layout";
 
-constexpr const char* kSelectAll = "SELECT mode, level, level_hash, steps, set_at, medal, stunt_best FROM records";
+constexpr const char* kSelectAll =
+    "SELECT mode, level, level_hash, steps, set_at, medal, stunt_best FROM records";
 constexpr const char* kSelectRecording =
     "SELECT recording FROM records WHERE mode = ?1 AND level = ?2 AND level_hash = ?3";
 
@@ -167,7 +168,8 @@ std::unique_ptr<SqliteRecordStore> SqliteRecordStore::open(SqliteStore& save, st
                 where + " has an unknown layout; it is left as it is and best times are not kept this run";
             return nullptr;
         }
-        if (layout == Layout::First && sqlite3_exec(db, kAddLaterColumns, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (layout == Layout::First &&
+            sqlite3_exec(db, kAddLaterColumns, nullptr, nullptr, nullptr) != SQLITE_OK) {
             report = where + " cannot be given its medal and stunt columns (" + sqlite3_errmsg(db) +
                      "); it is left as it is and best times are not kept this run";
             sqlite3_exec(db, "ROLLBACK TO records_layout; RELEASE records_layout", nullptr, nullptr, nullptr);
@@ -196,7 +198,8 @@ std::unique_ptr<SqliteRecordStore> SqliteRecordStore::open(SqliteStore& save, st
         r.setAt = columnText(all.s, 4);
         r.medal = static_cast<int>(std::clamp<sqlite3_int64>(sqlite3_column_int64(all.s, 5), -1, 4));
         const sqlite3_int64 stunts = sqlite3_column_int64(all.s, 6);
-        r.stuntBest = stunts <= INT32_MAX ? static_cast<std::int32_t>(std::max<sqlite3_int64>(stunts, -1)) : INT32_MAX;
+        r.stuntBest =
+            stunts <= INT32_MAX ? static_cast<std::int32_t>(std::max<sqlite3_int64>(stunts, -1)) : INT32_MAX;
         if (std::string why = whatIsWrong(r); !why.empty()) {
             store->problems_.push_back(where + ": a record is skipped: " + why);
             continue;

@@ -28,10 +28,10 @@ class SqliteStore;
 struct BestRun {
     int mode = 0;
     int level = 0;
-    std::string levelHash;  // 16 hex digits: the content hash of the level file it was driven on
-    std::int32_t steps = 0; // finishing time in physics steps of 1/60 s
-    std::string setAt;      // UTC, "YYYY-MM-DD HH:MM:SS"
-    int medal = 0;          // the medal that time earned on that course: 0 none, 1 bronze .. 3 gold
+    std::string levelHash;      // 16 hex digits: the content hash of the level file it was driven on
+    std::int32_t steps = 0;     // finishing time in physics steps of 1/60 s
+    std::string setAt;          // UTC, "YYYY-MM-DD HH:MM:SS"
+    int medal = 0;              // the medal that time earned on that course: 0 none, 1 bronze .. 3 gold
     std::int32_t stuntBest = 0; // the best stunt score of a finished run on that course
 };
 

@@ -103,10 +103,12 @@ TEST(RecordLayout, ASaveOfTheFirstLayoutKeepsItsRecordsAndGainsTheColumns) {
         auto save = SqliteStore::open(path).store;
         save->setInt("TotalCoins", 7000);
     }
-    exec(path, "CREATE TABLE records (mode INTEGER NOT NULL, level INTEGER NOT NULL, level_hash TEXT NOT NULL, "
-               "steps INTEGER NOT NULL, set_at TEXT NOT NULL, recording BLOB, "
-               "PRIMARY KEY (mode, level, level_hash)) STRICT; "
-               "INSERT INTO records VALUES (0, 3, '" + kCourse + "', 1234, '2026-01-02 03:04:05', x'0102');");
+    exec(path,
+         "CREATE TABLE records (mode INTEGER NOT NULL, level INTEGER NOT NULL, level_hash TEXT NOT NULL, "
+         "steps INTEGER NOT NULL, set_at TEXT NOT NULL, recording BLOB, "
+         "PRIMARY KEY (mode, level, level_hash)) STRICT; "
+         "INSERT INTO records VALUES (0, 3, '" +
+             kCourse + "', 1234, '2026-01-02 03:04:05', x'0102');");
     {
         auto save = SqliteStore::open(path).store;
         ASSERT_TRUE(save);
