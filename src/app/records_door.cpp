@@ -85,7 +85,7 @@ int printRecords(const CommandLine& options, std::ostream& out, std::ostream& er
         const std::string medal = medalName(medalOfNumber(r.medal));
         out << std::left << std::setw(7) << modeName(r.mode) << "level " << std::right << std::setw(2)
             << r.level + 1 << "  " << std::setw(9) << formatRaceTime(r.steps) << "  " << r.setAt << "  "
-            << std::left << std::setw(6) << (medal.empty() ? "-" : medal) << std::right;
+            << (medal.empty() ? "-" : medal);
         if (r.stuntBest > 0) out << "  stunts " << r.stuntBest;
         const std::string now = currentHash(r.mode, r.level);
         if (now.empty())

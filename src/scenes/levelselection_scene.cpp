@@ -94,7 +94,7 @@ void buildLevelSelectionScene(Engine& e) {
                 .get<Text>());
         // The medal won on the level, a disc in the button's top corner.
         GameObject& medal = picture(e, "LevelMedal" + std::to_string(k), &b,
-                                    {{1.0f, 0.0f}, {-26, 26}, {44, 44}}, "round_button", palette::kGold);
+                                    {{0.0f, 0.0f}, {26, 26}, {44, 44}}, "round_button", palette::kGold);
         bestTimes.medalTexts.push_back(text(e, "LevelMedalText" + std::to_string(k), &medal,
                                             centred(0, 0, 44, 40), "", 24, Colour{0.12f, 0.12f, 0.15f, 1})
                                            .get<Text>());
