@@ -157,13 +157,18 @@ void StuntTracker::step(Vec3 position, Quat rotation, StuntContact contact) {
     }
 }
 
-StuntContact probeStuntContact(PhysicsWorld& world, Vec3 position, Quat rotation) {
+StuntContact probeStuntContact(PhysicsWorld& world, Vec3 position, Quat rotation, bool eachWheel) {
     constexpr float kHalfTrack = 0.75f, kHalfBase = 1.3f;
     constexpr float kWheelReach = 1.4f; // from the car's middle down to the ground under a wheel at rest
     constexpr float kRoofReach = 1.6f;
     const auto mask = static_cast<std::uint16_t>(CollisionGroup::Static);
     const Vec3 down = rotation * Vec3{0, -1, 0};
     StuntContact c;
+    if (!eachWheel) {
+        const Vec3 from = position + rotation * Vec3{0, 0.2f, 0};
+        c.wheelsDown = world.raycast(from, from + down * kWheelReach, mask) ? 4 : 0;
+        return c;
+    }
     const float xs[2] = {-kHalfTrack, kHalfTrack};
     const float zs[2] = {-kHalfBase, kHalfBase};
     for (float x : xs)
@@ -171,7 +176,8 @@ StuntContact probeStuntContact(PhysicsWorld& world, Vec3 position, Quat rotation
             const Vec3 from = position + rotation * Vec3{x, 0.2f, z};
             if (world.raycast(from, from + down * kWheelReach, mask)) ++c.wheelsDown;
         }
-    c.roofDown = world.raycast(position, position - down * kRoofReach, mask).has_value();
+    // The roof only matters with no wheel down (a crash); most steps need no ray for it.
+    if (c.wheelsDown == 0) c.roofDown = world.raycast(position, position - down * kRoofReach, mask).has_value();
     return c;
 }
 

@@ -59,6 +59,9 @@ public:
     [[nodiscard]] int bestCombo() const { return bestCombo_; }
     [[nodiscard]] const std::vector<StuntEvent>& events() const { return events_; }
     [[nodiscard]] int steps() const { return step_; }
+    // Whether the next step needs each wheel told apart (in the air and coming down); on the
+    // road the car's middle is enough.
+    [[nodiscard]] bool wantsEachWheel() const { return airborne_ || settling_ >= 0; }
 
 private:
     void score(std::string name, int basePoints);
@@ -89,8 +92,10 @@ private:
     bool crashed_ = false; // down after a crash, until back on four wheels
 };
 
-// What touches a car at a pose: rays from the four corners of its footprint down the car's own
-// up axis, and one up from its middle, against the fixed pieces of the course only.
-[[nodiscard]] StuntContact probeStuntContact(PhysicsWorld& world, Vec3 position, Quat rotation);
+// What touches a car at a pose, against the fixed pieces of the course only. With `eachWheel`,
+// rays from the four corners of its footprint down the car's own up axis, and one up from its
+// middle when no wheel is down; without, one ray down from its middle, which counts as all four
+// wheels down (or, missing, as none).
+[[nodiscard]] StuntContact probeStuntContact(PhysicsWorld& world, Vec3 position, Quat rotation, bool eachWheel);
 
 } // namespace ht
