@@ -94,9 +94,8 @@ void addMedalTarget(Engine& e, const GamePlaySceneParts& parts, const std::optio
              next ? medalColour(*next) : ui::palette::kText);
 }
 
-void addStuntHud(Engine& e, GamePlaySceneParts& parts, std::function<const StuntTracker*()> source,
-                 GameObject* parent) {
-    auto& hud = e.create("StuntHud", parent).add<StuntHud>();
+void addStuntHud(Engine& e, std::function<const StuntTracker*()> source, GameObject* parent) {
+    auto& hud = ui::widget(e, "StuntHud", parent, ui::fill()).add<StuntHud>();
     hud.source = std::move(source);
     GameObject* holder = &hud.gameObject();
     hud.total = ui::text(e, "StuntTotal", holder, {{0.5f, 0.0f}, {0, 132}, {300, 40}}, "STUNTS 0", 30,
@@ -108,7 +107,6 @@ void addStuntHud(Engine& e, GamePlaySceneParts& parts, std::function<const Stunt
     hud.combo =
         ui::text(e, "StuntCombo", holder, {{0.5f, 0.0f}, {0, 240}, {400, 40}}, "", 30, ui::palette::kText)
             .get<Text>();
-    (void)parts;
 }
 
 void addRace(Engine& e, GamePlaySceneParts& parts) {
@@ -138,7 +136,7 @@ void addRace(Engine& e, GamePlaySceneParts& parts) {
         recorder.scoreStunts = true;
         Weak<RunRecorder> scorer(&recorder);
         addStuntHud(
-            e, parts, [scorer]() -> const StuntTracker* { return scorer ? &scorer->stunts() : nullptr; },
+            e, [scorer]() -> const StuntTracker* { return scorer ? &scorer->stunts() : nullptr; },
             parts.canvas);
     }
 
@@ -233,8 +231,7 @@ void addReplay(Engine& e, GamePlaySceneParts& parts, RunRecording run) {
     if (director.scoreStunts) {
         Weak<ReplayDirector> scorer(&director);
         addStuntHud(
-            e, parts, [scorer]() -> const StuntTracker* { return scorer ? &scorer->stunts() : nullptr; },
-            &canvas);
+            e, [scorer]() -> const StuntTracker* { return scorer ? &scorer->stunts() : nullptr; }, &canvas);
     }
 }
 
