@@ -59,7 +59,7 @@ std::vector<SceneButtons> expectedButtons() {
 
     all.push_back({scenes::TryRoom,
                    {std::string(mode::Ramps), std::string(mode::Stunts), std::string(mode::QuickRamps),
-                    std::string(mode::QuickStunts), std::string(mode::Back)}});
+                    std::string(mode::QuickStunts), std::string(mode::Back), std::string(mode::Create)}});
 
     SceneButtons l{scenes::LevelSelection,
                    {std::string(levels::Play), std::string(levels::Back), std::string(levels::NextPage),
