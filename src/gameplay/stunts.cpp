@@ -177,7 +177,8 @@ StuntContact probeStuntContact(PhysicsWorld& world, Vec3 position, Quat rotation
             if (world.raycast(from, from + down * kWheelReach, mask)) ++c.wheelsDown;
         }
     // The roof only matters with no wheel down (a crash); most steps need no ray for it.
-    if (c.wheelsDown == 0) c.roofDown = world.raycast(position, position - down * kRoofReach, mask).has_value();
+    if (c.wheelsDown == 0)
+        c.roofDown = world.raycast(position, position - down * kRoofReach, mask).has_value();
     return c;
 }
 

@@ -96,6 +96,7 @@ private:
 // rays from the four corners of its footprint down the car's own up axis, and one up from its
 // middle when no wheel is down; without, one ray down from its middle, which counts as all four
 // wheels down (or, missing, as none).
-[[nodiscard]] StuntContact probeStuntContact(PhysicsWorld& world, Vec3 position, Quat rotation, bool eachWheel);
+[[nodiscard]] StuntContact probeStuntContact(PhysicsWorld& world, Vec3 position, Quat rotation,
+                                             bool eachWheel);
 
 } // namespace ht
