@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -108,6 +109,9 @@ std::vector<AuthorDrive> driveAll(const std::filesystem::path& contentDir, const
                 const std::size_t i = next++;
                 const pid_t pid = fork();
                 if (pid == 0) {
+                    // What goes wrong in a drive comes back in its result; the level set's own
+                    // complaints were told once by the parent.
+                    if (std::FILE* quiet = std::freopen("/dev/null", "w", stderr)) (void)quiet;
                     writeDriven(scratch / std::to_string(i),
                                 driveAuthorRun(contentDir, jobs[i].mode, jobs[i].level, jobs[i].car));
                     std::_Exit(0);
@@ -156,7 +160,13 @@ struct Plan {
     AuthorRuns stored;
     std::vector<Job> jobs;
     std::vector<std::string> carNames;
+    std::vector<std::pair<int, int>> refused; // levels whose file is there but was refused
 };
+
+bool levelFileExists(const Plan& p, int mode, int level) {
+    std::error_code ec;
+    return std::filesystem::exists(p.content / "levels" / levelFileName(mode, level), ec);
+}
 
 Plan plan() {
     Plan p;
@@ -172,6 +182,8 @@ Plan plan() {
                 int car = authorCar(mode, level);
                 if (car >= static_cast<int>(p.carNames.size())) car = 0;
                 p.jobs.push_back({mode, level, car});
+            } else if (levelFileExists(p, mode, level)) {
+                p.refused.emplace_back(mode, level);
             }
     return p;
 }
@@ -333,15 +345,24 @@ int makeAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& 
         }
         index.modes[static_cast<std::size_t>(job.mode)][static_cast<std::size_t>(job.level)] = std::move(run);
     }
-    // Runs of levels that no longer exist go with them.
+    // Runs of levels whose files are gone go with them; a level refused for a fault in its file
+    // keeps its old run (no longer for the file as it is, as the check says) and fails the make.
     for (const auto& mode : p.stored.modes)
-        for (const auto& slot : mode)
-            if (slot && !index.find(slot->mode, slot->level) &&
-                !p.levels
-                     .modes[static_cast<std::size_t>(slot->mode)][static_cast<std::size_t>(slot->level)]) {
-                std::filesystem::remove(p.dir / slot->file, ec);
-                out << stem(slot->mode, slot->level) << ": its level is gone; the run is removed\n";
+        for (const auto& slot : mode) {
+            if (!slot || index.find(slot->mode, slot->level)) continue;
+            if (levelFileExists(p, slot->mode, slot->level)) {
+                index.modes[static_cast<std::size_t>(slot->mode)][static_cast<std::size_t>(slot->level)] =
+                    *slot;
+                continue;
             }
+            std::filesystem::remove(p.dir / slot->file, ec);
+            out << stem(slot->mode, slot->level) << ": its level is gone; the run is removed\n";
+        }
+    for (const auto& [mode, level] : p.refused) {
+        err << "hangtime: " << stem(mode, level)
+            << ": its level file is refused; no author run is made for it\n";
+        ++failed;
+    }
     const std::string text = authorRunsIndexText(index);
     const auto oldText = readWhole(p.dir / kAuthorRunsIndex);
     std::string why;
@@ -350,9 +371,10 @@ int makeAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& 
         return 1;
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    out << "author runs: " << p.jobs.size() - static_cast<std::size_t>(failed) << " of " << p.jobs.size()
-        << " levels, " << remade << " remade, " << failed << " failed; " << seconds(simulated)
-        << " s driven in " << seconds(wall) << " s\n";
+    const std::size_t levels = p.jobs.size() + p.refused.size();
+    out << "author runs: " << levels - static_cast<std::size_t>(failed) << " of " << levels << " levels, "
+        << remade << " remade, " << failed << " failed; " << seconds(simulated) << " s driven in "
+        << seconds(wall) << " s\n";
     return failed ? 1 : 0;
 }
 
@@ -412,9 +434,12 @@ int checkAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream&
     }
     for (const auto& mode : p.stored.modes)
         for (const auto& slot : mode)
-            if (slot &&
-                !p.levels.modes[static_cast<std::size_t>(slot->mode)][static_cast<std::size_t>(slot->level)])
+            if (slot && !levelFileExists(p, slot->mode, slot->level))
                 problems.push_back(stem(slot->mode, slot->level) + ": has an author run but no level file");
+    for (const auto& [mode, level] : p.refused)
+        problems.push_back(stem(mode, level) + ": its level file is refused (" +
+                           (p.levels.errors.empty() ? std::string("see above") : p.levels.errors.front()) +
+                           ")");
     out << "author runs: " << good << " of " << p.jobs.size() << " replay to their stored time\n";
     if (problems.empty()) return 0;
     for (const std::string& line : problems)
