@@ -32,6 +32,8 @@ namespace {
 // The garage cars the authors drive, by the level's page of five: the starter car, then one a
 // player has the coins for after each five first clears.
 constexpr int kAuthorCarsByPage[4] = {0, 2, 6, 8};
+// Tried after those, for a level none of them wins: Striker, Falcon, Apex.
+constexpr int kQuickestCars[3] = {13, 19, 23};
 
 std::string stem(int mode, int level) {
     std::string s = authorRunFileName(mode, level);
@@ -247,14 +249,15 @@ AuthorDrive driveAuthorRun(const std::filesystem::path& contentDir, int mode, in
     return out;
 }
 
-// The cars tried for a level, in order: its page's car, then the later pages' (an author who
-// loses the race in one car drives the next class up).
-std::vector<int> carsToTry(int mode, int level, std::size_t carCount) {
+// The cars tried for a level, in order: its page's car, then the later pages', then the
+// garage's quickest (an author who loses the race in one car drives the next class up).
+std::vector<int> carsToTry(int level, std::size_t carCount) {
     std::vector<int> cars;
     for (int page = std::clamp(level / 5, 0, 3); page < 4; ++page)
-        if (static_cast<std::size_t>(kAuthorCarsByPage[page]) < carCount)
-            cars.push_back(kAuthorCarsByPage[page]);
-    (void)mode;
+        cars.push_back(kAuthorCarsByPage[page]);
+    for (int quick : kQuickestCars)
+        cars.push_back(quick);
+    std::erase_if(cars, [carCount](int c) { return static_cast<std::size_t>(c) >= carCount; });
     if (cars.empty()) cars.push_back(0);
     return cars;
 }
@@ -284,7 +287,7 @@ int makeAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& 
         std::vector<Job> jobs;
         std::vector<std::size_t> which;
         for (std::size_t i : open) {
-            const std::vector<int> cars = carsToTry(p.jobs[i].mode, p.jobs[i].level, p.carNames.size());
+            const std::vector<int> cars = carsToTry(p.jobs[i].level, p.carNames.size());
             if (round >= cars.size()) continue;
             p.jobs[i].car = cars[round];
             jobs.push_back(p.jobs[i]);
