@@ -87,6 +87,41 @@ TEST(EditorFlow, ANewPlayerBuildsDrivesAndKeepsACourseInSixtyActions) {
     EXPECT_EQ(*back.course, g.session().history.course());
 }
 
+TEST(EditorFlow, MyLevelsRacesAKeptCourseAndPaysNothing) {
+    EditorGame g;
+    editor::Course c;
+    c.name = "Kept One";
+    for (const auto k : {editor::PieceKind::Start, editor::PieceKind::LongRoad, editor::PieceKind::Finish}) {
+        const editor::Port at = c.pieces.empty() ? editor::Port{} : editor::exitOf(c.pieces.back());
+        editor::place(c, k, at.at, 0);
+    }
+    const editor::CourseLevel built = editor::buildCourseLevel(c);
+    ASSERT_TRUE(built.level);
+    std::filesystem::create_directories(g.folder);
+    std::ofstream(g.folder / "kept_one.json") << built.text;
+    std::ofstream(g.folder / "broken.json") << "{\"name\": ";
+
+    g.startAt(scenes::LevelSelection);
+    g.act("MyLevelsButton");
+    EXPECT_TRUE(g.visible("MyLevel0Button"));
+    EXPECT_FALSE(g.visible("MyLevel1Button"));
+    EXPECT_EQ(g.object("MyLevel0ButtonLabel")->get<Text>()->text, "Kept One");
+    EXPECT_NE(g.object("MyLevelsNote")->get<Text>()->text.find("1 file could not be read"),
+              std::string::npos);
+
+    const int coins = g.getInt(keys::TotalCoins);
+    g.act("MyLevel0Button");
+    g.frames(2);
+    ASSERT_EQ(g.scene(), scenes::GamePlay);
+    for (int i = 0; i < 120 && g.scene() == scenes::GamePlay; ++i)
+        g.seconds(1);
+    ASSERT_EQ(g.scene(), scenes::LevelSelection);
+    EXPECT_EQ(g.getInt(keys::TotalCoins), coins);
+    EXPECT_TRUE(g.visible("MyLevelsPanel"));
+    EXPECT_NE(g.object("MyLevelsNote")->get<Text>()->text.find("FINISHED IN"), std::string::npos)
+        << g.object("MyLevelsNote")->get<Text>()->text;
+}
+
 TEST(EditorFlow, UndoRedoAndDeleteShowInTheNextFrame) {
     EditorGame g;
     g.startAt(scenes::Editor);

@@ -66,6 +66,11 @@ std::vector<SceneButtons> expectedButtons() {
                     std::string(levels::PreviousPage)}};
     for (int k = 0; k < 20; ++k)
         l.names.push_back(levels::level(k));
+    for (const char* mine :
+         {"MyLevelsButton", "MyLevelsPreviousButton", "MyLevelsNextButton", "MyLevelsCloseButton"})
+        l.names.push_back(mine);
+    for (int k = 0; k < 6; ++k)
+        l.names.push_back("MyLevel" + std::to_string(k) + "Button");
     all.push_back(l);
 
     SceneButtons r{scenes::GameOver,
