@@ -114,6 +114,7 @@ void RunRecorder::onDestroy() {
     done.recording = encodeRun(run);
     if (scoreStunts) {
         done.stuntScore = stunts_.total();
+        done.bestCombo = stunts_.bestCombo();
         done.stunts = true;
     }
     runs->last = std::move(done);

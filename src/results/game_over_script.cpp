@@ -104,6 +104,7 @@ ResultsShown GameOverScript::settleRun(Engine& e, FinishedRun* run) {
     if (run && run->stunts) {
         r.stunts = true;
         r.stuntScore = run->stuntScore;
+        r.bestCombo = run->bestCombo;
         r.stuntBest = after ? after->stuntBest : 0;
         r.newStuntBest = finished && run->stuntScore > 0 && (!before || run->stuntScore > before->stuntBest);
     }

@@ -40,9 +40,14 @@ void MedalResults::tell(GameObject* panel, const ResultsShown& r, bool complete)
     show(lines, medals || r.stunts);
     if (medalLine) medalLine->text = medals ? medalLineOf(r) : "";
     if (stuntLine) {
-        stuntLine->text = r.stunts ? "STUNTS " + std::to_string(r.stuntScore) + "   BEST " +
-                                         std::to_string(r.stuntBest) + (r.newStuntBest ? "   NEW BEST" : "")
-                                   : "";
+        std::string line;
+        if (r.stunts) {
+            line = "STUNTS " + std::to_string(r.stuntScore);
+            if (r.bestCombo >= 2) line += "   COMBO x" + std::to_string(r.bestCombo);
+            line += "   BEST " + std::to_string(r.stuntBest);
+            if (r.newStuntBest) line += "   NEW BEST";
+        }
+        stuntLine->text = line;
     }
 }
 

@@ -23,6 +23,7 @@ struct FinishedRun {
     bool settled = false;                    // the results screen has paid and recorded it
     bool stunts = false;                     // stunts were scored (Stunts mode)
     std::int32_t stuntScore = 0;             // the stunt points of the run, up to its end
+    int bestCombo = 0;                       // the longest combo of the run
 };
 
 // What the results screen showed on opening, so that coming back from the replay shows the
@@ -47,6 +48,7 @@ struct ResultsShown {
     std::int32_t stuntScore = 0;
     std::int32_t stuntBest = 0;
     bool newStuntBest = false;
+    int bestCombo = 0;
 };
 
 class RaceRuns {
