@@ -11,6 +11,7 @@
 #include "gameplay/medals.h"
 #include "gameplay/replay_director.h"
 #include "gameplay/run_recording.h"
+#include "platform/core/printable.h"
 #include "platform/store/memory_store.h"
 #include "platform/store/record_store.h"
 #include "platform/store/save_path.h"
@@ -39,25 +40,30 @@ struct OpenRecords {
     bool noGameYet = false; // the default save does not exist: nothing has been played here
 };
 
-// Only an existing save is read: listing or replaying best times creates no file, so a path
-// that names nothing (a typo, another folder) is refused in one line instead of becoming an
-// empty save. `nothing` says what there is then none of ("nothing to list"). The default save
-// missing is no mistake, only a game never played: it is told apart so the list can say so.
+// Only an existing save is read, and only read: SQLite's read-only open, no lock, no table
+// made, nothing moved aside, so a path that names nothing (a typo, another folder) or a file
+// that is damaged or not a save is refused in one line and left as it is. `nothing` says what
+// there is then none of ("nothing to list"). The default save missing is no mistake, only a
+// game never played: it is told apart so the list can say so.
 OpenRecords openRecords(const CommandLine& options, std::ostream& err, const char* nothing) {
     OpenRecords o;
     const std::filesystem::path path =
         options.save ? std::filesystem::path(*options.save) : defaultSavePath();
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) ec.clear();
+    if (!std::filesystem::exists(status)) {
         o.noGameYet = !options.save && !ec;
         if (o.noGameYet) return o;
         err << "hangtime: there is no save at " << path.string() << "; " << nothing << "\n";
         return o;
     }
-    CommandLine quiet = options;
-    quiet.sets.clear(); // reading the records writes nothing
-    o.save = openSave(quiet, err);
-    if (!o.save) return o;
+    try {
+        o.save = SqliteStore::openReadOnly(path);
+    } catch (const StoreError& e) {
+        err << "hangtime: " << e.what() << "\n";
+        return o;
+    }
     std::string report;
     o.records = SqliteRecordStore::open(*o.save, report);
     if (o.records) o.records->setLevelNames(levelName);
@@ -84,8 +90,8 @@ int printRecords(const CommandLine& options, std::ostream& out, std::ostream& er
     for (const BestRun& r : all) {
         const std::string medal = medalName(medalOfNumber(r.medal));
         out << std::left << std::setw(7) << modeName(r.mode) << "level " << std::right << std::setw(2)
-            << r.level + 1 << "  " << std::setw(9) << formatRaceTime(r.steps) << "  " << r.setAt << "  "
-            << (medal.empty() ? "-" : medal);
+            << r.level + 1 << "  " << std::setw(9) << formatRaceTime(r.steps) << "  "
+            << printableText(r.setAt) << "  " << (medal.empty() ? "-" : medal);
         if (r.stuntBest > 0) out << "  stunts " << r.stuntBest;
         const std::string now = currentHash(r.mode, r.level);
         if (now.empty())
@@ -169,10 +175,13 @@ int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& er
     MemoryStore copy;
     for (const StoredEntry& entry : o.save->entries())
         storeValue(copy, entry.key, entry.value);
-    return playBack(options, copy, o.records.get(), std::move(bytes), run, "the best run of " + name,
-                    best->steps,
+    // The replay's finish offers its time like any run: to a copy, so the save stays unwritten.
+    MemoryRecordStore records;
+    for (const BestRun& r : o.records->all())
+        records.offer(r, o.records->recording(r.mode, r.level, r.levelHash));
+    return playBack(options, copy, &records, std::move(bytes), run, "the best run of " + name, best->steps,
                     "the stored best time is " + formatRaceTime(best->steps) + " (" +
-                        std::to_string(best->steps) + " steps), set " + best->setAt,
+                        std::to_string(best->steps) + " steps), set " + printableText(best->setAt),
                     out, err);
 }
 

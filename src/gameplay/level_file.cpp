@@ -460,6 +460,11 @@ void readOpponents(Checker& c, const json& v, LevelData& out) {
         c.error("/opponents", std::string("expected a list of opponents, found ") + typeName(v));
         return;
     }
+    if (v.size() > kMaxLevelOpponents) {
+        c.error("/opponents", "has " + std::to_string(v.size()) + " opponents, more than the " +
+                                  std::to_string(kMaxLevelOpponents) + " a level may have");
+        return;
+    }
     int ai1 = 0, ai2 = 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
         const std::string place = "/opponents/" + std::to_string(i);

@@ -1,5 +1,6 @@
 #include "menus/editor_script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <system_error>
@@ -20,7 +21,8 @@ namespace {
 
 using namespace editor;
 
-constexpr float kCursorStep = 2; // metres a key moves the cursor
+constexpr float kCursorStep = 2;      // metres a key moves the cursor
+constexpr float kRebuildPause = 0.6f; // seconds without an edit before the whole preview is rebuilt
 
 // Everything the course's pieces make, road or not, for drawing: an unfinished course shows
 // as it stands.
@@ -40,7 +42,9 @@ LevelData previewLevel(const Course& course) {
     return level;
 }
 
-void addPieceLook(Engine& e, GameObject& parent, const LevelPiece& p, int n) {
+// `plain`: a look of its own even where the world would draw the piece (until the world is
+// rebuilt with it).
+void addPieceLook(Engine& e, GameObject& parent, const LevelPiece& p, int n, bool plain) {
     GameObject& o = e.create("Piece" + std::to_string(n), &parent);
     o.setLocalPosition(p.pose.position);
     o.setLocalRotation(Quat::euler(p.pose.rotation));
@@ -48,7 +52,7 @@ void addPieceLook(Engine& e, GameObject& parent, const LevelPiece& p, int n) {
         addKitPiece(e, o, p);
         return;
     }
-    if (world::drawsPiece(p)) return; // the world draws roads, barriers and pillars
+    if (!plain && world::drawsPiece(p)) return; // the world draws roads, barriers and pillars
     auto& look = o.add<MeshLook>();
     look.size = p.size;
     look.colour = p.colour;
@@ -93,6 +97,7 @@ void EditorScript::onStart() {
 }
 
 void EditorScript::onUpdate() {
+    if (rebuildIn_ >= 0 && (rebuildIn_ -= engine().deltaTime()) < 0) rebuildPreview();
     const Input& in = engine().input();
     const bool shift = in.keyHeld(Key::Shift);
     if (in.keyDown(Key::Left) || in.keyDown(Key::A)) moveCursor({-1, 0, 0});
@@ -233,20 +238,39 @@ void EditorScript::back() {
 }
 
 void EditorScript::edited() {
-    rebuildPreview();
+    const Course& now = session().history.course();
+    const bool appended = now.pieces.size() > shown_.pieces.size() &&
+                          std::equal(shown_.pieces.begin(), shown_.pieces.end(), now.pieces.begin());
+    if (appended)
+        showNewPieces(shown_.pieces.size());
+    else
+        rebuildPreview();
+    rebuildIn_ = appended ? kRebuildPause : -1;
     showCursor();
     tell("");
 }
 
 void EditorScript::rebuildPreview() {
+    rebuildIn_ = -1;
     if (!previewParent) return;
     if (preview_) engine().destroy(*preview_);
     preview_ = &engine().create("CoursePreview", previewParent);
-    const LevelData level = previewLevel(session().history.course());
+    shown_ = session().history.course();
+    const LevelData level = previewLevel(shown_);
     int n = 0;
     for (const LevelPiece& p : level.pieces)
-        addPieceLook(engine(), *preview_, p, n++);
+        addPieceLook(engine(), *preview_, p, n++, false);
     world::buildLevelWorld(engine(), level, *preview_);
+}
+
+void EditorScript::showNewPieces(std::size_t from) {
+    if (!preview_) return;
+    const Course& now = session().history.course();
+    int n = 0;
+    for (std::size_t i = from; i < now.pieces.size(); ++i)
+        for (const LevelPiece& p : buildPiece(now.pieces[i]).pieces)
+            addPieceLook(engine(), *preview_, p, 100000 + static_cast<int>(i) * 100 + n++, true);
+    shown_ = now;
 }
 
 void EditorScript::showCursor() {

@@ -41,11 +41,16 @@ private:
     void onStart() override;
     void onUpdate() override;
     void edited();
+    // The whole course with the land, scenery and road surfaces of its theme; costly, so edits
+    // in a row show at once as plain looks and the whole is rebuilt once they pause.
     void rebuildPreview();
+    void showNewPieces(std::size_t from);
     void showCursor();
     void tell(std::string text);
 
     GameObject* preview_ = nullptr;
+    editor::Course shown_; // what the preview shows
+    float rebuildIn_ = -1; // seconds until the whole preview is rebuilt; negative: it is up to date
 };
 
 } // namespace ht
