@@ -110,6 +110,29 @@ TEST(RecordLayout, ASaveOfTheFirstLayoutKeepsItsRecordsAndGainsTheColumns) {
          "INSERT INTO records VALUES (0, 3, '" +
              kCourse + "', 1234, '2026-01-02 03:04:05', x'0102');");
     {
+        // Opened only to be read (--records): read as it is, the file left unchanged.
+        auto save = SqliteStore::openReadOnly(path);
+        ASSERT_TRUE(save);
+        std::string report;
+        auto records = SqliteRecordStore::open(*save, report);
+        ASSERT_TRUE(records) << report;
+        ASSERT_TRUE(records->best(0, 3, kCourse));
+        EXPECT_EQ(records->best(0, 3, kCourse)->steps, 1234);
+        EXPECT_EQ(records->best(0, 3, kCourse)->medal, 0);
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM pragma_table_info('records')", -1, &s, nullptr),
+            SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(s, 0), 6) << "the read changed nothing";
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    {
         auto save = SqliteStore::open(path).store;
         ASSERT_TRUE(save);
         std::string report;
