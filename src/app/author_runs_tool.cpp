@@ -15,6 +15,7 @@
 
 #include "gameplay/author_runs.h"
 #include "gameplay/level_file.h"
+#include "gameplay/medals.h"
 #include "menus/garage_content.h"
 #include "platform/store/memory_store.h"
 #include "platform/store/record_store.h"
@@ -98,7 +99,7 @@ std::optional<AuthorDrive> readDriven(const std::filesystem::path& base) {
 // `workers` at a time. A process writes what it drove into a scratch folder, job i as i.run
 // (the recording) and i.txt (steps, simulated seconds, then the error).
 std::vector<AuthorDrive> driveAll(const std::filesystem::path& contentDir, const std::vector<Job>& jobs,
-                                  int workers) {
+                                  int workers, const DriveSetup& setup = {}) {
     std::vector<AuthorDrive> results(jobs.size());
 #ifndef __EMSCRIPTEN__
     char pattern[] = "/tmp/hangtime-author-XXXXXX";
@@ -115,7 +116,7 @@ std::vector<AuthorDrive> driveAll(const std::filesystem::path& contentDir, const
                     // complaints were told once by the parent.
                     if (std::FILE* quiet = std::freopen("/dev/null", "w", stderr)) (void)quiet;
                     writeDriven(scratch / std::to_string(i),
-                                driveAuthorRun(contentDir, jobs[i].mode, jobs[i].level, jobs[i].car));
+                                driveAuthorRun(contentDir, jobs[i].mode, jobs[i].level, jobs[i].car, setup));
                     std::_Exit(0);
                 }
                 if (pid > 0) {
@@ -124,7 +125,7 @@ std::vector<AuthorDrive> driveAll(const std::filesystem::path& contentDir, const
                 }
                 // No process to be had: this one drives it.
                 writeDriven(scratch / std::to_string(i),
-                            driveAuthorRun(contentDir, jobs[i].mode, jobs[i].level, jobs[i].car));
+                            driveAuthorRun(contentDir, jobs[i].mode, jobs[i].level, jobs[i].car, setup));
                 continue;
             }
             int status = 0;
@@ -146,7 +147,7 @@ std::vector<AuthorDrive> driveAll(const std::filesystem::path& contentDir, const
 #endif
     (void)workers;
     for (std::size_t i = 0; i < jobs.size(); ++i)
-        results[i] = driveAuthorRun(contentDir, jobs[i].mode, jobs[i].level, jobs[i].car);
+        results[i] = driveAuthorRun(contentDir, jobs[i].mode, jobs[i].level, jobs[i].car, setup);
     return results;
 }
 
@@ -204,7 +205,8 @@ int authorCar(int mode, int level) {
     return kAuthorCarsByPage[page];
 }
 
-AuthorDrive driveAuthorRun(const std::filesystem::path& contentDir, int mode, int level, int car) {
+AuthorDrive driveAuthorRun(const std::filesystem::path& contentDir, int mode, int level, int car,
+                           const DriveSetup& setup) {
     AuthorDrive out;
     MemoryStore store;
     store.setInt(keys::GameMode, mode);
@@ -219,6 +221,7 @@ AuthorDrive driveAuthorRun(const std::filesystem::path& contentDir, int mode, in
     options.drawn = false;
     options.records = &records;
     options.contentDir = contentDir;
+    if (setup) setup(options, store);
     GameHost host(store, options);
     host.startAt(scenes::GamePlay);
     Engine& e = host.engine();
@@ -449,6 +452,51 @@ int checkAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream&
         err << "hangtime: " << line << "\n";
     err << "hangtime: the author runs are out of date; remake them with: " << kMakeAuthorRunsCommand << "\n";
     return 1;
+}
+
+int surveyMedals(const CommandLine& options, std::ostream& out, std::ostream& err, const DriveSetup& setup) {
+    Plan p = plan();
+    for (const std::string& e : p.stored.errors)
+        err << "hangtime: " << e << "\n";
+    std::vector<Job> jobs;
+    for (const Job& job : p.jobs)
+        if (const AuthorRun* run = p.stored.find(job.mode, job.level);
+            run &&
+            run->levelHash ==
+                p.levels.modes[static_cast<std::size_t>(job.mode)][static_cast<std::size_t>(job.level)]
+                    ->contentHash &&
+            static_cast<std::size_t>(run->car) < p.carNames.size())
+            jobs.push_back({job.mode, job.level, run->car});
+    if (jobs.empty()) {
+        err << "hangtime: no level has an author run for its file as it is; make them with: "
+            << kMakeAuthorRunsCommand << "\n";
+        return 1;
+    }
+    const std::uint64_t seed = options.seed;
+    const DriveSetup drive = [seed, &setup](HostOptions& host, ProgressStore& store) {
+        host.seed = seed;
+        if (setup) setup(host, store);
+    };
+    const std::vector<AuthorDrive> driven = driveAll(p.content, jobs, workerCount(jobs.size()), drive);
+    int atLeast[4] = {0, 0, 0, 0}; // levels with at least none, bronze, silver, gold
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const AuthorRun& author = *p.stored.find(jobs[i].mode, jobs[i].level);
+        const AuthorDrive& d = driven[i];
+        const Medal medal = d.error.empty() ? medalFor(d.steps, medalTimes(author.steps)) : Medal::None;
+        for (int m = 0; m <= static_cast<int>(medal); ++m)
+            ++atLeast[m];
+        out << stem(jobs[i].mode, jobs[i].level) << ": "
+            << (d.error.empty() ? formatRaceTime(d.steps) : "no finish (" + d.error + ")") << "  "
+            << (medal == Medal::None ? "-" : medalName(medal)) << "  (author " << formatRaceTime(author.steps)
+            << " in " << author.carName << ")\n";
+    }
+    auto share = [&](int m) {
+        return std::to_string(atLeast[m]) + "/" + std::to_string(jobs.size()) + " (" +
+               std::to_string(atLeast[m] * 100 / static_cast<int>(jobs.size())) + " %)";
+    };
+    out << "medals: bronze or better " << share(1) << ", silver or better " << share(2) << ", gold "
+        << share(3) << "\n";
+    return 0;
 }
 
 } // namespace ht

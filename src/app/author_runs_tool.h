@@ -11,12 +11,14 @@
 // per process).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "scenes/game_host.h"
 
 namespace ht {
 
@@ -31,12 +33,21 @@ struct AuthorDrive {
     double simulatedSeconds = 0;
 };
 
+// What a drive may change of the game it drives in (the survey's driver); nothing for the author.
+using DriveSetup = std::function<void(HostOptions&, ProgressStore&)>;
+
 // One author run, driven headless on the content in `contentDir`.
 [[nodiscard]] AuthorDrive driveAuthorRun(const std::filesystem::path& contentDir, int mode, int level,
-                                         int car);
+                                         int car, const DriveSetup& setup = {});
 
-// The two command-line tools; return the exit code.
+// The command-line tools; return the exit code.
 int makeAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& err);
 int checkAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& err);
+// hangtime --headless --medal-survey: every level driven in its author's car by the player's
+// autopilot as `setup` makes it (the seed of the command line; the place to hold the driver
+// back to a skill), with the medal each time earns and the share of levels of each medal: what
+// the medal margins are set by.
+int surveyMedals(const CommandLine& options, std::ostream& out, std::ostream& err,
+                 const DriveSetup& setup = {});
 
 } // namespace ht

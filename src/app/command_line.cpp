@@ -88,6 +88,8 @@ Times below are game time, counted over the frames; they run on through a pause.
                         content/author_runs/ that came out otherwise
   --check-author-runs   drive them again and fail, naming the level, unless every stored
                         run is for its level file as it is and finishes at its stored step
+  --medal-survey        drive every level in its author's car and tell the medal each time
+                        earns, and how many levels take each medal (--seed picks the race)
   --help                this text
 
 Exit codes: 0 done as asked; 1 the game could not run as asked or changes could not be saved;
@@ -270,6 +272,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--check-author-runs") {
             o.checkAuthorRuns = true;
+            o.headless = true;
+        } else if (a == "--medal-survey") {
+            o.medalSurvey = true;
             o.headless = true;
         } else {
             return fail("unknown option '" + a + "'");

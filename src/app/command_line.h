@@ -67,6 +67,7 @@ struct CommandLine {
     std::optional<LevelRef> replay;                // play that level's best run back and print its time
     bool makeAuthorRuns = false;                   // drive the author runs again, rewrite what changed
     bool checkAuthorRuns = false;                  // drive them again, fail on any difference
+    bool medalSurvey = false;                      // the medals the player's autopilot takes
 };
 
 struct ParseResult {

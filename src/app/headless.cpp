@@ -36,6 +36,7 @@ int runHeadless(const CommandLine& givenOptions, std::ostream& out, std::ostream
     if (givenOptions.replay) return replayRecord(givenOptions, out, err);
     if (givenOptions.makeAuthorRuns) return makeAuthorRuns(givenOptions, out, err);
     if (givenOptions.checkAuthorRuns) return checkAuthorRuns(givenOptions, out, err);
+    if (givenOptions.medalSurvey) return surveyMedals(givenOptions, out, err);
     CommandLine options = givenOptions;
     // The self-playing demo claims rewards, spends coins and moves progress: it plays on a
     // save of its own unless --save names one. Declared before the save, so it goes after it.
