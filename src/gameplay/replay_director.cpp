@@ -84,7 +84,7 @@ void ReplayDirector::onPhysicsStep() {
                 const QuantPose& p = run.pose(stuntFrames_, 0);
                 const Vec3 pos = p.position();
                 const Quat rot = p.rotation();
-                stunts_.step(pos, rot, probeStuntContact(*world, pos, rot, stunts_.wantsEachWheel()));
+                stepStunts(stunts_, *world, pos, rot);
             }
         }
     if (!finishReported_ && run.finishFrame >= 0 && cursor_ >= run.finishFrame) {

@@ -72,7 +72,7 @@ void RunRecorder::capture() {
             const QuantPose& p = run.frames[before];
             const Vec3 pos = p.position();
             const Quat rot = p.rotation();
-            stunts_.step(pos, rot, probeStuntContact(*world, pos, rot, stunts_.wantsEachWheel()));
+            stepStunts(stunts_, *world, pos, rot);
         }
     }
 }

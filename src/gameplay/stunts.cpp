@@ -83,7 +83,21 @@ void StuntTracker::endWallRide() {
     wallSteps_ = 0;
 }
 
+bool StuntTracker::mayReuseContact(Quat rotation) const {
+    if (!started_ || airborne_ || settling_ >= 0 || lastContact_.wheelsDown != 4 || step_ % 2 == 0)
+        return false;
+    return (rotation * Vec3{0, 1, 0}).y > 0.95f;
+}
+
+void stepStunts(StuntTracker& tracker, PhysicsWorld& world, Vec3 position, Quat rotation) {
+    const StuntContact c = tracker.mayReuseContact(rotation)
+                               ? tracker.lastContact()
+                               : probeStuntContact(world, position, rotation, tracker.wantsEachWheel());
+    tracker.step(position, rotation, c);
+}
+
 void StuntTracker::step(Vec3 position, Quat rotation, StuntContact contact) {
+    lastContact_ = contact;
     if (!started_) {
         started_ = true;
         lastPos_ = position;

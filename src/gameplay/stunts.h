@@ -62,6 +62,11 @@ public:
     // Whether the next step needs each wheel told apart (in the air and coming down); on the
     // road the car's middle is enough.
     [[nodiscard]] bool wantsEachWheel() const { return airborne_ || settling_ >= 0; }
+    // Whether the contacts of the last step may stand for the next one, at `rotation`: on every
+    // other step of plain driving (on all wheels, upright), where a take-off seen a step late
+    // changes nothing that scores.
+    [[nodiscard]] bool mayReuseContact(Quat rotation) const;
+    [[nodiscard]] StuntContact lastContact() const { return lastContact_; }
 
 private:
     void score(std::string name, int basePoints);
@@ -90,6 +95,7 @@ private:
     bool invertedOnWheels_ = false;
     int wallSteps_ = 0;
     bool crashed_ = false; // down after a crash, until back on four wheels
+    StuntContact lastContact_{};
 };
 
 // What touches a car at a pose, against the fixed pieces of the course only. With `eachWheel`,
@@ -98,5 +104,8 @@ private:
 // wheels down (or, missing, as none).
 [[nodiscard]] StuntContact probeStuntContact(PhysicsWorld& world, Vec3 position, Quat rotation,
                                              bool eachWheel);
+
+// The tracker's next step at a pose, probing the course only as far as the tracker needs.
+void stepStunts(StuntTracker& tracker, PhysicsWorld& world, Vec3 position, Quat rotation);
 
 } // namespace ht
