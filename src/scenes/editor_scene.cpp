@@ -6,7 +6,8 @@
 //   EditorRaiseButton    raiseCursor(+1)  EditorLowerButton   raiseCursor(-1)
 //   EditorDeleteButton   removeHere       EditorUndoButton    undo   EditorRedoButton  redo
 //   EditorTestButton     testDrive        EditorSaveButton    save   EditorBackButton  back
-//   EditorLeft/Right/Forward/BackwardButton   move the cursor (for touch)
+//   EditorTestHereButton testFromHere     EditorThemeButton   nextTheme        EditorPiece<Label>Button
+//   chooseKind EditorLeft/Right/Forward/BackwardButton   move the cursor (for touch)
 #include <string>
 
 #include "cameras/cam_rotate.h"
@@ -91,9 +92,10 @@ void buildEditorScene(Engine& e) {
         {buttons::editor::Undo, "UNDO", [&ed] { ed.undo(); }, palette::kButtonGrey},
         {buttons::editor::Redo, "REDO", [&ed] { ed.redo(); }, palette::kButtonGrey},
         {buttons::editor::Test, "TEST", [&ed] { ed.testDrive(); }, palette::kButtonGreen},
+        {buttons::editor::TestHere, "FROM HERE", [&ed] { ed.testFromHere(); }, palette::kButtonGreen},
         {buttons::editor::Save, "SAVE", [&ed] { ed.save(); }, palette::kButtonBlue},
     };
-    constexpr float kWidth = 118, kGap = 8;
+    constexpr float kWidth = 112, kGap = 6;
     for (std::size_t i = 0; i < std::size(actions); ++i)
         button(e, std::string(actions[i].name), &root,
                {{0.0f, 1.0f}, {20 + kWidth / 2 + static_cast<float>(i) * (kWidth + kGap), -60}, {kWidth, 70}},
@@ -135,6 +137,13 @@ void buildEditorScene(Engine& e) {
         button(e, std::string(m.name), &root, {{0.0f, 1.0f}, {m.at.x + 30, m.at.y}, {70, 70}}, m.caption,
                m.act, palette::kButtonBlue);
 
+    GameObject& theme = button(
+        e, std::string(buttons::editor::Theme), &root, {{0.0f, 0.0f}, {330, 50}, {250, 60}}, "THEME",
+        [&ed] { ed.nextTheme(); }, palette::kButtonBlue);
+    ed.themeLabel = theme.children().front()->get<Text>();
+    text(e, "EditorKeys", &root, {{0.5f, 0.0f}, {-150, 150}, {900, 30}},
+         "arrows / WASD move   Shift + Up / Down raise   R turn   Space place   drag to look round", 18,
+         palette::kTextDim);
     button(
         e, std::string(buttons::editor::Back), &root, {{0.0f, 0.0f}, {110, 50}, {170, 70}}, "BACK",
         [&ed] { ed.back(); }, palette::kButtonGrey);

@@ -1,9 +1,12 @@
 #include "scenes/gameplay_scene.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gameplay/car_triggers.h"
@@ -127,7 +130,8 @@ void addParachute(Engine& e, GameObject& car, const PlayCar& c) {
     for (int i = 0; i < 2; ++i) {
         GameObject& p = e.create(i == 0 ? "para1" : "para2", &holder);
         p.setLocalPosition({xs[i], 0.7f, -2.5f});
-        p.add<MeshLook>().mesh = world::parachuteCanopy();
+        auto& canopy = p.add<MeshLook>();
+        if (e.drawn()) canopy.mesh = world::parachuteCanopy(); // only for the eye
         p.setActive(false);
         paras[i] = &p;
     }
@@ -377,6 +381,85 @@ GameObject& makeLevelCarBody(Engine& e, const std::string& name, int garageIndex
     return makeCarBody(e, name, garage ? cars[static_cast<std::size_t>(garageIndex)] : opponent, nullptr);
 }
 
+namespace {
+
+// What the scene builds only when asked: a level of either mode into the level controller's
+// arrays (every index of the mode that plays it), and a garage car with its show model. The
+// level and car of this load are built at once, where the scene has always built them, so
+// the objects that scripts find and the order they update in are those of a scene that held
+// everything; the rest stay rows of content.
+struct MadeOnDemand {
+    Engine* e = nullptr;
+    const LevelSet* levels = nullptr;
+    Markers markers;
+    GamePlayScript* gp = nullptr;
+    AICarsEnable* aiCars = nullptr;
+    std::array<std::array<std::optional<BuiltLevel>, kLevelsPerMode>, 2> built;
+
+    const std::vector<PlayCar>* cars = nullptr;
+    const LevelData* level_ = nullptr; // the level the cars stand on
+    std::shared_ptr<const CourseWay> playerWay;
+    GameObject* garage = nullptr;
+    GameObject* showcase = nullptr;
+    std::shared_ptr<std::function<void(GameObject&)>> extras;
+    // The builder's parts while the scene is being built (the intro and the ghost read them).
+    std::vector<GameObject*>* partsCars = nullptr;
+    std::vector<GameObject*>* partsDisplayCars = nullptr;
+
+    // Index k of the mode: the level of that index, or the mode's last one where it has none.
+    void level(int mode, int k) {
+        const LevelData* data = levels->playable(mode, k);
+        if (!data || k < 0 || k >= kLevelsPerMode) return;
+        auto& slot = built[static_cast<std::size_t>(mode)][static_cast<std::size_t>(data->index)];
+        if (!slot) {
+            slot = buildLevel(*e, *data, markers);
+            for (GameObject* c : slot->boostCars)
+                aiCars->AICars.push_back(c);
+        }
+        auto& layouts = mode == 0 ? gp->Levels_Ramps : gp->Levels_Stunts;
+        auto& navs = mode == 0 ? gp->Levels_Ramps_navmesh : gp->Levels_Stunts_navmesh;
+        auto& opps = mode == 0 ? gp->Rampsopnentcars : gp->Stuntsopnentcars;
+        for (int j = 0; j < kLevelsPerMode && static_cast<std::size_t>(j) < layouts.size(); ++j) {
+            if (levels->playable(mode, j) != data) continue;
+            layouts[static_cast<std::size_t>(j)] = slot->layout;
+            navs[static_cast<std::size_t>(j)] = slot->navmesh;
+            opps[static_cast<std::size_t>(j)] = slot->pair;
+        }
+    }
+
+    GameObject* car(int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= cars->size()) return nullptr;
+        const auto i = static_cast<std::size_t>(index);
+        if (GameObject* made = gp->cars[i]) return made;
+        const PlayCar& c = (*cars)[i];
+        GameObject& car =
+            makeCar(*e, "Car" + std::to_string(i), std::string(tags::Player), c, garage, markers.player);
+        car.setActive(false);
+        addParachute(*e, car, c);
+        auto& autopilot = car.add<AIDriver>();
+        autopilot.loop = false;
+        autopilot.setEnabled(false);
+        if (level_) {
+            car.setPosition(level_->spawn.position);
+            car.setRotation(rotationOf(level_->spawn));
+            autopilot.waypoints = level_->path;
+            car.get<AiCarUIdisplay>()->way = playerWay;
+            autopilot.maxSpeed = 200;
+        }
+        GameObject& display = e->create("DisplayCar" + std::to_string(i), showcase);
+        buildCarModel(*e, display, c.look);
+        display.setActive(false);
+        gp->cars[i] = &car;
+        gp->Displaycars[i] = &display;
+        if (partsCars) (*partsCars)[i] = &car;
+        if (partsDisplayCars) (*partsDisplayCars)[i] = &display;
+        if (extras && *extras) (*extras)(car);
+        return &car;
+    }
+};
+
+} // namespace
+
 GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     GamePlaySceneParts parts;
     const LevelSet& levels = gameLevels(e);
@@ -542,32 +625,23 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     rightButton.onPress = [&buttons] { buttons.rightDown(); };
     rightButton.onRelease = [&buttons] { buttons.rightUp(); };
 
-    // ---- levels: every file of both modes; a missing level index plays the mode's last level
+    // ---- levels: the one this load plays; the others stay data until asked for
+    auto made = std::make_shared<MadeOnDemand>();
+    made->e = &e;
+    made->levels = &levels;
+    made->markers = markers;
+    made->gp = &gp;
+    made->aiCars = &aiCars;
     for (int mode = 0; mode < 2; ++mode) {
-        std::vector<GameObject*> layoutByLevel(kLevelsPerMode, nullptr), navByLevel(kLevelsPerMode, nullptr);
-        std::vector<GamePlayScript::opponentCars> pairs(kLevelsPerMode);
-        for (int k = 0; k < kLevelsPerMode; ++k) {
-            const auto& slot = levels.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)];
-            if (!slot) continue;
-            BuiltLevel b = buildLevel(e, *slot, markers);
-            layoutByLevel[static_cast<std::size_t>(k)] = b.layout;
-            navByLevel[static_cast<std::size_t>(k)] = b.navmesh;
-            pairs[static_cast<std::size_t>(k)] = b.pair;
-            for (GameObject* c : b.boostCars)
-                aiCars.AICars.push_back(c);
-        }
+        if (levels.count(mode) == 0) continue;
         auto& layouts = mode == 0 ? gp.Levels_Ramps : gp.Levels_Stunts;
         auto& navs = mode == 0 ? gp.Levels_Ramps_navmesh : gp.Levels_Stunts_navmesh;
         auto& opps = mode == 0 ? gp.Rampsopnentcars : gp.Stuntsopnentcars;
-        if (levels.count(mode) == 0) continue;
-        const int last = levels.playable(mode, kLevelsPerMode)->index;
-        for (int k = 0; k < kLevelsPerMode; ++k) {
-            const int from = layoutByLevel[static_cast<std::size_t>(k)] ? k : last;
-            layouts.push_back(layoutByLevel[static_cast<std::size_t>(from)]);
-            navs.push_back(navByLevel[static_cast<std::size_t>(from)]);
-            opps.push_back(pairs[static_cast<std::size_t>(from)]);
-        }
+        layouts.assign(kLevelsPerMode, nullptr);
+        navs.assign(kLevelsPerMode, nullptr);
+        opps.assign(kLevelsPerMode, {});
     }
+    gp.buildLevel = [made](int mode, int k) { made->level(mode, k); };
 
     // The level this load plays, resolved as the level controller resolves it.
     parts.mode = playedMode(s);
@@ -576,9 +650,11 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     parts.levelData = levels.playable(parts.mode, k);
     parts.level = parts.levelData ? parts.levelData->index : -1;
     if (parts.levelData) {
+        made->level(parts.mode, k);
         const auto& layouts = parts.mode == 0 ? gp.Levels_Ramps : gp.Levels_Stunts;
         parts.layout = layouts[static_cast<std::size_t>(k)];
-        world::buildLevelWorld(e, *parts.levelData, *parts.layout);
+        // The scenery is only for the eye.
+        if (e.drawn()) world::buildLevelWorld(e, *parts.levelData, *parts.layout);
         const auto& pair =
             (parts.mode == 0 ? gp.Rampsopnentcars : gp.Stuntsopnentcars)[static_cast<std::size_t>(k)];
         if (pair.Car1) parts.opponents.push_back(pair.Car1);
@@ -591,39 +667,25 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         timer.Minutes = 1;
     }
 
-    // ---- cars
+    // ---- cars: the chosen one; the others stay data until asked for
     const auto& carList = playCars(e);
-    const auto playerWay =
+    made->cars = &carList;
+    made->level_ = parts.levelData;
+    made->playerWay =
         parts.levelData ? std::make_shared<const CourseWay>(drivenLine(*parts.levelData)) : nullptr;
-    GameObject& garage = e.create("Cars");
-    GameObject* showcase = nullptr;
-    buildShowcase(e, garage, parts.levelData, showcase);
-    for (std::size_t i = 0; i < carList.size(); ++i) {
-        GameObject& car = makeCar(e, "Car" + std::to_string(i), std::string(tags::Player), carList[i],
-                                  &garage, markers.player);
-        car.setActive(false);
-        addParachute(e, car, carList[i]);
-        auto& autopilot = car.add<AIDriver>();
-        autopilot.loop = false;
-        autopilot.setEnabled(false);
-        if (parts.levelData) {
-            car.setPosition(parts.levelData->spawn.position);
-            car.setRotation(rotationOf(parts.levelData->spawn));
-            autopilot.waypoints = parts.levelData->path;
-            car.get<AiCarUIdisplay>()->way = playerWay;
-            autopilot.maxSpeed = 200;
-        }
-        gp.cars.push_back(&car);
-        parts.cars.push_back(&car);
-
-        GameObject& display = e.create("DisplayCar" + std::to_string(i), showcase);
-        buildCarModel(e, display, carList[i].look);
-        display.setActive(false);
-        gp.Displaycars.push_back(&display);
-        parts.displayCars.push_back(&display);
-    }
+    made->garage = &e.create("Cars");
+    buildShowcase(e, *made->garage, parts.levelData, made->showcase);
+    made->extras = parts.carExtras;
+    gp.cars.assign(carList.size(), nullptr);
+    gp.Displaycars.assign(carList.size(), nullptr);
+    parts.cars.assign(carList.size(), nullptr);
+    parts.displayCars.assign(carList.size(), nullptr);
+    made->partsCars = &parts.cars;
+    made->partsDisplayCars = &parts.displayCars;
+    gp.buildCar = [made](int c) { made->car(c); };
+    parts.garageCar = [made](int c) { return made->car(c); };
     parts.carIndex = GamePlayScript::carIndexFor(s.getInt(keys::SelectedCar), parts.cars.size());
-    parts.playerCar = parts.carIndex >= 0 ? parts.cars[static_cast<std::size_t>(parts.carIndex)] : nullptr;
+    parts.playerCar = parts.carIndex >= 0 ? made->car(parts.carIndex) : nullptr;
     auto paintMarker = [](GameObject* m, Colour c) {
         if (m) m->get<Image>()->colour = {c.r, c.g, c.b, 1};
     };
@@ -692,6 +754,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     gp.LevelCompleteScene = &endScene;
 
     addRunRecords(e, parts); // the intro and the race, or the replay of the last run
+    made->partsCars = made->partsDisplayCars = nullptr; // the parts go to the caller
     return parts;
 }
 

@@ -534,7 +534,7 @@ void addKitPiece(Engine& e, GameObject& obj, const LevelPiece& p) {
     else
         holder->add<CompoundCollider>(std::move(shape.boxes));
     auto& look = holder->add<MeshLook>();
-    look.mesh = std::move(shape.look);
+    if (e.drawn()) look.mesh = std::move(shape.look); // without a window only the collider is kept
     look.colour = {1, 1, 1, 1};
 }
 
