@@ -144,9 +144,9 @@ double bare(const LevelData& level, float raceStart, double simSeconds) {
             GameObject& o = en.create("piece");
             o.setPosition(piece.pose.position);
             o.setRotation(Quat::euler(piece.pose.rotation));
-            // The moving pieces stand where the level's do when its race starts.
-            LevelPiece p = piece;
-            p.phase += raceStart;
+            // The moving pieces keep race time: at GO they stand at their phase, as here.
+            (void)raceStart;
+            const LevelPiece& p = piece;
             if (isKitPiece(p.kind)) {
                 addKitPiece(en, o, p);
             } else if (p.kind == LevelPiece::Kind::Ramp) {

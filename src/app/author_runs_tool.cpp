@@ -473,8 +473,10 @@ int surveyMedals(const CommandLine& options, std::ostream& out, std::ostream& er
         return 1;
     }
     const std::uint64_t seed = options.seed;
-    const DriveSetup drive = [seed, &setup](HostOptions& host, ProgressStore& store) {
+    const float skill = options.skill.value_or(1.0f);
+    const DriveSetup drive = [seed, skill, &setup](HostOptions& host, ProgressStore& store) {
         host.seed = seed;
+        host.autopilotSkill = skill;
         if (setup) setup(host, store);
     };
     const std::vector<AuthorDrive> driven = driveAll(p.content, jobs, workerCount(jobs.size()), drive);

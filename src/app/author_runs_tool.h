@@ -44,8 +44,8 @@ using DriveSetup = std::function<void(HostOptions&, ProgressStore&)>;
 int makeAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& err);
 int checkAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& err);
 // hangtime --headless --medal-survey: every level driven in its author's car by the player's
-// autopilot as `setup` makes it (the seed of the command line; the place to hold the driver
-// back to a skill), with the medal each time earns and the share of levels of each medal: what
+// autopilot at the command line's --skill and --seed (and as `setup` makes it), with the medal
+// each time earns and the share of levels of each medal: what
 // the medal margins are set by.
 int surveyMedals(const CommandLine& options, std::ostream& out, std::ostream& err,
                  const DriveSetup& setup = {});

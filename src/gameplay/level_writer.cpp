@@ -1,20 +1,25 @@
 #include "gameplay/level_writer.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/math.h"
 
 namespace ht {
 namespace {
 
-// The shortest text that reads back as the same float.
+// The shortest text that reads back as the same float (std::to_chars for floats is missing
+// from the browser build's library).
 void number(std::string& out, float v) {
     if (v == 0) v = 0; // no "-0"
     std::array<char, 32> buf{};
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-    out.append(buf.data(), r.ptr);
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf.data(), buf.size(), "%.*g", digits, static_cast<double>(v));
+        if (std::strtof(buf.data(), nullptr) == v) break;
+    }
+    out += buf.data();
 }
 
 void quoted(std::string& out, std::string_view s) {

@@ -12,12 +12,14 @@ namespace ht {
 
 enum class Medal : int { None = 0, Bronze = 1, Silver = 2, Gold = 3 };
 
-// How much slower than the author each medal may be, as a share of the author's time. Set so
-// that a fair driver (the autopilot held back to 0.6 of its skill) takes bronze nearly
-// everywhere, silver on about half of the levels and gold on a few.
-inline constexpr double kGoldMargin = 0.04;
-inline constexpr double kSilverMargin = 0.12;
-inline constexpr double kBronzeMargin = 0.30;
+// How much slower than the author each medal may be, as a share of the author's time. Set with
+// hangtime --headless --medal-survey --skill 0.6 (the autopilot held back to 0.6 of its skill,
+// seeds 1 to 8): it takes bronze on 90 to 100 % of the levels, silver on 52 to 70 % and gold on
+// 15 to 35 % (on average 95, 60 and 21 %). That driver comes within about 1 % of the author on
+// most levels, so the margins are narrow.
+inline constexpr double kGoldMargin = 0.0025;
+inline constexpr double kSilverMargin = 0.010;
+inline constexpr double kBronzeMargin = 0.050;
 
 // The one-time bonus of each medal, in coins.
 inline constexpr int kBronzeBonus = 500;

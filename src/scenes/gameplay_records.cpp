@@ -158,6 +158,7 @@ void addRace(Engine& e, GamePlaySceneParts& parts) {
     ghost.goSign = parts.goUI;
     ghost.raceStart = parts.controllerUI;
     ghost.body = &body;
+    ghost.player = parts.playerCar;
     ghost.run = std::move(*run);
     if (ghost.run.frameCount() > 0) {
         holder.setPosition(ghost.run.pose(0, 0).position());

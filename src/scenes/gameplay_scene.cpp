@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "gameplay/car_triggers.h"
 #include "gameplay/finish_runout.h"
@@ -15,13 +16,17 @@
 #include "gameplay/kit/kit_pieces.h"
 #include "gameplay/level_file.h"
 #include "gameplay/level_props.h"
+#include "gameplay/race_clock.h"
 #include "gameplay/race_pause.h"
 #include "gameplay/race_standings.h"
+#include "gameplay/rival_pace.h"
 #include "gameplay/tags.h"
 #include "gameplay/timer_script.h"
+#include "gameplay/world/theme.h"
 #include "gameplay/world/world_builder.h"
 #include "menus/car_model.h"
 #include "menus/garage_content.h"
+#include "menus/menu_widgets.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/content.h"
@@ -251,6 +256,9 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
     for (const LevelOpponent& op : level.opponents) {
         PlayCar look;
         look.look = opponentLook(op.tag, op.colour);
+        look.acceleration = op.car.acceleration;
+        look.topSpeed = op.car.topSpeed;
+        look.handling = op.car.handling;
         GameObject* marker = op.tag == tags::AIPlayer1   ? markers.ai1
                              : op.tag == tags::AIPlayer2 ? markers.ai2
                                                          : nullptr;
@@ -262,7 +270,9 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         vc->boostEnabled = op.boost;
         auto& driver = car.add<AIDriver>(op.path.empty() ? level.path : op.path, false);
         driver.maxSpeed = op.maxSpeed;
-        driver.setEnabled(false); // the countdown switches the opponents on
+        driver.pace = op.pace;
+        driver.useBoost = op.tag != tags::AIPlayer; // the boost-zone cars boost where the zones say
+        driver.setEnabled(false);                   // the countdown switches the opponents on
         if (op.tag == tags::AIPlayer1)
             out.pair.Car1 = &car;
         else if (op.tag == tags::AIPlayer2)
@@ -509,6 +519,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     GameObject& timerUI = widget(e, "Timer", &canvas, {0.5f, 0}, {0, 85}, {220, 50});
     auto& timer = timerUI.add<Timer_Script>();
     timer.Timerdisplay = &label(timerUI, "", 36);
+    timer.Timerdisplay->steadyPattern = "0:00:00"; // the clock stands still as its numbers change
     parts.timerUI = &timerUI;
     parts.timer = &timer;
 
@@ -599,6 +610,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     pausePanel.setActive(false);
     racePause.panel = &pausePanel;
     racePause.button = &pauseBtn;
+    staticObject.add<RaceClock>().pause = &racePause;
 
     auto& accelButton = accel.add<Button>();
     accelButton.onPress = [&gp, &buttons] {
@@ -711,6 +723,33 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         buttons.setCar(vc);
         camera.setPosition(parts.playerCar->position() + Vec3{0, 2.6f, -7});
     }
+    // The rivals race: they keep clear of the other cars, and their pace follows the race.
+    auto& pace = staticObject.add<RivalPace>();
+    pace.playerCar = parts.playerCar;
+    if (parts.levelData) pace.catchUp = parts.levelData->rivals.catchUp;
+    for (GameObject* rival : parts.opponents) {
+        pace.rivals.push_back(rival);
+        auto* driver = rival->get<AIDriver>();
+        if (parts.playerCar) driver->traffic.push_back(parts.playerCar);
+        for (GameObject* other : parts.opponents)
+            if (other != rival) driver->traffic.push_back(other);
+    }
+    // The player's autopilot keeps to the racing line: the rivals make room for it.
+    if (parts.playerCar)
+        if (auto* autopilot = parts.playerCar->get<AIDriver>()) {
+            // The measuring driver: its skill and its scripted mistakes.
+            if (auto* host = e.service<PlayerAutopilot>()) {
+                if (host->skill < 1.0f)
+                    autopilot->setSkill(host->skill,
+                                        host->seed * 1000003ull +
+                                            static_cast<std::uint64_t>(parts.mode * 100 + parts.level));
+                if (!host->mistakes.empty()) {
+                    auto& mistakes = staticObject.add<AutopilotMistakes>();
+                    mistakes.driver = autopilot;
+                    mistakes.mistakes = host->mistakes;
+                }
+            }
+        }
     auto& runout = staticObject.add<FinishRunout>();
     runout.controls = &controls;
     runout.camera = &follow;
@@ -721,21 +760,43 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
 
     const Vec3 start = parts.levelData ? parts.levelData->spawn.position : Vec3{};
     GameObject& boom = e.create(std::string(names::MysticExplosionGreen));
-    boom.setPosition(start + Vec3{0, 3, 8});
+    // The GO burst frames the road instead of covering it: two low shots from the road's
+    // edges ahead of the car, small scraps, down and gone in about a second and a half.
+    const Quat facing = parts.levelData ? Quat::euler(0, parts.levelData->spawn.rotation.y, 0) : Quat{};
+    boom.setPosition(start + facing * Vec3{0, 0.4f, 12});
+    boom.setRotation(facing);
     auto& explosion = boom.add<mystaticexplosion>();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         GameObject& part = e.create("GreenBurst" + std::to_string(i), &boom);
-        part.setLocalPosition({(i - 1) * 4.0f, 0, 0});
+        part.setLocalPosition({i == 0 ? -5.5f : 5.5f, 0, 0});
         auto& ps = part.add<ParticleSystem>();
         ps.colour = {0.2f, 1, 0.3f, 1};
         ps.loop = false;
         ps.paper = true;
-        ps.duration = 0.6f;
-        ps.speed = 12;
-        ps.rate = 200;
-        ps.size = 0.35f;
+        ps.duration = 0.25f;
+        ps.speed = 6.5f;
+        ps.rate = 170;
+        ps.lifetime = 0.6f; // paper hangs 2.5 times as long: 1.1 to 1.5 s
+        ps.size = 0.26f;
         if (i == 0) part.add<AudioSource>().clip = AudioClip{"explosion", 1.5f};
         explosion.particles.push_back(&part);
+    }
+
+    // The crowd at the checkpoints and the finish, and the place's own music (in a level the
+    // music setting does nothing: the sound setting is the master volume of everything).
+    for (auto [name, clip, length] : {std::tuple{CarTriggers::kCheckpointCheer, "cheer", 1.6f},
+                                      std::tuple{CarTriggers::kFinishCheer, "cheer_finish", 3.2f}}) {
+        GameObject& crowd = e.create(std::string(name));
+        crowd.add<AudioSource>().clip = AudioClip{clip, length};
+    }
+    if (parts.levelData) {
+        GameObject& bgm = e.create(std::string(soundSystem::kMusicObject));
+        auto& music = bgm.add<AudioSource>();
+        music.clip =
+            AudioClip{std::string("music_") + world::themeName(world::themeOf(*parts.levelData)), 16.0f};
+        music.loop = true;
+        music.volume = 0.5f; // under the engines; in a level the sound setting scales it all
+        music.playOnShow = true;
     }
 
     GameObject& endScene = e.create("LevelCompleteScene");

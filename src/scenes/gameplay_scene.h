@@ -4,11 +4,13 @@
 // builder makes the level objects from content/levels/ and then hands the
 // key objects to the intro sequence (cameras, countdown, black screen, boost and reset
 // buttons, driver), which adds its own objects to the same scene.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gameplay/autopilot_mistakes.h"
 #include "platform/core/engine.h"
 
 namespace ht {
@@ -60,6 +62,11 @@ struct GamePlaySceneParts {
 // racing line from the moment the driving controls appear (the headless door, autoplay).
 struct PlayerAutopilot {
     bool on = false;
+    // How well it drives (1: as well as it can; see AIDriver::setSkill), its noise drawn from
+    // the run's seed and the level, and the mistakes scripted on top of it.
+    float skill = 1.0f;
+    std::uint64_t seed = 1;
+    std::vector<AutopilotMistake> mistakes;
 };
 
 // Adds the intro sequence and the player-vehicle extras to a freshly built GamePlay scene.

@@ -10,10 +10,11 @@ TEST(Medals, TimesFromTheAuthorsTime) {
         std::int32_t author;
         MedalTimes want;
     } cases[] = {
-        {1000, {1040, 1120, 1300}},
-        {1359, {1413, 1522, 1767}}, // rounded to the nearest step
-        {1, {1, 2, 3}},             // each medal at least a step over the one above
-        {0, {1, 2, 3}},             // no time reads as one step
+        {1000, {1003, 1010, 1050}},
+        {1359, {1362, 1373, 1427}}, // rounded to the nearest step
+        {100, {100, 101, 105}},
+        {1, {1, 2, 3}}, // each medal at least a step over the one above
+        {0, {1, 2, 3}}, // no time reads as one step
         {-5, {1, 2, 3}},
     };
     for (const auto& c : cases) {
@@ -25,14 +26,14 @@ TEST(Medals, TimesFromTheAuthorsTime) {
 }
 
 TEST(Medals, ATimeEarnsTheMedalItIsAtOrUnder) {
-    const MedalTimes t = medalTimes(1000); // 1040, 1120, 1300
+    const MedalTimes t = medalTimes(1000); // 1003, 1010, 1050
     const struct {
         std::int32_t steps;
         Medal want;
     } cases[] = {
-        {900, Medal::Gold},    {1040, Medal::Gold},   {1041, Medal::Silver},
-        {1120, Medal::Silver}, {1121, Medal::Bronze}, {1300, Medal::Bronze},
-        {1301, Medal::None},   {0, Medal::None},      {-1, Medal::None},
+        {900, Medal::Gold},    {1003, Medal::Gold},   {1004, Medal::Silver},
+        {1010, Medal::Silver}, {1011, Medal::Bronze}, {1050, Medal::Bronze},
+        {1051, Medal::None},   {0, Medal::None},      {-1, Medal::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(medalFor(c.steps, t), c.want) << c.steps;
