@@ -89,8 +89,9 @@ void addMedalTarget(Engine& e, const GamePlaySceneParts& parts, const std::optio
     const std::string line = next ? std::string(medalName(*next)) + " " + formatRaceTime(times->of(*next))
                                   : "AUTHOR " + formatRaceTime(author ? author->steps : times->gold);
     GameObject& back = ui::panel(e, "MedalTarget", parts.timerUI->parent(),
-                                 {{0.5f, 0.0f}, {235, 124}, {230, 34}}, Colour{0.05f, 0.06f, 0.10f, 0.55f});
-    ui::text(e, "MedalTargetText", &back, ui::centred(0, 0, 230, 34), line, 22,
+                                 {{0.5f, 0.0f}, {235, 126}, {250, 38}}, Colour{0.05f, 0.06f, 0.10f, 0.55f});
+    // Large enough to read on a phone held upright.
+    ui::text(e, "MedalTargetText", &back, ui::centred(0, 0, 250, 38), line, 26,
              next ? medalColour(*next) : ui::palette::kText);
 }
 
