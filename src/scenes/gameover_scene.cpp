@@ -94,9 +94,9 @@ void medalRows(Engine& e, GameObject* parent, MedalResults& medals) {
         text(e, "MedalBadgeText", &badge, centred(0, 0, 100, 40), "", 26, Colour{0.12f, 0.12f, 0.15f, 1});
     badge.setActive(false);
     // Large enough to read on a phone held upright.
-    GameObject& lines = widget(e, "MedalLines", parent, {{0.5f, 1.0f}, {0, 36}, {900, 64}});
-    GameObject& medalLine = text(e, "MedalLine", &lines, centred(0, -16, 900, 32), "", 26, palette::kText);
-    GameObject& stuntLine = text(e, "StuntLine", &lines, centred(0, 16, 900, 32), "", 26, palette::kGold);
+    GameObject& lines = widget(e, "MedalLines", parent, {{0.5f, 1.0f}, {0, 30}, {900, 56}});
+    GameObject& medalLine = text(e, "MedalLine", &lines, centred(0, -14, 900, 28), "", 26, palette::kText);
+    GameObject& stuntLine = text(e, "StuntLine", &lines, centred(0, 14, 900, 28), "", 26, palette::kGold);
     lines.setActive(false);
     medals.badge = &badge;
     medals.badgeDisc = badge.get<Image>();
