@@ -102,6 +102,7 @@ private:
     void drawTitleCard();
     void drawNotice();
     void dragSlider(Slider& s, Vec2 canvasPoint);
+    void slideFinger(Touch& t, Vec2 canvasPoint);
     void releaseControls();
     void playClick();
     [[nodiscard]] AdService* ads() const;

@@ -33,6 +33,9 @@ EM_JS(void, pageGameStarted, (), {
 EM_JS(void, pageFailed, (const char* message), {
     if (Module.htFailed) Module.htFailed(UTF8ToString(message));
 });
+EM_JS(void, pageSaveDamaged, (const char* report), {
+    if (Module.htSaveDamaged) Module.htSaveDamaged(UTF8ToString(report));
+});
 EM_JS(int, pageWidth, (), { return Math.max(1, window.innerWidth | 0); });
 EM_JS(int, pageHeight, (), { return Math.max(1, window.innerHeight | 0); });
 
@@ -49,16 +52,27 @@ struct WebGame {
     std::vector<PressAt> presses;
     std::size_t nextPress = 0;
     double lastMs = 0;
-    int syncedChanges = -1; // the save's change count when it was last handed to the page
+    int syncedChanges = -1;       // the save's change count when it was last handed to the page
+    double retryCheckpointAt = 0; // after a refused checkpoint, the next try (ms)
 };
 
-// Hands the save to the page's storage once a write has been committed to the file: the
-// page copies the files to IndexedDB (coalescing syncs that overlap).
+// Hands the save to the page's storage once a write has been committed to the file: the log
+// is folded into the file first, so the file alone is the whole save, and the page writes the
+// pages of it that changed to IndexedDB (coalescing syncs that overlap).
 void syncSaveIfWritten(WebGame& g) {
     sqlite3* db = g.save->connection();
     if (!db || !sqlite3_get_autocommit(db)) return; // inside a batch: wait for its commit
     const int changes = sqlite3_total_changes(db);
     if (changes == g.syncedChanges) return;
+    const double now = emscripten_get_now();
+    if (now < g.retryCheckpointAt) return;
+    int logFrames = 0, folded = 0;
+    if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &folded) != SQLITE_OK) {
+        // Busy for a moment: the commit stays in the log and the next try folds it.
+        std::cerr << "hangtime: the save's log could not be folded into it: " << sqlite3_errmsg(db) << "\n";
+        g.retryCheckpointAt = now + 1000;
+        return;
+    }
     g.syncedChanges = changes;
     pageSyncSave();
 }
@@ -114,22 +128,17 @@ EMSCRIPTEN_KEEPALIVE float ht_player_speed() {
         if (VehicleController* car = c->playerCar()) return car->speed();
     return 0;
 }
-// The centre of the active widget `name` in CSS pixels of the canvas, as "x y"; "" when the
-// screen has none.
+// The centre of the active widget `name` in the canvas's own pixels, with the canvas's size in
+// pixels, as "x y width height" (the page maps them onto the canvas's place on the screen);
+// "" when the screen has none.
 EMSCRIPTEN_KEEPALIVE const char* ht_widget_centre(const char* name) {
     static std::string text;
     text.clear();
     if (!theGame || !theGame->door) return text.c_str();
     DesktopDoor& door = *theGame->door;
-    if (auto c = door.widgetCentre(name)) {
-        int ww = 1, wh = 1;
-        SDL_GetWindowSize(door.window().sdl(), &ww, &wh);
-        const float sx =
-            static_cast<float>(std::max(door.window().pixelWidth(), 1)) / static_cast<float>(std::max(ww, 1));
-        const float sy = static_cast<float>(std::max(door.window().pixelHeight(), 1)) /
-                         static_cast<float>(std::max(wh, 1));
-        text = std::to_string(c->x / sx) + " " + std::to_string(c->y / sy);
-    }
+    if (auto c = door.widgetCentre(name))
+        text = std::to_string(c->x) + " " + std::to_string(c->y) + " " + std::to_string(door.window().pixelWidth()) +
+               " " + std::to_string(door.window().pixelHeight());
     return text.c_str();
 }
 }
@@ -143,6 +152,8 @@ int runWeb(const CommandLine& options) {
     std::ostringstream err;
     g->save = openSave(withSave, err);
     if (!err.str().empty()) std::cerr << err.str();
+    // A damaged save was moved aside and a fresh one started: the player hears of it.
+    if (g->save && !err.str().empty()) pageSaveDamaged(err.str().c_str());
     if (!g->save) {
         pageFailed(err.str().c_str());
         return 1;
