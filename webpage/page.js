@@ -135,9 +135,8 @@
     saveReady = Promise.resolve();
   } else {
     saveReady = HtSave.acquire(waitingForOtherTab).then(function (s) {
+      if (Module.htOtherTab && !failed) { hidePanel(); loading.style.display = 'flex'; }
       Module.htOtherTab = false;
-      hidePanel();
-      if (!started && !failed) loading.style.display = 'flex';
       saveBytes = s.bytes; walBytes = s.wal;
     }, function (e) {
       // No IndexedDB (some private modes): the game runs on a save of this tab only.

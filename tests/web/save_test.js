@@ -28,6 +28,7 @@ const int = (page, key) => page.evaluate(k => Module.ccall('ht_save_int', 'numbe
 const scene = page => page.evaluate('Module.UTF8ToString(Module._ht_scene())');
 const syncs = page => page.evaluate('Module.htSyncCount || 0');
 async function tap(page, name, ms = 20000) {
+  await page.bringToFront(); // a tab in the background gets no frames to take the touch
   const end = Date.now() + ms;
   while (Date.now() < end) {
     const c = await widgetCentre(page, name);
@@ -44,6 +45,10 @@ async function tabs(browser, url) {
   const a = await open(browser, url);
   check(await started(a), 'tab A starts and owns the save');
   await until(async () => await scene(a) === 'carselection', 30000);
+  // Coins to lose: the day's reward.
+  await tap(a, 'ClaimButton');
+  await until(async () => await int(a, 'TotalCoins') > 0, 5000);
+  await tap(a, 'CloseRewardButton', 3000);
   await until(async () => await syncs(a) > 0, 10000);
   const b = await open(browser, url), c = await open(browser, url);
   check(await waiting(b) && await waiting(c), 'tabs B and C opened next say the game is open in another tab');
@@ -56,6 +61,7 @@ async function tabs(browser, url) {
   await tap(a, 'StuntsButton');
   check(await until(async () => await int(a, 'GameMode') === 1, 10000), 'A chooses Stunts (GameMode 1)');
   const coins = await int(a, 'TotalCoins');
+  check(coins > 0, `A has ${coins} coins`);
   for (const p of [b, c, a, b, c]) await flick(p, 2);
   await sleep(1000);
   const afterA = await storedSave(a);
@@ -95,7 +101,7 @@ async function addressOptions(browser, url, owner) {
   await owner.close();
   await sleep(500);
   const probe = await browser.newPage();
-  await probe.goto(url.replace('index.html', 'nothing-here'));
+  await probe.goto(url.replace('index.html', 'blank.html'));
   const before = await storedSave(probe);
   const p = await open(browser, url + '?arg=--set&arg=TotalCoins%3D0&arg=--set&arg=HighestLevel0%3D19&arg=--scene&arg=carselection');
   check(await started(p), 'a page with options in its address starts at once');
@@ -128,7 +134,9 @@ async function failedStarts(browser, url, server) {
   for (const k of cases) {
     server.rules = k.rule ? [k.rule] : [];
     const t0 = Date.now();
-    const p = await open(browser, url, k.before ? page => page.evaluateOnNewDocument(k.before) : null);
+    // The files were kept by the earlier visits (they may be, for good): this tab asks anew.
+    const p = await open(browser, url, page => Promise.all([page.setCacheEnabled(false),
+                                                            k.before ? page.evaluateOnNewDocument(k.before) : null]));
     const told = await until(() => p.evaluate('!!(window.Module && Module.htFailedText)'), 30000);
     const at = Date.now();
     const text = told ? await p.evaluate('Module.htFailedText') : '';
@@ -138,7 +146,7 @@ async function failedStarts(browser, url, server) {
     });
     const since = (k.rule ? k.rule.at || at : t0);
     check(told && at - since < 2000 && Math.abs(box.x - 640) < 20 && Math.abs(box.y - 360) < 60,
-          `${k.what}: told in the middle within ${at - since} ms ("${text}")`);
+          `${k.what}: told in the middle (${Math.round(box.x)}, ${Math.round(box.y)}) within ${at - since} ms ("${text}")`);
     check((box.button === 'Try again') === k.retry, `${k.what}: ${k.retry ? 'a' : 'no'} retry button (${box.button || 'none'})`);
     if (k.retry) {
       server.rules = [];
