@@ -128,17 +128,19 @@ EMSCRIPTEN_KEEPALIVE float ht_player_speed() {
         if (VehicleController* car = c->playerCar()) return car->speed();
     return 0;
 }
-// The centre of the active widget `name` in the canvas's own pixels, with the canvas's size in
-// pixels, as "x y width height" (the page maps them onto the canvas's place on the screen);
-// "" when the screen has none.
+// The centre of the active widget `name` in the window's coordinates (those of its pointer
+// events), with the window's size in them, as "x y width height": the page maps them onto the
+// canvas's place on the screen, whatever the screen's density. "" when the screen has none.
 EMSCRIPTEN_KEEPALIVE const char* ht_widget_centre(const char* name) {
     static std::string text;
     text.clear();
     if (!theGame || !theGame->door) return text.c_str();
     DesktopDoor& door = *theGame->door;
-    if (auto c = door.widgetCentre(name))
-        text = std::to_string(c->x) + " " + std::to_string(c->y) + " " + std::to_string(door.window().pixelWidth()) +
-               " " + std::to_string(door.window().pixelHeight());
+    if (auto c = door.widgetCentre(name)) {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(door.window().sdl(), &ww, &wh);
+        text = std::to_string(c->x) + " " + std::to_string(c->y) + " " + std::to_string(ww) + " " + std::to_string(wh);
+    }
     return text.c_str();
 }
 }
