@@ -26,14 +26,44 @@
   Module.htThrowaway = throwaway;
 
   // ---- Messages -------------------------------------------------------------------------------
-  var noticeTimer = 0;
-  // A short note at the top edge that never takes a tap; the game goes on under it.
+  var noticeTimer = 0, noticeEnds = 0, noticeWatch = 0;
+  // A short note at the top edge that never takes a tap and never covers a button: it goes
+  // down below any button in its way (the game's buttons are asked each moment it shows).
   function notice(text, seconds) {
     noticeBox.textContent = text;
     noticeBox.style.display = 'block';
     Module.htNoticeText = text;
-    clearTimeout(noticeTimer);
-    noticeTimer = setTimeout(function () { noticeBox.style.display = 'none'; }, (seconds || 7) * 1000);
+    noticeEnds = Date.now() + (seconds || 7) * 1000;
+    placeNotice();
+    clearInterval(noticeWatch);
+    noticeWatch = setInterval(function () {
+      if (Date.now() < noticeEnds) { placeNotice(); return; }
+      clearInterval(noticeWatch);
+      noticeBox.style.display = 'none';
+    }, 250);
+  }
+  function buttonBoxes() {
+    if (!started || !Module._ht_button_boxes) return [];
+    var parts = Module.UTF8ToString(Module._ht_button_boxes()).split(';'), size = parts.shift().split(' ').map(Number);
+    var r = canvas.getBoundingClientRect(), sx = r.width / Math.max(1, size[0]), sy = r.height / Math.max(1, size[1]);
+    return parts.map(function (p) {
+      var v = p.split(' ').map(Number);
+      return { x0: r.left + v[0] * sx, y0: r.top + v[1] * sy, x1: r.left + v[2] * sx, y1: r.top + v[3] * sy };
+    });
+  }
+  function placeNotice() {
+    noticeBox.style.top = '';
+    var top = noticeBox.getBoundingClientRect().top, boxes = buttonBoxes();
+    for (var moved = true, n = 0; moved && n < 20; ++n) {
+      moved = false;
+      var r = noticeBox.getBoundingClientRect(), bottom = top + r.height;
+      for (var i = 0; i < boxes.length; ++i) {
+        var b = boxes[i];
+        if (b.x0 < r.right && b.x1 > r.left && b.y0 < bottom + 2 && b.y1 > top - 2) { top = b.y1 + 4; moved = true; }
+      }
+    }
+    noticeBox.style.top = top + 'px';
+    Module.htNoticeBox = noticeBox.getBoundingClientRect();
   }
   // A message in the middle of the screen, over everything, with one button (or none).
   function showPanel(text, buttonText, action) {
@@ -53,8 +83,8 @@
     showPanel(text, retry ? 'Try again' : '', retry ? function () { location.reload(); } : null);
   }
   var kNoConnection = 'The game could not be downloaded. Check your internet connection and try again.';
-  var kCannotStore = 'Your progress cannot be kept in this browser (private browsing, or no space left). ' +
-                     'You can play on; progress lasts until this tab is closed.';
+  var kCannotStore = 'Progress cannot be kept in this browser (private mode, or no space left). ' +
+                     'Play on: it lasts until this tab closes.';
   Module.htNotice = notice;
 
   // ---- What the browser can do ----------------------------------------------------------------

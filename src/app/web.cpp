@@ -145,6 +145,32 @@ EMSCRIPTEN_KEEPALIVE const char* ht_widget_centre(const char* name) {
 }
 }
 
+extern "C" {
+// The boxes of the buttons and sliders on screen in the window's coordinates, then the window's
+// size, as "w h;x0 y0 x1 y1;...": the page keeps its notes clear of them.
+EMSCRIPTEN_KEEPALIVE const char* ht_button_boxes() {
+    static std::string text;
+    text.clear();
+    if (!theGame || !theGame->door) return text.c_str();
+    DesktopDoor& door = *theGame->door;
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(door.window().sdl(), &ww, &wh);
+    text = std::to_string(ww) + " " + std::to_string(wh);
+    const float scale = door.canvas().scale;
+    for (const WidgetBox& b : door.widgetBoxes()) {
+        if (!b.object->activeInHierarchy() || (!b.object->get<Button>() && !b.object->get<Slider>())) continue;
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const Vec2& c : b.corners()) {
+            x0 = std::min(x0, c.x * scale), y0 = std::min(y0, c.y * scale);
+            x1 = std::max(x1, c.x * scale), y1 = std::max(y1, c.y * scale);
+        }
+        text += ";" + std::to_string(static_cast<int>(x0)) + " " + std::to_string(static_cast<int>(y0)) + " " +
+                std::to_string(static_cast<int>(x1 + 1)) + " " + std::to_string(static_cast<int>(y1 + 1));
+    }
+    return text.c_str();
+}
+}
+
 int runWeb(const CommandLine& options) {
     // Lives as long as the page: the browser's main loop calls step() with it.
     auto* g = new WebGame;

@@ -226,6 +226,21 @@ function listenToSound() {
       check(await g.waitScene('carselection'), 'without IndexedDB the page still reaches the garage');
       const text = await g.page.$eval('#notice', e => getComputedStyle(e).display !== 'none' ? e.textContent : '');
       check(/cannot be kept/.test(text), `the player is told once that progress cannot be stored ("${text.slice(0, 60)}...")`);
+      // The note covers no button, on a wide screen and on a narrow phone, and stays short.
+      for (const [w, h] of [[1280, 720], [390, 844]]) {
+        await g.page.setViewport({ width: w, height: h, deviceScaleFactor: w < 500 ? 3 : 1, hasTouch: true });
+        await sleep(1200);
+        const cover = await g.page.evaluate(() => {
+          const n = document.getElementById('notice').getBoundingClientRect();
+          const parts = Module.UTF8ToString(Module._ht_button_boxes()).split(';'), size = parts.shift().split(' ').map(Number);
+          const r = Module.canvas.getBoundingClientRect(), sx = r.width / size[0], sy = r.height / size[1];
+          const over = parts.map(p => p.split(' ').map(Number)).filter(v =>
+            v[0] * sx < n.right && v[2] * sx > n.left && v[1] * sy < n.bottom && v[3] * sy > n.top);
+          return { over: over.length, buttons: parts.length, lines: Math.round((n.height - 10) / 17), top: Math.round(n.top) };
+        });
+        check(cover.over === 0 && cover.buttons > 0 && cover.lines <= 3,
+              `${w}x${h}: the note (${cover.lines} lines at ${cover.top} px) covers none of the ${cover.buttons} buttons`);
+      }
       check(await g.tap('ClaimButton'), 'the daily reward is tapped');
       for (let i = 0; i < 50 && await g.int('TotalCoins') === 0; ++i) await sleep(100);
       check(await g.int('TotalCoins') > 0, 'the reward pays all the same');
