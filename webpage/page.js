@@ -351,6 +351,7 @@
     // SAVE FILE: the save as a file to keep, and a kept file put back.
     htExportSave: function () {
       var bytes = FS.readFile('/save/save.db');
+      Module.htExportedBytes = bytes.length;
       var url = URL.createObjectURL(new Blob([bytes], { type: 'application/vnd.sqlite3' }));
       var a = document.createElement('a');
       a.href = url; a.download = 'hangtime-save.db';

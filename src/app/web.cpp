@@ -15,6 +15,7 @@
 
 #include "app/desktop_door.h"
 #include "app/open_save.h"
+#include "platform/store/save_file.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -36,6 +37,12 @@ EM_JS(void, pageFailed, (const char* message), {
 EM_JS(void, pageSaveDamaged, (const char* report), {
     if (Module.htSaveDamaged) Module.htSaveDamaged(UTF8ToString(report));
 });
+EM_JS(void, pageExportSave, (), {
+    if (Module.htExportSave) Module.htExportSave();
+});
+EM_JS(void, pageImportSave, (), {
+    if (Module.htImportSave) Module.htImportSave();
+});
 EM_JS(int, pageWidth, (), { return Math.max(1, window.innerWidth | 0); });
 EM_JS(int, pageHeight, (), { return Math.max(1, window.innerHeight | 0); });
 
@@ -49,6 +56,7 @@ struct WebGame {
     std::unique_ptr<SqliteStore> save;
     std::unique_ptr<GameHost> host;
     std::unique_ptr<DesktopDoor> door;
+    SaveFileService saveFile{[] { pageExportSave(); }, [] { pageImportSave(); }};
     std::vector<PressAt> presses;
     std::size_t nextPress = 0;
     double lastMs = 0;
@@ -192,6 +200,7 @@ int runWeb(const CommandLine& options) {
         hostOptions.ads = options.ads;
         hostOptions.autopilot = options.autopilot;
         g->host = std::make_unique<GameHost>(*g->save, hostOptions);
+        g->host->engine().provide(&g->saveFile);
         if (options.log)
             g->host->engine().debugLog().setSink(
                 [](std::string_view line) { std::cout << "log: " << line << "\n"; });

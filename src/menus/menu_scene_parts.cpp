@@ -3,6 +3,7 @@
 #include "menus/button_names.h"
 #include "menus/menu_widgets.h"
 #include "platform/audio/audio.h"
+#include "platform/store/save_file.h"
 
 namespace ht::menu {
 
@@ -52,7 +53,10 @@ Settings settings(Engine& e, GameObject* parent, GameObject& controller, std::fu
     s.button = &button(e, std::string(buttons::Settings), parent, {{0.0f, 0.0f}, {50, 40}, {64, 64}}, "",
                        std::move(open), palette::kButtonGrey, "gear");
 
-    GameObject& p = panel(e, "SettingsUI", parent, centred(0, 0, 560, 360));
+    // Where the door can hand the save out as a file and take one back (the browser), the panel
+    // grows a SAVE FILE row at its foot, below the rows the screens add of their own.
+    SaveFileService* files = e.service<SaveFileService>();
+    GameObject& p = panel(e, "SettingsUI", parent, centred(0, 0, 560, files ? 480 : 360));
     text(e, "SettingsTitle", &p, {{0.5f, 0.0f}, {0, 40}, {400, 50}}, "SETTINGS", 38, palette::kGold);
     text(e, "MusicText", &p, centred(-170, -40, 160, 40), "MUSIC", 28);
     text(e, "SoundText", &p, centred(-170, 50, 160, 40), "SOUND", 28);
@@ -60,6 +64,13 @@ Settings settings(Engine& e, GameObject* parent, GameObject& controller, std::fu
     Slider& sound = slider(e, std::string(buttons::SoundSlider), &p, centred(70, 50, 300, 28));
     button(e, std::string(buttons::SettingsClose), &p, {{1.0f, 0.0f}, {-30, 30}, {48, 48}}, "X",
            std::move(close), palette::kButtonRed, "round_button");
+    if (files) {
+        text(e, "SaveFileText", &p, centred(-170, 195, 200, 40), "SAVE FILE", 28);
+        button(e, std::string(buttons::ExportSave), &p, centred(40, 195, 150, 52), "EXPORT",
+               [files] { files->exportFile(); });
+        button(e, std::string(buttons::ImportSave), &p, centred(200, 195, 150, 52), "IMPORT",
+               [files] { files->importFile(); });
+    }
 
     auto& display = controller.add<soundsystemdisplay>();
     display.Musicslider = &music;

@@ -120,6 +120,72 @@ async function addressOptions(browser, url, owner) {
   await probe.close();
 }
 
+// SAVE FILE in the settings: EXPORT hands out the save, IMPORT puts a kept one back (a file that
+// is not a save changes nothing); a damaged save is told on screen and kept apart.
+async function saveFiles(browser, url) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hangtime-download-'));
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  const p = await open(browser, url);
+  check(await started(p), 'the game starts for the save file');
+  const coins = await int(p, 'TotalCoins');
+  await until(async () => await scene(p) === 'carselection', 30000);
+  await tap(p, 'CloseRewardButton', 2000);
+  check(await tap(p, 'SettingsButton'), 'the settings open');
+  await sleep(800);
+  await p.screenshot({ path: path.join(buildDir, 'shots', '9-settings-save-file.png') });
+  check(await tap(p, 'ExportSaveButton', 5000), 'SAVE FILE: EXPORT is tapped in the settings');
+  const file = path.join(dir, 'hangtime-save.db');
+  await until(() => fs.existsSync(file), 10000);
+  console.log('     the page handed out ' + await p.evaluate('Module.htExportedBytes') + ' bytes; ' + fs.readdirSync(dir).join(' '));
+  const exported = fs.existsSync(file) ? fs.readFileSync(file) : Buffer.alloc(0);
+  check(exported.subarray(0, 15).toString() === 'SQLite format 3', `the exported file is the save (${exported.length} bytes)`);
+  // Another save to put back: a test save from the address, with 4321 coins.
+  const t = await open(browser, url + '?arg=--set&arg=TotalCoins%3D4321');
+  await started(t);
+  await sleep(500);
+  const other = await t.evaluate('Array.from(FS.readFile("/save/save.db"))');
+  await t.close();
+  const refused = await p.evaluate(() => Module.htImportBytes(new Uint8Array(5000)));
+  check(refused === false && /not a Hangtime save/.test(await p.evaluate('Module.htNoticeText')) && await int(p, 'TotalCoins') === coins,
+        'IMPORT of a file that is not a save is refused and changes nothing');
+  const nav = p.waitForNavigation({ timeout: 30000 }).catch(() => null);
+  await p.evaluate(b => { Module.htImportBytes(new Uint8Array(b)); }, other);
+  await nav;
+  check(await started(p) && await int(p, 'TotalCoins') === 4321, `IMPORT puts the kept save back (${await int(p, 'TotalCoins')} coins)`);
+  // The exported one back again, and its coins with it.
+  const nav2 = p.waitForNavigation({ timeout: 30000 }).catch(() => null);
+  await p.evaluate(b => { Module.htImportBytes(new Uint8Array(b)); }, Array.from(exported));
+  await nav2;
+  check(await started(p) && await int(p, 'TotalCoins') === coins, `the exported save imports again (${await int(p, 'TotalCoins')} coins)`);
+  await p.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+
+  // Storage holding a damaged file: told on screen, a fresh save, the damaged bytes kept apart.
+  const probe = await browser.newPage();
+  await probe.goto(url.replace('index.html', 'blank.html'));
+  await probe.evaluate(() => new Promise(resolve => {
+    const r = indexedDB.open('hangtime');
+    r.onsuccess = () => {
+      const tx = r.result.transaction(['meta', 'pages'], 'readwrite');
+      tx.objectStore('pages').put(new TextEncoder().encode('SQLite format 3\0' + 'not really '.repeat(370)).buffer, 0);
+      tx.objectStore('meta').put({ size: 4096, owner: 'someone', at: 0 }, 'file');
+      tx.oncomplete = () => { r.result.close(); resolve(); };
+    };
+  }));
+  const d = await open(browser, url);
+  check(await started(d), 'with a damaged save the game still starts');
+  const note = await d.evaluate('Module.htNoticeText || ""');
+  check(/damaged/.test(note) && await int(d, 'TotalCoins') === 0, `a damaged save is told on screen ("${note.slice(0, 50)}...")`);
+  const kept = await probe.evaluate(() => new Promise(resolve => {
+    const r = indexedDB.open('hangtime');
+    r.onsuccess = () => { const q = r.result.transaction('damaged').objectStore('damaged').count(); q.onsuccess = () => { r.result.close(); resolve(q.result); }; };
+  }));
+  check(kept === 1, `the damaged save is kept apart (${kept})`);
+  await d.close();
+  await probe.close();
+}
+
 async function failedStarts(browser, url, server) {
   const cases = [
     { what: 'the module answers 404', rule: { match: /\.wasm$/, action: '404' }, retry: true },
@@ -177,6 +243,7 @@ function downloadSize() {
     const browser = await launcher(profile, ['--mute-audio'])();
     const owner = await tabs(browser, url);
     await addressOptions(browser, url, owner);
+    await saveFiles(browser, url);
     await failedStarts(browser, url, server);
     await browser.close();
   } catch (e) {
