@@ -228,7 +228,8 @@ void DesktopDoor::pointerMove(float x, float y, std::int64_t finger) {
     auto it = touches_.find(finger);
     if (it != touches_.end() && it->second.slider)
         if (auto* s = static_cast<Slider*>(it->second.target.get())) dragSlider(*s, c);
-    if (it != touches_.end() && !it->second.slider && !it->second.world && finger >= 0) slideFinger(it->second, c);
+    if (it != touches_.end() && !it->second.slider && !it->second.world && finger >= 0)
+        slideFinger(it->second, c);
     if (finger < 0) {
         widgets_->relayout(engine);
         const int i = hitTest(widgets_->boxes(), c);

@@ -75,7 +75,8 @@ void syncSaveIfWritten(WebGame& g) {
     const double now = emscripten_get_now();
     if (now < g.retryCheckpointAt) return;
     int logFrames = 0, folded = 0;
-    if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &folded) != SQLITE_OK) {
+    if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &folded) !=
+        SQLITE_OK) {
         // Busy for a moment: the commit stays in the log and the next try folds it.
         std::cerr << "hangtime: the save's log could not be folded into it: " << sqlite3_errmsg(db) << "\n";
         g.retryCheckpointAt = now + 1000;
@@ -147,7 +148,8 @@ EMSCRIPTEN_KEEPALIVE const char* ht_widget_centre(const char* name) {
     if (auto c = door.widgetCentre(name)) {
         int ww = 1, wh = 1;
         SDL_GetWindowSize(door.window().sdl(), &ww, &wh);
-        text = std::to_string(c->x) + " " + std::to_string(c->y) + " " + std::to_string(ww) + " " + std::to_string(wh);
+        text = std::to_string(c->x) + " " + std::to_string(c->y) + " " + std::to_string(ww) + " " +
+               std::to_string(wh);
     }
     return text.c_str();
 }
@@ -166,14 +168,16 @@ EMSCRIPTEN_KEEPALIVE const char* ht_button_boxes() {
     text = std::to_string(ww) + " " + std::to_string(wh);
     const float scale = door.canvas().scale;
     for (const WidgetBox& b : door.widgetBoxes()) {
-        if (!b.object->activeInHierarchy() || (!b.object->get<Button>() && !b.object->get<Slider>())) continue;
+        if (!b.object->activeInHierarchy() || (!b.object->get<Button>() && !b.object->get<Slider>()))
+            continue;
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (const Vec2& c : b.corners()) {
             x0 = std::min(x0, c.x * scale), y0 = std::min(y0, c.y * scale);
             x1 = std::max(x1, c.x * scale), y1 = std::max(y1, c.y * scale);
         }
-        text += ";" + std::to_string(static_cast<int>(x0)) + " " + std::to_string(static_cast<int>(y0)) + " " +
-                std::to_string(static_cast<int>(x1 + 1)) + " " + std::to_string(static_cast<int>(y1 + 1));
+        text += ";" + std::to_string(static_cast<int>(x0)) + " " + std::to_string(static_cast<int>(y0)) +
+                " " + std::to_string(static_cast<int>(x1 + 1)) + " " +
+                std::to_string(static_cast<int>(y1 + 1));
     }
     return text.c_str();
 }

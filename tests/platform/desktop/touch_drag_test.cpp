@@ -94,7 +94,11 @@ struct HoldRow {
     std::string log;
     void build(Engine& e) {
         for (const char* name : {"Left", "Right", "Boost"}) {
-            auto& b = topPanel(e, name, name[0] == 'L' ? 20.0f : name[0] == 'R' ? 260.0f : 500.0f).add<Button>();
+            auto& b = topPanel(e, name,
+                               name[0] == 'L'   ? 20.0f
+                               : name[0] == 'R' ? 260.0f
+                                                : 500.0f)
+                          .add<Button>();
             b.onPress = [this, name] { log += std::string("+") + name + " "; };
             b.onRelease = [this, name] { log += std::string("-") + name + " "; };
         }
@@ -108,9 +112,9 @@ TEST_F(TouchDrag, AFingerSlidesFromOneHeldButtonToTheNext) {
     if (!door) return;
     door->frame(1.0f / 60.0f);
     door->pointerDown(60, 30, 1);
-    door->pointerMove(100, 30, 1); // still on Left
-    door->pointerMove(180, 30, 1); // onto Right
-    door->pointerMove(300, 30, 1); // onto Boost
+    door->pointerMove(100, 30, 1);  // still on Left
+    door->pointerMove(180, 30, 1);  // onto Right
+    door->pointerMove(300, 30, 1);  // onto Boost
     door->pointerMove(320, 200, 1); // off onto the open view: Boost stays held
     door->pointerMove(420, 30, 1);  // onto a button that only clicks: Boost stays held
     EXPECT_EQ(row.log, "+Left -Left +Right -Right +Boost ");
