@@ -49,6 +49,12 @@ function listenToSound() {
   };
 }
 
+// Given to a page before it loads: navigator.storage.persist() counted in window.testPersistCalls.
+function countPersist() {
+  window.testPersistCalls = 0;
+  if (navigator.storage) navigator.storage.persist = () => { window.testPersistCalls += 1; return Promise.resolve(true); };
+}
+
 (async () => {
   fs.mkdirSync(shotsDir, { recursive: true });
   const server = await serve(buildDir);
@@ -70,6 +76,19 @@ function listenToSound() {
       let loud = 0;
       for (let i = 0; i < 30 && loud < 0.01; ++i) { await sleep(100); loud = await g.page.evaluate('window.testSound.level()'); }
       check(loud >= 0.01, `sound is heard after the touch (peak ${loud.toFixed(3)} of the samples played)`);
+      // Storage asked once to be kept, after the first touch.
+      check(await g.page.evaluate('window.testPersistCalls') === 1, 'persistent storage is asked for at the first touch');
+      // F11: the whole page fullscreen, the canvas drawn at the screen's size; F11 again leaves.
+      await g.page.keyboard.press('F11');
+      await until(() => g.page.evaluate('!!document.fullscreenElement'), 3000);
+      await sleep(500);
+      // (Headless Chromium's screen object says 800x600 whatever its window; the page in
+      // fullscreen fills the window, so that is the screen here.)
+      const fsSize = await g.page.evaluate('[!!document.fullscreenElement, Module.canvas.width, Module.canvas.height, innerWidth, innerHeight, window.devicePixelRatio]');
+      check(fsSize[0] && fsSize[1] === Math.round(fsSize[3] * fsSize[5]) && fsSize[2] === Math.round(fsSize[4] * fsSize[5]),
+            `F11 goes fullscreen at once, drawn at the screen's size (canvas ${fsSize[1]}x${fsSize[2]}, screen ${fsSize[3]}x${fsSize[4]})`);
+      await g.page.keyboard.press('F11');
+      check(await until(() => g.page.evaluate('!document.fullscreenElement'), 3000), 'F11 again leaves fullscreen');
       // The tab hidden: the music stops; shown again, it goes on.
       await setHidden(g.page, true);
       await until(async () => await audio() === 'suspended', 3000);
@@ -143,7 +162,8 @@ function listenToSound() {
       await sleep(1500);
       check(!(await g.page.evaluate('Module.htSaveError || ""')), 'the save is stored in IndexedDB');
     }, { shotsDir, before: page => Promise.all([page.evaluateOnNewDocument(fakeGamepad),
-                                                 page.evaluateOnNewDocument(listenToSound)]) });
+                                                 page.evaluateOnNewDocument(listenToSound),
+                                                 page.evaluateOnNewDocument(countPersist)]) });
     await browser.close();
 
     browser = await launch();
@@ -151,6 +171,8 @@ function listenToSound() {
       check(await g.waitScene('carselection'), 'after closing the browser the page reaches the garage again');
       await sleep(1000);
       await g.shot('5-garage-again');
+      await g.tap('CloseRewardButton', 2000);
+      check(await g.page.evaluate('window.testPersistCalls') === 0, 'persistent storage is not asked for again');
       const again = await g.int('TotalCoins');
       check(again === coins, `the coins are still there (${again} of ${coins})`);
       check(await g.int('Claim_Day1') === claimed, 'the claimed reward is still claimed');
@@ -173,7 +195,7 @@ function listenToSound() {
               `${w}x${h}: the 3D scene is drawn at ${(c[2] * 100).toFixed(0)}% (${scenePixels} pixels)`);
         await g.shot(name);
       }
-    }, { shotsDir });
+    }, { shotsDir, before: page => page.evaluateOnNewDocument(countPersist) });
 
     // A phone's dense screen from the start (3 pixels per CSS pixel, 390x844): taps land where
     // the buttons are drawn.

@@ -183,6 +183,27 @@ async function saveFiles(browser, url) {
   }));
   check(kept === 1, `the damaged save is kept apart (${kept})`);
   await d.close();
+
+  // A save the earlier page kept (Emscripten's IDBFS: the database "/save") is read on.
+  await probe.evaluate(b => new Promise(resolve => {
+    const del = indexedDB.deleteDatabase('hangtime');
+    del.onsuccess = del.onerror = () => {
+      const r = indexedDB.open('/save', 21);
+      r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA');
+      r.onsuccess = () => {
+        const tx = r.result.transaction('FILE_DATA', 'readwrite');
+        tx.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 33206, contents: new Uint8Array(b) }, '/save/save.db');
+        tx.oncomplete = () => { r.result.close(); resolve(); };
+      };
+    };
+  }), Array.from(exported));
+  const m = await open(browser, url);
+  check(await started(m) && await int(m, 'TotalCoins') === coins, `a save kept by the earlier page is read on (${await int(m, 'TotalCoins')} of ${coins} coins)`);
+  await until(async () => await syncs(m) > 0, 10000);
+  await m.close();
+  const n = await open(browser, url);
+  check(await started(n) && await int(n, 'TotalCoins') === coins, 'and kept in the new form from then on');
+  await n.close();
   await probe.close();
 }
 
