@@ -2,16 +2,20 @@
 // parser that must either accept it or refuse it with its own error naming the file and the
 // place. Any other exception, a crash or a sanitizer report is a finding.
 //
-// The first byte of the input picks the loader; the rest is the file's text.
+// The first byte of the input picks the loader (or the course link decoder); the rest is the
+// file's text.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editor/course_build.h"
+#include "editor/course_link.h"
 #include "gameplay/kit/kit_pieces.h"
 #include "gameplay/level_file.h"
 #include "menus/garage_content.h"
@@ -143,12 +147,39 @@ void levelRefusedCleanly(std::string_view text) {
     if (load.level) checkAccepted(*load.level);
 }
 
+// A course from a link or a player's level file is untrusted: it decodes or is refused with a
+// message, and one that decodes builds a level the loader accepts or is told why not.
+void courseRefusedCleanly(std::string_view text, bool asLink) {
+    std::optional<ht::editor::Course> course;
+    ht::editor::BuildOptions options;
+    if (asLink) {
+        const ht::editor::LinkRead r = ht::editor::decodeCourseLink(text);
+        if (!r.shared && r.error.empty()) finding("a course link was refused without a message");
+        if (r.shared) {
+            course = r.shared->course;
+            options = r.shared->options;
+            if (ht::editor::encodeCourseLink(*course, options) != text)
+                finding("a course link does not encode back");
+        }
+    } else {
+        const ht::editor::CourseRead r = ht::editor::readCourse(text, "my_course.json");
+        if (!r.course && r.error.find("my_course.json") == std::string::npos)
+            finding("a course file was refused without naming it: " + r.error);
+        course = r.course;
+        options = r.options;
+    }
+    if (!course || course->pieces.size() > 64) return; // building is linear; keep each run quick
+    const ht::editor::CourseLevel built = ht::editor::buildCourseLevel(*course, options);
+    if (!built.level && built.problems.empty()) finding("a course made no level and said nothing");
+    if (built.level) checkAccepted(*built.level);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    switch (data[0] % 4) {
+    switch (data[0] % 6) {
     case 0:
         refusedCleanly<ht::AdsSettingsError>(ht::parseAdsSettings, text, "content/ads.json",
                                              [](const auto&) {});
@@ -162,6 +193,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3:
         refusedCleanly<ht::GarageContentError>(ht::parseCharacters, text, "content/characters.json",
                                                checkAcceptedDrivers);
+        break;
+    case 4:
+        courseRefusedCleanly(text, true);
+        break;
+    case 5:
+        courseRefusedCleanly(text, false);
         break;
     }
     return 0;

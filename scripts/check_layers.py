@@ -24,6 +24,7 @@ LAYERS = [
     ["rewards"],
     ["ads", "cameras"],
     ["gameplay"],
+    ["editor"],
     ["menus"],
     ["results"],
     ["scenes"],

@@ -326,6 +326,10 @@
     htSaveDamaged: function (report) {
       console.error('hangtime: ' + report);
       if (!keptDamaged && saveBytes && storable) { keptDamaged = true; HtSave.keepDamaged(saveBytes); }
+      if (/^hangtime: the best times/.test(report)) {
+        notice('Some of your best times were damaged and had to go; your progress is kept.', 10);
+        return;
+      }
       notice('Your saved progress was damaged and could not be read, so a new save was started. ' +
              'The damaged one is kept apart in this browser.', 12);
     },

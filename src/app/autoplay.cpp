@@ -252,7 +252,7 @@ bool Autoplay::garage(AutoplayRecord& rec) {
     rec.car = CarSelectionScript::selectcarno;
     // What the level pays is counted from here: the daily reward and a car bought are not
     // the level's.
-    rec.levelCoins = -store_.getInt(keys::TotalCoins);
+    rec.levelCoins = -std::int64_t{store_.getInt(keys::TotalCoins)}; // 64 bits: the balance may be INT_MIN
     return waitForScene(scenes::TryRoom, kSceneTimeout, rec);
 }
 

@@ -29,14 +29,14 @@ struct AutoplayRecord {
     int run = 0;
     int mode = 0;
     int level = 0;
-    int car = 0;         // the car driven
-    int outcome = -1;    // "GameStatus" code read on the results screen; -1: the run stopped
-    float timeLeft = -1; // seconds on the countdown when the level ended; -1 unknown
-    int levelCoins = 0;  // earned from the garage to the end of the results screen
-    int coins = 0;       // balance when the run ended
-    std::string bought;  // bought in the garage ("car 3 for 13500 coins"), if anything
-    std::string video;   // the video watched on the results screen, if any
-    std::string stopped; // why the run stopped; empty when it went through
+    int car = 0;                 // the car driven
+    int outcome = -1;            // "GameStatus" code read on the results screen; -1: the run stopped
+    float timeLeft = -1;         // seconds on the countdown when the level ended; -1 unknown
+    std::int64_t levelCoins = 0; // earned from the garage to the end of the results screen
+    int coins = 0;               // balance when the run ended
+    std::string bought;          // bought in the garage ("car 3 for 13500 coins"), if anything
+    std::string video;           // the video watched on the results screen, if any
+    std::string stopped;         // why the run stopped; empty when it went through
     // How the race went, from the start of the race (the countdown's "go"): the player's finish
     // time and the first opponent's (-1: did not finish while the level was on), seconds with
     // the parachutes open, and the times the car was put back (a fall, a reset).

@@ -28,8 +28,8 @@ template <class Int> bool parseInt(const std::string& s, Int& out) {
 }
 
 bool knownScene(const std::string& s) {
-    for (auto n :
-         {scenes::CarSelection, scenes::TryRoom, scenes::LevelSelection, scenes::GamePlay, scenes::GameOver})
+    for (auto n : {scenes::CarSelection, scenes::TryRoom, scenes::LevelSelection, scenes::GamePlay,
+                   scenes::GameOver, scenes::Editor})
         if (s == n) return true;
     return false;
 }
@@ -56,7 +56,8 @@ Times below are game time, counted over the frames; they run on through a pause.
   --seed N              seed of the random numbers (default 1)
   --log                 print the game's debug log
   --scene NAME          start in scene NAME (after the start-up scene); one of
-                        carselection, "Try Room", LevelSelection, GamePlay, "Game Over"
+                        carselection, "Try Room", LevelSelection, GamePlay, "Game Over",
+                        Editor
   --press NAME@SECONDS  press the button on the object NAME at that game time (repeatable)
   --hold NAME@START-END hold the press-and-release button NAME (Accelerator, Brake, Left,
                         Right, Boost) down from START to END seconds of game time (repeatable)
@@ -76,6 +77,8 @@ Times below are game time, counted over the frames; they run on through a pause.
                         (repeatable; SDL_VIDEODRIVER=offscreen works without a display);
                         without --seconds or --frames the game ends after the last one
   --window WxH          the window's size in pixels (default 1280x720)
+  --import FILE         keep the level file FILE (a course from the editor, shared by someone)
+                        among the player's courses, beside the save, once it loads; then exit
   --records             print every best time (mode, level, time, date) and exit
   --replay MODE:LEVEL   play the best run of that level back headless and print its
                         finishing time; MODE is ramps or stunts, LEVEL the level's number
@@ -221,6 +224,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                 w < 64 || h < 64 || w > 16384 || h > 16384)
                 return fail("--window: '" + v + "' is not WIDTHxHEIGHT with each side 64 to 16384 pixels");
             o.windowSize = std::pair{w, h};
+        } else if (a == "--import") {
+            if (!value(v)) return fail("--import needs the path of a level file");
+            o.importCourse = v;
         } else if (a == "--records") {
             o.records = true;
             o.headless = true;
@@ -249,6 +255,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (o.records && o.replay) return fail("--records and --replay cannot be used together");
+    if (o.importCourse && (o.records || o.replay || o.autoplay))
+        return fail("--import is used alone (with --save to name whose courses it joins)");
     if (o.seconds && o.frames) return fail("--seconds and --frames cannot be used together");
     if (!o.screenshots.empty() && (o.headless || o.autoplay))
         return fail("--screenshot needs the window; it cannot be used with --headless or --autoplay");

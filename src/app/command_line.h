@@ -62,6 +62,7 @@ struct CommandLine {
     std::vector<ScreenshotAt> screenshots;
     std::optional<std::pair<int, int>> windowSize; // pixels
     bool records = false;                          // print every best time and exit
+    std::optional<std::string> importCourse;       // a level file to keep among the player's courses
     std::optional<LevelRef> replay;                // play that level's best run back and print its time
 };
 

@@ -107,10 +107,11 @@ int runDesktop(const CommandLine& options) {
             const Screenshot picture = door->capture();
             while (nextShot < shots.size() && shots[nextShot].seconds <= engine.frameClock() + 1e-6) {
                 const ScreenshotAt& s = shots[nextShot++];
-                if (writePng(s.path, picture)) {
+                std::string why;
+                if (writePng(s.path, picture, &why)) {
                     std::cout << "screenshot at " << engine.frameClock() << " s: " << s.path << "\n";
                 } else {
-                    std::cerr << "hangtime: cannot write the screenshot '" << s.path << "'\n";
+                    std::cerr << "hangtime: cannot write the screenshot '" << s.path << "': " << why << "\n";
                     ++failedShots;
                 }
             }

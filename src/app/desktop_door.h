@@ -132,7 +132,11 @@ private:
     float lastPointerX_ = 0, lastPointerY_ = 0;
 };
 
-// Writes an RGBA picture as PNG; false (and nothing half-written left) when it cannot.
-bool writePng(const std::filesystem::path& file, const Screenshot& shot);
+// Writes an RGBA picture as PNG: to a file of its own in the same folder, every write and the
+// close checked, synced, then renamed over `file`, which must be absent or a regular file.
+// False, with `why` set to the reason, when anything else lies at `file` (a link, a device, a
+// pipe, a folder) or the writing fails; `file` is then left as it was and nothing
+// half-written remains.
+bool writePng(const std::filesystem::path& file, const Screenshot& shot, std::string* why = nullptr);
 
 } // namespace ht

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/course_import.h"
 #include "app/headless.h"
 #ifdef __EMSCRIPTEN__
 #include "app/web.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         std::cout << ht::usageText();
         return 0;
     }
+    if (options.importCourse) return ht::importCourse(options, std::cout, std::cerr);
     if (options.headless) return ht::runHeadless(options, std::cout, std::cerr);
 #ifdef __EMSCRIPTEN__
     // The browser build: the page's canvas; the autopilot plays headless, as on the desktop.

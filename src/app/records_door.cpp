@@ -9,6 +9,7 @@
 #include "gameplay/level_file.h"
 #include "gameplay/replay_director.h"
 #include "gameplay/run_recording.h"
+#include "platform/core/printable.h"
 #include "platform/store/memory_store.h"
 #include "platform/store/record_store.h"
 #include "platform/store/save_path.h"
@@ -37,25 +38,30 @@ struct OpenRecords {
     bool noGameYet = false; // the default save does not exist: nothing has been played here
 };
 
-// Only an existing save is read: listing or replaying best times creates no file, so a path
-// that names nothing (a typo, another folder) is refused in one line instead of becoming an
-// empty save. `nothing` says what there is then none of ("nothing to list"). The default save
-// missing is no mistake, only a game never played: it is told apart so the list can say so.
+// Only an existing save is read, and only read: SQLite's read-only open, no lock, no table
+// made, nothing moved aside, so a path that names nothing (a typo, another folder) or a file
+// that is damaged or not a save is refused in one line and left as it is. `nothing` says what
+// there is then none of ("nothing to list"). The default save missing is no mistake, only a
+// game never played: it is told apart so the list can say so.
 OpenRecords openRecords(const CommandLine& options, std::ostream& err, const char* nothing) {
     OpenRecords o;
     const std::filesystem::path path =
         options.save ? std::filesystem::path(*options.save) : defaultSavePath();
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) ec.clear();
+    if (!std::filesystem::exists(status)) {
         o.noGameYet = !options.save && !ec;
         if (o.noGameYet) return o;
         err << "hangtime: there is no save at " << path.string() << "; " << nothing << "\n";
         return o;
     }
-    CommandLine quiet = options;
-    quiet.sets.clear(); // reading the records writes nothing
-    o.save = openSave(quiet, err);
-    if (!o.save) return o;
+    try {
+        o.save = SqliteStore::openReadOnly(path);
+    } catch (const StoreError& e) {
+        err << "hangtime: " << e.what() << "\n";
+        return o;
+    }
     std::string report;
     o.records = SqliteRecordStore::open(*o.save, report);
     if (o.records) o.records->setLevelNames(levelName);
@@ -81,7 +87,8 @@ int printRecords(const CommandLine& options, std::ostream& out, std::ostream& er
     }
     for (const BestRun& r : all) {
         out << std::left << std::setw(7) << modeName(r.mode) << "level " << std::right << std::setw(2)
-            << r.level + 1 << "  " << std::setw(9) << formatRaceTime(r.steps) << "  " << r.setAt;
+            << r.level + 1 << "  " << std::setw(9) << formatRaceTime(r.steps) << "  "
+            << printableText(r.setAt);
         const std::string now = currentHash(r.mode, r.level);
         if (now.empty())
             out << "  (the level is gone)";
@@ -134,7 +141,11 @@ int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& er
     HostOptions hostOptions;
     hostOptions.seed = options.seed;
     hostOptions.ads = AdsMode::None;
-    hostOptions.records = o.records.get();
+    // The replay's finish offers its time like any run: to a copy, so the save stays unwritten.
+    MemoryRecordStore records;
+    for (const BestRun& r : o.records->all())
+        records.offer(r, o.records->recording(r.mode, r.level, r.levelHash));
+    hostOptions.records = &records;
     std::unique_ptr<GameHost> host;
     try {
         host = std::make_unique<GameHost>(copy, hostOptions);
@@ -176,7 +187,7 @@ int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& er
     }
     out << name << ": the replay reaches the finish at " << formatRaceTime(*reached) << " (" << *reached
         << " steps); the stored best time is " << formatRaceTime(best->steps) << " (" << best->steps
-        << " steps), set " << best->setAt << "\n";
+        << " steps), set " << printableText(best->setAt) << "\n";
     if (*reached != best->steps) {
         err << "hangtime: the replay of " << name << " does not match its stored time\n";
         return 1;

@@ -15,7 +15,7 @@
 
 #include "app/desktop_door.h"
 #include "app/open_save.h"
-#include "platform/store/save_file.h"
+#include "platform/store/save_file_service.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/vehicle_controller.h"

@@ -6,6 +6,7 @@
 #include "ads/primary_ads_script.h"
 #include "gameplay/race_standings.h"
 #include "gameplay/tags.h"
+#include "gameplay/test_drive.h"
 #include "platform/anim/animator.h"
 #include "platform/core/show.h"
 #include "state/keys.h"
@@ -146,6 +147,7 @@ void GamePlayScript::LevelFailed(int /*aino*/) {
 }
 
 void GamePlayScript::Gameoverscene() {
+    if (auto* drive = engine().service<TestDrive>(); drive && drive->finish(engine(), outcome_)) return;
     engine().loadScene(scenes::GameOver);
 }
 

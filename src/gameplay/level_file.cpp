@@ -9,6 +9,7 @@
 #include "platform/core/json_text.h"
 
 #include "gameplay/tags.h"
+#include "gameplay/test_drive.h"
 #include "gameplay/world/theme.h"
 #include "state/mode_names.h"
 
@@ -459,6 +460,11 @@ void readOpponents(Checker& c, const json& v, LevelData& out) {
         c.error("/opponents", std::string("expected a list of opponents, found ") + typeName(v));
         return;
     }
+    if (v.size() > kMaxLevelOpponents) {
+        c.error("/opponents", "has " + std::to_string(v.size()) + " opponents, more than the " +
+                                  std::to_string(kMaxLevelOpponents) + " a level may have");
+        return;
+    }
     int ai1 = 0, ai2 = 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
         const std::string place = "/opponents/" + std::to_string(i);
@@ -586,7 +592,9 @@ LevelLoad parseLevel(std::string_view text, const std::string& file) {
         result.errors = std::move(c.errors);
         return result;
     }
-    c.onlyKeys(doc, "", {"name", "theme", "timer", "sky", "spawn", "path", "pieces", "volumes", "opponents"});
+    c.onlyKeys(
+        doc, "",
+        {"name", "theme", "timer", "sky", "spawn", "path", "pieces", "volumes", "opponents", "editor"});
 
     if (const json* n = c.member(doc, "", "name", false)) {
         if (n->is_string())
@@ -618,6 +626,9 @@ LevelLoad parseLevel(std::string_view text, const std::string& file) {
     if (const json* p = c.member(doc, "", "pieces", true)) readPieces(c, *p, level);
     if (const json* v = c.member(doc, "", "volumes", true)) readVolumes(c, *v, level);
     if (const json* o = c.member(doc, "", "opponents", false)) readOpponents(c, *o, level);
+    // The course a player's level was built from in the editor, which reads it itself.
+    if (const json* e = c.member(doc, "", "editor", false); e && !e->is_object())
+        c.error("/editor", std::string("expected the editor's course (an object), found ") + typeName(*e));
 
     if (c.errors.empty())
         result.level = std::move(level);
@@ -673,6 +684,9 @@ LevelSet loadLevelSet(const std::filesystem::path& dir) {
 }
 
 const LevelSet& gameLevels(Engine& engine) {
+    // A drive from the level editor races its course alone.
+    if (const TestDrive* drive = engine.service<TestDrive>(); drive && drive->levels())
+        return *drive->levels();
     return content(engine).get<LevelSet>([](Content& c) { return loadLevelSet(c.dir() / "levels"); });
 }
 

@@ -26,6 +26,7 @@ class Engine;
 inline constexpr std::size_t kMaxLevelPathPoints = 10000; // the racing line and each opponent's path
 inline constexpr std::size_t kMaxLevelPieces = 5000;
 inline constexpr std::size_t kMaxLevelVolumes = 2000;
+inline constexpr std::size_t kMaxLevelOpponents = 16; // the two racers and the boost-zone cars
 
 struct LevelPose {
     Vec3 position;

@@ -1,6 +1,7 @@
 #include "gameplay/timer_script.h"
 
 #include "gameplay/gameplay_script.h"
+#include "gameplay/test_drive.h"
 #include "platform/ui/widgets.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
@@ -56,6 +57,7 @@ void Timer_Script::timeUp() {
     if (GamePlayScript* level = GamePlayScript::gps.get(); level && !level->claimOutcome(kOutcomeTimeUp))
         return;
     store(engine()).setInt(keys::GameStatus, kOutcomeTimeUp);
+    if (auto* drive = engine().service<TestDrive>(); drive && drive->finish(engine(), kOutcomeTimeUp)) return;
     engine().loadScene(scenes::GameOver);
 }
 

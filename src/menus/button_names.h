@@ -44,7 +44,42 @@ inline constexpr std::string_view Stunts = "StuntsButton";           // stunts (
 inline constexpr std::string_view QuickRamps = "QuickRampsButton";   // freeRoam (at once)
 inline constexpr std::string_view QuickStunts = "QuickStuntsButton"; // Tutorial (at once)
 inline constexpr std::string_view Back = "BackButton";               // backbutton
+inline constexpr std::string_view Create = "CreateButton";           // the level editor (at once)
 } // namespace mode
+
+namespace editor {                                                     // "Editor"
+inline constexpr std::string_view PrevPiece = "EditorPrevPieceButton"; // nextKind(-1)
+inline constexpr std::string_view NextPiece = "EditorNextPieceButton"; // nextKind(+1)
+inline constexpr std::string_view Place = "EditorPlaceButton";         // placeHere
+inline constexpr std::string_view Turn = "EditorTurnButton";           // turnHand(90)
+inline constexpr std::string_view Raise = "EditorRaiseButton";         // raiseCursor(+1)
+inline constexpr std::string_view Lower = "EditorLowerButton";         // raiseCursor(-1)
+inline constexpr std::string_view Delete = "EditorDeleteButton";       // removeHere
+inline constexpr std::string_view Undo = "EditorUndoButton";           // undo
+inline constexpr std::string_view Redo = "EditorRedoButton";           // redo
+inline constexpr std::string_view Test = "EditorTestButton";           // testDrive
+inline constexpr std::string_view Save = "EditorSaveButton";           // save
+inline constexpr std::string_view Back = "EditorBackButton";           // back
+inline constexpr std::string_view Forward = "EditorForwardButton";     // moveCursor, away from the camera
+inline constexpr std::string_view Backward = "EditorBackwardButton";   // moveCursor, towards it
+inline constexpr std::string_view Left = "EditorLeftButton";           // moveCursor, left
+inline constexpr std::string_view Right = "EditorRightButton";         // moveCursor, right
+// The palette: "EditorPiece" + the piece's label in capitalised words + "Button", e.g.
+// EditorPieceBendLeftButton: chooseKind.
+inline std::string piece(std::string_view label) {
+    std::string name = "EditorPiece";
+    bool upper = true;
+    for (const char c : label) {
+        if (c == ' ') {
+            upper = true;
+            continue;
+        }
+        name += upper ? c : static_cast<char>(c - 'A' + 'a');
+        upper = false;
+    }
+    return name + "Button";
+}
+} // namespace editor
 
 namespace levels {                                                     // "LevelSelection"
 inline constexpr std::string_view Play = "PlayButton";                 // play_button

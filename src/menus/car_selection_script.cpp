@@ -1,8 +1,11 @@
 #include "menus/car_selection_script.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "menus/ad_requests.h"
+#include "menus/menu_widgets.h"
 #include "platform/core/show.h"
 #include "platform/fx/tween.h"
 #include "state/keys.h"
@@ -38,12 +41,7 @@ void CarSelectionScript::onStart() {
     css = this;
     RewardScreens::garage = this;
     RewardScreens::garageOpened = true;
-    ProgressStore& s = store(engine());
-    {
-        StoreBatch firstOwned(s);
-        s.setInt(keys::indexed(keys::Car, 0), 1);
-        s.setInt(keys::indexed(keys::Char, 0), 1);
-    }
+    writeFirstStartDefaults(store(engine()));
     selectedcardisplay();
     selectedchardisplay();
     carselection();
@@ -152,7 +150,8 @@ void CarSelectionScript::buy(std::vector<int>& prices, int index, std::string_vi
     if (price && balance >= *price) {
         // The coins and the item land together or not at all.
         StoreBatch purchase(s);
-        s.setInt(keys::TotalCoins, balance - *price);
+        s.setInt(keys::TotalCoins, static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                                       std::int64_t{balance} - *price, INT32_MIN, INT32_MAX)));
         s.setInt(keys::indexed(ownedPrefix, index), 1);
     } else {
         engine().log("you don't have enough coins");

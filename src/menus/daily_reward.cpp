@@ -1,5 +1,6 @@
 #include "menus/daily_reward.h"
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/show.h"
@@ -42,7 +43,8 @@ void Daily_Reward1::onCreate() {
     const int day = newdate.day;
     // Only the month number and the day of the month are compared: the year is not kept.
     if (s.getInt(keys::Month) == month) {
-        if (day - s.getInt(keys::Day) < 1) return;
+        // In 64 bits: an edited "Day" near the integer limit must not wrap the difference.
+        if (std::int64_t{day} - s.getInt(keys::Day) < 1) return;
         show(Daily_Rewardscreen, true);
         s.setInt(keys::Claim_Day1, nextClaimDay(s.getInt(keys::Claim_Day1)));
         s.setInt(keys::Day, day);

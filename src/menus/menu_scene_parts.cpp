@@ -3,7 +3,7 @@
 #include "menus/button_names.h"
 #include "menus/menu_widgets.h"
 #include "platform/audio/audio.h"
-#include "platform/store/save_file.h"
+#include "platform/store/save_file_service.h"
 
 namespace ht::menu {
 

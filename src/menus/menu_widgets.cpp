@@ -1,6 +1,9 @@
 #include "menus/menu_widgets.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "menus/car_selection_script.h"
 #include "platform/audio/audio.h"
@@ -16,14 +19,27 @@ void TotalcoinsScript::onUpdate() {
     if (auto* t = gameObject().get<Text>()) t->text = std::to_string(s.getInt(keys::TotalCoins));
 }
 
+void writeFirstStartDefaults(ProgressStore& s) {
+    StoreBatch firstStart(s);
+    // Written every start (a value the file holds already costs nothing).
+    s.setInt(keys::indexed(keys::Car, 0), 1);
+    s.setInt(keys::indexed(keys::Char, 0), 1);
+    if (s.getInt(keys::FirstTime) == 0) {
+        s.setInt(keys::FirstTime, 1);
+        for (int i = 0; i < watchvideodisplay::kCarCounters; ++i)
+            s.setInt(keys::indexed(keys::Watchavideo, i), watchvideodisplay::kCarVideosAtStart);
+        for (int i = 0; i < watchvideodisplay::kCharCounters; ++i)
+            s.setInt(keys::indexed(keys::WatchaCharvideo, i), watchvideodisplay::kCharVideosAtStart);
+    }
+    if (s.getInt(keys::FT) == 0) {
+        s.setInt(keys::FT, 1);
+        s.setFloat(keys::gamemusic, 1.0f);
+        s.setFloat(keys::gamesound, 1.0f);
+    }
+}
+
 void watchvideodisplay::onStart() {
-    ProgressStore& s = store(engine());
-    if (s.getInt(keys::FirstTime) != 0) return;
-    s.setInt(keys::FirstTime, 1);
-    for (int i = 0; i < kCarCounters; ++i)
-        s.setInt(keys::indexed(keys::Watchavideo, i), kCarVideosAtStart);
-    for (int i = 0; i < kCharCounters; ++i)
-        s.setInt(keys::indexed(keys::WatchaCharvideo, i), kCharVideosAtStart);
+    writeFirstStartDefaults(store(engine()));
 }
 
 void watchvideodisplay::onUpdate() {
@@ -31,17 +47,17 @@ void watchvideodisplay::onUpdate() {
     const Shown now{s.changeCount(), CarSelectionScript::selectcarno, CarSelectionScript::selectcharno};
     if (shown_ && *shown_ == now) return;
     shown_ = now;
-    // The suffixes are fixed: the labels always count out of five and two.
+    // The suffixes are fixed: the labels always count out of five and two. The count is worked
+    // out in 64 bits and kept within 0 .. all, so an edited counter shows a count, not garbage.
+    auto watched = [&](int total, std::string_view prefix, int index) {
+        const std::int64_t n = std::int64_t{total} - s.getInt(keys::indexed(prefix, index));
+        return std::to_string(std::clamp<std::int64_t>(n, 0, std::max(total, 0)));
+    };
     if (watchedvideos)
-        watchedvideos->text =
-            std::to_string(Totalvideos -
-                           s.getInt(keys::indexed(keys::Watchavideo, CarSelectionScript::selectcarno))) +
-            "/5";
+        watchedvideos->text = watched(Totalvideos, keys::Watchavideo, CarSelectionScript::selectcarno) + "/5";
     if (watchedCharvideos)
         watchedCharvideos->text =
-            std::to_string(TotalCharvideos -
-                           s.getInt(keys::indexed(keys::WatchaCharvideo, CarSelectionScript::selectcharno))) +
-            "/2";
+            watched(TotalCharvideos, keys::WatchaCharvideo, CarSelectionScript::selectcharno) + "/2";
 }
 
 bool ghostcarsetting::ghostsOn() {
@@ -61,11 +77,7 @@ void ghostcarsetting::refresh() {
 
 void soundsystemdisplay::onStart() {
     ProgressStore& s = store(engine());
-    if (s.getInt(keys::FT) == 0) {
-        s.setInt(keys::FT, 1);
-        s.setFloat(keys::gamemusic, 1.0f);
-        s.setFloat(keys::gamesound, 1.0f);
-    }
+    writeFirstStartDefaults(s);
     // Restoring the stored values must not write them back through the change handlers.
     if (Musicslider) Musicslider->setValueWithoutNotify(s.getFloat(keys::gamemusic));
     if (soundslider) soundslider->setValueWithoutNotify(s.getFloat(keys::gamesound));

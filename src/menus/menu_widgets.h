@@ -9,6 +9,14 @@
 
 namespace ht {
 
+class ProgressStore;
+
+// What a first start on an installation writes, all in one commit: the first car and driver
+// owned, the starting video counters ("FirstTime") and full volumes ("FT"). The garage's
+// scripts and the settings panel each call it as they start; the first call writes it all, a
+// later one finds nothing left to write. A game killed during it keeps all or none of it.
+void writeFirstStartDefaults(ProgressStore& s);
+
 // Shows the coin balance on the Text of its own object (read again when the store changes).
 class TotalcoinsScript : public Script {
 private:

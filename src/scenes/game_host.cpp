@@ -39,6 +39,12 @@ GameHost::GameHost(ProgressStore& store, HostOptions options)
     sky_.profile = defaultSkyProfile();
     engine_.provide<SkyController>(&sky_);
     engine_.provide<Device>(&device_);
+    engine_.provide<TestDrive>(&testDrive_);
+    engine_.addSystem(testDrive_);
+    // The player's own courses are kept in a folder beside the save.
+    if (auto* save = dynamic_cast<SqliteStore*>(&store_))
+        editor_.folder = save->path().parent_path() / "courses";
+    engine_.provide<editor::EditorSession>(&editor_);
     autopilot_.on = options.autopilot;
     engine_.provide<PlayerAutopilot>(&autopilot_);
     ads_ = std::make_unique<AdService>(options.adsSettings ? std::move(*options.adsSettings)

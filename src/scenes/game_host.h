@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "editor/editor_session.h"
+#include "gameplay/test_drive.h"
 #include "platform/ads/ad_service.h"
 #include "platform/ads/ads_mode.h"
 #include "platform/anim/animator.h"
@@ -76,6 +78,8 @@ private:
     AudioListener listener_;
     SkyController sky_;
     Device device_;
+    TestDrive testDrive_;
+    editor::EditorSession editor_;
     // Last, so it is detached and its worker joined before the engine's objects go.
     std::unique_ptr<AdService> ads_;
 };

@@ -15,6 +15,7 @@
 #include "menus/level_best_times.h"
 #include "menus/level_selection_script.h"
 #include "menus/menu_scene_parts.h"
+#include "menus/my_courses.h"
 #include "platform/render/render.h"
 #include "scenes/scenes.h"
 #include "state/keys.h"
@@ -111,6 +112,7 @@ void buildLevelSelectionScene(Engine& e) {
         e, std::string(buttons::levels::Back), &root, {{0.0f, 1.0f}, {110, -50}, {170, 70}}, "BACK",
         [&ls] { ls.backbutton(); }, palette::kButtonGrey);
 
+    addMyCourses(e, root, controller);
     menu::Settings set = menu::settings(
         e, &root, controller, [&ls] { ls.settings(); }, [&ls] { ls.backsettings(); });
     GameObject& loading = menu::loadingOverlay(e, &root);

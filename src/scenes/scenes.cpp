@@ -16,6 +16,7 @@ void registerAllScenes(Engine& e) {
         en.create("SoundSystem").add<soundSystem>();
     });
     e.registerScene(std::string(scenes::GameOver), buildGameOverScene);
+    e.registerScene(std::string(scenes::Editor), buildEditorScene);
 }
 
 } // namespace ht

@@ -11,6 +11,7 @@ void buildTryRoomScene(Engine& e);
 void buildLevelSelectionScene(Engine& e);
 void buildGamePlayScene(Engine& e);
 void buildGameOverScene(Engine& e);
+void buildEditorScene(Engine& e);
 
 // Registers all six scenes (and the object templates) with the engine.
 void registerAllScenes(Engine& e);

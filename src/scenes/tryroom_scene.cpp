@@ -5,6 +5,7 @@
 //   StuntsButton         stunts                       ("LevelSelection" 3 s later)
 //   QuickRampsButton     freeRoam                     ("LevelSelection" at once)
 //   QuickStuntsButton    Tutorial                     ("LevelSelection" at once)
+//   CreateButton         the level editor             ("Editor" at once)
 //   BackButton           backbutton                   ("carselection" at once)
 //   SettingsButton       settings;  SettingsCloseButton  backsettings
 //   MusicSlider, SoundSlider  soundsystemdisplay's sliders
@@ -14,6 +15,7 @@
 #include "platform/render/render.h"
 #include "scenes/scenes.h"
 #include "state/mode_names.h"
+#include "state/scene_names.h"
 
 namespace ht {
 
@@ -63,6 +65,10 @@ void buildTryRoomScene(Engine& e) {
     GameObject& back = button(
         e, std::string(buttons::mode::Back), &root, {{0.0f, 1.0f}, {110, -50}, {170, 70}}, "BACK",
         [&mode] { mode.backbutton(); }, palette::kButtonGrey);
+    // The level editor: a course of the player's own.
+    GameObject& create = button(
+        e, std::string(buttons::mode::Create), &root, {{1.0f, 1.0f}, {-130, -50}, {210, 70}}, "CREATE",
+        [&e] { e.loadScene(scenes::Editor); }, palette::kButtonGreen);
 
     menu::Settings set = menu::settings(
         e, &root, controller, [&mode] { mode.settings(); }, [&mode] { mode.backsettings(); });
@@ -76,6 +82,7 @@ void buildTryRoomScene(Engine& e) {
     inPortrait(ramps, {0.5f, 0.5f}, {0, -400}, 1.5f);
     inPortrait(stunts, {0.5f, 0.5f}, {0, 380}, 1.5f);
     inPortrait(back, {0.0f, 1.0f}, {175, -95}, kGrow);
+    inPortrait(create, {1.0f, 1.0f}, {-200, -95}, kGrow);
 
     mode.SettingsUI = set.panel;
     mode.LoadingUI = &loading;

@@ -10,5 +10,7 @@ inline constexpr std::string_view TryRoom = "Try Room";
 inline constexpr std::string_view LevelSelection = "LevelSelection";
 inline constexpr std::string_view GamePlay = "GamePlay";
 inline constexpr std::string_view GameOver = "Game Over";
+// The level editor, reached from the mode screen.
+inline constexpr std::string_view Editor = "Editor";
 
 } // namespace ht::scenes

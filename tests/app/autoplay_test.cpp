@@ -105,6 +105,18 @@ TEST(Autoplay, WalksEveryScreenAndAlternatesTheModesByProgress) {
     EXPECT_NE(text.find("autoplay: 3 runs: 3 complete"), std::string::npos) << text;
 }
 
+// A balance edited to the integer's lowest value: the level's earnings are counted without
+// overflow (the sanitizer build catches the negation of INT_MIN).
+TEST(Autoplay, ABalanceAtTheIntegerLimitCountsTheLevelsCoins) {
+    StandInGame g;
+    g.store.setInt(keys::TotalCoins, INT32_MIN);
+    auto s = g.play(1);
+    ASSERT_EQ(g.records.size(), 1u);
+    EXPECT_EQ(g.records[0].levelCoins, 7000);
+    EXPECT_EQ(s.coinsAtStart, INT32_MIN);
+    EXPECT_NE(g.out.str().find("+7000 coins"), std::string::npos) << g.out.str();
+}
+
 TEST(Autoplay, ALostLevelPaysNothingAndIsRetriedAfterARunOfTheOtherMode) {
     StandInGame g;
     g.outcome[kModeRamps] = kOutcomeFailed;

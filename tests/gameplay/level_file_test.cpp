@@ -217,6 +217,13 @@ TEST(LevelFile, EveryProblemIsRefusedWithFilePlaceAndProblem) {
         {"volumes past the bound",
          [](json& j) { j["volumes"] = json(std::vector<json>(kMaxLevelVolumes + 1, j["volumes"][1])); },
          "/volumes:", "more than the 2000 a level may have"},
+        {"opponents past the bound",
+         [](json& j) {
+             json boost = j["opponents"][0];
+             boost["tag"] = "AIPlayer";
+             j["opponents"] = json(std::vector<json>(kMaxLevelOpponents + 1, boost));
+         },
+         "/opponents:", "more than the 16 a level may have"},
     };
     for (const Case& c : cases) {
         json doc = smallLevel();
@@ -230,6 +237,31 @@ TEST(LevelFile, EveryProblemIsRefusedWithFilePlaceAndProblem) {
         EXPECT_TRUE(found) << c.what << ": no message with " << c.place << " and \"" << c.problem << "\" in\n"
                            << (load.errors.empty() ? std::string("(none)") : load.errors.front());
     }
+}
+
+// The parser alone would keep the last of two equal keys without a word.
+TEST(LevelFile, AKeyGivenTwiceIsRefusedWithItsPlace) {
+    const struct {
+        const char* text;
+        const char* place;
+    } cases[] = {
+        {"{\"timer\": {\"minutes\": 1, \"seconds\": 0},\n \"timer\": {\"minutes\": 2, \"seconds\": 0}}",
+         "line 2, column 8: /timer: the key \"timer\""},
+        {"{\"pieces\": [{\"size\": [1, 1, 1]}, {\"size\": [1, 1, 1],\n  \"size\": [2, 2, 2]}]}",
+         "line 2, column 8: /pieces/1/size: the key \"size\""},
+        {"{\"a/b\": {\"x\": [0, {\"k\": 1, \"k\": 2}]}}", "/a~1b/x/1/k: the key \"k\""},
+    };
+    for (const auto& c : cases) {
+        const LevelLoad load = parseLevel(c.text, kFile);
+        ASSERT_FALSE(load.level) << c.text;
+        ASSERT_EQ(load.errors.size(), 1u) << c.text;
+        EXPECT_NE(load.errors[0].find(kFile + ": "), std::string::npos) << load.errors[0];
+        EXPECT_NE(load.errors[0].find(c.place), std::string::npos) << load.errors[0];
+        EXPECT_NE(load.errors[0].find("is given twice in one object"), std::string::npos) << load.errors[0];
+    }
+    // Equal keys in different objects are no repeat.
+    json doc = smallLevel();
+    EXPECT_TRUE(parseLevel(doc.dump(), kFile).level);
 }
 
 TEST(LevelFile, TextThatIsNotJsonNamesLineAndColumn) {

@@ -171,6 +171,71 @@ TEST(Garage, AGameKilledDuringAPurchaseKeepsTheCoinsOrTheCar) {
     EXPECT_GT(after, 0);
 }
 
+// The first start's defaults are one commit: a game killed at any write or sync of it keeps
+// none of them or all of them, never "FirstTime" without its video counters (which would be
+// missing for good, since a set "FirstTime" is never written again).
+TEST(Garage, AGameKilledDuringTheFirstStartKeepsNoneOrAllOfTheDefaults) {
+    // From an empty save, and from no file at all (the save's making is killed too).
+    for (const bool fromNothing : {false, true}) {
+        SCOPED_TRACE(fromNothing ? "no save file yet" : "an empty save");
+        const auto dir = std::filesystem::path(HT_BINARY_DIR) / "garage_test" / "first_start";
+        const auto path = dir / "save.db";
+        auto prepare = [&] {
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            if (!fromNothing) (void)SqliteStore::open(path); // as the door opens it before the garage
+        };
+        auto action = [&](long step) {
+            if (fromNothing) test::crash_vfs::arm(step);
+            auto store = SqliteStore::open(path).store;
+            Garage w;
+            w.engine.provide<ProgressStore>(store.get());
+            if (!fromNothing) test::crash_vfs::arm(step);
+            w.frames(1);
+        };
+        int none = 0, all = 0;
+        auto check = [&](const test::CrashRound& round) {
+            auto opened = SqliteStore::open(path);
+            EXPECT_FALSE(opened.report) << "killed at step " << round.step << ": " << *opened.report;
+            auto store = std::move(opened.store);
+            const auto entries = store->entries();
+            if (entries.empty()) {
+                ++none;
+                return;
+            }
+            bool whole = store->getInt("FirstTime") == 1 && store->getInt("FT") == 1 &&
+                         store->getInt("Car0") == 1 && store->getInt("Char0") == 1 &&
+                         store->getFloat("gamemusic") == 1.0f && store->getFloat("gamesound") == 1.0f;
+            for (int i = 0; i < watchvideodisplay::kCarCounters; ++i)
+                whole = whole && store->getInt("Watchavideo" + std::to_string(i)) == 5;
+            for (int k = 0; k < watchvideodisplay::kCharCounters; ++k)
+                whole = whole && store->getInt("WatchaCharvideo" + std::to_string(k)) == 2;
+            EXPECT_TRUE(whole) << "killed at step " << round.step << ": " << entries.size() << " entries";
+            EXPECT_EQ(entries.size(), static_cast<std::size_t>(6 + watchvideodisplay::kCarCounters +
+                                                               watchvideodisplay::kCharCounters));
+            ++all;
+        };
+        test::crashAtEveryStep(prepare, action, check);
+        EXPECT_GT(none, 0);
+        EXPECT_GT(all, 0);
+    }
+}
+
+// Edited counters near the integer limits show a count from 0 to all, not a wrapped number.
+TEST(Garage, VideoLabelsOfEditedCountersStayWithinTheirRange) {
+    for (const auto& [stored, label] : {std::pair{INT32_MIN, "5/5"}, std::pair{INT32_MAX, "0/5"},
+                                        std::pair{-3, "5/5"}, std::pair{2, "3/5"}}) {
+        Garage w;
+        w.store.setInt("FirstTime", 1);
+        w.store.setInt("Watchavideo0", stored);
+        w.store.setInt("WatchaCharvideo0", stored);
+        w.frames(2);
+        EXPECT_EQ(w.labels->watchedvideos->text, label) << stored;
+        EXPECT_EQ(w.labels->watchedCharvideos->text.substr(w.labels->watchedCharvideos->text.size() - 2),
+                  "/2");
+    }
+}
+
 TEST(Garage, BuyingADriverUsesTheDriverPrice) {
     Garage w;
     w.frames(1);

@@ -91,6 +91,22 @@ TEST(DailyReward, OpensOncePerNewDayAndComparesOnlyMonthAndDay) {
     }
 }
 
+// An edited "Day" at the integer limits: the difference to today is worked out without
+// wrapping, so the far past still counts as a new day and the far future does not.
+TEST(DailyReward, ADayAtTheIntegerLimitsDoesNotWrapTheDifference) {
+    for (const auto& [stored, opens] :
+         {std::pair{INT32_MIN, true}, std::pair{INT32_MIN + 5, true}, std::pair{INT32_MAX, false}}) {
+        Calendar c;
+        c.store.setInt("Time", 1);
+        c.store.setInt("Month", 3);
+        c.store.setInt("Day", stored);
+        c.store.setInt("Claim_Day1", 2);
+        c.open(date(2026, 3, 10));
+        EXPECT_EQ(c.panelOpen(), opens) << stored;
+        EXPECT_EQ(c.getInt("Day"), opens ? 10 : stored) << stored;
+    }
+}
+
 TEST(DailyReward, AMonthChangeAtSevenRestartsTheCalendar) {
     Calendar c;
     c.open(date(2026, 5, 1));

@@ -28,13 +28,14 @@ struct Game {
     std::unique_ptr<GameHost> host;
     Engine* e = nullptr;
 
-    explicit Game(AdsMode ads = AdsMode::None) {
+    explicit Game(AdsMode ads = AdsMode::None, bool autopilot = false) {
         PrimaryAdsScript::fromvideo.clear();
         CarSelectionScript::selectcarno = 0;
         CarSelectionScript::selectcharno = 0;
         HostOptions o;
         o.ads = ads;
         o.adsSettings = quickAds();
+        o.autopilot = autopilot;
         host = std::make_unique<GameHost>(store, o);
         e = &host->engine();
         device(*e).setUtcNow({2026, 6, 15, 10, 0, 0});

@@ -15,7 +15,7 @@
 #include "menus/mode_selection_script.h"
 #include "menus/stars_rate.h"
 #include "platform/render/render.h"
-#include "platform/store/save_file.h"
+#include "platform/store/save_file_service.h"
 #include "results/game_over_script.h"
 #include "scenes/menu_scenes_fixture.h"
 #include "state/scene_names.h"
@@ -60,13 +60,18 @@ std::vector<SceneButtons> expectedButtons() {
 
     all.push_back({scenes::TryRoom,
                    {std::string(mode::Ramps), std::string(mode::Stunts), std::string(mode::QuickRamps),
-                    std::string(mode::QuickStunts), std::string(mode::Back)}});
+                    std::string(mode::QuickStunts), std::string(mode::Back), std::string(mode::Create)}});
 
     SceneButtons l{scenes::LevelSelection,
                    {std::string(levels::Play), std::string(levels::Back), std::string(levels::NextPage),
                     std::string(levels::PreviousPage)}};
     for (int k = 0; k < 20; ++k)
         l.names.push_back(levels::level(k));
+    for (const char* mine :
+         {"MyLevelsButton", "MyLevelsPreviousButton", "MyLevelsNextButton", "MyLevelsCloseButton"})
+        l.names.push_back(mine);
+    for (int k = 0; k < 6; ++k)
+        l.names.push_back("MyLevel" + std::to_string(k) + "Button");
     all.push_back(l);
 
     SceneButtons r{scenes::GameOver,

@@ -1,8 +1,120 @@
 #include "platform/core/json_text.h"
 
+#include <cstddef>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "platform/core/printable.h"
 
 namespace ht {
+
+namespace {
+
+// Reads the text as the parser does and stops at the first key given twice in one object, with
+// its JSON pointer and the byte just past it. The parser itself keeps the last of the two
+// silently, and a level whose second "size" quietly wins is a typo nobody sees.
+class DuplicateKeys final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    explicit DuplicateKeys(const std::size_t& consumed) : consumed_(consumed) {}
+
+    bool null() override { return element(); }
+    bool boolean(bool) override { return element(); }
+    bool number_integer(number_integer_t) override { return element(); }
+    bool number_unsigned(number_unsigned_t) override { return element(); }
+    bool number_float(number_float_t, const string_t&) override { return element(); }
+    bool string(string_t&) override { return element(); }
+    bool binary(binary_t&) override { return element(); }
+    bool start_object(std::size_t) override {
+        element();
+        stack_.push_back(Level{true, {}, {}, 0, 0});
+        return true;
+    }
+    bool key(string_t& k) override {
+        Level& top = stack_.back();
+        top.key = k;
+        if (!top.keys.insert(k).second) {
+            found = true;
+            pointer = place();
+            key_ = k;
+            at = consumed_;
+            return false;
+        }
+        return true;
+    }
+    bool end_object() override { return pop(); }
+    bool start_array(std::size_t) override {
+        element();
+        stack_.push_back(Level{false, {}, {}, 0, 0});
+        return true;
+    }
+    bool end_array() override { return pop(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+    bool found = false;
+    std::string pointer, key_;
+    std::size_t at = 0;
+
+private:
+    struct Level {
+        bool object;
+        std::set<std::string> keys;
+        std::string key;
+        std::size_t next, current; // arrays: elements begun, and the one being read
+    };
+    bool element() {
+        if (!stack_.empty() && !stack_.back().object) stack_.back().current = stack_.back().next++;
+        return true;
+    }
+    bool pop() {
+        stack_.pop_back();
+        return true;
+    }
+    std::string place() const {
+        std::string out;
+        for (const Level& l : stack_) {
+            out += '/';
+            if (!l.object) {
+                out += std::to_string(l.current);
+                continue;
+            }
+            for (char c : l.key) // JSON pointer escapes
+                out += c == '~' ? std::string("~0") : c == '/' ? std::string("~1") : std::string(1, c);
+        }
+        return out;
+    }
+    const std::size_t& consumed_;
+    std::vector<Level> stack_;
+};
+
+// A character iterator that counts how far the parser has read.
+struct CountingIterator {
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+    const char* p;
+    std::size_t* consumed;
+    reference operator*() const { return *p; }
+    CountingIterator& operator++() {
+        ++p;
+        ++*consumed;
+        return *this;
+    }
+    CountingIterator operator++(int) {
+        CountingIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const CountingIterator& o) const { return p == o.p; }
+    bool operator!=(const CountingIterator& o) const { return p != o.p; }
+};
+
+} // namespace
 
 std::optional<std::string> readContentFile(const std::filesystem::path& file, std::string& error) {
     // Checked before opening: opening a named pipe would wait for a writer forever.
@@ -65,6 +177,15 @@ JsonText parseJsonText(std::string_view text, std::string_view source) {
     const std::string prefix = std::string(source) + ": ";
     try {
         out.doc = nlohmann::json::parse(text.begin(), text.end());
+        std::size_t consumed = 0;
+        DuplicateKeys dup(consumed);
+        const CountingIterator first{text.data(), &consumed}, last{text.data() + text.size(), &consumed};
+        nlohmann::json::sax_parse(first, last, &dup);
+        if (dup.found) {
+            out.doc = nullptr;
+            out.error = prefix + lineAndColumn(text, dup.at > 0 ? dup.at - 1 : 0) + ": " + dup.pointer +
+                        ": the key \"" + printableText(dup.key_) + "\" is given twice in one object";
+        }
     } catch (const nlohmann::json::parse_error& e) {
         // The parser's byte is one past the offending character.
         std::string what = e.what();

@@ -27,7 +27,9 @@ inline constexpr std::uintmax_t kMaxContentFileBytes = 4 * 1024 * 1024;
 [[nodiscard]] std::optional<std::string> readContentFile(const std::filesystem::path& file,
                                                          std::string& error);
 
-// Parses `text`. On failure, `error` holds "<source>: line L, column C: not valid JSON (...)".
+// Parses `text`. On failure, `error` holds "<source>: line L, column C: not valid JSON (...)",
+// or, for a key given twice in one object (refused: one of them would be dropped unseen),
+// "<source>: line L, column C: <JSON pointer>: the key "k" is given twice in one object".
 struct JsonText {
     nlohmann::json doc;
     std::string error;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/core/printable.h"
 #include "platform/store/sqlite_store.h"
 
 namespace ht {
@@ -59,9 +60,29 @@ std::string whatIsWrong(const BestRun& r) {
     if (r.mode != 0 && r.mode != 1)
         return "mode " + std::to_string(r.mode) + " is neither Ramps (0) nor Stunts (1)";
     if (r.level < 0 || r.level > 999) return "level " + std::to_string(r.level) + " is out of range";
-    if (!isHash(r.levelHash)) return "its course mark '" + r.levelHash + "' is not 16 hex digits";
+    if (!isHash(r.levelHash))
+        return "its course mark '" + printableText(r.levelHash) + "' is not 16 hex digits";
     if (r.steps <= 0) return "its time of " + std::to_string(r.steps) + " steps is not a time";
     return {};
+}
+
+// One row of kSelectAll, read at the columns' full 64 bits so that no stored value wraps into
+// another one; empty when it passes, else what is wrong, with the value as stored.
+std::string readRow(sqlite3_stmt* s, BestRun& r) {
+    const sqlite3_int64 mode = sqlite3_column_int64(s, 0);
+    const sqlite3_int64 level = sqlite3_column_int64(s, 1);
+    const sqlite3_int64 steps = sqlite3_column_int64(s, 3);
+    if (mode != 0 && mode != 1)
+        return "mode " + std::to_string(mode) + " is neither Ramps (0) nor Stunts (1)";
+    if (level < 0 || level > 999) return "level " + std::to_string(level) + " is out of range";
+    if (steps <= 0 || steps > INT32_MAX)
+        return "its time of " + std::to_string(steps) + " steps is not a time";
+    r.mode = static_cast<int>(mode);
+    r.level = static_cast<int>(level);
+    r.steps = static_cast<std::int32_t>(steps);
+    r.levelHash = columnText(s, 2);
+    r.setAt = columnText(s, 4);
+    return whatIsWrong(r);
 }
 
 bool hasExpectedColumns(sqlite3* db) {
@@ -122,6 +143,7 @@ std::unique_ptr<SqliteRecordStore> SqliteRecordStore::open(SqliteStore& save, st
         report = where + " cannot be used: the save is not open";
         return nullptr;
     }
+    std::unique_ptr<SqliteRecordStore> store(new SqliteRecordStore(save));
     {
         Stmt exists(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'records'");
         const bool there =
@@ -131,13 +153,14 @@ std::unique_ptr<SqliteRecordStore> SqliteRecordStore::open(SqliteStore& save, st
                 where + " has an unknown layout; it is left as it is and best times are not kept this run";
             return nullptr;
         }
-        if (!there && sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            report =
-                where + " cannot be created (" + sqlite3_errmsg(db) + "); best times are not kept this run";
-            return nullptr;
+        // No table yet: no best times yet. It is made in the commit of the first record, so a
+        // file that refuses it (a full disk, a failed sync) holds that commit back and retries
+        // it like the progress, and a first start costs no commit of its own for it.
+        if (!there) {
+            store->needsTable_ = true;
+            return store;
         }
     }
-    std::unique_ptr<SqliteRecordStore> store(new SqliteRecordStore(save));
     Stmt all(db, kSelectAll);
     if (!all) {
         report = where + " cannot be read (" + std::string(sqlite3_errmsg(db)) + ")";
@@ -146,13 +169,7 @@ std::unique_ptr<SqliteRecordStore> SqliteRecordStore::open(SqliteStore& save, st
     int rc;
     while ((rc = sqlite3_step(all.s)) == SQLITE_ROW) {
         BestRun r;
-        r.mode = sqlite3_column_int(all.s, 0);
-        r.level = sqlite3_column_int(all.s, 1);
-        r.levelHash = columnText(all.s, 2);
-        const sqlite3_int64 steps = sqlite3_column_int64(all.s, 3);
-        r.steps = steps > 0 && steps <= INT32_MAX ? static_cast<std::int32_t>(steps) : 0;
-        r.setAt = columnText(all.s, 4);
-        if (std::string why = whatIsWrong(r); !why.empty()) {
+        if (std::string why = readRow(all.s, r); !why.empty()) {
             store->problems_.push_back(where + ": a record is skipped: " + why);
             continue;
         }
@@ -205,8 +222,15 @@ bool SqliteRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> 
     std::string name = levelNames_
                            ? levelNames_(run.mode, run.level)
                            : "mode " + std::to_string(run.mode) + " level " + std::to_string(run.level + 1);
+    if (save_.readOnly()) return true; // kept for this run only, as asked of a read-only save
+    SqliteStore* save = &save_;
     save_.writeWithBatch([run, blob = std::move(blob), where = save_.path().string(), name = std::move(name),
-                          tell = onMessage_](sqlite3* db) {
+                          tell = onMessage_, create = needsTable_, save](sqlite3* db) {
+        // The table the file refused at start is made in the commit of the first record.
+        if (create) {
+            const int made = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
+            if (made != SQLITE_OK) return false;
+        }
         Stmt s(db, kOffer);
         int rc = s ? SQLITE_OK : sqlite3_errcode(db);
         if (s) {
@@ -229,6 +253,7 @@ bool SqliteRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> 
             return false;
         const std::string line = "could not save the best time of " + name + " to " + where + " (" +
                                  sqlite3_errmsg(db) + "); it is kept for this run only";
+        save->noteLost("the best time of " + name);
         if (tell)
             tell(line);
         else

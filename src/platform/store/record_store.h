@@ -75,9 +75,11 @@ private:
 // save has a batch open lands in the same commit as the batch's other writes.
 class SqliteRecordStore final : public RecordStore {
 public:
-    // Creates the table when the save has none. Null, with `report` set to one line, when the
-    // save holds a "records" table of some other layout (it is left alone) or the table
-    // cannot be made.
+    // A save without the table has no best times yet; the table is made in the commit of the
+    // first record (held back and retried with the progress like any refused write). Null, with
+    // `report` set to one line, when the save holds a "records" table of some other layout (it
+    // is left alone) or the table cannot be read. Stored values are read at 64 bits; a row
+    // out of range is skipped and named in problems() with the value it holds.
     [[nodiscard]] static std::unique_ptr<SqliteRecordStore> open(SqliteStore& save, std::string& report);
 
     [[nodiscard]] std::vector<BestRun> all() const override;
@@ -88,7 +90,8 @@ public:
 
     // A record the table refused for good (not a refusal of the whole file, which the save
     // holds back and retries with the batch it belongs to) is reported here, by default to
-    // stderr; the record stays in memory for the rest of the run.
+    // stderr; the record stays in memory for the rest of the run, and the save's finish()
+    // names it as not saved.
     using MessageHandler = std::function<void(const std::string&)>;
     void setMessageHandler(MessageHandler handler) { onMessage_ = std::move(handler); }
     // What those lines call a level: the game gives its names ("Ramps level 4"); without them
@@ -100,6 +103,7 @@ private:
     explicit SqliteRecordStore(SqliteStore& save);
 
     SqliteStore& save_;
+    bool needsTable_ = false; // the file has no records table yet
     using Key = std::tuple<int, int, std::string>;
     std::map<Key, BestRun, std::less<>> rows_; // everything but the recordings, read at open
     MessageHandler onMessage_;

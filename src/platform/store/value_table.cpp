@@ -4,14 +4,15 @@
 
 namespace ht {
 
-void ValueTable::set(std::string_view key, StoredValue value) {
+bool ValueTable::set(std::string_view key, StoredValue value) {
     if (auto it = map_.find(key); it != map_.end()) {
-        if (it->second == value) return;
+        if (it->second == value) return false;
         it->second = value;
     } else {
         map_.emplace(std::string(key), value);
     }
     ++changes_;
+    return true;
 }
 
 std::vector<StoredEntry> ValueTable::entries() const {

@@ -35,8 +35,9 @@ public:
         return f ? *f : 0.0f;
     }
 
-    // Counts as a change only when the key was absent or held another value.
-    void set(std::string_view key, StoredValue value);
+    // Counts as a change only when the key was absent or held another value; returns whether
+    // it was one.
+    bool set(std::string_view key, StoredValue value);
     [[nodiscard]] std::uint64_t changeCount() const { return changes_; }
 
     [[nodiscard]] std::vector<StoredEntry> entries() const;

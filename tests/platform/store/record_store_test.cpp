@@ -240,3 +240,74 @@ TEST_F(SqliteRecords, AForeignRecordsTableIsLeftAlone) {
 
 } // namespace
 } // namespace ht
+
+namespace ht {
+namespace {
+
+// The file refused to make the table when the game started (another connection held the write
+// lock, as a failed sync or a full disk would): best times are still kept, and the table is
+// made with the first record once the file takes writes again.
+TEST_F(SqliteRecords, ATableTheFileRefusedAtStartIsMadeWithTheFirstRecord) {
+    { (void)SqliteStore::open(path); }
+    auto save = SqliteStore::open(path).store;
+    save->setMessageHandler([](const std::string&) {});
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string report;
+    auto records = SqliteRecordStore::open(*save, report);
+    ASSERT_TRUE(records) << report;
+    EXPECT_TRUE(records->offer(run(900), blob(3)));
+    EXPECT_GT(save->unsavedCount(), 0u) << "held back while the file refuses it";
+    ASSERT_EQ(sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(locker);
+    save->setInt("GameMode", 1); // the next write takes the record with it
+    EXPECT_EQ(save->unsavedCount(), 0u);
+    EXPECT_EQ(committedSteps(path), 900);
+    EXPECT_FALSE(save->finish());
+}
+
+// A best time the table turns away for good is kept for the run, and the run ends as not
+// saved, as it does for progress the file refused.
+TEST_F(SqliteRecords, ABestTimeNotStoredByTheEndIsReportedAsNotSaved) {
+    { (void)SqliteStore::open(path); }
+    exec(path,
+         "CREATE TABLE records (mode INTEGER NOT NULL, level INTEGER NOT NULL, level_hash TEXT NOT NULL, "
+         "steps INTEGER NOT NULL, set_at TEXT NOT NULL, recording BLOB, PRIMARY KEY (mode, level, "
+         "level_hash)) STRICT; CREATE TRIGGER no_records BEFORE INSERT ON records BEGIN SELECT "
+         "RAISE(ABORT, 'refused'); END;");
+    auto save = SqliteStore::open(path).store;
+    std::string report;
+    auto records = SqliteRecordStore::open(*save, report);
+    ASSERT_TRUE(records) << report;
+    std::vector<std::string> lines;
+    records->setMessageHandler([&](const std::string& l) { lines.push_back(l); });
+    EXPECT_TRUE(records->offer(run(900), blob(3)));
+    EXPECT_EQ(records->best(0, 3, kCourse)->steps, 900);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto end = save->finish();
+    ASSERT_TRUE(end);
+    EXPECT_NE(end->find("1 best time was not saved (the best time of mode 0 level 4)"), std::string::npos)
+        << *end;
+}
+
+// What finish() says when the file refused progress: what happened, not a guess at the rest
+// (the commit may have reached the file before its sync failed).
+TEST_F(SqliteRecords, TheUnsavedLineSaysWhatHappened) {
+    auto save = SqliteStore::open(path).store;
+    save->setMessageHandler([](const std::string&) {});
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    save->setInt("TotalCoins", 5);
+    const auto end = save->finish();
+    sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    ASSERT_TRUE(end);
+    EXPECT_NE(end->find("could not save 1 changed entries to " + path.string()), std::string::npos) << *end;
+    EXPECT_NE(end->find("the file may not hold them"), std::string::npos) << *end;
+    EXPECT_EQ(end->find("lost"), std::string::npos) << *end;
+}
+
+} // namespace
+} // namespace ht

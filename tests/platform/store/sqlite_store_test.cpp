@@ -141,7 +141,7 @@ const BadFileCase kBadFiles[] = {
     {"garbage", [](const fs::path& p) { writeBytes(p, std::string(5000, '\x7f') + "not a save"); },
      "not a database"},
     {"damaged_pages", makeDamagedSave, ""},
-    {"hand_edited", makeHandEditedSave, "integrity check"},
+    {"hand_edited", makeHandEditedSave, "holds neither an integer nor a float"},
     {"damaged_with_log", makeDamagedSaveWithLog, ""},
 };
 

@@ -1,0 +1,29 @@
+#include "gameplay/test_drive.h"
+
+#include "state/scene_names.h"
+
+namespace ht {
+
+void TestDrive::start(Engine& e, const LevelData& level, std::string returnScene) {
+    LevelSet set;
+    // In both modes, so whatever mode the save was last in plays the course.
+    for (auto& mode : set.modes)
+        mode[0] = level;
+    levels_ = std::move(set);
+    returnScene_ = std::move(returnScene);
+    lastOutcome_ = -1;
+    e.loadScene(scenes::GamePlay);
+}
+
+bool TestDrive::finish(Engine& e, int outcome) {
+    if (!on()) return false;
+    lastOutcome_ = outcome;
+    e.loadScene(returnScene_);
+    return true;
+}
+
+void TestDrive::sceneLoaded(std::string_view name) {
+    if (name != scenes::GamePlay) levels_.reset();
+}
+
+} // namespace ht
