@@ -259,10 +259,20 @@
   if (canFullscreen && window.matchMedia && matchMedia('(pointer: coarse)').matches) {
     fsButton.addEventListener('click', function (e) { e.preventDefault(); toggleFullscreen(); });
   }
+  // The button keeps clear of the game's own: the first free spot of a few along the edges.
   function placeFullscreenButton() {
     if (!started || !canFullscreen || !(window.matchMedia && matchMedia('(pointer: coarse)').matches)) return;
     fsButton.style.display = fullscreenOn() ? 'none' : 'block';
+    if (fullscreenOn()) return;
+    var w = innerWidth, h = innerHeight, s = 44, boxes = buttonBoxes();
+    var spots = [[6, h / 2 - s / 2], [w - s - 6, h / 2 - s / 2], [6, h * 0.3], [w / 2 - s / 2, h - s - 6], [w / 2 - s / 2, 6]];
+    var free = spots.filter(function (p) {
+      return !boxes.some(function (b) { return b.x0 < p[0] + s && b.x1 > p[0] && b.y0 < p[1] + s && b.y1 > p[1]; });
+    })[0] || spots[0];
+    fsButton.style.left = Math.round(free[0]) + 'px';
+    fsButton.style.top = Math.round(free[1]) + 'px';
   }
+  setInterval(placeFullscreenButton, 500);
   document.addEventListener('fullscreenchange', placeFullscreenButton);
   document.addEventListener('webkitfullscreenchange', placeFullscreenButton);
 
@@ -401,6 +411,9 @@
     document.body.appendChild(s);
   }).catch(function () {});
   window.addEventListener('error', function (e) {
-    if (!started && !failed) { console.error('hangtime: ' + (e && e.message)); fail(kNoConnection, true); }
+    if (!started && !failed) {
+      console.error('hangtime: ' + (e && e.message));
+      fail('The game could not start because of an error. Try again; if it keeps happening, open it in another browser.', true);
+    }
   });
 })();

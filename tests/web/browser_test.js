@@ -206,6 +206,21 @@ function countPersist() {
       check(!!c && c[0] > 0 && c[0] < 390 && c[1] > 0 && c[1] < 844, `Play is drawn on the phone's screen at ${c && c.map(Math.round)}`);
       await g.shot('8-phone-garage');
       check(await g.tap('PlayButton') && await g.waitScene('Try Room', 10000), 'a tap on Play at its place on the phone opens the mode screen');
+      // The fullscreen button of touch screens: clear of the game's buttons; a tap on it goes
+      // fullscreen.
+      await sleep(1000);
+      const fs1 = await g.page.evaluate(() => {
+        const n = document.getElementById('fullscreen').getBoundingClientRect();
+        const parts = Module.UTF8ToString(Module._ht_button_boxes()).split(';'), size = parts.shift().split(' ').map(Number);
+        const r = Module.canvas.getBoundingClientRect(), sx = r.width / size[0], sy = r.height / size[1];
+        const over = parts.map(p => p.split(' ').map(Number)).filter(v =>
+          v[0] * sx < n.right && v[2] * sx > n.left && v[1] * sy < n.bottom && v[3] * sy > n.top).length;
+        return { shown: n.width > 0, over, x: n.left + n.width / 2, y: n.top + n.height / 2, w: n.width };
+      });
+      check(fs1.shown && fs1.over === 0 && fs1.w >= 44, `the fullscreen button (${fs1.w} px) is shown clear of the game's buttons`);
+      await g.page.touchscreen.tap(fs1.x, fs1.y);
+      check(await until(() => g.page.evaluate('!!document.fullscreenElement'), 3000), 'a tap on it goes fullscreen');
+      await g.page.evaluate('document.exitFullscreen()').catch(() => {});
       // Graphics taken away by the browser: a message, and the game back once they return.
       await g.page.evaluate(() => {
         window.testLose = Module.canvas.getContext('webgl2').getExtension('WEBGL_lose_context');

@@ -13,6 +13,8 @@ const zlib = require('zlib');
 const { check, failures, serve, setHidden, storedSave, sleep, until, launcher, widgetCentre } = require('./harness');
 
 const buildDir = path.resolve(process.argv[2] || 'build-web');
+const shotsDir = path.join(buildDir, 'shots');
+fs.mkdirSync(shotsDir, { recursive: true });
 
 async function open(browser, url, before) {
   const page = await browser.newPage();
@@ -44,6 +46,9 @@ async function flick(page, times) {
 async function tabs(browser, url) {
   const a = await open(browser, url);
   check(await started(a), 'tab A starts and owns the save');
+  const files = JSON.parse(/window\.HT_FILES = (\{.*?\});/.exec(fs.readFileSync(path.join(buildDir, 'index.html'), 'utf8'))[1]);
+  const total = files.js.size + files.wasm.size + files.data.size, counted = await a.evaluate('Module.htBytes');
+  check(counted === total, `the loading bar counted every byte of the code, the module and the data (${counted} of ${total})`);
   await until(async () => await scene(a) === 'carselection', 30000);
   // Coins to lose: the day's reward.
   await tap(a, 'ClaimButton');
@@ -53,6 +58,8 @@ async function tabs(browser, url) {
   const b = await open(browser, url), c = await open(browser, url);
   check(await waiting(b) && await waiting(c), 'tabs B and C opened next say the game is open in another tab');
   const panel = await b.evaluate('Module.htPanelText');
+  await b.bringToFront();
+  await b.screenshot({ path: path.join(shotsDir, '10-open-in-another-tab.png') });
   check(/Hangtime is open in another tab/.test(panel) && !(await b.evaluate('!!Module.htStarted')),
         `B shows "${panel}" and does not start the game`);
   // A makes progress: the Stunts mode chosen.
@@ -65,6 +72,8 @@ async function tabs(browser, url) {
   for (const p of [b, c, a, b, c]) await flick(p, 2);
   await sleep(1000);
   const afterA = await storedSave(a);
+  const written = await a.evaluate('[Module.htSyncCount, Module.htPagesWritten]');
+  console.log(`     A's ${written[0]} writes to storage wrote ${written[1]} pages of 4 KB (the file: ${afterA.split(':')[0]} bytes)`);
   check((await syncs(b)) === 0 && (await syncs(c)) === 0, 'B and C, shown and hidden again, never wrote');
 
   // B takes over: it plays on A's progress, and A stops and never writes again.
@@ -133,7 +142,7 @@ async function saveFiles(browser, url) {
   await tap(p, 'CloseRewardButton', 2000);
   check(await tap(p, 'SettingsButton'), 'the settings open');
   await sleep(800);
-  await p.screenshot({ path: path.join(buildDir, 'shots', '9-settings-save-file.png') });
+  await p.screenshot({ path: path.join(shotsDir, '9-settings-save-file.png') });
   check(await tap(p, 'ExportSaveButton', 5000), 'SAVE FILE: EXPORT is tapped in the settings');
   const file = path.join(dir, 'hangtime-save.db');
   await until(() => fs.existsSync(file), 10000);
@@ -232,6 +241,7 @@ async function failedStarts(browser, url, server) {
       return { x: r.left + r.width / 2, y: r.top + r.height / 2, button: getComputedStyle(b).display !== 'none' ? b.textContent : '' };
     });
     const since = (k.rule ? k.rule.at || at : t0);
+    await p.screenshot({ path: path.join(shotsDir, `11-failed-start-${k.what.replace(/\W+/g, '-')}.png`) });
     check(told && at - since < 2000 && Math.abs(box.x - 640) < 20 && Math.abs(box.y - 360) < 60,
           `${k.what}: told in the middle (${Math.round(box.x)}, ${Math.round(box.y)}) within ${at - since} ms ("${text}")`);
     check((box.button === 'Try again') === k.retry, `${k.what}: ${k.retry ? 'a' : 'no'} retry button (${box.button || 'none'})`);
