@@ -149,7 +149,7 @@
   });
 
   // ---- The save ---------------------------------------------------------------------------------
-  var saveBytes = null, walBytes = null, storable = !throwaway;
+  var saveBytes = null, walBytes = null, fromOldPage = false, storable = !throwaway;
   function waitingForOtherTab() {
     loading.style.display = 'none';
     Module.htOtherTab = true;
@@ -167,7 +167,7 @@
     saveReady = HtSave.acquire(waitingForOtherTab).then(function (s) {
       if (Module.htOtherTab && !failed) { hidePanel(); loading.style.display = 'flex'; }
       Module.htOtherTab = false;
-      saveBytes = s.bytes; walBytes = s.wal;
+      saveBytes = s.bytes; walBytes = s.wal; fromOldPage = !!s.old;
     }, function (e) {
       // No IndexedDB (some private modes): the game runs on a save of this tab only.
       console.error('hangtime: the save cannot be kept: ' + e);
@@ -352,6 +352,8 @@
       placeFullscreenButton();
       if (throwaway) notice('Test options from the address: this tab plays on a test save that is not kept.', 8);
       if (soundWanted) askPersistence();
+      // A save the earlier page kept goes into storage in the new form at once.
+      if (fromOldPage && Module._ht_store_save) Module._ht_store_save();
     },
     htFailed: function (text) {
       console.error('hangtime: ' + text);

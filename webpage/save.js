@@ -76,7 +76,7 @@
       pages.getAllKeys().onsuccess = function (e) { keys = e.target.result; };
       pages.getAll().onsuccess = function (e) { values = e.target.result; };
       tx.oncomplete = function () {
-        if (!info) { resolve(null); return; }
+        if (!info || !info.size) { resolve(null); return; } // never written: no save yet
         var bytes = new Uint8Array(info.size);
         for (var i = 0; i < keys.length; ++i) {
           var at = keys[i] * kPage;

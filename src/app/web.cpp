@@ -116,6 +116,12 @@ EMSCRIPTEN_KEEPALIVE const char* ht_scene() {
     name = theGame && theGame->host ? theGame->host->engine().sceneName() : "";
     return name.c_str();
 }
+// Hands the whole save to the page's storage now, changed or not (a save read from elsewhere).
+EMSCRIPTEN_KEEPALIVE void ht_store_save() {
+    if (!theGame || !theGame->save) return;
+    theGame->syncedChanges = -2; // differs from any change count
+    syncSaveIfWritten(*theGame);
+}
 // An integer of the save (0 when unset or before the game started).
 EMSCRIPTEN_KEEPALIVE int ht_save_int(const char* key) {
     return theGame && theGame->save ? theGame->save->getInt(key) : 0;

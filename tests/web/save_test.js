@@ -20,7 +20,7 @@ async function open(browser, url, before) {
   const page = await browser.newPage();
   if (before) await before(page);
   await page.setViewport({ width: 1280, height: 720, hasTouch: true, isMobile: false });
-  page.on('pageerror', e => console.log('  page error: ' + e.message));
+  page.on('pageerror', e => console.log('  page error: ' + String(e.stack || e.message).split('\n').slice(0, 6).join('\n    ')));
   await page.goto(url);
   return page;
 }
@@ -209,9 +209,10 @@ async function saveFiles(browser, url) {
   const m = await open(browser, url);
   check(await started(m) && await int(m, 'TotalCoins') === coins, `a save kept by the earlier page is read on (${await int(m, 'TotalCoins')} of ${coins} coins)`);
   await until(async () => await syncs(m) > 0, 10000);
+  console.log('     after reading on: ' + await syncs(m) + ' writes, storage ' + await storedSave(probe) + ', error ' + await m.evaluate('Module.htSaveError || ""'));
   await m.close();
   const n = await open(browser, url);
-  check(await started(n) && await int(n, 'TotalCoins') === coins, 'and kept in the new form from then on');
+  check(await started(n) && await int(n, 'TotalCoins') === coins, `and kept in the new form from then on (${await int(n, 'TotalCoins')} coins)`);
   await n.close();
   await probe.close();
 }
