@@ -440,6 +440,11 @@ Screenshot DesktopDoor::capture() const {
     return s;
 }
 
+const std::vector<WidgetBox>& DesktopDoor::widgetBoxesNow() {
+    widgets_->relayout(host_.engine());
+    return widgets_->boxes();
+}
+
 std::optional<Vec2> DesktopDoor::widgetCentre(std::string_view name) {
     widgets_->relayout(host_.engine());
     for (const WidgetBox& b : widgets_->boxes())

@@ -79,6 +79,9 @@ public:
     [[nodiscard]] const CanvasFrame& canvas() const { return widgets_->frame(); }
     [[nodiscard]] AudioMixer& mixer() { return *mixer_; }
     [[nodiscard]] const std::vector<WidgetBox>& widgetBoxes() const { return widgets_->boxes(); }
+    // The widgets laid out again now: safe between frames, after a scene change took the
+    // objects of the last layout away.
+    [[nodiscard]] const std::vector<WidgetBox>& widgetBoxesNow();
     // Window-pixel centre of the widget on the active object `name`, if it is laid out.
     [[nodiscard]] std::optional<Vec2> widgetCentre(std::string_view name);
     [[nodiscard]] bool advertShowing() const;

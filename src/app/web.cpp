@@ -173,7 +173,7 @@ EMSCRIPTEN_KEEPALIVE const char* ht_button_boxes() {
     SDL_GetWindowSize(door.window().sdl(), &ww, &wh);
     text = std::to_string(ww) + " " + std::to_string(wh);
     const float scale = door.canvas().scale;
-    for (const WidgetBox& b : door.widgetBoxes()) {
+    for (const WidgetBox& b : door.widgetBoxesNow()) {
         if (!b.object->activeInHierarchy() || (!b.object->get<Button>() && !b.object->get<Slider>()))
             continue;
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;

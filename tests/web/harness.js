@@ -189,7 +189,7 @@ async function visit(browser, url, visitNo, steps, { before, viewport, shotsDir 
   if (before) await before(page);
   await page.setViewport(viewport || { width: 1280, height: 720, hasTouch: true, isMobile: false });
   const errors = [];
-  page.on('pageerror', e => errors.push(e.message));
+  page.on('pageerror', e => { errors.push(e.message); console.log('  page error: ' + String(e.stack || e.message).split('\n').slice(0, 8).join('\n    ')); });
   page.on('console', m => { if (m.type() === 'error') console.log(`  page ${visitNo}: ${m.text()}`); });
   const t0 = Date.now();
   await page.goto(url);
