@@ -1,10 +1,11 @@
-// A whole level of the "GamePlay" scene, headless: every level of both modes built, one shown,
-// the player's car on the autopilot against the two opponents, every level script running.
-// Reports how long loading the scene takes (goal: at most 50 ms with all levels) and, level by
-// level, its three phases apart: the load, the intro and countdown (cars standing), and the
-// race (from the countdown's end to the outcome). The race is set beside the bare loop on the
-// same course for the same simulated time (goal: the race within 10 % of it), and the whole
-// level's simulated seconds per wall second are reported too (goal: at least 400).
+// A whole level of the "GamePlay" scene, headless: the chosen level and car built (the others
+// stay content), the player's car on the autopilot against the two opponents, every level
+// script running. Reports how long loading the scene takes, headless and with the meshes a
+// window draws (goal: at most 10 ms headless), and, level by level, its three phases apart:
+// the load, the intro and countdown (cars standing), and the race (from the countdown's end
+// to the outcome). Both the race alone and the whole level (load, intro and race) are set
+// beside the bare loop on the same course (goal: the race within 10 % of it, the whole level
+// at 80 % of it or more).
 //
 //   build-*/bench_level                       # every level of both modes once
 //   build-*/bench_level --mode 0 --level 3    # one level
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,8 @@ struct Played {
     std::size_t bodies = 0, statics = 0; // in the physics world while driving
     [[nodiscard]] double simSeconds() const { return introSim + raceSim; }
     [[nodiscard]] double wallSeconds() const { return loadWall + introWall + raceWall + unloadWall; }
+    // The level itself: its load, intro and race.
+    [[nodiscard]] double levelWall() const { return loadWall + introWall + raceWall; }
 };
 
 // The race is on once a car's driver runs: the countdown's last step switches the opponents'
@@ -65,20 +69,31 @@ bool raceOn(Engine& e) {
     return false;
 }
 
-// One level from its scene load until "Game Over" is loaded (or `capSeconds` of game time).
-Played play(int mode, int level, float capSeconds) {
+// The game as the headless door runs it: one host for every level played, so the level
+// files are read once (as the game reads them once), and each level is a fresh scene load.
+struct Session {
     MemoryStore store;
+    std::unique_ptr<GameHost> host;
+    Session() {
+        HostOptions options;
+        options.ads = AdsMode::None;
+        options.autopilot = true;
+        options.drawn = false; // as the headless door runs it
+        host = std::make_unique<GameHost>(store, options);
+        host->start();
+    }
+};
+
+// One level from its scene load until "Game Over" is loaded (or `capSeconds` of game time).
+Played play(Session& session, int mode, int level, float capSeconds) {
+    MemoryStore& store = session.store;
     store.setInt(keys::GameMode, mode);
     store.setInt(keys::LevelSelected, level);
     store.setInt(keys::SelectedCar, 0);
     store.setInt(keys::GameStatus, -1);
-    HostOptions options;
-    options.ads = AdsMode::None;
-    options.autopilot = true;
-    options.drawn = false; // as the headless door runs it
-    GameHost host(store, options);
-    host.start();
-    Engine& e = host.engine();
+    store.setInt(keys::ghostoff, 1); // every level as on its first drive: no ghost of an earlier run
+    Engine& e = session.host->engine();
+    e.loadSceneNow(scenes::Startup);
 
     Played p;
     p.mode = mode;
@@ -129,9 +144,9 @@ double bare(const LevelData& level, float raceStart, double simSeconds) {
             GameObject& o = en.create("piece");
             o.setPosition(piece.pose.position);
             o.setRotation(Quat::euler(piece.pose.rotation));
-            // The moving pieces stand where the level's do when its race starts.
-            LevelPiece p = piece;
-            p.phase += raceStart;
+            // The moving pieces keep race time: at GO they stand at their phase, as here.
+            (void)raceStart;
+            const LevelPiece& p = piece;
             if (isKitPiece(p.kind)) {
                 addKitPiece(en, o, p);
             } else if (p.kind == LevelPiece::Kind::Ramp) {
@@ -176,11 +191,13 @@ double bare(const LevelData& level, float raceStart, double simSeconds) {
     return msSince(wall) / 1000.0;
 }
 
-// Loading the scene with every level built; the first load also reads and checks the files.
-void benchLoad(int loads) {
+// Loading the scene; the first load also reads and checks the files. `drawn`: with the meshes
+// a window would draw.
+void benchLoad(int loads, bool drawn) {
     MemoryStore store;
     HostOptions options;
     options.ads = AdsMode::None;
+    options.drawn = drawn;
     GameHost host(store, options);
     host.start();
     Engine& e = host.engine();
@@ -203,9 +220,10 @@ void benchLoad(int loads) {
     std::printf("reading and checking the %d level files: %.2f ms\n", files.count(0) + files.count(1),
                 reading);
     std::printf(
-        "load \"GamePlay\" (%d + %d levels, %zu objects): first %.2f ms (reads the level files once more), "
-        "then median %.2f ms, worst %.2f ms over %d loads (goal <= 50 ms)\n",
-        set.count(0), set.count(1), e.objectCount(), first, times[times.size() / 2], times.back(), loads);
+        "load \"GamePlay\" %s (one level of %d + %d, %zu objects): first %.2f ms (reads the level files "
+        "once more), then median %.2f ms, worst %.2f ms over %d loads%s\n",
+        drawn ? "with meshes" : "headless", set.count(0), set.count(1), e.objectCount(), first,
+        times[times.size() / 2], times.back(), loads, drawn ? "" : " (goal <= 10 ms)");
 }
 
 const char* outcomeName(int o) {
@@ -244,9 +262,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    benchLoad(std::max(loads, 1));
+    benchLoad(std::max(loads, 1), false);
+    benchLoad(std::max(loads, 1), true);
 
     const LevelSet set = loadLevelSet(contentDir() / "levels");
+    Session session;
     double sim = 0, wall = 0, loadWall = 0, unloadWall = 0, introSim = 0, introWall = 0, raceSim = 0,
            raceWall = 0, bareWall = 0;
     int runs = 0;
@@ -256,17 +276,19 @@ int main(int argc, char** argv) {
             for (int k = 0; k < kLevelsPerMode; ++k) {
                 if (onlyLevel >= 0 && k != onlyLevel) continue;
                 if (!set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)]) continue;
-                const Played p = play(mode, k, cap);
+                const Played p = play(session, mode, k, cap);
                 const double b = bare(*set.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)],
                                       static_cast<float>(p.introSim), p.raceSim);
                 std::printf(
                     "%s %2d: load %5.1f ms, unload %5.1f ms; intro %4.1f s in %6.3f s; race %5.1f s in %6.3f "
                     "s wall = %6.0fx, "
-                    "bare loop %6.0fx (%3.0f %%)  %-10s (%zu objects, %zu bodies and %zu static colliders "
-                    "in the world)\n",
+                    "bare loop %6.0fx (%3.0f %%); whole level %6.0fx (%3.0f %%)  %-10s (%zu objects, %zu "
+                    "bodies and %zu static colliders in the world)\n",
                     mode == 0 ? "ramps " : "stunts", k, p.loadWall * 1000.0, p.unloadWall * 1000.0,
                     p.introSim, p.introWall, p.raceSim, p.raceWall, p.raceSim / p.raceWall, p.raceSim / b,
-                    100.0 * b / p.raceWall, outcomeName(p.outcome), p.objects, p.bodies, p.statics);
+                    100.0 * b / p.raceWall, p.simSeconds() / p.levelWall(),
+                    100.0 * (p.simSeconds() / p.levelWall()) / (p.raceSim / b), outcomeName(p.outcome),
+                    p.objects, p.bodies, p.statics);
                 sim += p.simSeconds();
                 wall += p.wallSeconds();
                 loadWall += p.loadWall;
@@ -283,14 +305,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_level: no level to play\n");
         return 1;
     }
-    std::printf(
-        "all %d runs: %.1f s simulated in %.3f s wall = %.0f simulated seconds per wall second "
-        "(goal >= 400); of the wall time: loads %.3f s, intros %.3f s (%.1f s simulated), races %.3f s, "
-        "leaving for Game Over %.3f s\n",
-        runs, sim, wall, sim / wall, loadWall, introWall, introSim, raceWall, unloadWall);
+    std::printf("all %d runs: %.1f s simulated in %.3f s wall = %.0f simulated seconds per wall second "
+                "; of the wall time: loads %.3f s, intros %.3f s (%.1f s simulated), races %.3f s, "
+                "leaving for Game Over %.3f s\n",
+                runs, sim, wall, sim / wall, loadWall, introWall, introSim, raceWall, unloadWall);
+    const double bareRate = raceSim / bareWall;
     std::printf(
         "races: %.1f s simulated at %.0f simulated seconds per wall second; the bare loop on the same "
         "courses %.0f; the races run at %.0f %% of it (goal >= 90 %%)\n",
-        raceSim, raceSim / raceWall, raceSim / bareWall, 100.0 * bareWall / raceWall);
+        raceSim, raceSim / raceWall, bareRate, 100.0 * bareWall / raceWall);
+    const double levelRate = sim / (loadWall + introWall + raceWall);
+    std::printf(
+        "whole levels (load, intro, race): %.1f s simulated at %.0f simulated seconds per wall second, "
+        "%.0f %% of the bare loop (goal >= 80 %%)\n",
+        sim, levelRate, 100.0 * levelRate / bareRate);
     return 0;
 }

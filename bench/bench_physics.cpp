@@ -1,11 +1,12 @@
 // Physics step cost on a level-sized scene: three cars (the player's on the autopilot, two AI
-// drivers) on a loop course of about 200 static boxes and 20 trigger volumes.
+// drivers) on a loop course of 200 static boxes (walls, ramps across the road, blocks by its
+// edges) and 20 trigger volumes.
 // Goal: at least 20,000 physics steps per wall second on one core (over 330x real time), and
 // hidden course geometry costing nothing: a step with 40 levels' worth of hidden colliders
 // costs the same as one without.
 //
-// BM_GamePlayLevelFrame measures the same on the real GamePlay scene (every level of both
-// modes built, all but one hidden). Every figure is of whole engine frames, so the cars'
+// BM_GamePlayLevelFrame measures the same on the real GamePlay scene (the chosen level and its
+// cars). Every figure is of whole engine frames, so the cars'
 // drivers run as they do in a level.
 //
 // BM_Scaling/CARS/BOXES/TRIGGERS: the per-step cost as the scene grows. Static boxes that
@@ -14,6 +15,7 @@
 // between them (pairs_per_car).
 //
 //   taskset -c 2 build/bench_physics
+//   taskset -c 2 build/bench_physics --benchmark_filter='BM_LevelStep(RayWalk)?$' --benchmark_repetitions=4
 //   taskset -c 2 build/bench_physics --benchmark_filter=Hidden --benchmark_repetitions=5
 //   taskset -c 2 build/bench_physics --benchmark_filter=Scaling
 #include <benchmark/benchmark.h>
@@ -52,21 +54,41 @@ std::vector<Vec3> loopPath(float r, int n) {
     return pts;
 }
 
-// One level's course: a floor, 200 boxes (walls inside and outside the loop, ramps and
-// blocks), and 20 trigger volumes across the road. Returns its root object.
+// One level's course: a floor, 200 boxes and 20 trigger volumes across the road. The boxes
+// are walls inside and outside the loop, 8 ramps across the road (low boxes tilted up along
+// the way, which the cars drive over and jump off) and 8 blocks standing on the road by its
+// edges (clear of the racing line, in the way of a car that runs wide). Returns its root.
+constexpr int kRamps = 8, kBlocks = 8, kWalls = 199 - kRamps - kBlocks;
 GameObject& buildCourse(Engine& e, const std::string& name, Vec3 offset) {
     GameObject& root = e.create(name);
     root.setPosition(offset);
     GameObject& fl = e.create(name + " floor", &root);
     fl.setLocalPosition({0, -0.5f, 0});
     fl.add<BoxCollider>(Vec3{400, 1, 400});
-    for (int i = 0; i < 199; ++i) {
-        const float a = 2.0f * kPi * static_cast<float>(i) / 199.0f;
+    for (int i = 0; i < kWalls; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(kWalls);
         const float r = i % 2 ? kTrackRadius + 14.0f : kTrackRadius - 14.0f;
         GameObject& b = e.create(name + " wall" + std::to_string(i), &root);
         b.setLocalPosition({r * std::cos(a), 1.0f, r * std::sin(a)});
         b.setLocalRotation(Quat::euler(0, -a * kRad2Deg, 0));
         b.add<BoxCollider>(Vec3{1, 2, 3});
+    }
+    for (int i = 0; i < kRamps; ++i) {
+        // 6 m long, rising 0.5 m over its length towards the way the cars go round (+angle).
+        const float a = 2.0f * kPi * (static_cast<float>(i) + 0.25f) / kRamps;
+        GameObject& b = e.create(name + " ramp" + std::to_string(i), &root);
+        b.setLocalPosition({kTrackRadius * std::cos(a), 0.0f, kTrackRadius * std::sin(a)});
+        // Facing along the loop (its local +Z along the road), pitched up by 5 degrees.
+        b.setLocalRotation(Quat::euler(0, -a * kRad2Deg, 0) * Quat::euler(-5, 0, 0));
+        b.add<BoxCollider>(Vec3{20, 0.6f, 6});
+    }
+    for (int i = 0; i < kBlocks; ++i) {
+        const float a = 2.0f * kPi * (static_cast<float>(i) + 0.65f) / kBlocks;
+        const float r = i % 2 ? kTrackRadius + 11.0f : kTrackRadius - 11.0f;
+        GameObject& b = e.create(name + " block" + std::to_string(i), &root);
+        b.setLocalPosition({r * std::cos(a), 0.75f, r * std::sin(a)});
+        b.setLocalRotation(Quat::euler(0, -a * kRad2Deg + 20.0f, 0));
+        b.add<BoxCollider>(Vec3{1.5f, 1.5f, 1.5f});
     }
     for (int i = 0; i < 20; ++i) {
         const float a = 2.0f * kPi * (static_cast<float>(i) + 0.5f) / 20.0f;
@@ -145,6 +167,19 @@ void BM_LevelStep(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelStep)->Unit(benchmark::kMicrosecond);
 
+// The same with each wheel ray walking the broadphase's trees by itself (the way the rays were
+// cast before each car gathered a short list once a step); the same hits.
+void BM_LevelStepRayWalk(benchmark::State& state) {
+    bool& shortList = VehicleController::sharedSettings().wheelRaysOnShortList;
+    shortList = false;
+    Level lvl(0);
+    shortList = true;
+    for (auto _ : state)
+        lvl.engine.frame(kDt);
+    reportWorld(state, lvl);
+}
+BENCHMARK(BM_LevelStepRayWalk)->Unit(benchmark::kMicrosecond);
+
 // The same with 40 further levels (about 8,800 colliders) created and then hidden.
 void BM_LevelStepWithHiddenLevels(benchmark::State& state) {
     Level lvl(static_cast<int>(state.range(0)));
@@ -154,8 +189,8 @@ void BM_LevelStepWithHiddenLevels(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelStepWithHiddenLevels)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
 
-// The real thing: the GamePlay scene, which holds every level of both modes (all but the
-// chosen one hidden), with the player's car on the autopilot racing the level's opponents.
+// The real thing: the GamePlay scene, which holds the chosen level, with the player's car on
+// the autopilot racing the level's opponents.
 // One whole engine frame per iteration: every script, the physics step, the triggers.
 // Arguments: mode, level index.
 void BM_GamePlayLevelFrame(benchmark::State& state) {
@@ -191,7 +226,7 @@ void BM_GamePlayLevelFrame(benchmark::State& state) {
     state.counters["active_statics"] = static_cast<double>(physics->activeStaticCount());
     state.counters["active_bodies"] = static_cast<double>(physics->activeBodyCount());
     state.counters["player_kmh_at_end"] = player->get<VehicleController>()->speed();
-    // Hidden ones included: the course pieces and volumes of every other level.
+    // Hidden ones included.
     state.counters["colliders_in_scene"] = static_cast<double>(e.findComponents<Collider>(false).size());
 }
 // The first 10 s of the race (the cars stop once past the finish).

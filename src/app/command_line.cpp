@@ -67,6 +67,12 @@ Times below are game time, counted over the frames; they run on through a pause.
                         VALUE has a decimal point (repeatable)
   --dump                print every stored key with its type and value at exit
   --ads MODE            which network has adverts: primary, backup or none
+  --skill S             the autopilot drives with skill S, 0 to 1 (default 1: as well as it
+                        can): a reaction delay, steering noise, late braking and now and then
+                        a misjudged stretch, drawn from --seed
+  --mistake fall@T      on top of the autopilot: the player's car falls off the course T s
+                        after GO (put back at its checkpoint); --mistake brake@A-B stands on
+                        the brake from A to B s after GO. May be given more than once
   --autoplay            play as a player would, the autopilot driving, on a throwaway save
                         unless --save names one
   --runs N              with --autoplay: how many levels to play (default 1)
@@ -173,6 +179,17 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (h.end <= h.start) return fail("--hold: '" + v + "' ends before it starts");
             h.button = v.substr(0, at);
             o.holds.push_back(std::move(h));
+        } else if (a == "--skill") {
+            float s = 0;
+            if (!value(v)) return fail("--skill needs a number from 0 to 1");
+            if (!parseFloat(v, s) || !(s >= 0 && s <= 1))
+                return fail("--skill: '" + v + "' is not a number from 0 to 1");
+            o.skill = s;
+        } else if (a == "--mistake") {
+            if (!value(v)) return fail("--mistake needs fall@SECONDS or brake@START-END");
+            MistakeParse m = parseMistake(v);
+            if (!m.mistake) return fail("--mistake: " + m.error);
+            o.mistakes.push_back(*m.mistake);
         } else if (a == "--set") {
             if (!value(v)) return fail("--set needs KEY=VALUE");
             auto eq = v.find('=');
@@ -258,6 +275,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     if (o.importCourse && (o.records || o.replay || o.autoplay))
         return fail("--import is used alone (with --save to name whose courses it joins)");
     if (o.seconds && o.frames) return fail("--seconds and --frames cannot be used together");
+    if ((o.skill || !o.mistakes.empty()) && !o.holds.empty())
+        return fail(
+            "--skill and --mistake drive the autopilot, which --hold switches off; use one or the other");
+    if ((o.skill || !o.mistakes.empty()) && !o.headless && !o.autoplay && !o.autopilot)
+        return fail("--skill and --mistake drive the autopilot: add --headless, --autoplay or --autopilot");
     if (!o.screenshots.empty() && (o.headless || o.autoplay))
         return fail("--screenshot needs the window; it cannot be used with --headless or --autoplay");
     return r;

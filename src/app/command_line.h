@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "gameplay/autopilot_mistakes.h"
 #include "platform/ads/ads_mode.h"
 
 namespace ht {
@@ -52,7 +53,9 @@ struct CommandLine {
     std::optional<std::string> scene;
     std::vector<PressAt> presses;
     std::vector<HoldAt> holds;
-    bool autopilot = false; // in the window: the autopilot drives the player's car
+    bool autopilot = false;                 // in the window: the autopilot drives the player's car
+    std::optional<float> skill;             // the autopilot's skill, 0 to 1
+    std::vector<AutopilotMistake> mistakes; // scripted on top of the autopilot
     std::vector<SetValue> sets;
     bool dump = false;
     AdsMode ads = AdsMode::Default;

@@ -25,6 +25,8 @@ int runDesktop(const CommandLine& options) {
     hostOptions.seed = options.seed;
     hostOptions.ads = options.ads;
     hostOptions.autopilot = options.autopilot;
+    hostOptions.autopilotSkill = options.skill.value_or(1.0f);
+    hostOptions.mistakes = options.mistakes;
     std::unique_ptr<GameHost> host;
     try {
         host = std::make_unique<GameHost>(*save, hostOptions);

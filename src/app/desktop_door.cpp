@@ -169,6 +169,7 @@ void DesktopDoor::handleEvent(const SDL_Event& e) {
              controls_.setSticks(axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
                                  axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT)))
             if (!advertShowing()) mapper_.apply(host_.engine(), c, edge);
+        if (!advertShowing()) mapper_.steerStick(host_.engine(), axis(SDL_CONTROLLER_AXIS_LEFTX));
         break;
     }
     default:
@@ -369,6 +370,7 @@ void DesktopDoor::draw() {
         drawTitleCard();
     }
     AdService* a = ads();
+    if (auto line = overlay_.newlyShown(a)) host_.engine().log(*line);
     overlay_.draw(a, widgets_->overlay(), widgets_->font(), widgets_->frame(), a ? a->now() : 0.0);
     if (!notice_.empty()) drawNotice();
     widgets_->render();

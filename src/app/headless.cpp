@@ -56,6 +56,8 @@ int runHeadless(const CommandLine& givenOptions, std::ostream& out, std::ostream
     hostOptions.ads = options.ads;
     // The autopilot drives the player's car, unless the run holds the pedals itself.
     hostOptions.autopilot = options.holds.empty();
+    hostOptions.autopilotSkill = options.skill.value_or(1.0f);
+    hostOptions.mistakes = options.mistakes;
     hostOptions.drawn = false;
     std::unique_ptr<GameHost> hostPtr;
     try {

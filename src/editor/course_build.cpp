@@ -1,5 +1,6 @@
 #include "editor/course_build.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -98,11 +99,18 @@ CourseLevel buildCourseLevel(const Course& course, const BuildOptions& options) 
     LevelData level;
     level.name = course.name.empty() ? "My Course" : course.name;
     level.theme = course.theme;
-    const Placed& start = course.pieces[static_cast<std::size_t>(road.road.front())];
-    addGrid(start, options.rivals, level);
-    level.path.push_back(toCourse(start, {0, 0, shapes::kGridAhead}));
-    for (const int i : road.road)
-        for (const Vec3& v : buildPiece(course.pieces[static_cast<std::size_t>(i)]).line)
+    // Where the drive starts: the grid, or a road piece along the way.
+    auto first = road.road.begin();
+    if (options.from >= 0) first = std::find(road.road.begin(), road.road.end(), options.from);
+    if (first == road.road.end()) first = road.road.begin();
+    const Placed& start = course.pieces[static_cast<std::size_t>(*first)];
+    const bool fromGrid = first == road.road.begin();
+    addGrid(start, options.rivals && fromGrid, level);
+    const float ahead = fromGrid ? shapes::kGridAhead : 2.0f;
+    if (!fromGrid) level.spawn.position = toCourse(start, {0, 1, ahead});
+    level.path.push_back(toCourse(start, {0, 0, ahead}));
+    for (auto it = first; it != road.road.end(); ++it)
+        for (const Vec3& v : buildPiece(course.pieces[static_cast<std::size_t>(*it)]).line)
             level.path.push_back(v);
     for (const Placed& p : course.pieces) {
         PieceBuild b = buildPiece(p);
@@ -110,7 +118,9 @@ CourseLevel buildCourseLevel(const Course& course, const BuildOptions& options) 
         level.volumes.insert(level.volumes.end(), b.volumes.begin(), b.volumes.end());
     }
     addFallVolume(level);
-    const int seconds = static_cast<int>(std::ceil(lineLength(level.path) / kLapSpeed + kCountdownSpare));
+    // The countdown runs from the scene's start, so it holds the intro too.
+    const int seconds =
+        static_cast<int>(std::ceil(kIntro + lineLength(level.path) / kLapSpeed + kCountdownSpare));
     level.minutes = static_cast<float>(seconds / 60);
     level.seconds = static_cast<float>(seconds % 60);
 

@@ -16,6 +16,9 @@ namespace ht::editor {
 
 struct BuildOptions {
     bool rivals = true; // the two rivals on the grid (a course they cannot finish races without)
+    // A test drive of one stretch: the car starts on this road piece (an index into the
+    // course's pieces) instead of the grid, alone. Not kept in the file; -1: from the start.
+    int from = -1;
 };
 
 struct CourseLevel {

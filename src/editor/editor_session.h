@@ -19,6 +19,8 @@ struct EditorSession {
     // The course as it was when its author last finished it, and the time it took.
     std::optional<Course> finishedCourse;
     std::optional<std::int32_t> finishSteps;
+    // The drive under way started part way along the road: its finish does not count.
+    bool partialDrive = false;
     // Where the player's courses are kept (beside the save); none: courses are not kept.
     std::optional<std::filesystem::path> folder;
 

@@ -61,6 +61,7 @@ void GamePlayScript::SelectedLevel() {
 
     const int k = levelIndexFor(s.getInt(keys::LevelSelected), layouts.size());
     if (k < 0) return;
+    if (!layouts[static_cast<std::size_t>(k)] && buildLevel) buildLevel(stunts ? 1 : 0, k);
     show(layouts[static_cast<std::size_t>(k)], true);
     if (static_cast<std::size_t>(k) < navmeshes.size()) show(navmeshes[static_cast<std::size_t>(k)], true);
 
@@ -78,6 +79,7 @@ void GamePlayScript::selectedCar() {
     const int c = carIndexFor(store(engine()).getInt(keys::SelectedCar), cars.size());
     if (c < 0) return;
     const auto ci = static_cast<std::size_t>(c);
+    if (!cars[ci] && buildCar) buildCar(c);
     if (ci < Displaycars.size()) show(Displaycars[ci], true);
     engine().log(std::to_string(c));
     show(cars[ci], true);

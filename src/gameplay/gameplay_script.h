@@ -1,6 +1,7 @@
 #pragma once
 // The level controller: shows the chosen level and car, hands the level's opponents to the
 // opponent list, animates the pedals, counts falls and ends the level.
+#include <functional>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -32,6 +33,12 @@ public:
     int falldowncount = 0;
     static Weak<GamePlayScript> gps;
     GameObject* LevelCompleteScene = nullptr;
+
+    // The scene builds only the level and the car it plays; the other entries of the arrays
+    // above stay empty (data, not objects) until one is chosen. When the store names one of
+    // them at level start, these build it into the arrays first. Unset: nothing is built.
+    std::function<void(int mode, int level)> buildLevel;
+    std::function<void(int car)> buildCar;
 
     void SelectedLevel();
     void selectedCar();

@@ -1,6 +1,7 @@
 #include "gameplay/intro.h"
 
 #include "gameplay/level_props.h"
+#include "gameplay/race_clock.h"
 #include "gameplay/race_standings.h"
 #include "gameplay/tags.h"
 #include "platform/anim/animator.h"
@@ -97,6 +98,7 @@ void countdownscript::testnum() {
     if (GameObject* boom = engine().find(names::MysticExplosionGreen))
         if (auto* fx = boom->get<mystaticexplosion>()) fx->greenexplosion();
     if (startingGame* sg = startingGame::startgame.get()) sg->displayUIenable();
+    if (RaceClock* clock = RaceClock::of(engine())) clock->start();
     // A last object without the opponent list still ends the countdown; nobody is started.
     if (auto* ai = gameObject().get<AICarsEnable>()) ai->CarsEnable();
     // The standings leave the grid order and start measuring the race.

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <regex>
+#include <sstream>
+#include <utility>
 
 #include "platform/core/content.h"
 #include "platform/core/json_text.h"
@@ -455,6 +457,72 @@ void readVolumes(Checker& c, const json& v, LevelData& out) {
                 "a level needs exactly one FinishPlace volume, found " + std::to_string(finishes));
 }
 
+constexpr float kMinRivalPace = 0.5f, kMaxRivalPace = 2.0f;
+constexpr float kMaxGridMetres = 200.0f;
+
+std::optional<float> inRange(Checker& c, const json& v, const std::string& place, float lo, float hi) {
+    const std::optional<float> n = c.number(v, place);
+    if (!n) return std::nullopt;
+    if (*n < lo || *n > hi) {
+        std::ostringstream why;
+        why << "must be from " << lo << " to " << hi;
+        c.error(place, why.str());
+        return std::nullopt;
+    }
+    return n;
+}
+
+std::optional<LevelGridPlace> readGridPlace(Checker& c, const json& v, const std::string& place) {
+    if (!c.object(v, place)) return std::nullopt;
+    c.onlyKeys(v, place, {"ahead", "side"});
+    LevelGridPlace g;
+    bool ok = true;
+    for (auto [key, field] : {std::pair{"ahead", &g.ahead}, std::pair{"side", &g.side}}) {
+        const json* m = c.member(v, place, key, false);
+        if (!m) continue;
+        auto n = inRange(c, *m, place + "/" + key, -kMaxGridMetres, kMaxGridMetres);
+        ok = ok && n.has_value();
+        *field = n.value_or(0.0f);
+    }
+    if (!ok) return std::nullopt;
+    return g;
+}
+
+std::optional<LevelRivalCar> readRivalCar(Checker& c, const json& v, const std::string& place) {
+    if (!c.object(v, place)) return std::nullopt;
+    c.onlyKeys(v, place, {"acceleration", "topSpeed", "handling"});
+    LevelRivalCar car;
+    bool ok = true;
+    for (auto [key, field] : {std::pair{"acceleration", &car.acceleration},
+                              std::pair{"topSpeed", &car.topSpeed}, std::pair{"handling", &car.handling}}) {
+        const json* m = c.member(v, place, key, false);
+        if (!m) continue;
+        auto n = inRange(c, *m, place + "/" + key, 0.0f, 1.0f);
+        ok = ok && n.has_value();
+        if (n) *field = *n;
+    }
+    if (!ok) return std::nullopt;
+    return car;
+}
+
+void readRivals(Checker& c, const json& v, LevelData& out) {
+    if (!c.object(v, "/rivals")) return;
+    c.onlyKeys(v, "/rivals", {"catchUp"});
+    if (const json* m = c.member(v, "/rivals", "catchUp", false))
+        if (auto n = inRange(c, *m, "/rivals/catchUp", 0.0f, kMaxRivalCatchUp)) out.rivals.catchUp = *n;
+}
+
+// Grid places stand beside the spawn, facing its way.
+void placeOnGrid(LevelData& level) {
+    const Quat turn = Quat::euler(level.spawn.rotation);
+    const Vec3 ahead = turn * Vec3{0, 0, 1}, right = turn * Vec3{1, 0, 0};
+    for (LevelOpponent& op : level.opponents)
+        if (op.grid) {
+            op.start.position = level.spawn.position + ahead * op.grid->ahead + right * op.grid->side;
+            op.start.rotation = level.spawn.rotation;
+        }
+}
+
 void readOpponents(Checker& c, const json& v, LevelData& out) {
     if (!v.is_array()) {
         c.error("/opponents", std::string("expected a list of opponents, found ") + typeName(v));
@@ -470,7 +538,7 @@ void readOpponents(Checker& c, const json& v, LevelData& out) {
         const std::string place = "/opponents/" + std::to_string(i);
         const json& p = v[i];
         if (!c.object(p, place)) continue;
-        c.onlyKeys(p, place, {"tag", "start", "maxSpeed", "boost", "colour", "path"});
+        c.onlyKeys(p, place, {"tag", "start", "grid", "maxSpeed", "pace", "car", "boost", "colour", "path"});
         LevelOpponent op;
         bool ok = true;
         if (const json* t = c.member(p, place, "tag", true)) {
@@ -486,13 +554,23 @@ void readOpponents(Checker& c, const json& v, LevelData& out) {
         } else {
             ok = false;
         }
-        if (const json* s = c.member(p, place, "start", true)) {
+        const json* s = c.member(p, place, "start", false);
+        const json* g = c.member(p, place, "grid", false);
+        if (s && g) {
+            c.error(place, "give either start or grid, not both");
+            ok = false;
+        } else if (s) {
             c.onlyKeys(s->is_object() ? *s : json::object(), place + "/start",
                        {"position", "yaw", "rotation"});
             auto pose = c.pose(*s, place + "/start");
             ok = ok && pose.has_value();
             if (pose) op.start = *pose;
+        } else if (g) {
+            auto grid = readGridPlace(c, *g, place + "/grid");
+            ok = ok && grid.has_value();
+            op.grid = grid;
         } else {
+            c.error(place + "/start", "missing (give start, or grid for a place beside the player's spawn)");
             ok = false;
         }
         if (const json* m = c.member(p, place, "maxSpeed", false)) {
@@ -506,6 +584,16 @@ void readOpponents(Checker& c, const json& v, LevelData& out) {
             } else {
                 op.maxSpeed = kmh;
             }
+        }
+        if (const json* m = c.member(p, place, "pace", false)) {
+            auto n = inRange(c, *m, place + "/pace", kMinRivalPace, kMaxRivalPace);
+            ok = ok && n.has_value();
+            op.pace = n.value_or(1.0f);
+        }
+        if (const json* car = c.member(p, place, "car", false)) {
+            auto stats = readRivalCar(c, *car, place + "/car");
+            ok = ok && stats.has_value();
+            if (stats) op.car = *stats;
         }
         if (const json* b = c.member(p, place, "boost", false)) {
             if (!b->is_boolean()) {
@@ -592,9 +680,9 @@ LevelLoad parseLevel(std::string_view text, const std::string& file) {
         result.errors = std::move(c.errors);
         return result;
     }
-    c.onlyKeys(
-        doc, "",
-        {"name", "theme", "timer", "sky", "spawn", "path", "pieces", "volumes", "opponents", "editor"});
+    c.onlyKeys(doc, "",
+               {"name", "theme", "timer", "sky", "spawn", "path", "pieces", "volumes", "opponents", "rivals",
+                "editor"});
 
     if (const json* n = c.member(doc, "", "name", false)) {
         if (n->is_string())
@@ -626,6 +714,8 @@ LevelLoad parseLevel(std::string_view text, const std::string& file) {
     if (const json* p = c.member(doc, "", "pieces", true)) readPieces(c, *p, level);
     if (const json* v = c.member(doc, "", "volumes", true)) readVolumes(c, *v, level);
     if (const json* o = c.member(doc, "", "opponents", false)) readOpponents(c, *o, level);
+    if (const json* r = c.member(doc, "", "rivals", false)) readRivals(c, *r, level);
+    placeOnGrid(level);
     // The course a player's level was built from in the editor, which reads it itself.
     if (const json* e = c.member(doc, "", "editor", false); e && !e->is_object())
         c.error("/editor", std::string("expected the editor's course (an object), found ") + typeName(*e));

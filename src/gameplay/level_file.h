@@ -53,7 +53,7 @@ struct LevelPiece {
         Tunnel,
         Ring,
         Plank,
-        // moving obstacles, driven by the time since the level was loaded
+        // moving obstacles, driven by the race's time (the seconds since GO)
         Hammer,
         Slider,
         Spinner,
@@ -69,7 +69,7 @@ struct LevelPiece {
     float bank = 0;
     // Loop: how far the way out lies to the right of the way in, metres.
     float offset = 0;
-    // Moving pieces: seconds per cycle, seconds into the cycle at the level's start, and how
+    // Moving pieces: seconds per cycle, seconds into the cycle at GO, and how
     // far it moves (metres for Slider and Lift, degrees for Hammer and Drawbridge; Spinner
     // turns a full circle each cycle).
     float period = 4;
@@ -92,14 +92,42 @@ struct LevelVolume {
     Colour colour{1, 1, 1, 0.25f};
 };
 
+// An opponent's car, as the garage's stat bars (0 to 1) describe a car.
+struct LevelRivalCar {
+    float acceleration = 0.5f;
+    float topSpeed = 0.5f;
+    float handling = 0.5f;
+};
+
+// A start place given on the grid: metres ahead of the player's spawn (negative: behind) and
+// to its right (negative: left), facing the way the player faces.
+struct LevelGridPlace {
+    float ahead = 0;
+    float side = 0;
+};
+
 struct LevelOpponent {
     std::string tag; // "AIPlayer1", "AIPlayer2" or "AIPlayer"
-    LevelPose start;
+    LevelPose start; // from "start", or worked out from "grid" and the spawn
+    std::optional<LevelGridPlace> grid;
     float maxSpeed = 60; // km/h
-    bool boost = false;  // the car has a boost (boost zones need one)
+    // The rival's speed unit: every limit it is given (its start limit, the speed zones'
+    // values) is driven at pace times that many km/h.
+    float pace = 1;
+    LevelRivalCar car;
+    bool boost = false; // the car has a boost (boost zones need one; rivals use it themselves)
     Colour colour{0.9f, 0.2f, 0.2f, 1};
     std::vector<Vec3> path; // empty: the level's path
 };
+
+// How the level's rivals race as a whole.
+struct LevelRivals {
+    // The catch-up: a rival far behind the player drives up to this share faster, one far
+    // ahead up to this share slower (0 switches it off).
+    float catchUp = 0.06f;
+};
+// The strongest catch-up a level may ask for.
+inline constexpr float kMaxRivalCatchUp = 0.15f;
 
 struct LevelData {
     std::string file;              // as given to the loader, for messages
@@ -115,6 +143,7 @@ struct LevelData {
     std::vector<LevelPiece> pieces;
     std::vector<LevelVolume> volumes;
     std::vector<LevelOpponent> opponents;
+    LevelRivals rivals;
 
     [[nodiscard]] const LevelVolume* finish() const;
     [[nodiscard]] const LevelOpponent* opponent(std::string_view tag) const;

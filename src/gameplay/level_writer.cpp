@@ -1,7 +1,6 @@
 #include "gameplay/level_writer.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,23 +10,16 @@
 namespace ht {
 namespace {
 
-// The shortest text that reads back as the same float.
+// The shortest text that reads back as the same float (std::to_chars for floats is missing
+// from the browser build's library).
 void number(std::string& out, float v) {
     if (v == 0) v = 0; // no "-0"
     std::array<char, 32> buf{};
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-    out.append(buf.data(), r.ptr);
-#else
-    // A C++ library without to_chars for floats (the browser build's): the fewest digits that
-    // read back as the same float.
-    int n = 0;
     for (int digits = 1; digits <= 9; ++digits) {
-        n = std::snprintf(buf.data(), buf.size(), "%.*g", digits, static_cast<double>(v));
+        std::snprintf(buf.data(), buf.size(), "%.*g", digits, static_cast<double>(v));
         if (std::strtof(buf.data(), nullptr) == v) break;
     }
-    out.append(buf.data(), static_cast<std::size_t>(n));
-#endif
+    out += buf.data();
 }
 
 void quoted(std::string& out, std::string_view s) {

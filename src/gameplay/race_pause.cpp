@@ -1,6 +1,7 @@
 #include "gameplay/race_pause.h"
 
 #include "gameplay/gameplay_script.h"
+#include "gameplay/race_clock.h"
 #include "state/scene_names.h"
 
 namespace ht {
@@ -18,7 +19,9 @@ void RacePause::pause() {
 void RacePause::resume() {
     if (!paused_) return;
     paused_ = false;
-    engine().setTimeScale(1.0f);
+    // Under an advert the race stays held until the advert closes.
+    const RaceClock* clock = RaceClock::of(engine());
+    if (!(clock && clock->heldForAdvert())) engine().setTimeScale(1.0f);
     if (panel) panel->setActive(false);
     if (button) button->setActive(true);
 }

@@ -1,5 +1,7 @@
 #include "gameplay/replay_director.h"
 
+#include "gameplay/race_clock.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,6 +76,8 @@ void ReplayDirector::onPhysicsStep() {
     const int frames = run.frameCount();
     if (frames == 0) return;
     if (!paused_) cursor_ = std::min(cursor_ + static_cast<double>(rate_), static_cast<double>(frames - 1));
+    // The course's moving pieces keep the recorded race's time, slow motion and pause included.
+    if (RaceClock* clock = RaceClock::of(engine())) clock->follow(cursor_ * Engine::kFixedDeltaTime);
     place();
     if (!finishReported_ && run.finishFrame >= 0 && cursor_ >= run.finishFrame) {
         finishReported_ = true;

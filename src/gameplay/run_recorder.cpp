@@ -107,11 +107,36 @@ void RunRecorder::onDestroy() {
 
 // ------------------------------------------------------------------ ghost
 
+void GhostCar::fadeByDistance() {
+    if (!body || !player) return;
+    if (looks_.empty()) {
+        std::vector<GameObject*> todo{body};
+        while (!todo.empty()) {
+            GameObject* o = todo.back();
+            todo.pop_back();
+            for (MeshLook* m : o->getAll<MeshLook>())
+                looks_.emplace_back(m, m->colour.a);
+            for (GameObject* ch : o->children())
+                todo.push_back(ch);
+        }
+    }
+    const float d = distance(gameObject().position(), player->position());
+    const float share = clamp01((d - kClearFrom) / (kFullFrom - kClearFrom));
+    if (share == alphaScale_) return;
+    alphaScale_ = share;
+    for (auto& [m, a] : looks_)
+        m->colour.a = a * share;
+    // Inside or against the car: not drawn at all.
+    const bool show = share > 0;
+    if (body->activeSelf() != show) body->setActive(show);
+}
+
 void GhostCar::onPhysicsStep() {
     if (!appeared_ && (shown(goSign) || shown(raceStart))) {
         appeared_ = true;
         if (body) body->setActive(true);
     }
+    if (appeared_ && frame_ < run.frameCount()) fadeByDistance();
     if (!racing_) {
         if (!shown(raceStart)) return;
         racing_ = true;

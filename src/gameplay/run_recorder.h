@@ -9,6 +9,8 @@
 
 namespace ht {
 
+class MeshLook;
+
 // Records every car of the race at every physics step from the start of the race (the driving
 // controls showing) until a few seconds after the level is decided, and hands the run to the
 // engine's RaceRuns when the level scene goes. The finish frame is the first pose after the
@@ -55,6 +57,11 @@ public:
     GameObject* goSign = nullptr;    // the countdown's "GO!": the ghost appears with it, at the start
     GameObject* raceStart = nullptr; // shown when the race starts: the ghost drives from then on
     GameObject* body = nullptr;      // the looks, a child of this object; hidden until GO
+    // The player's car: the ghost is not drawn inside it. It shows once it is clear of the car
+    // (kClearFrom metres between their middles) and is fully there from kFullFrom on.
+    const GameObject* player = nullptr;
+    static constexpr float kClearFrom = 4.5f;
+    static constexpr float kFullFrom = 9.0f;
     RunRecording run;
     int car = 0; // which car of the recording it drives
 
@@ -62,9 +69,13 @@ public:
 
 private:
     void onPhysicsStep() override;
+    // Shown and faded by how far it is from the player's car.
+    void fadeByDistance();
 
     bool racing_ = false;
     bool appeared_ = false;
+    float alphaScale_ = -1; // the share of each look's own alpha last set; -1 none yet
+    std::vector<std::pair<MeshLook*, float>> looks_; // each look and its own alpha
     int frame_ = 0;
 };
 

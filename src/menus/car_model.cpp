@@ -1,6 +1,7 @@
 #include "menus/car_model.h"
 
 #include <algorithm>
+#include <deque>
 #include <string>
 
 #include "platform/render/render.h"
@@ -287,8 +288,34 @@ namespace {
 constexpr float kWheelStandOut = 0.05f; // drawn wheels sit this much outside the physics' wheel
 } // namespace
 
+namespace {
+// Every model built so far, for the life of the process: the garage's turntable, the level's
+// cars and the show car of a level share one set of meshes per look, and the window keeps their
+// buffers as long as the meshes live. Without a window the meshes are not kept, only where the
+// model puts its driver and wheels.
+struct BuiltModel {
+    VehicleBodySpec spec;
+    VehicleMeshes meshes; // meshes empty where nothing draws them
+    bool glass = false;   // the model has see-through panes
+};
+const BuiltModel& vehicleModel(const VehicleBodySpec& spec, bool drawn) {
+    static std::deque<BuiltModel> built; // stays put as it grows
+    for (const BuiltModel& m : built)
+        if (m.spec == spec && (m.meshes.body || !drawn)) return m;
+    BuiltModel model{spec, buildVehicle(spec), false};
+    model.glass = model.meshes.glass && !model.meshes.glass->empty();
+    if (!drawn) model.meshes.body = model.meshes.glass = model.meshes.wheel = nullptr;
+    for (BuiltModel& m : built)
+        if (m.spec == spec) return m = std::move(model); // drawn now, not before
+    built.push_back(std::move(model));
+    return built.back();
+}
+} // namespace
+
 CarModelInfo& buildCarModel(Engine& e, GameObject& car, const CarLook& look, const CarModelOptions& options) {
-    const VehicleMeshes m = buildVehicle(carBodySpec(look));
+    const bool drawn = e.drawn();
+    const BuiltModel& model = vehicleModel(carBodySpec(look), drawn);
+    const VehicleMeshes& m = model.meshes;
     const Vec3 down{0, -options.originHeight, 0};
     auto& info = car.add<CarModelInfo>();
     info.anchors = m.anchors;
@@ -298,35 +325,38 @@ CarModelInfo& buildCarModel(Engine& e, GameObject& car, const CarLook& look, con
     for (Vec3& p : info.anchors.wheelCentre)
         p += down;
 
+    // Without a window the model's objects stand where they would, with nothing to draw.
     GameObject& body = e.create("Body", &car);
     body.setLocalPosition(down);
-    auto& bl = body.add<MeshLook>();
-    bl.mesh = m.body;
-    if (m.glass && !m.glass->empty()) {
+    if (drawn) body.add<MeshLook>().mesh = m.body;
+    if (model.glass) {
         GameObject& glass = e.create("Glass", &car);
         glass.setLocalPosition(down);
-        auto& gl = glass.add<MeshLook>();
-        gl.mesh = m.glass;
-        gl.colour = {1, 1, 1, 0.55f}; // see-through: the driver shows behind it
-        gl.castShadow = false;
+        if (drawn) {
+            auto& gl = glass.add<MeshLook>();
+            gl.mesh = m.glass;
+            gl.colour = {1, 1, 1, 0.55f}; // see-through: the driver shows behind it
+            gl.castShadow = false;
+        }
     }
     for (int i = 0; i < 4; ++i) {
         GameObject& wheel = e.create("Wheel" + std::to_string(i), &car);
         wheel.setLocalPosition(info.anchors.wheelCentre[i]);
+        info.wheels[static_cast<std::size_t>(i)] = &wheel;
+        if (!drawn) continue;
         auto& wl = wheel.add<MeshLook>();
         wl.mesh = m.wheel;
         // The left wheels show their rims to the left; all stand a little proud of the body.
         const float out = i % 2 == 0 ? -1.0f : 1.0f;
         wl.size = {out, 1, 1};
         wl.offset = {out * kWheelStandOut, 0, 0};
-        info.wheels[static_cast<std::size_t>(i)] = &wheel;
     }
     if (options.seatDriver) {
         GameObject& driver = e.create("SeatedDriver", &car);
         driver.setLocalPosition(info.anchors.seat);
         const float s = info.anchors.driverScale;
         driver.setLocalScale({s, s, s});
-        driver.add<MeshLook>().mesh = seatedDriverMesh(info.anchors, options.driver);
+        if (drawn) driver.add<MeshLook>().mesh = seatedDriverMesh(info.anchors, options.driver);
         info.driver = &driver;
     }
     return info;

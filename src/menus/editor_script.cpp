@@ -4,12 +4,14 @@
 #include <cmath>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "cameras/cam_rotate.h"
 #include "editor/course_build.h"
 #include "editor/course_shapes.h"
 #include "gameplay/kit/kit_pieces.h"
 #include "gameplay/test_drive.h"
+#include "gameplay/world/theme.h"
 #include "gameplay/world/world_builder.h"
 #include "platform/render/render.h"
 #include "state/keys.h"
@@ -21,6 +23,7 @@ namespace {
 
 using namespace editor;
 
+constexpr int kThemeCount = static_cast<int>(world::Theme::Snow) + 1;
 constexpr float kCursorStep = 2;      // metres a key moves the cursor
 constexpr float kRebuildPause = 0.6f; // seconds without an edit before the whole preview is rebuilt
 
@@ -87,6 +90,11 @@ void EditorScript::onStart() {
     const int outcome = drive ? drive->takeOutcome() : -1;
     if (outcome < 0) return;
     const RaceRuns* runs = raceRuns(engine());
+    if (std::exchange(s.partialDrive, false)) {
+        tell(outcome == kOutcomeComplete ? "FINISHED from there: TEST from the start to keep the course"
+                                         : "NOT FINISHED from there");
+        return;
+    }
     if (outcome == kOutcomeComplete && runs && runs->last && runs->last->finishSteps) {
         s.finishSteps = runs->last->finishSteps;
         s.finishedCourse = s.history.course();
@@ -159,10 +167,10 @@ void EditorScript::raiseCursor(float metres) {
     showCursor();
 }
 
-void EditorScript::removeHere() {
-    EditorSession& s = session();
-    const auto& pieces = s.history.course().pieces;
+int EditorScript::pieceNearCursor() const {
     // The piece whose middle is nearest the cursor, within reach.
+    const EditorSession& s = engine().require<EditorSession>();
+    const auto& pieces = s.history.course().pieces;
     int nearest = -1;
     float best = 8;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -173,11 +181,16 @@ void EditorScript::removeHere() {
             nearest = static_cast<int>(i);
         }
     }
+    return nearest;
+}
+
+void EditorScript::removeHere() {
+    const int nearest = pieceNearCursor();
     if (nearest < 0) {
         tell("no piece under the cursor");
         return;
     }
-    s.history.edit([&](Course& c) { remove(c, {nearest}); });
+    session().history.edit([&](Course& c) { remove(c, {nearest}); });
     edited();
 }
 
@@ -189,14 +202,33 @@ void EditorScript::redo() {
     if (session().history.redo()) edited();
 }
 
+void EditorScript::nextTheme() {
+    EditorSession& s = session();
+    const auto now = world::themeFromName(s.history.course().theme).value_or(world::Theme::Countryside);
+    const auto next = static_cast<world::Theme>((static_cast<int>(now) + 1) % kThemeCount);
+    s.history.edit([&](Course& c) { c.theme = world::themeName(next); });
+    edited();
+}
+
 void EditorScript::testDrive() {
-    const CourseLevel built = buildCourseLevel(session().history.course());
+    drive({});
+}
+
+void EditorScript::testFromHere() {
+    BuildOptions options;
+    options.from = pieceNearCursor();
+    drive(options);
+}
+
+void EditorScript::drive(const BuildOptions& options) {
+    const CourseLevel built = buildCourseLevel(session().history.course(), options);
     if (!built.level) {
         tell(built.problems.empty() ? "the course cannot be driven" : built.problems.front().text);
         return;
     }
-    if (auto* drive = engine().service<TestDrive>())
-        drive->start(engine(), *built.level, std::string(scenes::Editor));
+    session().partialDrive = options.from >= 0;
+    if (auto* testDrive = engine().service<TestDrive>())
+        testDrive->start(engine(), *built.level, std::string(scenes::Editor));
 }
 
 void EditorScript::save() {
@@ -288,6 +320,7 @@ void EditorScript::showCursor() {
         }
     }
     if (inHand) inHand->text = std::string(pieceInfo(s.kind).label);
+    if (themeLabel) themeLabel->text = "THEME: " + s.history.course().theme;
 }
 
 void EditorScript::tell(std::string text) {

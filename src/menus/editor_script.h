@@ -8,6 +8,7 @@
 // piece (Shift+R the other way), Space or Return places it, Escape goes back.
 #include <string>
 
+#include "editor/course_build.h"
 #include "editor/editor_session.h"
 #include "platform/core/engine.h"
 #include "platform/ui/widgets.h"
@@ -18,6 +19,7 @@ class EditorScript : public Script {
 public:
     Text* status = nullptr; // what the course lacks, or that it is ready
     Text* inHand = nullptr; // the piece in hand
+    Text* themeLabel = nullptr;
     GameObject* cursor = nullptr;
     GameObject* previewParent = nullptr; // the course's pieces are rebuilt under a child of it
 
@@ -31,7 +33,10 @@ public:
     void removeHere();
     void undo();
     void redo();
+    void nextTheme();
     void testDrive();
+    // A drive from the road piece nearest the cursor (alone, and not counted as finishing).
+    void testFromHere();
     void save();
     void back();
 
@@ -47,6 +52,8 @@ private:
     void showNewPieces(std::size_t from);
     void showCursor();
     void tell(std::string text);
+    void drive(const editor::BuildOptions& options);
+    [[nodiscard]] int pieceNearCursor() const;
 
     GameObject* preview_ = nullptr;
     editor::Course shown_; // what the preview shows

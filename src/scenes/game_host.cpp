@@ -46,6 +46,9 @@ GameHost::GameHost(ProgressStore& store, HostOptions options)
         editor_.folder = save->path().parent_path() / "courses";
     engine_.provide<editor::EditorSession>(&editor_);
     autopilot_.on = options.autopilot;
+    autopilot_.skill = options.autopilotSkill;
+    autopilot_.seed = options.seed;
+    autopilot_.mistakes = options.mistakes;
     engine_.provide<PlayerAutopilot>(&autopilot_);
     ads_ = std::make_unique<AdService>(options.adsSettings ? std::move(*options.adsSettings)
                                                            : loadAdsSettings(content_.dir() / "ads.json"));

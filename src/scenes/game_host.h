@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "editor/editor_session.h"
 #include "gameplay/test_drive.h"
@@ -31,6 +32,9 @@ struct HostOptions {
     AdsMode ads = AdsMode::Default; // which network has adverts (headless --ads)
     // The player's car drives itself once the race starts (the headless door).
     bool autopilot = false;
+    // Its skill and scripted mistakes (headless --skill, --mistake).
+    float autopilotSkill = 1.0f;
+    std::vector<AutopilotMistake> mistakes;
     // Nothing shows the frames (the headless door): the engine skips what is only for the eye.
     bool drawn = true;
     // The simulated advertising networks' settings; empty: ads.json of the content.

@@ -148,7 +148,8 @@ void addCarExtras(Engine& e, GameObject& car, const DriverFigureSpec& figure) {
     GameObject& driver = point(e, "Driver", &car, seat.seat);
     const float k = seat.driverScale;
     driver.setLocalScale({k, k, k});
-    driver.add<MeshLook>().mesh = seatedDriverMesh(seat, figure);
+    auto& figureLook = driver.add<MeshLook>();
+    if (e.drawn()) figureLook.mesh = seatedDriverMesh(seat, figure); // only for the eye
     point(e, "DriverHead", &driver, {0, 0.72f, -0.07f});
     driver.add<Animator>().addState("drive", 1.0f, true);
     auto& ik = driver.add<handpostion>();
@@ -221,11 +222,13 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
             figure = driverFigure(c);
         }
     }
-    for (GameObject* car : parts.cars) {
-        if (!car) continue;
-        if (auto* vc = car->get<VehicleController>()) vc->boostEnabled = true;
-        addCarExtras(e, *car, figure);
-    }
+    auto extras = [&e, figure](GameObject& car) {
+        if (auto* vc = car.get<VehicleController>()) vc->boostEnabled = true;
+        addCarExtras(e, car, figure);
+    };
+    for (GameObject* car : parts.cars)
+        if (car) extras(*car);
+    if (parts.carExtras) *parts.carExtras = extras;
     VehicleController* playerCar = parts.playerCar ? parts.playerCar->get<VehicleController>() : nullptr;
 
     // ---- main camera: shake, wide view, speed particles

@@ -88,13 +88,15 @@ void addRace(Engine& e, GamePlaySceneParts& parts) {
     const int car = run->carIndex >= 0 && static_cast<std::size_t>(run->carIndex) < parts.cars.size()
                         ? run->carIndex
                         : parts.carIndex;
-    GameObject& body =
-        carLookCopy(e, *parts.cars[static_cast<std::size_t>(car)], "GhostCarBody", &holder, kGhostTint);
+    GameObject* source = parts.garageCar ? parts.garageCar(car) : parts.cars[static_cast<std::size_t>(car)];
+    if (!source) source = parts.playerCar;
+    GameObject& body = carLookCopy(e, *source, "GhostCarBody", &holder, kGhostTint);
     body.setActive(false);
     auto& ghost = holder.add<GhostCar>();
     ghost.goSign = parts.goUI;
     ghost.raceStart = parts.controllerUI;
     ghost.body = &body;
+    ghost.player = parts.playerCar;
     ghost.run = std::move(*run);
     if (ghost.run.frameCount() > 0) {
         holder.setPosition(ghost.run.pose(0, 0).position());
@@ -127,7 +129,10 @@ void addReplay(Engine& e, GamePlaySceneParts& parts, RunRecording run) {
         if (c == 0) {
             const bool garageCar =
                 run.carIndex >= 0 && static_cast<std::size_t>(run.carIndex) < parts.cars.size();
-            source = garageCar ? parts.cars[static_cast<std::size_t>(run.carIndex)] : parts.playerCar;
+            if (garageCar)
+                source = parts.garageCar ? parts.garageCar(run.carIndex)
+                                         : parts.cars[static_cast<std::size_t>(run.carIndex)];
+            if (!source) source = parts.playerCar;
         } else if (static_cast<std::size_t>(c - 1) < parts.opponents.size()) {
             source = parts.opponents[static_cast<std::size_t>(c - 1)];
         }

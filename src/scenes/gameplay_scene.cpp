@@ -1,10 +1,14 @@
 #include "scenes/gameplay_scene.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 
 #include "gameplay/car_triggers.h"
 #include "gameplay/finish_runout.h"
@@ -12,13 +16,17 @@
 #include "gameplay/kit/kit_pieces.h"
 #include "gameplay/level_file.h"
 #include "gameplay/level_props.h"
+#include "gameplay/race_clock.h"
 #include "gameplay/race_pause.h"
 #include "gameplay/race_standings.h"
+#include "gameplay/rival_pace.h"
 #include "gameplay/tags.h"
 #include "gameplay/timer_script.h"
+#include "gameplay/world/theme.h"
 #include "gameplay/world/world_builder.h"
 #include "menus/car_model.h"
 #include "menus/garage_content.h"
+#include "menus/menu_widgets.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/content.h"
@@ -127,7 +135,8 @@ void addParachute(Engine& e, GameObject& car, const PlayCar& c) {
     for (int i = 0; i < 2; ++i) {
         GameObject& p = e.create(i == 0 ? "para1" : "para2", &holder);
         p.setLocalPosition({xs[i], 0.7f, -2.5f});
-        p.add<MeshLook>().mesh = world::parachuteCanopy();
+        auto& canopy = p.add<MeshLook>();
+        if (e.drawn()) canopy.mesh = world::parachuteCanopy(); // only for the eye
         p.setActive(false);
         paras[i] = &p;
     }
@@ -247,6 +256,9 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
     for (const LevelOpponent& op : level.opponents) {
         PlayCar look;
         look.look = opponentLook(op.tag, op.colour);
+        look.acceleration = op.car.acceleration;
+        look.topSpeed = op.car.topSpeed;
+        look.handling = op.car.handling;
         GameObject* marker = op.tag == tags::AIPlayer1   ? markers.ai1
                              : op.tag == tags::AIPlayer2 ? markers.ai2
                                                          : nullptr;
@@ -258,7 +270,9 @@ BuiltLevel buildLevel(Engine& e, const LevelData& level, const Markers& markers)
         vc->boostEnabled = op.boost;
         auto& driver = car.add<AIDriver>(op.path.empty() ? level.path : op.path, false);
         driver.maxSpeed = op.maxSpeed;
-        driver.setEnabled(false); // the countdown switches the opponents on
+        driver.pace = op.pace;
+        driver.useBoost = op.tag != tags::AIPlayer; // the boost-zone cars boost where the zones say
+        driver.setEnabled(false);                   // the countdown switches the opponents on
         if (op.tag == tags::AIPlayer1)
             out.pair.Car1 = &car;
         else if (op.tag == tags::AIPlayer2)
@@ -377,6 +391,85 @@ GameObject& makeLevelCarBody(Engine& e, const std::string& name, int garageIndex
     return makeCarBody(e, name, garage ? cars[static_cast<std::size_t>(garageIndex)] : opponent, nullptr);
 }
 
+namespace {
+
+// What the scene builds only when asked: a level of either mode into the level controller's
+// arrays (every index of the mode that plays it), and a garage car with its show model. The
+// level and car of this load are built at once, where the scene has always built them, so
+// the objects that scripts find and the order they update in are those of a scene that held
+// everything; the rest stay rows of content.
+struct MadeOnDemand {
+    Engine* e = nullptr;
+    const LevelSet* levels = nullptr;
+    Markers markers;
+    GamePlayScript* gp = nullptr;
+    AICarsEnable* aiCars = nullptr;
+    std::array<std::array<std::optional<BuiltLevel>, kLevelsPerMode>, 2> built;
+
+    const std::vector<PlayCar>* cars = nullptr;
+    const LevelData* level_ = nullptr; // the level the cars stand on
+    std::shared_ptr<const CourseWay> playerWay;
+    GameObject* garage = nullptr;
+    GameObject* showcase = nullptr;
+    std::shared_ptr<std::function<void(GameObject&)>> extras;
+    // The builder's parts while the scene is being built (the intro and the ghost read them).
+    std::vector<GameObject*>* partsCars = nullptr;
+    std::vector<GameObject*>* partsDisplayCars = nullptr;
+
+    // Index k of the mode: the level of that index, or the mode's last one where it has none.
+    void level(int mode, int k) {
+        const LevelData* data = levels->playable(mode, k);
+        if (!data || k < 0 || k >= kLevelsPerMode) return;
+        auto& slot = built[static_cast<std::size_t>(mode)][static_cast<std::size_t>(data->index)];
+        if (!slot) {
+            slot = buildLevel(*e, *data, markers);
+            for (GameObject* c : slot->boostCars)
+                aiCars->AICars.push_back(c);
+        }
+        auto& layouts = mode == 0 ? gp->Levels_Ramps : gp->Levels_Stunts;
+        auto& navs = mode == 0 ? gp->Levels_Ramps_navmesh : gp->Levels_Stunts_navmesh;
+        auto& opps = mode == 0 ? gp->Rampsopnentcars : gp->Stuntsopnentcars;
+        for (int j = 0; j < kLevelsPerMode && static_cast<std::size_t>(j) < layouts.size(); ++j) {
+            if (levels->playable(mode, j) != data) continue;
+            layouts[static_cast<std::size_t>(j)] = slot->layout;
+            navs[static_cast<std::size_t>(j)] = slot->navmesh;
+            opps[static_cast<std::size_t>(j)] = slot->pair;
+        }
+    }
+
+    GameObject* car(int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= cars->size()) return nullptr;
+        const auto i = static_cast<std::size_t>(index);
+        if (GameObject* made = gp->cars[i]) return made;
+        const PlayCar& c = (*cars)[i];
+        GameObject& car =
+            makeCar(*e, "Car" + std::to_string(i), std::string(tags::Player), c, garage, markers.player);
+        car.setActive(false);
+        addParachute(*e, car, c);
+        auto& autopilot = car.add<AIDriver>();
+        autopilot.loop = false;
+        autopilot.setEnabled(false);
+        if (level_) {
+            car.setPosition(level_->spawn.position);
+            car.setRotation(rotationOf(level_->spawn));
+            autopilot.waypoints = level_->path;
+            car.get<AiCarUIdisplay>()->way = playerWay;
+            autopilot.maxSpeed = 200;
+        }
+        GameObject& display = e->create("DisplayCar" + std::to_string(i), showcase);
+        buildCarModel(*e, display, c.look);
+        display.setActive(false);
+        gp->cars[i] = &car;
+        gp->Displaycars[i] = &display;
+        if (partsCars) (*partsCars)[i] = &car;
+        if (partsDisplayCars) (*partsDisplayCars)[i] = &display;
+        if (extras && *extras) (*extras)(car);
+        return &car;
+    }
+};
+
+} // namespace
+
 GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     GamePlaySceneParts parts;
     const LevelSet& levels = gameLevels(e);
@@ -426,6 +519,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     GameObject& timerUI = widget(e, "Timer", &canvas, {0.5f, 0}, {0, 85}, {220, 50});
     auto& timer = timerUI.add<Timer_Script>();
     timer.Timerdisplay = &label(timerUI, "", 36);
+    timer.Timerdisplay->steadyPattern = "0:00:00"; // the clock stands still as its numbers change
     parts.timerUI = &timerUI;
     parts.timer = &timer;
 
@@ -516,6 +610,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     pausePanel.setActive(false);
     racePause.panel = &pausePanel;
     racePause.button = &pauseBtn;
+    staticObject.add<RaceClock>().pause = &racePause;
 
     auto& accelButton = accel.add<Button>();
     accelButton.onPress = [&gp, &buttons] {
@@ -542,32 +637,23 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     rightButton.onPress = [&buttons] { buttons.rightDown(); };
     rightButton.onRelease = [&buttons] { buttons.rightUp(); };
 
-    // ---- levels: every file of both modes; a missing level index plays the mode's last level
+    // ---- levels: the one this load plays; the others stay data until asked for
+    auto made = std::make_shared<MadeOnDemand>();
+    made->e = &e;
+    made->levels = &levels;
+    made->markers = markers;
+    made->gp = &gp;
+    made->aiCars = &aiCars;
     for (int mode = 0; mode < 2; ++mode) {
-        std::vector<GameObject*> layoutByLevel(kLevelsPerMode, nullptr), navByLevel(kLevelsPerMode, nullptr);
-        std::vector<GamePlayScript::opponentCars> pairs(kLevelsPerMode);
-        for (int k = 0; k < kLevelsPerMode; ++k) {
-            const auto& slot = levels.modes[static_cast<std::size_t>(mode)][static_cast<std::size_t>(k)];
-            if (!slot) continue;
-            BuiltLevel b = buildLevel(e, *slot, markers);
-            layoutByLevel[static_cast<std::size_t>(k)] = b.layout;
-            navByLevel[static_cast<std::size_t>(k)] = b.navmesh;
-            pairs[static_cast<std::size_t>(k)] = b.pair;
-            for (GameObject* c : b.boostCars)
-                aiCars.AICars.push_back(c);
-        }
+        if (levels.count(mode) == 0) continue;
         auto& layouts = mode == 0 ? gp.Levels_Ramps : gp.Levels_Stunts;
         auto& navs = mode == 0 ? gp.Levels_Ramps_navmesh : gp.Levels_Stunts_navmesh;
         auto& opps = mode == 0 ? gp.Rampsopnentcars : gp.Stuntsopnentcars;
-        if (levels.count(mode) == 0) continue;
-        const int last = levels.playable(mode, kLevelsPerMode)->index;
-        for (int k = 0; k < kLevelsPerMode; ++k) {
-            const int from = layoutByLevel[static_cast<std::size_t>(k)] ? k : last;
-            layouts.push_back(layoutByLevel[static_cast<std::size_t>(from)]);
-            navs.push_back(navByLevel[static_cast<std::size_t>(from)]);
-            opps.push_back(pairs[static_cast<std::size_t>(from)]);
-        }
+        layouts.assign(kLevelsPerMode, nullptr);
+        navs.assign(kLevelsPerMode, nullptr);
+        opps.assign(kLevelsPerMode, {});
     }
+    gp.buildLevel = [made](int mode, int k) { made->level(mode, k); };
 
     // The level this load plays, resolved as the level controller resolves it.
     parts.mode = playedMode(s);
@@ -576,9 +662,11 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     parts.levelData = levels.playable(parts.mode, k);
     parts.level = parts.levelData ? parts.levelData->index : -1;
     if (parts.levelData) {
+        made->level(parts.mode, k);
         const auto& layouts = parts.mode == 0 ? gp.Levels_Ramps : gp.Levels_Stunts;
         parts.layout = layouts[static_cast<std::size_t>(k)];
-        world::buildLevelWorld(e, *parts.levelData, *parts.layout);
+        // The scenery is only for the eye.
+        if (e.drawn()) world::buildLevelWorld(e, *parts.levelData, *parts.layout);
         const auto& pair =
             (parts.mode == 0 ? gp.Rampsopnentcars : gp.Stuntsopnentcars)[static_cast<std::size_t>(k)];
         if (pair.Car1) parts.opponents.push_back(pair.Car1);
@@ -591,39 +679,25 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         timer.Minutes = 1;
     }
 
-    // ---- cars
+    // ---- cars: the chosen one; the others stay data until asked for
     const auto& carList = playCars(e);
-    const auto playerWay =
+    made->cars = &carList;
+    made->level_ = parts.levelData;
+    made->playerWay =
         parts.levelData ? std::make_shared<const CourseWay>(drivenLine(*parts.levelData)) : nullptr;
-    GameObject& garage = e.create("Cars");
-    GameObject* showcase = nullptr;
-    buildShowcase(e, garage, parts.levelData, showcase);
-    for (std::size_t i = 0; i < carList.size(); ++i) {
-        GameObject& car = makeCar(e, "Car" + std::to_string(i), std::string(tags::Player), carList[i],
-                                  &garage, markers.player);
-        car.setActive(false);
-        addParachute(e, car, carList[i]);
-        auto& autopilot = car.add<AIDriver>();
-        autopilot.loop = false;
-        autopilot.setEnabled(false);
-        if (parts.levelData) {
-            car.setPosition(parts.levelData->spawn.position);
-            car.setRotation(rotationOf(parts.levelData->spawn));
-            autopilot.waypoints = parts.levelData->path;
-            car.get<AiCarUIdisplay>()->way = playerWay;
-            autopilot.maxSpeed = 200;
-        }
-        gp.cars.push_back(&car);
-        parts.cars.push_back(&car);
-
-        GameObject& display = e.create("DisplayCar" + std::to_string(i), showcase);
-        buildCarModel(e, display, carList[i].look);
-        display.setActive(false);
-        gp.Displaycars.push_back(&display);
-        parts.displayCars.push_back(&display);
-    }
+    made->garage = &e.create("Cars");
+    buildShowcase(e, *made->garage, parts.levelData, made->showcase);
+    made->extras = parts.carExtras;
+    gp.cars.assign(carList.size(), nullptr);
+    gp.Displaycars.assign(carList.size(), nullptr);
+    parts.cars.assign(carList.size(), nullptr);
+    parts.displayCars.assign(carList.size(), nullptr);
+    made->partsCars = &parts.cars;
+    made->partsDisplayCars = &parts.displayCars;
+    gp.buildCar = [made](int c) { made->car(c); };
+    parts.garageCar = [made](int c) { return made->car(c); };
     parts.carIndex = GamePlayScript::carIndexFor(s.getInt(keys::SelectedCar), parts.cars.size());
-    parts.playerCar = parts.carIndex >= 0 ? parts.cars[static_cast<std::size_t>(parts.carIndex)] : nullptr;
+    parts.playerCar = parts.carIndex >= 0 ? made->car(parts.carIndex) : nullptr;
     auto paintMarker = [](GameObject* m, Colour c) {
         if (m) m->get<Image>()->colour = {c.r, c.g, c.b, 1};
     };
@@ -649,6 +723,33 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
         buttons.setCar(vc);
         camera.setPosition(parts.playerCar->position() + Vec3{0, 2.6f, -7});
     }
+    // The rivals race: they keep clear of the other cars, and their pace follows the race.
+    auto& pace = staticObject.add<RivalPace>();
+    pace.playerCar = parts.playerCar;
+    if (parts.levelData) pace.catchUp = parts.levelData->rivals.catchUp;
+    for (GameObject* rival : parts.opponents) {
+        pace.rivals.push_back(rival);
+        auto* driver = rival->get<AIDriver>();
+        if (parts.playerCar) driver->traffic.push_back(parts.playerCar);
+        for (GameObject* other : parts.opponents)
+            if (other != rival) driver->traffic.push_back(other);
+    }
+    // The player's autopilot keeps to the racing line: the rivals make room for it.
+    if (parts.playerCar)
+        if (auto* autopilot = parts.playerCar->get<AIDriver>()) {
+            // The measuring driver: its skill and its scripted mistakes.
+            if (auto* host = e.service<PlayerAutopilot>()) {
+                if (host->skill < 1.0f)
+                    autopilot->setSkill(host->skill,
+                                        host->seed * 1000003ull +
+                                            static_cast<std::uint64_t>(parts.mode * 100 + parts.level));
+                if (!host->mistakes.empty()) {
+                    auto& mistakes = staticObject.add<AutopilotMistakes>();
+                    mistakes.driver = autopilot;
+                    mistakes.mistakes = host->mistakes;
+                }
+            }
+        }
     auto& runout = staticObject.add<FinishRunout>();
     runout.controls = &controls;
     runout.camera = &follow;
@@ -659,21 +760,43 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
 
     const Vec3 start = parts.levelData ? parts.levelData->spawn.position : Vec3{};
     GameObject& boom = e.create(std::string(names::MysticExplosionGreen));
-    boom.setPosition(start + Vec3{0, 3, 8});
+    // The GO burst frames the road instead of covering it: two low shots from the road's
+    // edges ahead of the car, small scraps, down and gone in about a second and a half.
+    const Quat facing = parts.levelData ? Quat::euler(0, parts.levelData->spawn.rotation.y, 0) : Quat{};
+    boom.setPosition(start + facing * Vec3{0, 0.4f, 12});
+    boom.setRotation(facing);
     auto& explosion = boom.add<mystaticexplosion>();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         GameObject& part = e.create("GreenBurst" + std::to_string(i), &boom);
-        part.setLocalPosition({(i - 1) * 4.0f, 0, 0});
+        part.setLocalPosition({i == 0 ? -5.5f : 5.5f, 0, 0});
         auto& ps = part.add<ParticleSystem>();
         ps.colour = {0.2f, 1, 0.3f, 1};
         ps.loop = false;
         ps.paper = true;
-        ps.duration = 0.6f;
-        ps.speed = 12;
-        ps.rate = 200;
-        ps.size = 0.35f;
+        ps.duration = 0.25f;
+        ps.speed = 6.5f;
+        ps.rate = 170;
+        ps.lifetime = 0.6f; // paper hangs 2.5 times as long: 1.1 to 1.5 s
+        ps.size = 0.26f;
         if (i == 0) part.add<AudioSource>().clip = AudioClip{"explosion", 1.5f};
         explosion.particles.push_back(&part);
+    }
+
+    // The crowd at the checkpoints and the finish, and the place's own music (in a level the
+    // music setting does nothing: the sound setting is the master volume of everything).
+    for (auto [name, clip, length] : {std::tuple{CarTriggers::kCheckpointCheer, "cheer", 1.6f},
+                                      std::tuple{CarTriggers::kFinishCheer, "cheer_finish", 3.2f}}) {
+        GameObject& crowd = e.create(std::string(name));
+        crowd.add<AudioSource>().clip = AudioClip{clip, length};
+    }
+    if (parts.levelData) {
+        GameObject& bgm = e.create(std::string(soundSystem::kMusicObject));
+        auto& music = bgm.add<AudioSource>();
+        music.clip =
+            AudioClip{std::string("music_") + world::themeName(world::themeOf(*parts.levelData)), 16.0f};
+        music.loop = true;
+        music.volume = 0.5f; // under the engines; in a level the sound setting scales it all
+        music.playOnShow = true;
     }
 
     GameObject& endScene = e.create("LevelCompleteScene");
@@ -692,6 +815,7 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     gp.LevelCompleteScene = &endScene;
 
     addRunRecords(e, parts); // the intro and the race, or the replay of the last run
+    made->partsCars = made->partsDisplayCars = nullptr; // the parts go to the caller
     return parts;
 }
 

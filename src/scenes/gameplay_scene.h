@@ -1,11 +1,16 @@
 #pragma once
-// The "GamePlay" scene: every level of both modes, every car, the level controller and the
-// race interface. The builder makes the level objects from content/levels/ and then hands the
+// The "GamePlay" scene: the chosen level and car (the other levels of both modes and the other
+// cars stay content until asked for), the level controller and the race interface. The
+// builder makes the level objects from content/levels/ and then hands the
 // key objects to the intro sequence (cameras, countdown, black screen, boost and reset
 // buttons, driver), which adds its own objects to the same scene.
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gameplay/autopilot_mistakes.h"
 #include "platform/core/engine.h"
 
 namespace ht {
@@ -31,8 +36,17 @@ struct GamePlaySceneParts {
     GameObject* timerUI = nullptr;   // carries Timer_Script's display
     Timer_Script* timer = nullptr;
 
-    std::vector<GameObject*> cars;        // drivable cars by car index, tagged "Player"
-    std::vector<GameObject*> displayCars; // display models by car index
+    // Drivable cars by car index, tagged "Player", and their display models: the chosen car's
+    // built, the others null until garageCar builds them.
+    std::vector<GameObject*> cars;
+    std::vector<GameObject*> displayCars;
+    // Garage car `i` of this load, built hidden on first asking (the ghost of a run driven in
+    // another car wears that car's look); null for an index outside the garage. Valid while
+    // the scene lives.
+    std::function<GameObject*(int)> garageCar;
+    // What the intro adds to each car (the driver, the boost's flames), for cars built later.
+    std::shared_ptr<std::function<void(GameObject&)>> carExtras =
+        std::make_shared<std::function<void(GameObject&)>>();
     // The level that this load plays, resolved from the store the way the level controller
     // resolves it (an index outside the arrays plays the last level / car 0).
     int mode = 0;
@@ -48,6 +62,11 @@ struct GamePlaySceneParts {
 // racing line from the moment the driving controls appear (the headless door, autoplay).
 struct PlayerAutopilot {
     bool on = false;
+    // How well it drives (1: as well as it can; see AIDriver::setSkill), its noise drawn from
+    // the run's seed and the level, and the mistakes scripted on top of it.
+    float skill = 1.0f;
+    std::uint64_t seed = 1;
+    std::vector<AutopilotMistake> mistakes;
 };
 
 // Adds the intro sequence and the player-vehicle extras to a freshly built GamePlay scene.

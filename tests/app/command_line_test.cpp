@@ -84,6 +84,24 @@ TEST(CommandLine, SecondsUpToTheLargestFrameCountAreAccepted) {
     EXPECT_EQ(framesFor(1.5), 90);
 }
 
+TEST(CommandLine, SkillAndMistakesForTheAutopilot) {
+    auto r = parseCommandLine(
+        {"--headless", "--skill", "0.6", "--mistake", "fall@12.5", "--mistake", "brake@3-4.5"});
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_FLOAT_EQ(*r.options.skill, 0.6f);
+    ASSERT_EQ(r.options.mistakes.size(), 2u);
+    EXPECT_EQ(r.options.mistakes[0].kind, AutopilotMistake::Kind::Fall);
+    EXPECT_FLOAT_EQ(r.options.mistakes[0].start, 12.5f);
+    EXPECT_EQ(r.options.mistakes[1].kind, AutopilotMistake::Kind::Brake);
+    EXPECT_FLOAT_EQ(r.options.mistakes[1].start, 3);
+    EXPECT_FLOAT_EQ(r.options.mistakes[1].end, 4.5f);
+    // The ends of the range, and the autoplay and the window's autopilot take them too.
+    for (auto args : {std::vector<std::string>{"--autoplay", "--skill", "0"},
+                      std::vector<std::string>{"--autopilot", "--skill", "1", "--mistake", "fall@0"}})
+        EXPECT_FALSE(parseCommandLine(args).error) << args[0];
+    EXPECT_FALSE(parseCommandLine({"--headless"}).options.skill); // none given: the plain autopilot
+}
+
 class CommandLineErrors : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(CommandLineErrors, OneClearLine) {
@@ -108,7 +126,23 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--replay"}, "MODE:LEVEL"}, BadCase{{"--replay", "drift:3"}, "drift:3"},
                       BadCase{{"--replay", "ramps"}, "LEVEL"}, BadCase{{"--replay", "ramps:0"}, "1 to 20"},
                       BadCase{{"--replay", "stunts:21"}, "1 to 20"},
-                      BadCase{{"--records", "--replay", "ramps:1"}, "together"}),
+                      BadCase{{"--records", "--replay", "ramps:1"}, "together"},
+                      BadCase{{"--headless", "--skill"}, "0 to 1"},
+                      BadCase{{"--headless", "--skill", "1.5"}, "'1.5' is not a number from 0 to 1"},
+                      BadCase{{"--headless", "--skill", "-0.1"}, "'-0.1'"},
+                      BadCase{{"--headless", "--skill", "good"}, "'good'"},
+                      BadCase{{"--headless", "--skill", "nan"}, "'nan'"},
+                      BadCase{{"--headless", "--mistake"}, "fall@SECONDS or brake@START-END"},
+                      BadCase{{"--headless", "--mistake", "fall"}, "'fall' is not fall@SECONDS"},
+                      BadCase{{"--headless", "--mistake", "fall@soon"}, "'soon' in 'fall@soon'"},
+                      BadCase{{"--headless", "--mistake", "fall@-2"}, "'-2' in 'fall@-2'"},
+                      BadCase{{"--headless", "--mistake", "fall@4000"}, "0 to 3600"},
+                      BadCase{{"--headless", "--mistake", "brake@3"}, "'3' in 'brake@3' is not START-END"},
+                      BadCase{{"--headless", "--mistake", "brake@5-2"}, "ends before it starts"},
+                      BadCase{{"--headless", "--mistake", "brake@2-x"}, "'2-x'"},
+                      BadCase{{"--headless", "--mistake", "spin@3"}, "'spin' in 'spin@3' is not a mistake"},
+                      BadCase{{"--headless", "--skill", "0.5", "--hold", "Brake@1-2"}, "--hold switches off"},
+                      BadCase{{"--skill", "0.5"}, "add --headless, --autoplay or --autopilot"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return "case" + std::to_string(info.index); });
 
 } // namespace

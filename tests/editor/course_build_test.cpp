@@ -36,6 +36,27 @@ TEST(CourseBuild, ACourseBecomesALevelTheLoaderAccepts) {
     EXPECT_TRUE(alone.level->opponents.empty());
 }
 
+TEST(CourseBuild, ADriveFromAPieceAlongTheWayStartsThereAlone) {
+    const Course c = test::jumpAndBend();
+    const CourseLevel whole = buildCourseLevel(c);
+    BuildOptions fromBend;
+    fromBend.from = 4; // the bend after the jump
+    const CourseLevel part = buildCourseLevel(c, fromBend);
+    ASSERT_TRUE(whole.level && part.level);
+    EXPECT_TRUE(part.level->opponents.empty());
+    const Vec3 bendIn = c.pieces[4].position();
+    EXPECT_NEAR(part.level->spawn.position.x, bendIn.x, 0.01);
+    EXPECT_NEAR(part.level->spawn.position.z, bendIn.z + 2, 0.01);
+    EXPECT_LT(part.level->path.size(), whole.level->path.size());
+    EXPECT_EQ(part.level->pieces.size(), whole.level->pieces.size()) << "the whole course stands";
+    // A piece off the road (the checkpoint) or out of range drives from the start.
+    for (const int from : {6, 99, -5}) {
+        BuildOptions o;
+        o.from = from;
+        EXPECT_EQ(buildCourseLevel(c, o).text, whole.text) << from;
+    }
+}
+
 TEST(CourseBuild, ACourseThatCannotBeRacedMakesNoLevel) {
     Course c = test::jumpAndBend();
     c.pieces.erase(c.pieces.begin() + 4); // the bend after the jump's landing

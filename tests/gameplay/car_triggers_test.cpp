@@ -182,7 +182,7 @@ TEST_F(CourseTriggers, SpeedZonesSteerOnlyTheirOpponentsAndBoostZonesOnlyAIPlaye
     }
 }
 
-TEST_F(CourseTriggers, CheckpointsMoveTheSpawnPointAndOnlyThePlayersFallIsCaught) {
+TEST_F(CourseTriggers, CheckpointsMoveTheSpawnPointAndARivalComesBackAtItsOwn) {
     GameObject *player = nullptr, *opponent = nullptr, *a = nullptr, *b = nullptr, *pit = nullptr;
     build([&](Engine& e) {
         basics(e);
@@ -205,11 +205,14 @@ TEST_F(CourseTriggers, CheckpointsMoveTheSpawnPointAndOnlyThePlayersFallIsCaught
     Deliver::enter(*opponent->get<CarTriggers>(), *b); // an opponent's checkpoint moves nothing
     EXPECT_LT(distance(spawn->position(), a->position()), 1e-4f);
 
-    const Vec3 opponentAt = opponent->position();
+    // A rival's fall puts it back at the last checkpoint it passed itself, frozen like the
+    // player's car, but it is not the player's fall: no log line, no advert counting.
     Deliver::enter(*opponent->get<CarTriggers>(), *pit);
-    EXPECT_FALSE(opponent->get<RigidBody>()->isKinematic());
-    EXPECT_LT(distance(opponent->position(), opponentAt), 1e-4f);
+    EXPECT_TRUE(opponent->get<RigidBody>()->isKinematic());
+    EXPECT_LT(distance(opponent->position(), b->position()), 1e-4f);
+    EXPECT_LT(angleBetween(opponent->rotation(), b->rotation()), 0.5f);
     EXPECT_FALSE(engine.debugLog().contains("GAmeOver"));
+    EXPECT_EQ(level->falldowncount, 0);
 
     // Without a live level controller a fall still puts the car back.
     engine.destroy(level->gameObject());
@@ -217,6 +220,38 @@ TEST_F(CourseTriggers, CheckpointsMoveTheSpawnPointAndOnlyThePlayersFallIsCaught
     Deliver::enter(pt, *pit);
     EXPECT_LT(distance(player->position(), a->position()), 1e-4f);
     EXPECT_TRUE(player->get<RigidBody>()->isKinematic());
+}
+
+// Two cars at one speed on one road, each with a pit in its own lane: the rival gets ahead
+// while the player is put back, and the player gets ahead again when the rival falls (its
+// checkpoint lies farther back). Both come back at rest after the half-second freeze.
+TEST_F(CourseTriggers, ARivalCatchesUpAfterThePlayersFallAndIsCaughtAfterItsOwn) {
+    GameObject *player = nullptr, *rival = nullptr;
+    build([&](Engine& e) {
+        basics(e);
+        road(e, {0, -0.5f, 300}, {14, 1, 640});
+        volume(e, std::string(tags::SavePoint), {0, 2, 100});
+        volume(e, std::string(tags::SavePoint), {0, 2, 200});
+        volume(e, std::string(tags::GameOver), {-3, 1, 150}, {2, 3, 2}); // the player's lane
+        volume(e, std::string(tags::GameOver), {3, 1, 330}, {2, 3, 2});  // the rival's
+        player = &car(e, std::string(tags::Player), {-3, 1, 0}, 80, 600);
+        rival = &car(e, std::string(tags::AIPlayer1), {3, 1, 0}, 80, 600);
+    });
+    auto& pt = *player->get<CarTriggers>();
+    auto& rt = *rival->get<CarTriggers>();
+    ASSERT_TRUE(stepUntil([&] { return pt.falls() == 1; }, 60 * 20)) << "the player never fell";
+    EXPECT_NEAR(player->position().z, 100, 0.1f);
+    EXPECT_GT(rival->position().z, player->position().z + 40) << "the rival got ahead meanwhile";
+    ASSERT_TRUE(stepUntil([&] { return rt.falls() == 1; }, 60 * 30)) << "the rival never fell";
+    EXPECT_NEAR(rival->position().z, 200, 0.1f);
+    EXPECT_TRUE(rival->get<RigidBody>()->isKinematic());
+    steps(33);
+    EXPECT_FALSE(rival->get<RigidBody>()->isKinematic());
+    EXPECT_LT(rival->get<RigidBody>()->velocity().length(), 1.0f) << "released at rest";
+    EXPECT_GT(player->position().z, rival->position().z + 30) << "the player caught it";
+    EXPECT_EQ(level->falldowncount, 1) << "only the player's fall counts for the advert";
+    // And it drives on from there (into its pit again: the test course has nothing else).
+    EXPECT_TRUE(stepUntil([&] { return rt.falls() == 2; }, 60 * 15));
 }
 
 TEST_F(CourseTriggers, SpeedBreakerOpensTheParachuteWhileInsideAndClosesItOnLeaving) {

@@ -195,6 +195,43 @@ TEST(LevelFile, EveryProblemIsRefusedWithFilePlaceAndProblem) {
          "/opponents/0/maxSpeed:", "above 0"},
         {"boost as a number", [](json& j) { j["opponents"][0]["boost"] = 1; },
          "/opponents/0/boost:", "true or false"},
+        {"start and grid",
+         [](json& j) {
+             j["opponents"][0]["grid"] = {{"ahead", 0}};
+         },
+         "/opponents/0:", "either start or grid"},
+        {"grid far off",
+         [](json& j) {
+             j["opponents"][0].erase("start");
+             j["opponents"][0]["grid"] = {{"ahead", 500}};
+         },
+         "/opponents/0/grid/ahead:", "from -200 to 200"},
+        {"grid with a typo",
+         [](json& j) {
+             j["opponents"][0].erase("start");
+             j["opponents"][0]["grid"] = {{"behind", 5}};
+         },
+         "/opponents/0/grid/behind:", "unknown key"},
+        {"pace of 0", [](json& j) { j["opponents"][0]["pace"] = 0; }, "/opponents/0/pace:", "from 0.5 to 2"},
+        {"pace as text", [](json& j) { j["opponents"][0]["pace"] = "quick"; },
+         "/opponents/0/pace:", "expected a number"},
+        {"car stat past 1",
+         [](json& j) {
+             j["opponents"][1]["car"] = {{"topSpeed", 1.5}};
+         },
+         "/opponents/1/car/topSpeed:", "from 0 to 1"},
+        {"car as a number", [](json& j) { j["opponents"][1]["car"] = 3; },
+         "/opponents/1/car:", "expected an object"},
+        {"catch-up too strong",
+         [](json& j) {
+             j["rivals"] = {{"catchUp", 0.5}};
+         },
+         "/rivals/catchUp:", "from 0 to 0.15"},
+        {"rivals with a typo",
+         [](json& j) {
+             j["rivals"] = {{"pace", 1}};
+         },
+         "/rivals/pace:", "unknown key"},
         {"sky without speed", [](json& j) { j["sky"] = json::object(); }, "/sky/speed:", "missing"},
         {"unknown theme", [](json& j) { j["theme"] = "jungle"; },
          "/theme:", "expected one of canyon, desert"},
@@ -237,6 +274,35 @@ TEST(LevelFile, EveryProblemIsRefusedWithFilePlaceAndProblem) {
         EXPECT_TRUE(found) << c.what << ": no message with " << c.place << " and \"" << c.problem << "\" in\n"
                            << (load.errors.empty() ? std::string("(none)") : load.errors.front());
     }
+}
+
+TEST(LevelFile, RivalsOnTheGridStandBesideTheSpawnWithTheirPaceAndCar) {
+    json doc = smallLevel();
+    doc["spawn"] = {{"position", {10, 5, 20}}, {"yaw", 90}}; // facing +X: its right is -Z
+    doc["opponents"][0].erase("start");
+    doc["opponents"][0]["grid"] = {{"ahead", 6}, {"side", -4}};
+    doc["opponents"][0]["pace"] = 1.25;
+    doc["opponents"][0]["car"] = {{"topSpeed", 0.9}};
+    doc["rivals"] = {{"catchUp", 0.1}};
+    const LevelLoad load = parseLevel(doc.dump(), kFile);
+    for (const auto& e : load.errors)
+        ADD_FAILURE() << e;
+    ASSERT_TRUE(load.level);
+    const LevelOpponent& a = *load.level->opponent("AIPlayer1");
+    EXPECT_NEAR(a.start.position.x, 16, 1e-4);
+    EXPECT_NEAR(a.start.position.y, 5, 1e-4);
+    EXPECT_NEAR(a.start.position.z, 24, 1e-4);
+    EXPECT_FLOAT_EQ(a.start.rotation.y, 90);
+    EXPECT_FLOAT_EQ(a.pace, 1.25f);
+    EXPECT_FLOAT_EQ(a.car.topSpeed, 0.9f);
+    EXPECT_FLOAT_EQ(a.car.acceleration, 0.5f); // the rest keep their defaults
+    EXPECT_FLOAT_EQ(load.level->rivals.catchUp, 0.1f);
+    // Without the new keys: pace 1, the middle car, the default catch-up.
+    const LevelLoad plain = parseLevel(smallLevel().dump(), kFile);
+    ASSERT_TRUE(plain.level);
+    EXPECT_FLOAT_EQ(plain.level->opponent("AIPlayer2")->pace, 1.0f);
+    EXPECT_FLOAT_EQ(plain.level->opponent("AIPlayer2")->car.topSpeed, 0.5f);
+    EXPECT_FLOAT_EQ(plain.level->rivals.catchUp, LevelRivals{}.catchUp);
 }
 
 // The parser alone would keep the last of two equal keys without a word.

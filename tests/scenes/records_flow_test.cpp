@@ -213,7 +213,8 @@ TEST(RecordsFlow, TheGhostDrivesTheBestRunAndTouchesNothing) {
             EXPECT_FALSE(ghost->body->activeSelf()) << "hidden until GO";
             EXPECT_TRUE(r.until([&] { return go->activeInHierarchy(); }, 40));
             r.e->runFrames(2);
-            EXPECT_TRUE(ghost->body->activeInHierarchy()) << "shown from GO";
+            // At GO it stands at the start, where the player's car is: not drawn inside it.
+            EXPECT_FALSE(ghost->body->activeInHierarchy()) << "not inside the player's car";
             EXPECT_EQ(ghost->frame(), 0) << "standing at the start until the race starts";
         }
         EXPECT_TRUE(r.until([&] { return controls->activeInHierarchy(); }, 40));
@@ -229,8 +230,12 @@ TEST(RecordsFlow, TheGhostDrivesTheBestRunAndTouchesNothing) {
         }
         r.e->runFrames(static_cast<int>(raceSeconds * 60));
         if (ghost) {
-            EXPECT_TRUE(ghost->body->activeInHierarchy());
             EXPECT_GT(ghost->frame(), 300) << "driving since the race started";
+            // Drawn only where it is clear of the player's car (the same autopilot drives the
+            // same line, so here it may well be inside it still).
+            const float apart =
+                distance(ghost->gameObject().position(), GamePlayScript::gps->cars[0]->position());
+            EXPECT_EQ(ghost->body->activeInHierarchy(), apart > GhostCar::kClearFrom) << apart << " m apart";
         }
         GameObject* car = GamePlayScript::gps->cars[0];
         return std::pair{car->position(), car->rotation()};

@@ -1,6 +1,7 @@
 #include "gameplay/extras/vehicle_extras.h"
 
 #include "cameras/aux_cameras.h"
+#include "gameplay/tags.h"
 #include "platform/audio/audio.h"
 #include "platform/core/number_text.h"
 #include "platform/physics/rigid_body.h"
@@ -48,6 +49,12 @@ ShakeDemo1* shakeOf(GameObject* cam) {
     return cam ? cam->get<ShakeDemo1>() : nullptr;
 }
 
+// The opponents' cars boost too; the chase camera's effects belong to the player's car.
+bool isOpponent(const VehicleController& car) {
+    const GameObject& o = car.gameObject();
+    return o.compareTag(tags::AIPlayer1) || o.compareTag(tags::AIPlayer2) || o.compareTag(tags::AIPlayer);
+}
+
 void createSounds(VehicleController& car) {
     GameObject& o = car.gameObject();
     if (!car.boostSound) {
@@ -77,6 +84,11 @@ void BoostStep::run(VehicleController& car) {
         car.regenerationTimer = 0;
         if (!car.boostSound->isPlaying()) car.boostSound->play();
 
+        // A rival's boost pushes its own car; the camera's effects are the player's.
+        if (isOpponent(car)) {
+            if (RigidBody* body = car.body()) body->addForce(car.gameObject().forward() * kPush);
+            return;
+        }
         // Without the scene's camera effects the boost only burns reserve and sounds.
         cameffectscript* ces = cameffectscript::ces.get();
         if (!ces) return;
@@ -103,7 +115,9 @@ void BoostStep::run(VehicleController& car) {
         car.boostReserve += (car.consumptionRate / kRegenDivisor) * dt;
     car.regenerationTimer += dt;
 
-    if (car.boostSound->isPlaying()) {
+    if (car.boostSound->isPlaying() && isOpponent(car)) {
+        car.boostSound->stop();
+    } else if (car.boostSound->isPlaying()) {
         // First step after a boost.
         car.boostSound->stop();
         GameObject* cam = mainCamera(e);

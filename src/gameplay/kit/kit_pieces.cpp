@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "gameplay/race_clock.h"
 #include "platform/core/engine.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/render.h"
@@ -319,13 +320,23 @@ KitShape bank(const LevelPiece& p) {
             const float u = s * w / 2;
             const Vec3 out = a.right * s;
             const bool outerEdge = s == -sgn;
-            const float top = outerEdge ? 1.0f : 0.0f; // a wall on the outside of the turn
-            m.quad(road(a, u) + dn, road(b, u) + dn, road(b, u) + Vec3{0, top, 0},
-                   road(a, u) + Vec3{0, top, 0}, out, side);
-            if (outerEdge) {
-                m.quad(road(a, u), road(b, u), road(b, u) + Vec3{0, top, 0}, road(a, u) + Vec3{0, top, 0},
-                       out * -1.0f, i % 2 ? kWhite : kKerbRed);
+            if (!outerEdge) {
+                m.quad(road(a, u) + dn, road(b, u) + dn, road(b, u), road(a, u), out, side);
+                continue;
             }
+            // A wall on the outside of the turn, with a thickness of its own: its painted inner
+            // face and its plain outer face never share a plane (they would fight over every
+            // pixel, in bands that crawl as the car moves).
+            constexpr float kWallTop = 1.0f, kWallThick = 0.25f;
+            const Vec3 up{0, kWallTop, 0}, oa = a.right * s * kWallThick, ob = b.right * s * kWallThick;
+            m.quad(road(a, u), road(b, u), road(b, u) + up, road(a, u) + up, out * -1.0f,
+                   i % 2 ? kWhite : kKerbRed);
+            m.quad(road(a, u) + oa + dn, road(b, u) + ob + dn, road(b, u) + ob + up, road(a, u) + oa + up,
+                   out, side);
+            m.quad(road(a, u) + up, road(b, u) + up, road(b, u) + ob + up, road(a, u) + oa + up, {0, 1, 0},
+                   side);
+            m.quad(road(a, u) + dn, road(b, u) + dn, road(b, u) + ob + dn, road(a, u) + oa + dn, {0, -1, 0},
+                   side);
         }
     }
     for (int i : {0, n}) {
@@ -431,7 +442,8 @@ protected:
 
 private:
     void place() {
-        const KitPose pose = kitMotion(piece, engine().timeSinceLevelLoad());
+        // Race time: still until GO, then the same motion however long the intro took.
+        const KitPose pose = kitMotion(piece, static_cast<float>(raceSeconds(engine())));
         gameObject().setLocalPosition(pose.position);
         gameObject().setLocalRotation(pose.rotation);
     }
@@ -534,7 +546,7 @@ void addKitPiece(Engine& e, GameObject& obj, const LevelPiece& p) {
     else
         holder->add<CompoundCollider>(std::move(shape.boxes));
     auto& look = holder->add<MeshLook>();
-    look.mesh = std::move(shape.look);
+    if (e.drawn()) look.mesh = std::move(shape.look); // without a window only the collider is kept
     look.colour = {1, 1, 1, 1};
 }
 

@@ -33,7 +33,7 @@ struct KitShape {
 // moves, in the frame of its pivot at time 0's rest pose (see kitMotion).
 [[nodiscard]] KitShape kitShape(const LevelPiece& piece);
 
-// Where a moving piece's moving part stands at `seconds` since the level was loaded, relative
+// Where a moving piece's moving part stands `seconds` into the race (since GO), relative
 // to the piece's frame. The same time always gives the same pose.
 struct KitPose {
     Vec3 position;

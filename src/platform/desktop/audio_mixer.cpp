@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/audio/audio.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/render/render.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -29,6 +30,11 @@ float wrap(float p) {
 
 SoundKind soundKindFor(std::string_view clip, std::string_view object) {
     if (object == "BGM") return SoundKind::Music;
+    if (contains(clip, "cheer") || contains(clip, "crowd"))
+        return contains(clip, "finish") ? SoundKind::FinishCheer : SoundKind::Cheer;
+    if (contains(clip, "squeal") || contains(clip, "tyre")) return SoundKind::Squeal;
+    if (contains(clip, "wind")) return SoundKind::Wind;
+    if (contains(clip, "thump") || contains(clip, "landing")) return SoundKind::Thump;
     if (contains(clip, "engine") || contains(clip, "motor") || contains(clip, "idle"))
         return SoundKind::Engine;
     if (contains(clip, "blow")) return SoundKind::BlowOff;
@@ -95,6 +101,8 @@ void AudioMixer::sync(Engine& engine, float dt) {
         v.loop = s->loop;
         v.length = std::max(s->clip.length, 0.02f);
         v.playCount = s->playCount();
+        // "music_<place>" is that place's loop; other music (the menus') keeps the old tune.
+        v.theme = s->clip.name.rfind("music_", 0) == 0 ? synth::musicTheme(s->clip.name) : -1;
         wanted.push_back(v);
     }
     // Each driven car sings its engine note, quieter with distance from the camera.
@@ -105,17 +113,28 @@ void AudioMixer::sync(Engine& engine, float dt) {
             bestDepth = c->depth;
             ear = c->gameObject().position();
         }
+    std::vector<Voice> thumps;
     for (VehicleController* car : engine.findComponents<VehicleController>()) {
         if (!car->enabled() || worldStopped) continue;
         Voice v;
         v.key = car;
         v.kind = SoundKind::Engine;
         float d = distance(ear, car->gameObject().position());
-        v.volume = 0.45f / (1.0f + d / 12.0f);
+        const float closeness = 1.0f / (1.0f + d / 12.0f);
+        v.volume = 0.4f * closeness;
         v.loop = true;
         v.speedKmh = car->speed();
+        v.load = std::max(car->throttleInput, car->boostInput);
+        v.topKmh = car->tuning.topSpeedKmh;
         wanted.push_back(v);
+        carSounds(*car, closeness, dt, thumps);
     }
+    // Cars gone from the scene leave their tracks behind.
+    std::erase_if(tracks_, [&](const auto& p) {
+        return std::none_of(wanted.begin(), wanted.end(), [&](const Voice& v) { return v.key == p.first; });
+    });
+    // What the tyres and the air do, and the landings, come as voices of their own.
+    wanted.insert(wanted.end(), thumps.begin(), thumps.end());
     float master = 1.0f;
     if (auto* l = engine.service<AudioListener>()) master = std::clamp(l->masterVolume, 0.0f, 1.0f);
 
@@ -124,6 +143,12 @@ void AudioMixer::sync(Engine& engine, float dt) {
     for (Voice& v : voices_)
         if (!v.detached) v.alive = v.wanted = false;
     for (const Voice& w : wanted) {
+        if (w.detached) { // a landing: plays once, by itself
+            voices_.push_back(w);
+            voices_.back().rng = 0x2545F491u ^ static_cast<std::uint32_t>(voices_.size() * 2654435761u);
+            voices_.back().synth.rng = voices_.back().rng | 1u;
+            continue;
+        }
         auto it =
             std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.key == w.key; });
         if (it == voices_.end() || it->playCount != w.playCount || it->kind != w.kind) {
@@ -131,6 +156,7 @@ void AudioMixer::sync(Engine& engine, float dt) {
             voices_.push_back(w);
             voices_.back().wanted = true;
             voices_.back().rng = 0x9E3779B9u ^ static_cast<std::uint32_t>(voices_.size() * 2654435761u);
+            voices_.back().synth.rng = voices_.back().rng | 1u;
             continue;
         }
         it->alive = it->wanted = true;
@@ -138,7 +164,69 @@ void AudioMixer::sync(Engine& engine, float dt) {
         it->pitch = w.pitch;
         it->loop = w.loop;
         it->speedKmh = w.speedKmh;
+        it->load = w.load;
+        it->topKmh = w.topKmh;
+        it->amount = w.amount;
     }
+}
+
+void AudioMixer::carSounds(const VehicleController& car, float closeness, float dt, std::vector<Voice>& out) {
+    auto it = std::find_if(tracks_.begin(), tracks_.end(), [&](const auto& p) { return p.first == &car; });
+    if (it == tracks_.end()) {
+        tracks_.emplace_back(&car, CarTrack{});
+        it = std::prev(tracks_.end());
+    }
+    CarTrack& track = it->second;
+    const RigidBody* body = car.body();
+    if (!body) return;
+    const Vec3 vel = body->velocity();
+    const float speed = vel.length();
+    const auto* key = reinterpret_cast<const char*>(&car);
+    const bool down = car.wheelsOnGround() >= 2;
+    // Tyres: a slide (speed across the car), a hard turn (the sideways pull of the turn) or a
+    // locked rear wheel at speed.
+    float squeal = 0;
+    if (down) {
+        const float across = std::fabs(dot(vel, car.gameObject().right()));
+        const float pull = std::fabs(body->angularVelocity().y) * speed; // m/s^2 sideways
+        squeal = std::max({std::clamp((across - 2.5f) / 5.0f, 0.0f, 1.0f),
+                           std::clamp((pull - 9.0f) / 7.0f, 0.0f, 1.0f),
+                           car.handbrakeInput * std::clamp((speed - 4.0f) / 10.0f, 0.0f, 1.0f)});
+    }
+    // The landing after a flight of a quarter second or more: a thump as hard as the drop.
+    if (!down) {
+        track.air += dt;
+        track.fallVy = std::max(track.fallVy, -vel.y);
+    } else {
+        if (track.air > 0.25f && track.fallVy > 2.0f) {
+            Voice t;
+            t.key = nullptr;
+            t.kind = SoundKind::Thump;
+            t.volume = std::clamp(track.fallVy / 16.0f, 0.12f, 1.0f) * std::min(1.0f, closeness * 1.6f);
+            t.length = 0.6f;
+            t.detached = true;
+            t.gain = t.volume; // all attack
+            out.push_back(t);
+        }
+        track.air = 0;
+        track.fallVy = 0;
+    }
+    Voice sq;
+    sq.key = key + 1;
+    sq.kind = SoundKind::Squeal;
+    sq.loop = true;
+    sq.amount = squeal;
+    sq.volume = 0.3f * closeness * (squeal > 0 ? 1.0f : 0.0f);
+    out.push_back(sq);
+    // Wind: a breath at speed on the road, rising in the air the longer the flight.
+    Voice w;
+    w.key = key + 2;
+    w.kind = SoundKind::Wind;
+    w.loop = true;
+    const float fast = std::clamp(speed / 50.0f, 0.0f, 1.0f);
+    w.amount = fast * (down ? 0.25f : std::min(1.0f, 0.45f + track.air * 0.5f));
+    w.volume = 0.5f * closeness;
+    out.push_back(w);
 }
 
 void AudioMixer::playOneShot(SoundKind kind, float volume, float length) {
@@ -163,17 +251,22 @@ float AudioMixer::sample(Voice& v, float dt) {
     const float t = static_cast<float>(v.t);
     float out = 0;
     switch (v.kind) {
-    case SoundKind::Engine: {
-        float s = std::max(v.speedKmh, 0.0f);
-        float rev = s > 1 ? std::fmod(s, 55.0f) / 55.0f : 0.0f; // climbs through each gear
-        float f = (48.0f + 110.0f * rev + std::min(s, 240.0f) * 0.35f) * v.pitch;
-        v.phase = wrap(v.phase + f * dt);
-        v.phase2 = wrap(v.phase2 + f * 0.5f * dt);
-        float raw = 0.55f * (2 * v.phase - 1) + 0.35f * (v.phase2 < 0.5f ? 1.0f : -1.0f);
-        v.lp += (raw - v.lp) * 0.08f;
-        out = v.lp;
+    case SoundKind::Engine:
+        out = synth::engine(v.synth, {v.speedKmh, v.load, v.topKmh}, dt * v.pitch);
         break;
-    }
+    case SoundKind::Squeal:
+        out = synth::squeal(v.synth, v.amount, t, dt);
+        break;
+    case SoundKind::Wind:
+        out = synth::wind(v.synth, v.amount, t, dt);
+        break;
+    case SoundKind::Thump:
+        out = synth::thump(v.synth, t, dt);
+        break;
+    case SoundKind::Cheer:
+    case SoundKind::FinishCheer:
+        out = 0.8f * synth::cheer(v.synth, t, v.length, v.kind == SoundKind::FinishCheer, dt);
+        break;
     case SoundKind::Boost: {
         v.lp += (noise() - v.lp) * 0.25f;
         v.phase = wrap(v.phase + (210.0f + 30.0f * std::sin(t * 9)) * v.pitch * dt);
@@ -195,6 +288,10 @@ float AudioMixer::sample(Voice& v, float dt) {
         break;
     }
     case SoundKind::Music: {
+        if (v.theme >= 0) {
+            out = synth::music(v.synth, v.theme, t, dt * v.pitch);
+            break;
+        }
         // Four bars of C, Am, F, G, arpeggiated in eighths at 120 bpm, with a bass.
         static const float roots[4] = {261.63f, 220.0f, 174.61f, 196.0f};
         static const float steps[4] = {1.0f, 1.25f, 1.5f, 2.0f};

@@ -1,5 +1,8 @@
 #include "platform/desktop/input_map.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <SDL_gamecontroller.h>
 #include <SDL_scancode.h>
 
@@ -274,6 +277,14 @@ void DrivingInputMapper::apply(Engine& engine, Control c, int edge) {
         pressed_.erase(it);
         return;
     }
+}
+
+void DrivingInputMapper::steerStick(Engine& engine, float x) {
+    const float a = std::fabs(x);
+    const float v = a <= kStickDeadZone
+                        ? 0.0f
+                        : std::copysign(std::min(1.0f, (a - kStickDeadZone) / (1 - kStickDeadZone)), x);
+    if (DrivingButtons* d = drivingButtons(engine)) d->setStickSteer(v);
 }
 
 void DrivingInputMapper::releaseAll(Engine& engine) {

@@ -74,6 +74,10 @@ public:
     // control with nothing pressed yet (the driving buttons appear after the countdown, or
     // an advert was up) is pressed now.
     void refresh(Engine& engine, const ControlState& state);
+    // The left stick's x (-1..1) steers the car directly, past a small dead zone of its own;
+    // the arrows' ramp is only for keys and buttons.
+    void steerStick(Engine& engine, float x);
+    static constexpr float kStickDeadZone = 0.12f;
 
 private:
     struct Pressed {

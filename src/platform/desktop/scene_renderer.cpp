@@ -46,6 +46,9 @@ layout(location = 8) in vec4 iSize;
 layout(location = 10) in vec4 aColour; // a code-made mesh's vertex colour; white for the shapes
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj; // world to shadow-map coordinates (0..1)
+// How far a receiver's shadow lookup moves off its face, metres at a face edge-on to the sun:
+// a face cannot shadow itself (no acne bands on banked walls and kerbs at a low sun).
+uniform float uShadowNormalOffset;
 uniform vec3 uCamPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunLight;
@@ -74,6 +77,15 @@ flat out vec4 vColour;
 flat out vec3 vSun;
 flat out vec4 vBase;
 flat out vec4 vAccent;
+#endif
+#if !defined(PLAIN)
+// Where a point looks itself up in the sun's map: moved off its face (n faces the sun where
+// `sun` > 0) by more the more edge-on the face is to the sun (slope-scaled), so the face's own
+// depth, quantised in the map, never lands in front of it.
+vec3 shadowLookup(vec3 p, vec3 n, float sun) {
+    float edgeOn = sqrt(max(1.0 - sun * sun, 0.0));
+    return (uLightViewProj * vec4(p + n * (uShadowNormalOffset * (0.3 + edgeOn)), 1.0)).xyz;
+}
 #endif
 void main() {
     vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
@@ -113,10 +125,10 @@ void main() {
 #elif defined(PLAIN_SHADOWED)
     vLit = vec4(mix(colour.rgb, fog.rgb, fog.a), colour.a);
     vSunFogged = sunPart * (1.0 - fog.a);
-    vShadow = (uLightViewProj * w).xyz;
+    vShadow = shadowLookup(w.xyz, n, sun);
 #else
     vLocal = aPos * iSize.xyz;
-    vShadow = (uLightViewProj * w).xyz;
+    vShadow = shadowLookup(w.xyz, n, sun);
     vColour = colour;
     vSun = sunPart;
     vFog = fog;
@@ -888,6 +900,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
         glUniform1f(prog.uniform("uFogK"), 1.0f / (air.fogDistance * air.fogDistance));
         glUniform1i(prog.uniform("uShadowMap"), 3);
         glUniform1f(prog.uniform("uShadowStrength"), air.shadowStrength);
+        // About a texel and a half of the map.
+        glUniform1f(prog.uniform("uShadowNormalOffset"), 1.5f * 2.0f * air.shadowRange / kShadowSize);
     }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

@@ -485,6 +485,42 @@ void drawTextIn(ImDrawList* dl, ImFont* font, const std::string& text, float fon
     }
 }
 
+// One line with every digit on the widest digit's advance (centred in its cell), placed where
+// the text's steady pattern would be: the clock's characters do not move as its numbers change.
+static void drawSteadyText(ImDrawList* dl, ImFont* font, const Text& tx, Vec2 size, const Affine2& toPixels,
+                           unsigned colour, int align) {
+    if (tx.text.empty() || tx.fontSize <= 0) return;
+    LocalDraw local(dl, toPixels);
+    const float scale = tx.fontSize / font->FontSize;
+    auto advance = [&](char c) {
+        const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(static_cast<unsigned char>(c)));
+        return g ? g->AdvanceX * scale : tx.fontSize * 0.5f;
+    };
+    float cell = 0;
+    for (char d = '0'; d <= '9'; ++d)
+        cell = std::max(cell, advance(d));
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto width = [&](const std::string& t) {
+        float w = 0;
+        for (char c : t)
+            w += isDigit(c) ? cell : advance(c);
+        return w;
+    };
+    const float pw = width(tx.steadyPattern);
+    float x = align == 0 ? 0 : (align == 2 ? size.x - pw : (size.x - pw) / 2);
+    const float y = (size.y - tx.fontSize) / 2;
+    const ImU32 shadow = (colour & 0xFF000000u) >> 1 & 0xFF000000u;
+    const float off = std::max(1.0f, tx.fontSize * 0.05f);
+    for (std::size_t i = 0; i < tx.text.size(); ++i) {
+        const char* c = tx.text.c_str() + i;
+        const float a = advance(*c), w = isDigit(*c) ? cell : a;
+        const float gx = x + (w - a) / 2;
+        dl->AddText(font, tx.fontSize, ImVec2(gx + off, y + off), shadow, c, c + 1);
+        dl->AddText(font, tx.fontSize, ImVec2(gx, y), colour, c, c + 1);
+        x += w;
+    }
+}
+
 WidgetRenderer::WidgetRenderer(SDL_Window* window, void* glContext, const std::string& fontPath) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -637,7 +673,10 @@ void WidgetRenderer::drawBox(ImDrawList* dl, const WidgetBox& box) {
     }
     if (auto* tx = o->get<Text>(); tx && tx->enabled()) {
         int align = tx->align == Text::Align::Left ? 0 : (tx->align == Text::Align::Right ? 2 : 1);
-        drawTextIn(dl, font_, tx->text, tx->fontSize, box.size, toPx, rgba(tx->colour, 1, alpha), align);
+        if (!tx->steadyPattern.empty())
+            drawSteadyText(dl, font_, *tx, box.size, toPx, rgba(tx->colour, 1, alpha), align);
+        else
+            drawTextIn(dl, font_, tx->text, tx->fontSize, box.size, toPx, rgba(tx->colour, 1, alpha), align);
     }
 }
 

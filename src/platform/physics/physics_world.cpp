@@ -401,4 +401,31 @@ std::optional<RayHit> PhysicsWorld::raycast(Vec3 from, Vec3 to, std::uint16_t ma
     return h;
 }
 
+std::optional<RayHit> PhysicsWorld::sphereCast(Vec3 from, Vec3 to, float radius, std::uint16_t mask) {
+    struct Closest final : btCollisionWorld::ClosestConvexResultCallback {
+        using ClosestConvexResultCallback::ClosestConvexResultCallback;
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+            if (!r.m_hitCollisionObject->hasContactResponse()) return m_closestHitFraction;
+            return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+        }
+    };
+    if (radius <= 0 || distance(from, to) < 1e-5f) return std::nullopt;
+    btSphereShape sphere(radius);
+    const btTransform a(btQuaternion::getIdentity(), toBt(from));
+    const btTransform b(btQuaternion::getIdentity(), toBt(to));
+    Closest cb(toBt(from), toBt(to));
+    cb.m_collisionFilterGroup = bits(CollisionGroup::Dynamic);
+    cb.m_collisionFilterMask = mask;
+    bt_->world.convexSweepTest(&sphere, a, b, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    RayHit h;
+    const float t = static_cast<float>(cb.m_closestHitFraction);
+    h.distance = distance(from, to) * t;
+    h.point = fromBt(cb.m_hitPointWorld);
+    h.normal = fromBt(cb.m_hitNormalWorld);
+    h.collider = colliderOf(*cb.m_hitCollisionObject, nullptr);
+    h.object = objectOf(*cb.m_hitCollisionObject);
+    return h;
+}
+
 } // namespace ht

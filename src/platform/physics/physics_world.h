@@ -96,6 +96,13 @@ public:
     raycast(Vec3 from, Vec3 to,
             std::uint16_t mask = 0xFFFF & ~static_cast<std::uint16_t>(CollisionGroup::Trigger));
 
+    // A sphere of `radius` swept from `from` to `to`: where its centre is at the first solid
+    // hit (distance from `from`, the point touched and its normal). A sphere that starts
+    // inside a piece does not hit that piece.
+    [[nodiscard]] std::optional<RayHit>
+    sphereCast(Vec3 from, Vec3 to, float radius,
+               std::uint16_t mask = 0xFFFF & ~static_cast<std::uint16_t>(CollisionGroup::Trigger));
+
     void addListener(PhysicsStepListener& l);
     void removeListener(PhysicsStepListener& l);
 

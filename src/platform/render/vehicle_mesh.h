@@ -24,6 +24,7 @@ struct VehicleColours {
     Colour rim{0.78f, 0.79f, 0.82f, 1};
     Colour tyre{0.09f, 0.09f, 0.10f, 1};
     Colour interior{0.18f, 0.18f, 0.2f, 1};
+    bool operator==(const VehicleColours&) const = default;
 };
 
 struct VehicleBodySpec {
@@ -72,6 +73,7 @@ struct VehicleBodySpec {
     float wheelWidth = 0.25f;
 
     VehicleColours colours;
+    bool operator==(const VehicleBodySpec&) const = default; // the same spec builds the same meshes
 };
 
 // Where the driver and the controls sit, in the vehicle's frame.

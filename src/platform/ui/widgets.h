@@ -59,6 +59,10 @@ public:
     float fontSize = 28;
     Colour colour{1, 1, 1, 1};
     enum class Align { Left, Centre, Right } align = Align::Centre;
+    // A counter that must not jump sideways (a race clock): when set, every digit is drawn on
+    // the same advance, and the line is placed as this pattern would be (e.g. "0:00:00"), so a
+    // text shorter than the pattern keeps its first characters where they were.
+    std::string steadyPattern;
 };
 
 class Slider : public Component {

@@ -50,6 +50,9 @@ constexpr int kRepeatSteps = 600;
 constexpr float kSkipAheadMetres = 8.0f;
 constexpr float kRoadSearchUp = 4.0f;
 constexpr float kRoadSearchDown = 8.0f;
+// Skill: per waypoint, the chance (at skill 0) of misjudging the stretch after it, and by how much.
+constexpr float kMisjudgeChance = 0.25f;
+constexpr float kMisjudgeShare = 0.2f;
 
 Vec3 flat(Vec3 v) {
     return {v.x, 0, v.z};
@@ -117,6 +120,11 @@ void AIDriver::onPhysicsStep() {
     auto flatTo = [&](Vec3 p) { return Vec3{p.x - pos.x, 0, p.z - pos.z}; };
     if (reached(pos)) {
         ++passed_;
+        cornerBonus_ = 1.0f;
+        // Now and then a driver short of skill misjudges the next stretch (a jump, a bend):
+        // too fast or too slow by a good share.
+        if (skill_ < 1.0f && noise_.value() < (1.0f - skill_) * kMisjudgeChance)
+            cornerBonus_ = noise_.value() < 0.5f ? 1.0f - kMisjudgeShare : 1.0f + kMisjudgeShare;
         if (target_ + 1 < static_cast<int>(n)) {
             ++target_;
         } else if (loop) {
@@ -128,7 +136,12 @@ void AIDriver::onPhysicsStep() {
         }
     }
     const Vec3 goal = waypoint(static_cast<std::size_t>(target_));
-    const Vec3 to = flatTo(goal);
+    float trafficCap = 1e9f;
+    if (!traffic.empty()) keepClearOfTraffic(pos, c->forwardSpeed(), trafficCap);
+    Vec3 to = flatTo(goal);
+    // Pulled out round a car: aim at a point a little ahead on the leg, moved sideways.
+    if (std::fabs(aimOffset_) > 0.01f)
+        to = flatTo(lineAhead(pos, std::max(10.0f, std::fabs(c->forwardSpeed()) / kKmh * 0.6f), aimOffset_));
     const Vec3 fwd = me.forward();
     const Vec3 right = me.right();
     const Vec3 up = me.up();
@@ -138,6 +151,7 @@ void AIDriver::onPhysicsStep() {
     float yawRateDeg = 0;
     if (RigidBody* b = c->body()) yawRateDeg = b->angularVelocity().y * kRad2Deg;
     c->steerInput = std::clamp((angleDeg - yawRateDeg * kSteerLeadSeconds) / kFullLockDeg, -1.0f, 1.0f);
+    if (skill_ < 1.0f) c->steerInput = humanSteer(c->steerInput, dt);
     // Climbing a wall or upside down with the wheels on it (a loop, a pipe): the waypoints lie
     // on the ground and say nothing about the way up there, so the wheel is held straight.
     if ((std::fabs(fwd.y) > kSteepPitch || up.y < 0.5f) && onGround >= 2) c->steerInput = 0;
@@ -145,13 +159,23 @@ void AIDriver::onPhysicsStep() {
 
     // Slow for the turn ahead: the sharper the heading change, the lower the speed.
     const float turn = std::min(1.0f, std::fabs(angleDeg) / 60.0f);
-    float wanted = std::max(0.0f, maxSpeed) * (1.0f - (1.0f - cornerSlowdown) * turn);
+    float wanted = jumpSafeLimit(pos, onGround) * (1.0f - (1.0f - cornerSlowdown) * turn);
     const float v = c->forwardSpeed();
-    wanted = std::min(wanted, cornerSpeed(*c, pos, std::max(v, wanted)));
+    wanted = std::min(wanted, cornerSpeed(*c, pos, std::max(v, wanted)) * cornerBonus_);
+    wanted = std::min(wanted, trafficCap);
     const float err = wanted - v;
     c->throttleInput = clamp01(err / kGasBand);
     c->brakeInput = err < -kBrakeSlack ? clamp01((-err - kBrakeSlack) / kBrakeBand) : 0.0f;
     c->handbrakeInput = 0;
+    if (holdBrake) {
+        c->throttleInput = 0;
+        c->brakeInput = 1;
+    }
+    if (useBoost) {
+        boosting_ = !holdBrake && wantsBoost(*c, angleDeg, v, wanted, pos);
+        c->boostInput = boosting_ ? 1.0f : 0.0f;
+        boostSteps_ += boosting_;
+    }
 
     // Recovery: stuck against something, or lying on its side or roof.
     if (stepsSinceRecovery_ < kRepeatSteps) ++stepsSinceRecovery_;
@@ -218,7 +242,9 @@ float AIDriver::cornerSpeed(const VehicleController& c, Vec3 pos, float kmh) con
     if (n < 3) return kmh;
     const float aSide = kCornerGripShare * c.tuning.frontGrip * kGravity;
     const float v = kmh / kKmh;
-    const float reach = v * v / (2.0f * kPlanBrake) + 10.0f;
+    // A driver short of skill counts on harder braking than the car has: it brakes late.
+    const float planBrake = kPlanBrake * (1.0f + (1.0f - skill_) * 0.8f);
+    const float reach = v * v / (2.0f * planBrake) + 10.0f;
     float best = kmh;
     auto cornerAt = [&](Vec3 a, Vec3 corner, Vec3 b, float along, float minTurn) {
         if (std::fabs(corner.y - a.y) > kLoopRise || std::fabs(b.y - corner.y) > kLoopRise) return;
@@ -229,7 +255,7 @@ float AIDriver::cornerSpeed(const VehicleController& c, Vec3 pos, float kmh) con
         if (turn < minTurn) return;
         // A corner of `turn` radians spread over the shorter of its two legs.
         const float vCorner = std::sqrt(aSide * std::min(inLen, outLen) / turn);
-        best = std::min(best, std::sqrt(vCorner * vCorner + 2.0f * kPlanBrake * along) * kKmh);
+        best = std::min(best, std::sqrt(vCorner * vCorner + 2.0f * planBrake * along) * kKmh);
     };
     // A sharp corner just passed still counts until the car is well into the leg after it
     // (the car is still turning there, and must not speed up yet).
@@ -247,7 +273,7 @@ float AIDriver::cornerSpeed(const VehicleController& c, Vec3 pos, float kmh) con
         const Vec3 corner = waypoint(static_cast<std::size_t>(i));
         along += flat(corner - from).length();
         if (corner.y - pos.y > kLoopRise)
-            best = std::min(best, std::sqrt(kLoopEntry * kLoopEntry + 2.0f * kPlanBrake * along) * kKmh);
+            best = std::min(best, std::sqrt(kLoopEntry * kLoopEntry + 2.0f * planBrake * along) * kKmh);
         const int j = i + 1 < n ? i + 1 : (loop ? 0 : -1);
         if (j < 0) break;
         cornerAt(from, corner, waypoint(static_cast<std::size_t>(j)), along, 0.05f);

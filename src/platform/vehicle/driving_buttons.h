@@ -3,10 +3,13 @@
 // car's inputs. The desktop door maps keyboard keys and gamepad buttons onto the same
 // handlers; the headless autoplay presses them too.
 //
-// Steering is digital: left and right held together cancel out. Pressed inputs go to 1
-// (boost to boostLevel) and back to 0 when released. While any button is held the buttons
-// re-assert every input each physics step (a held pedal wins over a reset that set the
-// brakes); with nothing held the inputs are left to the course triggers or the autopilot.
+// Steering from the buttons is ramped: a held arrow turns the wheel towards full lock over
+// steerRampSeconds() (about a quarter of a second at rest, longer at speed), so a tap is a
+// small correction; let go, the wheel comes back to the middle about three times as fast.
+// Left and right held together cancel out. A gamepad stick (setStickSteer) steers directly,
+// no ramp. The other pressed inputs go to 1 (boost to boostLevel) and back to 0 when released. While any
+// button is held the buttons re-assert every input each physics step (a held pedal wins over a reset that set
+// the brakes); with nothing held the inputs are left to the course triggers or the autopilot.
 #include "platform/core/object.h"
 
 namespace ht {
@@ -24,6 +27,20 @@ public:
     [[nodiscard]] VehicleController* car() const;
 
     float boostLevel = 1.0f;
+    // How fast the arrows steer: 1 reaches full lock from the middle in kSteerRampSeconds when
+    // standing; 2 twice as fast, 0.5 half as fast (clamped to 0.25..4). The settings set it.
+    float steerSensitivity = 1.0f;
+    static constexpr float kSteerRampSeconds = 0.25f;
+    // At the car's top speed the ramp takes this much longer (linear in between).
+    static constexpr float kSteerRampAtTopSpeed = 1.4f;
+    // Seconds from full lock to the middle or from full lock the other way after letting go.
+    [[nodiscard]] float steerRampSeconds(float speedKmh, float topSpeedKmh) const;
+
+    // A gamepad stick's x, -1..1, after its dead zone; 0 hands the steering back to the
+    // buttons. Steers directly.
+    void setStickSteer(float x);
+    // Where the ramped steering is now, -1..1.
+    [[nodiscard]] float steer() const { return steer_; }
 
     void gasDown();
     void gasUp();
@@ -53,7 +70,11 @@ protected:
 
 private:
     void apply();
+    // One physics step of the ramp towards the held direction.
+    void rampSteer(float dt);
     Weak<VehicleController> car_;
+    float steer_ = 0;
+    float stick_ = 0;
     bool gas_ = false, brake_ = false, left_ = false, right_ = false, handbrake_ = false, boost_ = false;
 };
 

@@ -79,12 +79,22 @@ Vec3 FollowCamera::wantedOffset(const GameObject& car) {
             std::clamp(body->angularVelocity().y / positionSharpness, -maxTurnLead, maxTurnLead);
         back = Quat::angleAxis(lead * gripping * fast * kRad2Deg, Vec3::up()) * heading_;
     }
-    return back * -(distance + pullBack_) + Vec3{0, height + pullBack_ * 0.5f, 0};
+    const float air = airBlend_ * airBlend_ * (3 - 2 * airBlend_);
+    return back * -(distance + pullBack_ + airPullBack * air) +
+           Vec3{0, height + pullBack_ * 0.5f + airRise * air, 0};
 }
 
 Vec3 FollowCamera::lookPoint(const VehicleController& car, Vec3 pivot) const {
     Vec3 ahead{};
-    if (const RigidBody* b = car.body()) ahead = b->velocity() * lookAheadSeconds;
+    if (const RigidBody* b = car.body()) {
+        ahead = b->velocity() * lookAheadSeconds;
+        // Round a bend (a banked curve's wall on the outside) look where the car will be, not
+        // along the tangent: turned in by the angle the car turns in the look-ahead time.
+        if (car.wheelsOnGround() >= 2) {
+            const float turn = std::clamp(b->angularVelocity().y * lookAheadSeconds * 0.7f, -0.5f, 0.5f);
+            ahead = Quat::angleAxis(turn * kRad2Deg, Vec3::up()) * ahead;
+        }
+    }
     if (ahead.length() > maxLookAhead) ahead = ahead.normalized() * maxLookAhead;
     return pivot + ahead;
 }
@@ -97,13 +107,48 @@ Vec3 FollowCamera::unclipped(Vec3 pivot, Vec3 want) const {
     const auto solid = static_cast<std::uint16_t>(CollisionGroup::Static);
     const Vec3 toCam = want - pivot;
     const float len = toCam.length();
-    if (len > 1e-3f)
-        if (auto hit = world->raycast(pivot, want + toCam / len * clearance, solid))
-            want = pivot + toCam / len * std::max(hit->distance - clearance, 0.3f);
+    if (len > 1e-3f) {
+        const Vec3 dir = toCam / len;
+        // A thin ray first (a sphere that starts inside a piece would not see it), then the
+        // sphere: the picture's near corners stand that far round the camera's centre.
+        float keep = len;
+        if (auto hit = world->raycast(pivot, want + dir * clearance, solid))
+            keep = std::min(keep, hit->distance - clearance);
+        if (auto hit = world->sphereCast(pivot, want, clearance, solid)) keep = std::min(keep, hit->distance);
+        if (keep < len) want = pivot + dir * std::max(keep, 0.3f);
+    }
     // Not skimming the road below either.
     if (auto below = world->raycast(want + Vec3{0, 0.01f, 0}, want - Vec3{0, clearance, 0}, solid))
         want.y = below->point.y + clearance;
     return want;
+}
+
+void FollowCamera::updateAir(const VehicleController& vc, float dt) {
+    const GameObject& car = vc.gameObject();
+    const bool down = vc.wheelsOnGround() > 0;
+    if (down) {
+        airTime_ = 0;
+        if (!falling_) groundY_ = car.position().y;
+    } else {
+        airTime_ += dt;
+    }
+    if (!falling_ && !down && !side_ && car.position().y < groundY_ - fallDrop) {
+        falling_ = true;
+        fallLanded_ = 0;
+    }
+    if (falling_) {
+        // Landed below and driving on, or put back up: follow again.
+        fallLanded_ = down ? fallLanded_ + dt : 0;
+        if (fallLanded_ > 0.3f || car.position().y > groundY_ - 1.0f) {
+            falling_ = false;
+            groundY_ = car.position().y;
+        }
+    }
+    fallHold_ = lerp(fallHold_, falling_ ? 1.0f : 0.0f, 1.0f - std::exp(-(falling_ ? 6.0f : 1.5f) * dt));
+    const bool jumping = airTime_ > airDelay && !side_ && !orbiting() && !falling_;
+    const float rate = jumping ? 3.0f : 2.0f;
+    airBlend_ = lerp(airBlend_, jumping ? 1.0f : 0.0f, 1.0f - std::exp(-rate * dt));
+    if (!jumping && airBlend_ < 1e-3f) airBlend_ = 0;
 }
 
 float FollowCamera::clearingLift(Vec3 pivot, Vec3 want) const {
@@ -114,7 +159,8 @@ float FollowCamera::clearingLift(Vec3 pivot, Vec3 want) const {
     auto clear = [&](Vec3 to) {
         const Vec3 d = to - pivot;
         const float len = d.length();
-        return len < 1e-3f || !world->raycast(pivot, to + d / len * clearance, solid);
+        return len < 1e-3f || (!world->raycast(pivot, to + d / len * clearance, solid) &&
+                               !world->sphereCast(pivot, to, clearance, solid));
     };
     if (clear(want)) return 0;
     constexpr int kTries = 3;
@@ -145,7 +191,15 @@ void FollowCamera::updateSideView(const VehicleController& vc, float dt) {
         away.y = 0;
         // Back on level road for a moment, or gone far (or long) from where the climb began.
         constexpr float kSettle = 0.25f, kLongest = 6.0f, kFarthest = 40.0f;
-        if (levelTime_ > kSettle || sideTime_ > kLongest || away.length() > kFarthest) side_ = false;
+        // Right after a loop its ring stands behind the car: the chase would sit squeezed
+        // against the car's back until the car is clear of it, so the side view lasts till then.
+        const bool settled = levelTime_ > kSettle && !chaseBlocked_;
+        if (settled || sideTime_ > kLongest || away.length() > kFarthest) {
+            side_ = false;
+            // Back behind the car in a cut, as a television director would: a sweep from
+            // beside the loop to behind the car passes close by (or through) the loop's ring.
+            sideBlend_ = 0;
+        }
     }
     // Out quickly enough to see the climb, back a little more gently.
     const float rate = side_ ? 5.0f : 2.5f;
@@ -169,6 +223,12 @@ void FollowCamera::snap() {
     side_ = false;
     sideBlend_ = 0;
     lift_ = 0;
+    airTime_ = 0;
+    airBlend_ = 0;
+    falling_ = false;
+    fallHold_ = 0;
+    roll_ = 0;
+    groundY_ = car.position().y;
     offset_ = wantedOffset(car);
     trackY_ = car.position().y;
     const Vec3 pivot = car.position() + Vec3{0, lookHeight, 0};
@@ -206,6 +266,7 @@ void FollowCamera::onLateUpdate() {
     const float ky = 1.0f - std::exp(-10.0f * dt);
     fitToScreen(*vc);
     updateSideView(*vc, dt);
+    updateAir(*vc, dt);
     // Quick to back off (the canopies open at once), slow to close in again.
     const float wantBack = std::max(extraDistance, 0.0f);
     pullBack_ = lerp(pullBack_, wantBack, 1.0f - std::exp(-(wantBack > pullBack_ ? 9.0f : 2.0f) * dt));
@@ -234,6 +295,7 @@ void FollowCamera::onLateUpdate() {
     const float wantLift = orbiting() ? 0.0f : clearingLift(sightFrom, want);
     lift_ = lerp(lift_, wantLift, 1.0f - std::exp(-(wantLift > lift_ ? 8.0f : 1.5f) * dt));
     Vec3 at = unclipped(sightFrom, want + Vec3{0, lift_, 0});
+    chaseBlocked_ = (at - sightFrom).length() < 0.75f * (want + Vec3{0, lift_, 0} - sightFrom).length();
     wantLook = orbiting() ? orbitLook(at, tracked + Vec3{0, kRearFaceHeight, 0}) : lookPoint(*vc, pivot);
     if (sideBlend_ > 0) {
         const float b = sideBlend_ * sideBlend_ * (3 - 2 * sideBlend_);
@@ -247,13 +309,44 @@ void FollowCamera::onLateUpdate() {
         const Vec3 middle = sideAnchor_ + Vec3{0, sideHeight, 0} - heading_ * sideBack;
         wantLook = lerp(wantLook, lerp(car.position() + car.up() * kRearFaceHeight, middle, 0.3f), b);
     }
+    if (fallHold_ > 1e-3f) {
+        // Falling (or a long drop): the camera does not dive after the car but stays up near
+        // where it left the road, behind it, and looks down at it, so it stays in the picture.
+        const float holdY = std::max(at.y, groundY_ + height);
+        at.y = lerp(at.y, holdY, fallHold_);
+        wantLook = lerp(wantLook, car.position() + Vec3{0, kRearFaceHeight, 0}, fallHold_);
+    }
     // Eased as seen from the car: a point eased in the world trails a fast car by metres,
     // and round a bend that puts the view off to the outside.
     look_ = tracked + lerp(look_ - lastLookCar_, wantLook - tracked, kr);
+    // Wherever the blends put it (into or out of the side view, held up over a fall), the
+    // camera ends where the car can see it: never inside a piece or behind one.
+    if (sideBlend_ > 0 || fallHold_ > 1e-3f) at = unclipped(sightFrom, at);
     lastLookCar_ = tracked;
     me.setPosition(at);
     // The look point is eased already; easing the turn too would trail a bend once more.
-    me.setRotation(lookAlong(look_ - me.position()));
+    const Vec3 dir = look_ - me.position();
+    me.setRotation(banked(dir, vc->gameObject(), dt) * lookAlong(dir));
+}
+
+Quat FollowCamera::banked(Vec3 dir, const GameObject& car, float dt) {
+    // Part of the road's lean, so a banked curve reads as a road that tilts, not as a wall
+    // across half the picture. Only on the wheels, in the plain chase.
+    const VehicleController* vc = car.get<VehicleController>();
+    float want = 0;
+    const float len = dir.length();
+    if (len > 1e-3f && vc && vc->wheelsOnGround() >= 3 && sideBlend_ == 0 && !orbiting() && !falling_) {
+        const Vec3 f = dir / len;
+        const Vec3 camUp = lookAlong(dir) * Vec3::up();
+        Vec3 carUp = car.up() - f * dot(car.up(), f);
+        if (carUp.lengthSq() > 1e-4f) {
+            carUp = carUp.normalized();
+            const float lean = std::atan2(dot(cross(camUp, carUp), f), dot(camUp, carUp));
+            want = std::clamp(lean * bankFollow, -maxBankDeg * kDeg2Rad, maxBankDeg * kDeg2Rad);
+        }
+    }
+    roll_ = lerp(roll_, want, 1.0f - std::exp(-4.0f * dt));
+    return len > 1e-3f ? Quat::angleAxis(roll_ * kRad2Deg, dir / len) : Quat{};
 }
 
 float FollowCamera::verticalHalfTan() const {

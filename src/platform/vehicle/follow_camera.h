@@ -71,6 +71,24 @@ public:
     // 0 chasing, 1 fully in the side view.
     [[nodiscard]] float sideBlend() const { return sideBlend_; }
 
+    // In the air the camera rises and backs off so the jump reads: after `airDelay` seconds
+    // off the ground it eases out to `airPullBack` metres farther back and `airRise` higher.
+    float airDelay = 0.15f;
+    float airPullBack = 3.5f;
+    float airRise = 2.0f;
+    // 0 on the road, 1 fully backed off for a jump.
+    [[nodiscard]] float airBlend() const { return airBlend_; }
+    // A car dropping more than `fallDrop` metres below where it left the road is falling
+    // (off a deck, off the course): the camera stops following it down, stays up behind it
+    // and looks down at it, keeping the car in the picture until it lands or is put back.
+    float fallDrop = 3.0f;
+    [[nodiscard]] bool falling() const { return falling_; }
+
+    // On a banked curve the picture leans with the road by this share of the car's lean (at
+    // most maxBankDeg), eased.
+    float bankFollow = 0.5f;
+    float maxBankDeg = 20.0f;
+
     // A car that moves farther than this between two frames was put somewhere (a fall and
     // the checkpoint): the camera cuts to it instead of sweeping across the level.
     float cutDistance = 15.0f;
@@ -94,8 +112,19 @@ private:
     // Where to look from `from` so the car's middle lands orbitScreenDrop below the centre.
     [[nodiscard]] Vec3 orbitLook(Vec3 from, Vec3 carMiddle) const;
     [[nodiscard]] float verticalHalfTan() const;
-    // `want` moved to the near side of any solid piece between `pivot` and it.
+    // `want` moved to the near side of any solid piece between `pivot` and it: a sphere of
+    // `clearance` is swept along the line of sight, so no edge of the picture reaches a wall.
     [[nodiscard]] Vec3 unclipped(Vec3 pivot, Vec3 want) const;
+    void updateAir(const VehicleController& car, float dt);
+    // The lean to put on a view along `dir`, eased (see bankFollow).
+    [[nodiscard]] Quat banked(Vec3 dir, const GameObject& car, float dt);
+    float roll_ = 0; // radians
+    float airTime_ = 0;
+    float airBlend_ = 0;
+    float groundY_ = 0; // the car's height when it last had wheels down
+    bool falling_ = false;
+    float fallLanded_ = 0; // seconds back on the wheels after a fall
+    float fallHold_ = 0;   // 0..1, how much the camera holds up over a falling car
     Weak<VehicleController> playerCar_;
     bool placed_ = false;
     Vec3 lastCarPos_{};
@@ -112,6 +141,7 @@ private:
     Vec3 sideFrom_{}; // the camera when the climb began
     float sideTime_ = 0;
     float levelTime_ = 0;
+    bool chaseBlocked_ = false; // the place behind the car is cut short by a piece
     void updateSideView(const VehicleController& car, float dt);
     [[nodiscard]] Vec3 sideEye() const;
     // The lift that clears the line from `pivot` to `want` (0 when it is clear or no lift does).

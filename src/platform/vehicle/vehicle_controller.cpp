@@ -9,6 +9,7 @@
 #include "platform/physics/bullet_glue.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/vehicle/wheel_rays.h"
 
 namespace ht {
 
@@ -51,131 +52,6 @@ constexpr float kParkedSpeed = 0.5f; // m/s: slower than this on the handbrake, 
 // so 0 on flat road, 1 on a wall, up to 1 upside down).
 constexpr float kSurfaceHoldG = 0.6f;
 
-constexpr std::uint16_t bits(CollisionGroup g) {
-    return static_cast<std::uint16_t>(g);
-}
-
-// A segment a..b (in the box's frame) against a box of half extents h: entry fraction and
-// the face normal there. A segment that starts inside hits at once, facing back along it.
-bool segmentBox(const btVector3& a, const btVector3& b, const btVector3& h, btScalar& fraction,
-                btVector3& normal) {
-    const btVector3 d = b - a;
-    btScalar enter = 0, leave = 1;
-    int axis = -1;
-    btScalar side = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(d[i]) < btScalar(1e-9)) {
-            if (a[i] < -h[i] || a[i] > h[i]) return false;
-            continue;
-        }
-        const btScalar inv = btScalar(1) / d[i];
-        btScalar t1 = (-h[i] - a[i]) * inv, t2 = (h[i] - a[i]) * inv;
-        btScalar s = -1; // moving towards +axis enters through the -axis face
-        if (t1 > t2) {
-            std::swap(t1, t2);
-            s = 1;
-        }
-        if (t1 > enter) {
-            enter = t1;
-            axis = i;
-            side = s;
-        }
-        leave = std::min(leave, t2);
-        if (enter > leave) return false;
-    }
-    fraction = enter;
-    if (axis >= 0) {
-        normal.setZero();
-        normal[axis] = side;
-    } else {
-        normal = d.length2() > 0 ? -d.normalized() : btVector3(0, 1, 0);
-    }
-    return true;
-}
-
-// Wheel rays: they see course geometry, props and other cars, never trigger volumes and
-// never the car's own chassis. Plain boxes (most of a course) are hit analytically; other
-// shapes go through Bullet's own ray test. Twelve rays a step for three cars are the bulk of
-// a level's physics cost, so this matters.
-class CarRaycaster final : public btVehicleRaycaster {
-public:
-    CarRaycaster(btCollisionWorld& world, const btCollisionObject& self) : world_(world), self_(self) {}
-
-    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-        struct Walk final : btBroadphaseRayCallback {
-            btVector3 from, to;
-            btTransform fromT, toT;
-            const btCollisionObject* self = nullptr;
-            btScalar closest = 1;
-            btVector3 normal{0, 1, 0};
-            const btCollisionObject* hit = nullptr;
-
-            bool process(const btBroadphaseProxy* proxy) override {
-                if (closest <= 0) return false;
-                const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                if (obj == self || !obj->hasContactResponse()) return true;
-                if (!(proxy->m_collisionFilterGroup & kRayMask) ||
-                    !(proxy->m_collisionFilterMask & kRayGroup))
-                    return true;
-                const btCollisionShape* shape = obj->getCollisionShape();
-                const btTransform& t = obj->getWorldTransform();
-                if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-                    const btTransform inv = t.inverse();
-                    btScalar f = 1;
-                    btVector3 n;
-                    const btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-                    if (segmentBox(inv(from), inv(to), h, f, n) && f < closest) {
-                        closest = f;
-                        normal = t.getBasis() * n;
-                        hit = obj;
-                    }
-                } else {
-                    btCollisionWorld::ClosestRayResultCallback cb(from, to);
-                    cb.m_closestHitFraction = closest;
-                    btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(obj), shape, t,
-                                                    cb);
-                    if (cb.hasHit() && cb.m_closestHitFraction < closest) {
-                        closest = cb.m_closestHitFraction;
-                        normal = cb.m_hitNormalWorld;
-                        hit = obj;
-                    }
-                }
-                return true;
-            }
-        };
-        Walk w;
-        w.from = from;
-        w.to = to;
-        w.fromT.setIdentity();
-        w.fromT.setOrigin(from);
-        w.toT.setIdentity();
-        w.toT.setOrigin(to);
-        w.self = &self_;
-        btVector3 dir = to - from;
-        const btScalar len = dir.length();
-        if (len <= 0) return nullptr;
-        dir /= len;
-        for (int i = 0; i < 3; ++i) {
-            w.m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
-            w.m_signs[i] = w.m_rayDirectionInverse[i] < 0;
-        }
-        w.m_lambda_max = len;
-        world_.getBroadphase()->rayTest(from, to, w);
-        if (!w.hit) return nullptr;
-        result.m_hitPointInWorld = from.lerp(to, w.closest);
-        result.m_hitNormalInWorld = w.normal.length2() > 0 ? w.normal.normalized() : btVector3(0, 1, 0);
-        result.m_distFraction = w.closest;
-        return const_cast<btCollisionObject*>(w.hit);
-    }
-
-private:
-    static constexpr int kRayGroup = bits(CollisionGroup::Car);
-    static constexpr int kRayMask =
-        bits(CollisionGroup::Static) | bits(CollisionGroup::Dynamic) | bits(CollisionGroup::Car);
-    btCollisionWorld& world_;
-    const btCollisionObject& self_;
-};
-
 // Engine force share left at `v` km/h when the car tops out at `cap` km/h.
 float engineFade(float v, float cap) {
     if (cap <= 0) return 0;
@@ -202,7 +78,7 @@ CarTuning CarTuning::fromStats(float acceleration, float handling, float topSpee
 
 struct VehicleController::Bullet {
     btRaycastVehicle::btVehicleTuning tuning;
-    std::unique_ptr<CarRaycaster> raycaster;
+    std::unique_ptr<WheelRays> raycaster;
     std::unique_ptr<btRaycastVehicle> vehicle;
     btDiscreteDynamicsWorld* world = nullptr;
     bool actionAdded = false;
@@ -312,9 +188,9 @@ void VehicleController::attach() {
 
     bt_ = std::make_unique<Bullet>();
     bt_->world = &w->bullet().world;
-    btVehicleRaycaster* rc = nullptr;
-    bt_->raycaster = std::make_unique<CarRaycaster>(*bt_->world, b->bullet());
-    rc = bt_->raycaster.get();
+    bt_->raycaster = std::make_unique<WheelRays>(*bt_->world, b->bullet());
+    bt_->raycaster->shortList = sharedSettings().wheelRaysOnShortList;
+    btVehicleRaycaster* rc = bt_->raycaster.get();
     auto& t = bt_->tuning;
     t.m_suspensionStiffness = wheels.stiffness;
     t.m_suspensionCompression = wheels.compressionDamping;
@@ -323,6 +199,7 @@ void VehicleController::attach() {
     t.m_frictionSlip = tuning.frontGrip;
     t.m_maxSuspensionForce = tuning.massKg * 9.81f * kMaxSuspensionForceG;
     bt_->vehicle = std::make_unique<btRaycastVehicle>(t, &b->bullet(), rc);
+    bt_->raycaster->setVehicle(bt_->vehicle.get());
     auto& v = *bt_->vehicle;
     v.setCoordinateSystem(0, 1, 2); // right X, up Y, forward Z
 
@@ -401,6 +278,7 @@ void VehicleController::onPhysicsStep() {
 void VehicleController::prePhysicsStep(float dt) {
     RigidBody* b = body_.get();
     if (!bt_ || !b || !b->inWorld()) return;
+    bt_->raycaster->newStep();
     // A kinematic car (held at a spawn point) takes no part: its wheels would push against
     // an infinite mass.
     if (b->isKinematic()) {

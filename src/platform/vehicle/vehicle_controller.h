@@ -117,6 +117,10 @@ struct WheelLayout {
 // Settings shared by every car (the boost step picks its blow-off clip from here).
 struct VehicleSettings {
     std::vector<AudioClip> blowOffClips{{"blowoff1", 0.6f}, {"blowoff2", 0.6f}, {"blowoff3", 0.7f}};
+    // Each car casts its wheel rays against a short list of what stands near them, gathered
+    // once a step; false: each ray walks the broadphase by itself (the same hits, slower; for
+    // tests and benchmarks to compare). Read when a car joins the world.
+    bool wheelRaysOnShortList = true;
 };
 
 // The car body every car shares: a chassis box of kChassisSize whose centre sits kChassisCenter

@@ -37,6 +37,12 @@ TEST(AudioMixer, ClipNamesPickTheirSounds) {
         {"click", "UiSound", SoundKind::Click},
         {"engine_idle", "Car", SoundKind::Engine},
         {"garage_hum", "GarageAmbience", SoundKind::Chime},
+        {"cheer", "CheckpointCheer", SoundKind::Cheer},
+        {"cheer_finish", "FinishCheer", SoundKind::FinishCheer},
+        {"tyre_squeal", "Car", SoundKind::Squeal},
+        {"wind", "Car", SoundKind::Wind},
+        {"landing_thump", "Car", SoundKind::Thump},
+        {"music_canyon", "BGM", SoundKind::Music},
     };
     for (const Case& c : cases)
         EXPECT_EQ(soundKindFor(c.clip, c.object), c.kind) << c.clip << " on " << c.object;

@@ -1,6 +1,8 @@
 // The chase camera: placed behind its car, trailing it smoothly, idle without a car.
 #include "platform/vehicle/follow_camera.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "platform/render/render.h"
@@ -16,7 +18,7 @@ protected:
     FollowCamera& camera() { return *engine.find("Camera")->get<FollowCamera>(); }
     void buildWithCamera(bool withCar = true) {
         build([&](Engine& e) {
-            floor(e, 0.0f, {400, 1, 400});
+            floor(e, 0.0f, {1200, 1, 1200}); // long enough not to drive off its end
             GameObject& car = createCar(e, "Car");
             car.setPosition({0, 0.5f, 0});
             GameObject& cam = e.create("Camera");
@@ -209,6 +211,96 @@ TEST_F(FollowCameraTest, CutsToTheCarWhenItIsPutBackElsewhere) {
     const Vec3 cam = fc.gameObject().position();
     EXPECT_NEAR(cam.z, car().gameObject().position().z - fc.distance, 0.3f) << "behind it at once";
     EXPECT_GT(fc.gameObject().forward().z, 0.9f) << "looking at it";
+}
+
+// Where `p` lands in the camera's picture: x and y in -1..1 on screen, false when behind it.
+bool inPicture(const FollowCamera& fc, Vec3 p, float fov = 70.0f) {
+    const GameObject& cam = fc.gameObject();
+    const Vec3 v = cam.rotation().conjugate() * (p - cam.position());
+    if (v.z <= 0.1f) return false;
+    const float halfTan = std::tan(fov * 0.5f * kDeg2Rad);
+    return std::fabs(v.x / v.z / (halfTan * fc.aspect)) < 0.95f && std::fabs(v.y / v.z / halfTan) < 0.95f;
+}
+
+// A wall beside the line of sight, closer than the picture's near corners reach: a thin ray
+// from the car misses it, the camera's sphere does not.
+TEST_F(FollowCameraTest, KeepsTheWholePictureOutOfAWallBesideTheLineOfSight) {
+    build([&](Engine& e) {
+        floor(e, 0.0f, {400, 1, 400});
+        GameObject& wall = e.create("Wall");
+        wall.setPosition({0.35f, 1.5f, -5.5f}); // its face 0.15 m right of the camera's path
+        wall.add<BoxCollider>(Vec3{0.4f, 3, 2});
+        GameObject& car = createCar(e, "Car");
+        car.setPosition({0, 0.5f, 0});
+        GameObject& cam = e.create("Camera");
+        cam.add<FollowCamera>().setPlayerCar(car.get<VehicleController>());
+    });
+    steps(30);
+    FollowCamera& fc = camera();
+    const Vec3 cam = fc.gameObject().position();
+    const bool clear = cam.z > -4.5f + 0.2f || cam.y > 3.0f + 0.2f;
+    EXPECT_TRUE(clear) << "camera at " << cam.x << ", " << cam.y << ", " << cam.z;
+}
+
+// Off a ramp: the camera rises and backs off while the car flies, and settles again after.
+TEST_F(FollowCameraTest, RisesAndBacksOffInTheAirSoAJumpReads) {
+    buildWithCamera();
+    steps(30);
+    FollowCamera& fc = camera();
+    const float restBack = fc.distance, restUp = fc.height;
+    // Throw the car into the air, level, going forwards.
+    car().body()->teleport({0, 8, 0}, {});
+    car().body()->setVelocity({0, 6, 20});
+    float mostBack = 0, mostUp = 0;
+    steps(1);
+    for (int i = 0; i < 60 && car().wheelsOnGround() == 0; ++i) {
+        steps(1);
+        const Vec3 gap = car().gameObject().position() - fc.gameObject().position();
+        mostBack = std::max(mostBack, std::sqrt(gap.x * gap.x + gap.z * gap.z));
+        mostUp = std::max(mostUp, -gap.y);
+        if (i > 10) { // past the thrown start
+            EXPECT_TRUE(inPicture(fc, car().gameObject().position())) << "step " << i;
+        }
+    }
+    EXPECT_GT(fc.airBlend(), 0.5f);
+    EXPECT_GT(mostBack, restBack + 1.5f);
+    EXPECT_GT(mostUp, restUp + 0.8f);
+    steps(240);
+    EXPECT_LT(fc.airBlend(), 0.05f) << "back to the road's place once down";
+}
+
+// Off the edge of a deck: the camera does not dive after the car, and it stays in view until
+// it is put back.
+TEST_F(FollowCameraTest, KeepsAFallingCarInThePictureUntilItIsPutBack) {
+    build([&](Engine& e) {
+        floor(e, 20.0f, {12, 1, 60}); // a deck 20 m up, ending 30 m ahead
+        floor(e, -40.0f, {400, 1, 400});
+        GameObject& car = createCar(e, "Car");
+        car.setPosition({0, 20.5f, 10});
+        GameObject& cam = e.create("Camera");
+        cam.add<FollowCamera>().setPlayerCar(car.get<VehicleController>());
+    });
+    steps(30);
+    FollowCamera& fc = camera();
+    car().throttleInput = 1;
+    bool fell = false;
+    float lowestCam = 1e9f;
+    int seen = 0;
+    for (int i = 0; i < 420 && car().gameObject().position().y > -38; ++i) {
+        steps(1);
+        fell = fell || fc.falling();
+        if (car().gameObject().position().y < 15) {
+            lowestCam = std::min(lowestCam, fc.gameObject().position().y);
+            ++seen;
+            EXPECT_TRUE(inPicture(fc, car().gameObject().position())) << "step " << i;
+        }
+    }
+    EXPECT_TRUE(fell);
+    EXPECT_GT(seen, 30) << "the fall was watched";
+    EXPECT_GT(lowestCam, 20.0f) << "held up at the deck's height";
+    car().body()->teleport({0, 20.5f, 0}, {});
+    steps(2);
+    EXPECT_FALSE(fc.falling());
 }
 
 TEST_F(FollowCameraTest, WithoutACarItStaysWhereItIs) {
