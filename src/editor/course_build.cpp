@@ -16,10 +16,10 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr float kLapSpeed = 12;               // m/s: the countdown leaves room for a slow, careful run
-constexpr float kCountdownSpare = 20;         // seconds on top of it
-constexpr float kFallDepth = 15;              // the fall volume lies this far below the lowest road
-[[maybe_unused]] constexpr float kIntro = 13; // seconds of intro and countdown before GO
+constexpr float kLapSpeed = 12;       // m/s: the countdown leaves room for a slow, careful run
+constexpr float kCountdownSpare = 20; // seconds on top of it
+constexpr float kFallDepth = 15;      // the fall volume lies this far below the lowest road
+constexpr float kIntro = 13;          // seconds of intro and countdown before GO
 // km/h: rivals a starter car beats on a clean run (round a course of every kind of piece the
 // autopilot in the cheapest car was passed by rivals at 85 and 90, beat them at 62 and 67)
 constexpr float kRivalSpeed = 62;
