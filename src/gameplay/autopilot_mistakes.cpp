@@ -1,10 +1,10 @@
 #include "gameplay/autopilot_mistakes.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "gameplay/car_triggers.h"
 #include "gameplay/race_clock.h"
+#include "platform/core/number_text.h"
 #include "platform/vehicle/ai_driver.h"
 
 namespace ht {
@@ -15,9 +15,7 @@ constexpr float kMaxRaceSeconds = 3600.0f;
 
 std::optional<float> seconds(std::string_view s) {
     float v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v < 0 || v > kMaxRaceSeconds)
-        return std::nullopt;
+    if (!readFloat(s, v) || !std::isfinite(v) || v < 0 || v > kMaxRaceSeconds) return std::nullopt;
     return v;
 }
 
