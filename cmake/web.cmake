@@ -35,6 +35,15 @@ file(GLOB_RECURSE web_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp")
 # The desktop door's blocking loop and the native window are replaced by the web ones.
 list(FILTER web_srcs EXCLUDE REGEX ".*/src/app/desktop\\.cpp$")
 
+# Code that runs when a screen is built or a command is read, not in every frame (the menus,
+# the scenes' builders, the editor, the doors' start, the store, the adverts), is compiled for
+# size: a smaller download. What runs each frame stays compiled for speed.
+foreach(src IN LISTS web_srcs)
+  if(src MATCHES "/src/(menus|scenes|editor|app|ads|results|rewards|state|platform/ads|platform/store)/")
+    set_property(SOURCE "${src}" APPEND PROPERTY COMPILE_OPTIONS -Os)
+  endif()
+endforeach()
+
 set(HT_WEB_CONTENT_DIR "/content")
 # The web window leaves the desktop window's pacing fields unused.
 set_source_files_properties("${CMAKE_SOURCE_DIR}/src/platform/desktop/gl_window_web.cpp"
