@@ -12,13 +12,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "gameplay/race_pause.h"
 #include "platform/audio/audio.h"
+#include "platform/store/progress_store.h"
+#include "state/keys.h"
 
 namespace ht {
 
@@ -45,11 +49,30 @@ DesktopDoor::DesktopDoor(GameHost& host, DesktopOptions options) : host_(host), 
     // Paced to a display slower than 60 Hz, its period is what a frame may take.
     if (options_.window.vsync) scene_->setFrameBudget(1.0 / std::clamp(window_->refreshRate(), 30.0, 60.0));
     widgets_ = std::make_unique<WidgetRenderer>(window_->sdl(), window_->context(), options_.fontPath);
+    if (const char* env = std::getenv("HT_SAFE_AREA"); env && *env) {
+        if (auto safe = parseSafeArea(env)) {
+            widgets_->setSafeArea(*safe);
+            safeAreaFixed_ = true;
+        } else {
+            std::cerr << "hangtime: HT_SAFE_AREA=\"" << env
+                      << "\" is not four pixel counts left,top,right,bottom (e.g. 0,88,0,68); ignored\n";
+        }
+    }
     mixer_ = std::make_unique<AudioMixer>(options_.audio);
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
         for (int i = 0; i < SDL_NumJoysticks(); ++i)
             if (SDL_IsGameController(i))
                 if (SDL_GameController* pad = SDL_GameControllerOpen(i)) pads_.push_back(pad);
+    // A touch screen (or a window held upright, as a phone's is) starts with the on-screen
+    // driving controls; the first key or pad input hides them, the next touch brings them back.
+    host_.engine().input().setTouchInUse(SDL_GetNumTouchDevices() > 0 ||
+                                         window_->pixelHeight() > window_->pixelWidth());
+    host_.engine().input().setKeyNamer([](int code, int control) {
+        if (code > 0) return scancodeName(code);
+        const auto i = static_cast<std::size_t>(control);
+        return i < kBindableControls.size() ? scancodeName(KeyBindings::defaultKey(kBindableControls[i]))
+                                            : "?";
+    });
     if (DesktopWarmup::wanted()) warmup_ = std::make_unique<DesktopWarmup>();
     drawSystem_ = std::make_unique<DrawSystem>(*this);
     host_.engine().addSystem(*drawSystem_);
@@ -69,6 +92,10 @@ DesktopDoor::~DesktopDoor() {
     widgets_.reset();
     scene_.reset();
     window_.reset();
+}
+
+void DesktopDoor::setSafeArea(const SafeArea& windowPixels) {
+    if (!safeAreaFixed_) widgets_->setSafeArea(windowPixels);
 }
 
 AdService* DesktopDoor::ads() const {
@@ -151,6 +178,7 @@ void DesktopDoor::handleEvent(const SDL_Event& e) {
         auto c = controlForGamepadButton(e.cbutton.button);
         if (!c) break;
         const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+        if (down) host_.engine().input().setTouchInUse(false);
         if (*c == Control::Back) {
             if (down && !AdOverlay::back(ads())) mapper_.apply(host_.engine(), Control::Back, +1);
             break;
@@ -165,6 +193,8 @@ void DesktopDoor::handleEvent(const SDL_Event& e) {
         auto axis = [&](SDL_GameControllerAxis a) {
             return static_cast<float>(SDL_GameControllerGetAxis(pad, a)) / 32767.0f;
         };
+        if (std::fabs(static_cast<float>(e.caxis.value)) > 0.35f * 32767.0f)
+            host_.engine().input().setTouchInUse(false);
         for (auto [c, edge] :
              controls_.setSticks(axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
                                  axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT)))
@@ -179,11 +209,24 @@ void DesktopDoor::handleEvent(const SDL_Event& e) {
 
 void DesktopDoor::keyEvent(int scancode, bool down) {
     Engine& engine = host_.engine();
+    // The settings wait for a key to bind: it is theirs (Escape gives up).
+    if (down && engine.input().catchingKey()) {
+        const bool giveUp = KeyBindings::fixedKey(scancode);
+        engine.input().deliverKey(giveUp ? 0 : scancode, giveUp ? std::string() : scancodeName(scancode));
+        return;
+    }
     if (auto k = engineKeyForScancode(scancode)) engine.input().setKey(*k, down);
-    auto c = controlForScancode(scancode);
+    auto c = bindings_.control(scancode);
     if (!c) return;
+    if (down && *c != Control::Fullscreen && *c != Control::Back) engine.input().setTouchInUse(false);
     if (*c == Control::Fullscreen) {
-        if (down) window_->toggleFullscreen();
+        if (down) {
+            window_->toggleFullscreen();
+            // Kept, as the settings' switch keeps it.
+            if (auto* s = engine.service<ProgressStore>())
+                s->setInt(keys::WindowMode, window_->fullscreen() ? 1 : 0);
+            settingsSeen_ = ~std::uint64_t{0};
+        }
         return;
     }
     if (*c == Control::Back) {
@@ -201,6 +244,7 @@ void DesktopDoor::pointerDown(float x, float y, std::int64_t finger) {
     engine.input().setPointerPosition(c.x, c.y);
     lastPointerX_ = c.x;
     lastPointerY_ = c.y;
+    if (finger >= 0) engine.input().setTouchInUse(true);
     if (AdOverlay::pointerDown(ads(), c, widgets_->frame().size)) return;
     widgets_->relayout(engine);
     if (widgetAt(widgets_->boxes(), c) < 0) {
@@ -336,12 +380,37 @@ void DesktopDoor::frame(float dt) {
         touches_.clear();
         widgets_->setHovered(nullptr);
     }
+    applySettings();
     if (!advertShowing()) mapper_.refresh(engine, controls_);
     // While work is still being done behind the title card, the start-up's clock runs no faster
     // than a frame a thirtieth of a second, so the garage does not come before the work is done.
     if (warmup_ && titleCards_ > 0) dt = std::min(dt, 1.0f / 30.0f);
     engine.frame(dt);
     mixer_->sync(engine, engine.unscaledDeltaTime());
+}
+
+void DesktopDoor::applySettings() {
+    const ProgressStore* s = host_.engine().service<ProgressStore>();
+    if (!s || s->changeCount() == settingsSeen_) return;
+    settingsSeen_ = s->changeCount();
+    if ((s->getInt(keys::WindowMode) == 1) != window_->fullscreen()) window_->toggleFullscreen();
+    for (std::size_t i = 0; i < kBindableControls.size(); ++i)
+        bindings_.bind(kBindableControls[i], s->getInt(keys::boundKey(static_cast<int>(i))));
+    SceneRenderer::Quality q;
+    if (const int percent = s->getInt(keys::RenderScale); percent > 0)
+        q.scale = static_cast<float>(std::clamp(percent, 25, 100)) / 100.0f;
+    auto triState = [&](std::string_view key) -> std::optional<bool> {
+        const int v = s->getInt(key);
+        if (v == 1) return true;
+        if (v == 2) return false;
+        return std::nullopt;
+    };
+    q.smoothing = triState(keys::Smoothing);
+    q.shadows = triState(keys::Shadows);
+    if (q != quality_) {
+        quality_ = q;
+        scene_->setQuality(q);
+    }
 }
 
 void DesktopDoor::draw() {
@@ -360,6 +429,7 @@ void DesktopDoor::draw() {
         scene_->skip(engine, engine.deltaTime());
     } else {
         scene_->setDisplayWait(window_->lastIdleSeconds());
+        scene_->setFrozen(modalBox(widgets_->boxes()) >= 0);
         scene_->draw(engine, pw, ph, engine.deltaTime());
     }
     widgets_->drawWidgets(engine);

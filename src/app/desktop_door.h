@@ -17,6 +17,7 @@
 #include "platform/desktop/audio_mixer.h"
 #include "platform/desktop/gl_window.h"
 #include "platform/desktop/input_map.h"
+#include "platform/desktop/key_bindings.h"
 #include "platform/desktop/scene_renderer.h"
 #include "platform/desktop/widget_renderer.h"
 #include "scenes/game_host.h"
@@ -67,6 +68,12 @@ public:
     // A one-line notice drawn over the game along the top of the window (empty: none), for
     // trouble the player should know about, such as progress that cannot be saved.
     void setNotice(std::string text) { notice_ = std::move(text); }
+    // The window's safe area in window pixels (the edges a notch, rounded corners or a home bar
+    // take), which anchored widgets keep out of; the platform's door calls it whenever the
+    // insets change (the browser page from CSS env(safe-area-inset-*)). HT_SAFE_AREA=l,t,r,b
+    // in the environment overrides it, for trying a layout on a plain window.
+    void setSafeArea(const SafeArea& windowPixels);
+    [[nodiscard]] const SafeArea& safeArea() const { return widgets_->safeArea(); }
 
     // Pointer at window coordinates (mouse, or finger `finger` >= 0).
     void pointerDown(float x, float y, std::int64_t finger = -1);
@@ -107,6 +114,8 @@ private:
     void dragSlider(Slider& s, Vec2 canvasPoint);
     void slideFinger(Touch& t, Vec2 canvasPoint);
     void releaseControls();
+    // The player's stored window and picture settings, applied when they change.
+    void applySettings();
     void playClick();
     [[nodiscard]] AdService* ads() const;
 
@@ -123,6 +132,7 @@ private:
     AdOverlay overlay_;
     ControlState controls_;
     DrivingInputMapper mapper_;
+    KeyBindings bindings_;
     std::unordered_map<std::int64_t, Touch> touches_;
     std::vector<SDL_GameController*> pads_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -132,6 +142,9 @@ private:
     double drawSeconds_ = 0;
     bool earlyPresent_ = false, presented_ = false;
     std::string notice_;
+    bool safeAreaFixed_ = false; // HT_SAFE_AREA gave it
+    std::uint64_t settingsSeen_ = ~std::uint64_t{0};
+    SceneRenderer::Quality quality_; // as last applied (the renderer starts automatic)
     float lastPointerX_ = 0, lastPointerY_ = 0;
 };
 

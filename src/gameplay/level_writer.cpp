@@ -1,25 +1,16 @@
 #include "gameplay/level_writer.h"
 
-#include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/core/math.h"
+#include "platform/core/number_text.h"
 
 namespace ht {
 namespace {
 
-// The shortest text that reads back as the same float (std::to_chars for floats is missing
-// from the browser build's library).
+// The shortest text that reads back as the same float.
 void number(std::string& out, float v) {
-    if (v == 0) v = 0; // no "-0"
-    std::array<char, 32> buf{};
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(buf.data(), buf.size(), "%.*g", digits, static_cast<double>(v));
-        if (std::strtof(buf.data(), nullptr) == v) break;
-    }
-    out += buf.data();
+    out += numberText(v == 0 ? 0.0f : v); // no "-0"
 }
 
 void quoted(std::string& out, std::string_view s) {

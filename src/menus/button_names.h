@@ -13,6 +13,20 @@ inline constexpr std::string_view MusicSlider = "MusicSlider";
 inline constexpr std::string_view SoundSlider = "SoundSlider";
 inline constexpr std::string_view ExportSave = "ExportSaveButton"; // SAVE FILE: the save as a file
 inline constexpr std::string_view ImportSave = "ImportSaveButton"; // SAVE FILE: a kept file put back
+inline constexpr std::string_view SteeringSlider = "SteeringSlider";
+// Each steps through its setting's choices.
+inline constexpr std::string_view WindowMode = "WindowModeButton";   // windowed / fullscreen
+inline constexpr std::string_view RenderScale = "RenderScaleButton"; // auto, 100 % ... 50 %
+inline constexpr std::string_view Smoothing = "SmoothingButton";     // auto / on / off
+inline constexpr std::string_view Shadows = "ShadowsButton";         // auto / on / off
+inline constexpr std::string_view Keys = "KeysButton";               // the keys panel
+// The keys panel: one button per control ("Key" + the control's name + "Button", e.g.
+// "KeyGasButton"), then the way back to the defaults and to the settings.
+inline std::string keyFor(std::string_view control) {
+    return "Key" + std::string(control) + "Button";
+}
+inline constexpr std::string_view KeysReset = "KeysResetButton";
+inline constexpr std::string_view KeysDone = "KeysDoneButton";
 
 namespace garage {                                                   // "carselection"
 inline constexpr std::string_view Play = "PlayButton";               // OriginalPlayGame

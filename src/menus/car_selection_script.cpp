@@ -222,6 +222,8 @@ void CarSelectionScript::CarMenu() {
 }
 
 void CarSelectionScript::settings() {
+    // Never over the daily reward's panels: one popup at a time.
+    if (popupUp()) return;
     show(SettingsUI, true);
 }
 void CarSelectionScript::backsettings() {

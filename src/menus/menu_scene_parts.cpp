@@ -2,6 +2,7 @@
 
 #include "menus/button_names.h"
 #include "menus/menu_widgets.h"
+#include "menus/settings_rows.h"
 #include "platform/audio/audio.h"
 #include "platform/store/save_file_service.h"
 
@@ -34,9 +35,47 @@ GameObject& coinLabel(Engine& e, GameObject* parent) {
 
 void portraitCorners(const Settings& set, GameObject& coins) {
     constexpr float kGrow = 1.6f;
-    inPortrait(*set.button, {0.0f, 0.0f}, {70, 65}, kGrow);
-    if (GameObject* box = coins.parent()) inPortrait(*box, {1.0f, 0.0f}, {-200, 65}, kGrow);
-    inPortrait(*set.panel, {0.5f, 0.5f}, {0, 0}, kGrow);
+    inPortrait(*set.button, {0.0f, 0.0f}, {115, 110}, thumbScale({84, 84}));
+    if (GameObject* box = coins.parent()) inPortrait(*box, {1.0f, 0.0f}, {-200, 110}, kGrow);
+    portraitSettings(set);
+}
+
+void portraitSettings(const Settings& set) {
+    // Taller and 1.6 times larger, in two columns of rows, each caption over a thumb-sized
+    // control.
+    constexpr float kGrow = 1.6f;
+    GameObject& p = *set.panel;
+    inPortrait(p, {0.5f, 0.5f}, {0, 0}, kGrow, {760, 1200});
+    auto place = [&p](std::string_view name, Vec2 offset, float scale, Vec2 size = {}) {
+        if (GameObject* o = p.findChild(name)) inPortrait(*o, {0.5f, 0.0f}, offset, scale, size);
+    };
+    place("SettingsTitle", {-60, 75}, 1);
+    if (GameObject* close = p.findChild(buttons::SettingsClose))
+        inPortrait(*close, {1.0f, 0.0f}, {-70, 70}, thumbScale({48, 48}, kGrow));
+    struct Row {
+        const char* caption;
+        const char* control;
+        bool slider;
+    };
+    const Row columns[2][4] = {{{"MusicText", "MusicSlider", true},
+                                {"SoundText", "SoundSlider", true},
+                                {"SteeringText", "SteeringSlider", true},
+                                {"GhostText", "GhostToggleButton", false}},
+                               {{"WindowModeText", "WindowModeButton", false},
+                                {"RenderScaleText", "RenderScaleButton", false},
+                                {"SmoothingText", "SmoothingButton", false},
+                                {"ShadowsText", "ShadowsButton", false}}};
+    // The keys' row goes under the right column.
+    for (int c = 0; c < 2; ++c)
+        for (int r = 0; r < 4; ++r) {
+            const Row& row = columns[c][r];
+            const float x = c == 0 ? -190.0f : 190.0f, y = 200 + 200.0f * static_cast<float>(r);
+            place(row.caption, {x, y}, 1);
+            place(row.control, {x, y + 90}, 1, row.slider ? Vec2{320, 70} : Vec2{330, 120});
+        }
+    place("SteeringValue", {-40, 600}, 1);
+    place("KeysText", {190, 1000}, 1);
+    place("KeysButton", {190, 1090}, 1, {330, 120});
 }
 
 GameObject& loadingOverlay(Engine& e, GameObject* parent) {
@@ -50,25 +89,26 @@ GameObject& loadingOverlay(Engine& e, GameObject* parent) {
 Settings settings(Engine& e, GameObject* parent, GameObject& controller, std::function<void()> open,
                   std::function<void()> close) {
     Settings s;
-    s.button = &button(e, std::string(buttons::Settings), parent, {{0.0f, 0.0f}, {50, 40}, {64, 64}}, "",
+    s.button = &button(e, std::string(buttons::Settings), parent, {{0.0f, 0.0f}, {52, 46}, {84, 84}}, "",
                        std::move(open), palette::kButtonGrey, "gear");
 
-    // Where the door can hand the save out as a file and take one back (the browser), the panel
-    // grows a SAVE FILE row at its foot, below the rows the screens add of their own.
-    SaveFileService* files = e.service<SaveFileService>();
-    GameObject& p = panel(e, "SettingsUI", parent, centred(0, 0, 560, files ? 480 : 360));
-    text(e, "SettingsTitle", &p, {{0.5f, 0.0f}, {0, 40}, {400, 50}}, "SETTINGS", 38, palette::kGold);
-    text(e, "MusicText", &p, centred(-170, -40, 160, 40), "MUSIC", 28);
-    text(e, "SoundText", &p, centred(-170, 50, 160, 40), "SOUND", 28);
-    Slider& music = slider(e, std::string(buttons::MusicSlider), &p, centred(70, -40, 300, 28));
-    Slider& sound = slider(e, std::string(buttons::SoundSlider), &p, centred(70, 50, 300, 28));
+    // Two columns: the sound and the driving at the left, the window and the picture at the right.
+    GameObject& p = panel(e, "SettingsUI", parent, centred(0, 10, 1060, 520));
+    p.get<RectTransform>()->modal = true;
+    text(e, "SettingsTitle", &p, {{0.5f, 0.0f}, {0, 45}, {400, 50}}, "SETTINGS", 38, palette::kGold);
+    text(e, "MusicText", &p, centred(-400, -150, 200, 40), "MUSIC", 26);
+    text(e, "SoundText", &p, centred(-400, -70, 200, 40), "SOUND", 26);
+    Slider& music = slider(e, std::string(buttons::MusicSlider), &p, centred(-160, -150, 240, 28));
+    Slider& sound = slider(e, std::string(buttons::SoundSlider), &p, centred(-160, -70, 240, 28));
     button(e, std::string(buttons::SettingsClose), &p, {{1.0f, 0.0f}, {-30, 30}, {48, 48}}, "X",
            std::move(close), palette::kButtonRed, "round_button");
-    if (files) {
-        text(e, "SaveFileText", &p, centred(-170, 195, 200, 40), "SAVE FILE", 28);
-        button(e, std::string(buttons::ExportSave), &p, centred(40, 195, 150, 52), "EXPORT",
+    // Where the door can hand the save out as a file and take one back (the browser): a SAVE
+    // FILE row at the foot of the left column.
+    if (SaveFileService* files = e.service<SaveFileService>()) {
+        text(e, "SaveFileText", &p, centred(-400, 170, 200, 40), "SAVE FILE", 26);
+        button(e, std::string(buttons::ExportSave), &p, centred(-225, 170, 140, 60), "EXPORT",
                [files] { files->exportFile(); });
-        button(e, std::string(buttons::ImportSave), &p, centred(200, 195, 150, 52), "IMPORT",
+        button(e, std::string(buttons::ImportSave), &p, centred(-75, 170, 140, 60), "IMPORT",
                [files] { files->importFile(); });
     }
 
@@ -79,6 +119,7 @@ Settings settings(Engine& e, GameObject* parent, GameObject& controller, std::fu
     sound.onValueChanged = [&display](float) { display.onsoundsliderchange(); };
     p.setActive(false);
     s.panel = &p;
+    addPcSettings(e, s, controller);
     return s;
 }
 

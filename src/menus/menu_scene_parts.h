@@ -36,6 +36,9 @@ Settings settings(Engine& e, GameObject* canvas, GameObject& controller, std::fu
 // button and the coins in the top corners, the panel in the middle, each 1.6 times larger.
 void portraitCorners(const Settings& set, GameObject& coins);
 
+// The settings panel on a window taller than wide (portraitCorners calls it).
+void portraitSettings(const Settings& set);
+
 // "BGM" (looping menu music), a sound-effect source named `effectName` with `effectClip`, and
 // the soundSystem object.
 void audio(Engine& e, std::string effectName = "UiSound", std::string effectClip = "click");

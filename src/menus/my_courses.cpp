@@ -90,31 +90,44 @@ void MyCourses::show() {
 MyCourses& addMyCourses(Engine& e, GameObject& canvas, GameObject& controller) {
     using namespace ui;
     auto& mine = controller.add<MyCourses>();
-    button(
+    GameObject& opener = button(
         e, "MyLevelsButton", &canvas, {{1.0f, 1.0f}, {-130, -50}, {210, 70}}, "MY LEVELS",
         [&mine] { mine.open(); }, palette::kButtonBlue);
+    inPortrait(opener, {1.0f, 1.0f}, {-300, -135}, thumbScale({210, 70}));
     GameObject& p = panel(e, "MyLevelsPanel", &canvas, centred(0, 0, 760, 600));
-    text(e, "MyLevelsTitle", &p, centred(0, -250, 600, 60), "MY LEVELS", 44, palette::kGold);
-    mine.note = text(e, "MyLevelsNote", &p, centred(0, -195, 700, 40), "", 24, palette::kTextDim).get<Text>();
+    p.get<RectTransform>()->modal = true; // nothing behind it takes a press while it shows
+    // Upright: taller and 1.6 times larger, each entry a thumb's height.
+    constexpr float kGrow = 1.6f;
+    const Vec2 top{0.5f, 0.0f};
+    inPortrait(p, {0.5f, 0.5f}, {}, kGrow, {760, 1320});
+    inPortrait(text(e, "MyLevelsTitle", &p, centred(0, -250, 600, 60), "MY LEVELS", 44, palette::kGold), top,
+               {0, 80}, 1);
+    GameObject& note = text(e, "MyLevelsNote", &p, centred(0, -195, 700, 40), "", 24, palette::kTextDim);
+    inPortrait(note, top, {0, 150}, 1);
+    mine.note = note.get<Text>();
     for (int k = 0; k < MyCourses::kPerPage; ++k) {
         GameObject& b = button(
             e, "MyLevel" + std::to_string(k) + "Button", &p,
             centred(0, -125 + static_cast<float>(k) * 66, 620, 58), "-", [&mine, k] { mine.play(k); },
             palette::kButtonGreen);
+        inPortrait(b, top, {0, 260 + static_cast<float>(k) * 140}, 1, {700, 120});
         mine.entries.push_back(&b);
         // The entry's caption is its button's own label.
         for (GameObject* c : b.children())
             if (auto* t = c->get<Text>()) mine.entryLabels.push_back(t);
     }
-    button(
+    GameObject& previous = button(
         e, "MyLevelsPreviousButton", &p, centred(-300, 255, 90, 64), "<", [&mine] { mine.page(-1); },
         palette::kButtonBlue);
-    button(
+    GameObject& next = button(
         e, "MyLevelsNextButton", &p, centred(300, 255, 90, 64), ">", [&mine] { mine.page(1); },
         palette::kButtonBlue);
-    button(
+    GameObject& close = button(
         e, "MyLevelsCloseButton", &p, centred(0, 255, 220, 64), "CLOSE", [&mine] { mine.close(); },
         palette::kButtonGrey);
+    inPortrait(previous, top, {-280, 1230}, 1, {150, 120});
+    inPortrait(next, top, {280, 1230}, 1, {150, 120});
+    inPortrait(close, top, {0, 1230}, 1, {300, 120});
     mine.panel = &p;
     p.setActive(false);
     return mine;

@@ -159,7 +159,9 @@ void buildCarSelectionScene(Engine& e) {
     GameObject& cam = e.create(garagecam::kName);
     cam.setLocalPosition(garagecam::kStartPosition);
     cam.setLocalRotation(Quat::euler(garagecam::kStartPitch, 0, 0));
-    cam.add<Camera>().clearColour = {0.10f, 0.12f, 0.18f, 1};
+    auto& lens = cam.add<Camera>();
+    lens.clearColour = {0.10f, 0.12f, 0.18f, 1};
+    lens.narrowestAspect = 0.8f; // upright, the car across the phone's width
 
     // The showroom and its turntable; the cars and the driver stand on the deck, at its origin.
     GameObject& turntable = showroom::build(e);
@@ -205,7 +207,7 @@ void buildCarSelectionScene(Engine& e) {
     // Car panel
     GameObject& carPanel = widget(e, "CarPanel", &root, fill());
     // Top left, clear of the browsing arrows at the middle height.
-    GameObject& stats = panel(e, "StatsPanel", &carPanel, {{0.0f, 0.0f}, {200, 190}, {370, 220}});
+    GameObject& stats = panel(e, "StatsPanel", &carPanel, {{0.0f, 0.0f}, {200, 202}, {370, 220}});
     garage.accel = &statBar(e, &stats, "AccelerationBar", "ACCELERATION", 45);
     garage.tspeed = &statBar(e, &stats, "TopSpeedBar", "TOP SPEED", 90);
     garage.handl = &statBar(e, &stats, "HandlingBar", "HANDLING", 135);
@@ -370,10 +372,10 @@ void buildCarSelectionScene(Engine& e) {
     menu::Settings set = menu::settings(
         e, &root, controller, [&garage] { garage.settings(); }, [&garage] { garage.backsettings(); });
     // The garage's settings also switch the ghost car of the levels' best runs.
-    text(e, "GhostText", set.panel, centred(-170, 125, 200, 40), "GHOST CAR", 28);
+    text(e, "GhostText", set.panel, centred(-400, 10, 200, 40), "GHOST CAR", 26);
     auto& ghostSwitch = controller.add<ghostcarsetting>();
     GameObject& ghostButton = button(
-        e, std::string(names::GhostToggle), set.panel, centred(70, 125, 160, 50), "ON",
+        e, std::string(names::GhostToggle), set.panel, centred(-160, 10, 160, 60), "ON",
         [&ghostSwitch] { ghostSwitch.toggle(); }, palette::kButtonGreen);
     ghostSwitch.lamp = ghostButton.get<Image>();
     if (GameObject* caption = ghostButton.findChild(std::string(names::GhostToggle) + "Label"))
@@ -393,29 +395,64 @@ void buildCarSelectionScene(Engine& e) {
     // popups widen to nearly the whole width.
     const Vec2 top{0.5f, 0.0f}, middle{0.5f, 0.5f}, bottomLeft{0.0f, 1.0f}, bottomRight{1.0f, 1.0f};
     constexpr float kGrow = 1.6f;
-    inPortrait(title, top, {0, 70}, kGrow);
+    inPortrait(title, top, {0, 110}, kGrow);
     menu::portraitCorners(set, coins);
-    inPortrait(nameRow, top, {0, 175}, kGrow);
-    inPortrait(stats, top, {0, 420}, kGrow);
-    inPortrait(previous, middle, {-400, 0}, 1.5f);
-    inPortrait(next, middle, {400, 0}, 1.5f);
+    inPortrait(nameRow, top, {0, 250}, kGrow);
+    inPortrait(stats, top, {0, 490}, kGrow);
+    // The arrows at the window's sides, thumb-sized; the car between them fills the width.
+    inPortrait(previous, middle, {-530, 60}, thumbScale({80, 110}));
+    inPortrait(next, middle, {530, 60}, thumbScale({80, 110}));
     inPortrait(lock, middle, {0, -40}, 1.5f);
-    inPortrait(priceTag, middle, {0, 230}, kGrow);
-    inPortrait(otherhand, middle, {400, 130}, 1.5f);
+    inPortrait(priceTag, middle, {0, 300}, kGrow);
+    hiddenInPortrait(buyCoins); // BUY, a thumb's size, does the same
+    inPortrait(otherhand, middle, {470, 230}, 1.5f);
+    // Two rows of big buttons along the bottom: the way on at the right, the other choice
+    // at the left, and the video offer above the way on.
+    const float row = -135, row2 = -370;
     for (GameObject* left : {&drivers, &driversBack})
-        inPortrait(*left, bottomLeft, {175, -95}, kGrow);
+        inPortrait(*left, bottomLeft, {315, row}, thumbScale({200, 70}));
     for (GameObject* right : {&play, &buy, &buyDriver, &driverOk})
-        inPortrait(*right, bottomRight, {-205, -95}, kGrow);
+        inPortrait(*right, bottomRight, {-315, row}, thumbScale({240, 84}));
     for (GameObject* watch : {&watchCar, &watchDriver})
-        inPortrait(*watch, bottomRight, {-640, -95}, kGrow);
-    inPortrait(touchtoplay, bottomRight, {-205, -215}, kGrow);
-    inPortrait(touchtobuy, bottomRight, {-430, -215}, kGrow);
-    inPortrait(notEnough, bottomRight, {-430, -300}, kGrow);
-    inPortrait(firsthand, bottomRight, {-450, -100}, kGrow);
-    inPortrait(roster, {0.5f, 1.0f}, {0, -270}, 1.25f);
+        inPortrait(*watch, bottomRight, {-330, row2}, thumbScale({260, 84}));
+    inPortrait(touchtoplay, bottomRight, {-315, -285}, kGrow);
+    inPortrait(touchtobuy, {0.5f, 1.0f}, {0, -520}, kGrow);
+    inPortrait(notEnough, {0.5f, 1.0f}, {0, -640}, kGrow);
+    inPortrait(firsthand, bottomRight, {-640, -150}, kGrow);
+    // The roster in two rows of thumb-sized cards.
+    constexpr float kCard = 2.13f; // 90 units tall -> a thumb
+    inPortrait(roster, {0.5f, 1.0f}, {0, -740}, 1.0f, {1240, 450});
+    for (std::size_t k = 0; k < content.characters.size(); ++k) {
+        GameObject* card = roster.findChild(names::driver(static_cast<int>(k)));
+        if (!card) continue;
+        const bool first = k < 4;
+        const float col = first ? static_cast<float>(k) - 1.5f : static_cast<float>(k) - 5.0f;
+        inPortrait(*card, middle, {col * 300.0f, first ? -107.0f : 107.0f}, kCard);
+    }
     inPortrait(lockchar, middle, {0, -90}, 1.3f);
-    inPortrait(rewardScreen, middle, {0, 10}, 1.25f);
-    inPortrait(successPanel, middle, {0, 0}, kGrow);
+    // The calendar in two rows of large tiles, the claim button a thumb's size.
+    inPortrait(rewardScreen, middle, {0, 40}, 1.0f, {1220, 1300});
+    for (int k = 0; k < 7; ++k) {
+        GameObject* back = rewardScreen.findChild("RewardTileBack" + std::to_string(k));
+        if (!back) continue;
+        const bool first = k < 4;
+        const float col = first ? static_cast<float>(k) - 1.5f : static_cast<float>(k) - 5.0f;
+        inPortrait(*back, top, {col * 280.0f, first ? 320.0f : 600.0f}, 1.6f);
+    }
+    if (GameObject* heading = rewardScreen.findChild("DailyRewardTitle"))
+        inPortrait(*heading, top, {0, 90}, 1.4f);
+    inPortrait(coinsAndCar, middle, {0, 270}, 1.6f);
+    inPortrait(coinsOnly, middle, {0, 270}, 1.6f);
+    inPortrait(coinsAndCarText, middle, {0, 380}, 1.4f);
+    inPortrait(coinsText, middle, {0, 380}, 1.4f);
+    if (GameObject* claim = rewardScreen.findChild(std::string(names::Claim)))
+        inPortrait(*claim, {0.5f, 1.0f}, {0, -150}, thumbScale({260, 80}));
+    if (GameObject* close = rewardScreen.findChild(std::string(names::DailyBack)))
+        inPortrait(*close, {0.0f, 0.0f}, {110, 110}, thumbScale({56, 56}));
+    inPortrait(successPanel, middle, {0, 0}, kGrow, {700, 580});
+    if (GameObject* twice = successPanel.findChild(std::string(names::DoubleDaily)))
+        inPortrait(*twice, {0.5f, 1.0f}, {0, -215}, thumbScale({380, 80}, kGrow));
+    inPortrait(closeReward, {0.5f, 1.0f}, {0, -75}, thumbScale({220, 64}, kGrow));
 
     // ---- the garage's fields ----
     garage.cars = cars;
@@ -453,6 +490,9 @@ void buildCarSelectionScene(Engine& e) {
     garage.UI_select = &select;
     garage.play_btnchar = &play;
     garage.popups = {&rewardScreen, &successPanel, set.panel};
+    // Each holds the screen while it shows: nothing behind it takes a press or a key.
+    for (GameObject* popup : garage.popups)
+        popup->get<RectTransform>()->modal = true;
     garage.notenoughcoins = &notEnough;
     garage.displayno = 0;
     garage.displayselect = false;

@@ -32,6 +32,18 @@ namespace {
 using namespace ui;
 namespace names = buttons::results;
 
+// Upright, the panels stack down the screen 1.6 times larger, their buttons a thumb's size.
+constexpr float kUpright = 1.6f;
+
+// The outcome panel's own button, at its foot.
+GameObject& outcomeButton(Engine& e, std::string_view name, GameObject& panel, std::string caption,
+                          std::function<void()> onClick, Colour colour) {
+    GameObject& b = button(e, std::string(name), &panel, {{0.5f, 1.0f}, {0, -60}, {260, 84}},
+                           std::move(caption), std::move(onClick), colour);
+    inPortrait(b, {0.5f, 1.0f}, {0, -70}, thumbScale({260, 84}, kUpright));
+    return b;
+}
+
 GameObject& outcomePanel(Engine& e, GameObject* parent, std::string name, std::string heading, Colour colour,
                          std::string line) {
     // Centred; RaceResults moves it aside while a video offer stands beside it.
@@ -40,12 +52,15 @@ GameObject& outcomePanel(Engine& e, GameObject* parent, std::string name, std::s
     text(e, p.name() + "Line", &p, {{0.5f, 0.0f}, {0, 108}, {600, 40}}, std::move(line), 26,
          palette::kTextDim);
     p.setActive(false);
+    inPortrait(p, {0.5f, 0.5f}, {0, -520}, kUpright, {660, 520});
     return p;
 }
 
 // The rows that tell the race: place, time, best time with its "new best" badge, coins.
 void raceRows(Engine& e, GameObject* parent, RaceResults& tell) {
     GameObject& rows = widget(e, "RaceRows", parent, centred(0, 10, 560, 190));
+    // RaceResults puts the rows into the outcome panel shown, which grows already.
+    inPortrait(rows, {0.5f, 0.5f}, {0, 0}, 1.0f);
     const char* labels[4] = {"PLACE", "TIME", "BEST", "COINS"};
     Text* values[4] = {};
     for (int i = 0; i < 4; ++i) {
@@ -78,10 +93,14 @@ GameObject& offerPanel(Engine& e, GameObject* parent, std::string name, std::str
         panel(e, std::move(name), parent, centred(RaceResults::kOfferX, 40, 330, 300), palette::kPanel);
     picture(e, p.name() + "Picture", &p, {{0.5f, 0.0f}, {0, 75}, {110, 90}}, "video", palette::kButtonBlue);
     text(e, p.name() + "Line", &p, {{0.5f, 0.0f}, {0, 150}, {300, 60}}, std::move(line), 24);
-    button(e, std::string(watch), &p, {{0.5f, 1.0f}, {0, -50}, {250, 70}}, "WATCH", std::move(onWatch),
-           palette::kButtonGreen);
-    GameObject& closeButton = button(e, std::string(close), &p, {{1.0f, 0.0f}, {-25, 25}, {44, 44}}, "X",
+    GameObject& watchButton = button(e, std::string(watch), &p, {{0.5f, 1.0f}, {0, -55}, {250, 84}}, "WATCH",
+                                     std::move(onWatch), palette::kButtonGreen);
+    GameObject& closeButton = button(e, std::string(close), &p, {{1.0f, 0.0f}, {-40, 40}, {84, 84}}, "X",
                                      std::move(onClose), palette::kButtonRed, "round_button");
+    // Upright: under the outcome panel, as wide as it.
+    inPortrait(p, {0.5f, 0.5f}, {0, 230}, kUpright, {600, 340});
+    inPortrait(watchButton, {0.5f, 1.0f}, {0, -68}, thumbScale({250, 84}, kUpright));
+    inPortrait(closeButton, {1.0f, 0.0f}, {-70, 70}, thumbScale({84, 84}, kUpright));
     auto& later = p.add<closeenable>();
     later.close_button = &closeButton;
     later.secs = 2;
@@ -106,31 +125,34 @@ void buildGameOverScene(Engine& e) {
 
     GameObject& complete = outcomePanel(e, &root, "LevelCompletePanel", "LEVEL COMPLETE",
                                         palette::kButtonGreen, "You reached the finish first");
-    button(
-        e, std::string(names::Continue), &complete, {{0.5f, 1.0f}, {0, -60}, {260, 76}}, "CONTINUE",
-        [&over] { over.continuegame(); }, palette::kButtonGreen);
+    outcomeButton(
+        e, names::Continue, complete, "CONTINUE", [&over] { over.continuegame(); }, palette::kButtonGreen);
     GameObject& failed = outcomePanel(e, &root, "LevelFailedPanel", "LEVEL FAILED", palette::kButtonRed,
                                       "An opponent reached the finish first");
-    button(
-        e, std::string(names::FailedBack), &failed, {{0.5f, 1.0f}, {0, -60}, {260, 76}}, "BACK",
-        [&over] { over.back_button(); }, palette::kButtonGrey);
+    outcomeButton(
+        e, names::FailedBack, failed, "BACK", [&over] { over.back_button(); }, palette::kButtonGrey);
     GameObject& timeUp = outcomePanel(e, &root, "TimeUpPanel", "TIME UP", palette::kButton,
                                       "The countdown ran out before the finish");
-    button(
-        e, std::string(names::TimeUpBack), &timeUp, {{0.5f, 1.0f}, {0, -60}, {260, 76}}, "BACK",
-        [&over] { over.back_button(); }, palette::kButtonGrey);
+    outcomeButton(
+        e, names::TimeUpBack, timeUp, "BACK", [&over] { over.back_button(); }, palette::kButtonGrey);
 
     GameObject& bar = widget(e, "BottomBar", &root, {{0.5f, 1.0f}, {0, -55}, {760, 80}});
-    button(
-        e, std::string(names::Home), &bar, centred(-250, 0, 220, 70), "HOME", [&over] { over.Home(); },
+    GameObject& home = button(
+        e, std::string(names::Home), &bar, centred(-250, 0, 220, 84), "HOME", [&over] { over.Home(); },
         palette::kButtonBlue);
     GameObject& replay = button(
-        e, std::string(names::Replay), &bar, centred(0, 0, 220, 70), "REPLAY", [&tell] { tell.replay(); },
+        e, std::string(names::Replay), &bar, centred(0, 0, 220, 84), "REPLAY", [&tell] { tell.replay(); },
         palette::kButtonGreen);
     replay.setActive(false);
-    button(
-        e, std::string(names::Restart), &bar, centred(250, 0, 220, 70), "RESTART",
+    GameObject& restart = button(
+        e, std::string(names::Restart), &bar, centred(250, 0, 220, 84), "RESTART",
         [&over] { over.Restart(); }, palette::kButton);
+    // Upright: two rows of thumb-sized buttons, HOME and REPLAY under the thumb, RESTART a row
+    // above, a clear gap from them.
+    inPortrait(bar, {0.5f, 1.0f}, {0, -330}, 1.0f, {1200, 500});
+    inPortrait(home, {0.5f, 0.5f}, {-305, 150}, thumbScale({200, 70}), {200, 70});
+    inPortrait(replay, {0.5f, 0.5f}, {305, 150}, thumbScale({200, 70}), {200, 70});
+    inPortrait(restart, {0.5f, 0.5f}, {305, -150}, thumbScale({200, 70}), {200, 70});
 
     GameObject& doubleOffer = offerPanel(
         e, &root, "DoubleRewardOffer", "WATCH A VIDEO FOR 5000 MORE COINS", names::DoubleReward,
@@ -144,7 +166,9 @@ void buildGameOverScene(Engine& e) {
     // Rating popup: a shade over the whole screen (it also keeps taps off the screen behind)
     // holding the popup's panel.
     GameObject& popup = picture(e, "RatePopup", &root, fill(), "shade", palette::kShade);
+    popup.get<RectTransform>()->modal = true;
     GameObject& ratePanel = panel(e, "RatePopupPanel", &popup, centred(0, 0, 640, 360));
+    inPortrait(ratePanel, {0.5f, 0.5f}, {0, 0}, kUpright, {700, 470});
     text(e, "RatePopupTitle", &ratePanel, {{0.5f, 0.0f}, {0, 60}, {560, 50}}, "ENJOYING THE GAME?", 38,
          palette::kGold);
     text(e, "RatePopupLine", &ratePanel, {{0.5f, 0.0f}, {0, 105}, {560, 30}}, "Tap the stars to rate it", 24,
@@ -156,20 +180,25 @@ void buildGameOverScene(Engine& e) {
         // The lit star is a child picture whose image is switched on and off.
         GameObject& lit = picture(e, "StarLit" + std::to_string(k), &back, fill(), "star", palette::kGold);
         lit.get<RectTransform>()->size = {80, 80};
+        inPortrait(back, {0.5f, 0.5f}, {(static_cast<float>(k) - 2.0f) * 130.0f, 10},
+                   thumbScale({80, 80}, kUpright));
         lit.get<Image>()->setEnabled(false);
         rate.allstars.push_back(&lit);
     }
     GameObject& okthanks = button(
-        e, std::string(names::RateOkThanks), &ratePanel, {{0.5f, 1.0f}, {0, -55}, {260, 70}}, "OK, THANKS",
+        e, std::string(names::RateOkThanks), &ratePanel, {{0.5f, 1.0f}, {0, -55}, {260, 84}}, "OK, THANKS",
         [&rate] { rate.Okthanks_(); }, palette::kButtonGrey);
     GameObject& cont = button(
-        e, std::string(names::RateContinue), &ratePanel, {{0.5f, 1.0f}, {0, -55}, {260, 70}}, "RATE NOW",
+        e, std::string(names::RateContinue), &ratePanel, {{0.5f, 1.0f}, {0, -55}, {260, 84}}, "RATE NOW",
         [&rate] { rate.Continue(); }, palette::kButtonGreen);
     okthanks.setActive(false);
     cont.setActive(false);
+    for (GameObject* b : {&okthanks, &cont})
+        inPortrait(*b, {0.5f, 1.0f}, {0, -75}, thumbScale({260, 84}, kUpright));
     GameObject& later = button(
-        e, std::string(names::RateLater), &ratePanel, {{1.0f, 0.0f}, {-25, 25}, {44, 44}}, "X",
+        e, std::string(names::RateLater), &ratePanel, {{1.0f, 0.0f}, {-40, 40}, {84, 84}}, "X",
         [&rate] { rate.Okthanks_(); }, palette::kButtonRed, "round_button");
+    inPortrait(later, {1.0f, 0.0f}, {-70, 70}, thumbScale({84, 84}, kUpright));
     auto& laterCloser = popup.add<closeenable>();
     laterCloser.close_button = &later;
     laterCloser.secs = 3;
@@ -178,6 +207,7 @@ void buildGameOverScene(Engine& e) {
     menu::Settings set = menu::settings(
         e, &root, controller, [&over] { over.settings(); }, [&over] { over.backsettings(); });
     menu::audio(e);
+    menu::portraitCorners(set, coinLabel);
 
     over.TimeUpUI = &timeUp;
     over.Level_CompleteUI = &complete;

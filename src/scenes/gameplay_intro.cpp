@@ -30,6 +30,7 @@
 #include "platform/fx/camera_shaker.h"
 #include "platform/render/render.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/touch_only.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/driving_buttons.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -276,6 +277,8 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
         GameObject& boost = widget(e, "Boost", parts.controllerUI, {1, 1}, {-400, -100}, {110, 110});
         image(boost, "button_boost", {0.2f, 0.6f, 1.0f, 0.9f});
         label(boost, "NOS", 30);
+        boost.add<TouchOnly>();
+        ui::inPortrait(boost, {1, 1}, {-250, -560}, ui::thumbScale({110, 110}));
         auto& boostButton = boost.add<Button>();
         boostButton.onPress = [force, buttons] {
             if (force) force->boostenable();
@@ -285,10 +288,12 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
             if (force) force->boostdisable();
             if (buttons) buttons->boostUp();
         };
-        GameObject& reset = widget(e, "Reset", parts.controllerUI, {0, 0}, {60, 200}, {80, 80});
+        GameObject& reset = widget(e, "Reset", parts.controllerUI, {0, 0}, {60, 200}, {84, 84});
         image(reset, "icon_reset", {1, 1, 1, 0.9f});
         // The caption under the icon, clear of its arrow.
         label(ui::widget(e, "ResetCaption", &reset, {{0.5f, 1.0f}, {0, 14}, {120, 24}}), "RESET", 18);
+        reset.add<TouchOnly>();
+        ui::inPortrait(reset, {0, 0}, {130, 680}, ui::thumbScale({84, 84}));
         reset.add<Button>().onClick = [force] {
             if (force) force->resetcar();
         };
@@ -296,7 +301,9 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
 
     if (parts.dashBoard) {
         GameObject& speed = widget(e, "Speed", parts.dashBoard, {0.5f, 0.5f}, {-60, 0}, {160, 60});
-        GameObject& gauge = widget(e, "BoostGauge", parts.dashBoard, {0.5f, 0.5f}, {100, 0}, {120, 24});
+        GameObject& gauge = widget(e, "BoostGauge", parts.dashBoard, {0.5f, 0.5f}, {100, 14}, {120, 22});
+        label(widget(e, "BoostGaugeCaption", parts.dashBoard, {0.5f, 0.5f}, {100, -18}, {130, 26}), "BOOST",
+              22, {0.75f, 0.85f, 1.0f, 1});
         auto& dash = parts.dashBoard->add<DashboardDisplay>();
         dash.car = playerCar;
         dash.speed = &label(speed, "0 km/h", 34);
@@ -335,6 +342,7 @@ void addGamePlayIntro(Engine& e, GamePlaySceneParts& parts) {
 
     // Over the fade, so the shots can be skipped while the screen dips to black as well.
     GameObject& skip = widget(e, "skip_button", canvas, {1, 1}, {-90, -50}, {150, 56});
+    ui::inPortrait(skip, {1, 1}, {-290, -140}, ui::thumbScale({150, 56}));
     image(skip, "button_skip", {0, 0, 0, 0.55f});
     label(skip, "SKIP >>", 28);
 

@@ -33,7 +33,9 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/render.h"
+#include "platform/ui/confirm_tap.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/touch_only.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/ai_driver.h"
 #include "platform/vehicle/driving_buttons.h"
@@ -513,6 +515,11 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
 
     GameObject& laps = widget(e, "Laps", &canvas, {1, 0}, {-90, 50}, {140, 50});
     label(laps, "1/1", 32);
+    // Upright: the place, the time and the laps along the top, the progress bar under them,
+    // every caption big enough to read.
+    ui::inPortrait(pd, {0, 0}, {120, 90}, 1.3f);
+    ui::inPortrait(laps, {1, 0}, {-110, 90}, 1.3f);
+    ui::inPortrait(bar, {0.5f, 0}, {0, 215}, 1.8f);
     GameObject& raceManager = e.create("RaceManager");
     raceManager.add<RaceManager>().Totallaps = &laps;
 
@@ -521,12 +528,14 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     timer.Timerdisplay = &label(timerUI, "", 36);
     timer.Timerdisplay->steadyPattern = "0:00:00"; // the clock stands still as its numbers change
     parts.timerUI = &timerUI;
+    ui::inPortrait(timerUI, {0.5f, 0}, {0, 100}, 1.4f);
     parts.timer = &timer;
 
     GameObject& controls =
         widget(e, "controller_UI", &canvas, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
     controls.setActive(false);
     auto& buttons = controls.add<DrivingButtons>();
+    buttons.steerSensitivity = keys::steeringFactor(s.getInt(keys::SteeringSensitivity));
     parts.controllerUI = &controls;
     auto pedal = [&](const char* name, Vec2 anchor, Vec2 offset, Vec2 size, Colour c) -> GameObject& {
         GameObject& p = widget(e, name, &controls, anchor, offset, size);
@@ -537,12 +546,22 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     GameObject& brake = pedal("Brake", {1, 1}, {-250, -110}, {120, 150}, {0.85f, 0.25f, 0.2f, 0.9f});
     GameObject& left = pedal("Left", {0, 1}, {110, -110}, {130, 130}, {1, 1, 1, 0.8f});
     GameObject& right = pedal("Right", {0, 1}, {260, -110}, {130, 130}, {1, 1, 1, 0.8f});
+    for (GameObject* finger : {&accel, &brake, &left, &right})
+        finger->add<TouchOnly>();
     accel.add<Animator>().addState("Anim", 1.0f);
+    // Upright: the steering under the left thumb, the pedals under the right, thumb-sized.
+    ui::inPortrait(left, {0, 1}, {150, -200}, ui::thumbScale({130, 130}));
+    ui::inPortrait(right, {0, 1}, {385, -200}, ui::thumbScale({130, 130}));
+    ui::inPortrait(accel, {1, 1}, {-130, -250}, ui::thumbScale({120, 190}));
+    ui::inPortrait(brake, {1, 1}, {-365, -215}, ui::thumbScale({120, 150}));
     brake.add<Animator>().addState("Anim", 1.0f);
     parts.accelerator = &accel;
     parts.brake = &brake;
 
-    GameObject& dash = widget(e, "DashBoard", &canvas, {0.5f, 1}, {0, -60}, {360, 110});
+    // In the lower left corner, above where the steering buttons go, clear of the car the
+    // camera keeps in the middle at every shape of window.
+    GameObject& dash = widget(e, "DashBoard", &canvas, {0, 1}, {215, -250}, {360, 110});
+    ui::inPortrait(dash, {0.5f, 1}, {0, -480}, 1.3f);
     image(dash, "dashboard", {0.05f, 0.05f, 0.08f, 0.7f});
     parts.dashBoard = &dash;
 
@@ -566,11 +585,12 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     image(loading, "loading", {0, 0, 0, 1});
     label(loading, "LOADING...", 48);
     loading.setActive(false);
-    GameObject& restartBtn = widget(e, "Restart", &canvas, {1, 0}, {-60, 120}, {70, 70});
+    GameObject& restartBtn = widget(e, "Restart", &canvas, {1, 0}, {-62, 120}, {84, 84});
     // The picture is named for the turning arrow it shows ("restart" would also read as "star").
     image(restartBtn, "icon_retry", {1, 1, 1, 0.9f});
     // The caption under the icon, clear of its arrow.
-    label(ui::widget(e, "RestartCaption", &restartBtn, {{0.5f, 1.0f}, {0, 13}, {120, 22}}), "RESTART", 16);
+    Text& restartCaption = label(
+        ui::widget(e, "RestartCaption", &restartBtn, {{0.5f, 1.0f}, {0, 13}, {160, 22}}), "RESTART", 16);
 
     // ---- level controller
     GameObject& staticObject = e.create(std::string(names::StaticObject));
@@ -583,31 +603,55 @@ GamePlaySceneParts buildGamePlaySceneParts(Engine& e) {
     gp.Loading__ = &loading;
     gp._Levelcmpt = &complete;
     gp._Levelfailed = &failed;
-    restartBtn.add<Button>().onClick = [&gp] { gp.restart(); };
+    // A race thrown away needs a second tap: the first only asks.
+    auto& confirmRestart = restartBtn.add<ConfirmTap>();
+    confirmRestart.caption = &restartCaption;
+    confirmRestart.picture = restartBtn.get<Image>();
+    confirmRestart.act = [&gp] { gp.restart(); };
+    // Upright, far from the pause button: the top left corner, thumb-sized.
+    ui::inPortrait(restartBtn, {0, 0}, {130, 390}, ui::thumbScale({84, 84}));
+    // A phone held upright sees little of the road: a hint to turn it, while the race starts.
+    GameObject& turn = ui::panel(e, "TurnPhoneHint", &canvas, {{0.5f, 0.0f}, {0, 640}, {900, 130}},
+                                 {0.05f, 0.05f, 0.08f, 0.75f});
+    turn.get<RectTransform>()->onlyUpright = true;
+    ui::text(e, "TurnPhoneHintText", &turn, ui::centred(0, 0, 860, 120),
+             "TURN YOUR PHONE SIDEWAYS\nTO SEE MORE OF THE ROAD", 34, ui::palette::kGold);
+    turn.add<HideAfter>().seconds = 8;
+    restartBtn.add<Button>().onClick = [&confirmRestart] { confirmRestart.tap(); };
 
     // ---- the pause: its button rides with the driving controls; the panel dims the race
     auto& racePause = staticObject.add<RacePause>();
     racePause.level = &gp;
-    GameObject& pauseBtn = widget(e, "PauseButton", &controls, {1, 0}, {-150, 120}, {70, 70});
+    GameObject& pauseBtn = widget(e, "PauseButton", &controls, {1, 0}, {-192, 120}, {84, 84});
     image(pauseBtn, "icon_pause", {1, 1, 1, 0.9f});
     label(ui::widget(e, "PauseCaption", &pauseBtn, {{0.5f, 1.0f}, {0, 13}, {120, 22}}), "PAUSE", 16);
     pauseBtn.add<Button>().onClick = [&racePause] { racePause.pause(); };
+    ui::inPortrait(pauseBtn, {1, 0}, {-130, 390}, ui::thumbScale({84, 84}));
     GameObject& pausePanel =
         widget(e, "PausePanel", &canvas, {0.5f, 0.5f}, {}, {kCanvasWidth, kCanvasHeight});
     image(pausePanel, "shade", {0, 0, 0, 0.45f});
+    pausePanel.get<RectTransform>()->modal = true;
     GameObject& pauseBox = ui::panel(e, "PauseBox", &pausePanel, ui::centred(0, 0, 520, 420));
     ui::text(e, "PauseTitle", &pauseBox, {{0.5f, 0.0f}, {0, 60}, {400, 60}}, "PAUSED", 48,
              ui::palette::kGold);
-    ui::button(
-        e, "ResumeButton", &pauseBox, ui::centred(0, -30, 300, 76), "RESUME",
+    GameObject& resume = ui::button(
+        e, "ResumeButton", &pauseBox, ui::centred(0, -40, 300, 84), "RESUME",
         [&racePause] { racePause.resume(); }, ui::palette::kButtonGreen);
-    ui::button(
-        e, "PauseRestartButton", &pauseBox, ui::centred(0, 62, 300, 76), "RESTART",
+    GameObject& pauseRestart = ui::button(
+        e, "PauseRestartButton", &pauseBox, ui::centred(0, 60, 300, 84), "RESTART",
         [&racePause] { racePause.restartLevel(); }, ui::palette::kButton);
-    ui::button(
-        e, "PauseHomeButton", &pauseBox, ui::centred(0, 154, 300, 76), "HOME",
+    GameObject& pauseHome = ui::button(
+        e, "PauseHomeButton", &pauseBox, ui::centred(0, 160, 300, 84), "HOME",
         [&racePause] { racePause.home(); }, ui::palette::kButtonBlue);
     pausePanel.setActive(false);
+    // Upright, the box grows taller and its buttons a thumb's size, well apart.
+    constexpr float kBox = 1.8f;
+    ui::inPortrait(pauseBox, {0.5f, 0.5f}, {}, kBox, {520, 760});
+    if (GameObject* heading = pauseBox.findChild("PauseTitle"))
+        ui::inPortrait(*heading, {0.5f, 0.0f}, {0, 80}, 1);
+    ui::inPortrait(resume, {0.5f, 0.5f}, {0, -130}, ui::thumbScale({300, 84}, kBox));
+    ui::inPortrait(pauseRestart, {0.5f, 0.5f}, {0, 60}, ui::thumbScale({300, 84}, kBox));
+    ui::inPortrait(pauseHome, {0.5f, 0.5f}, {0, 250}, ui::thumbScale({300, 84}, kBox));
     racePause.panel = &pausePanel;
     racePause.button = &pauseBtn;
     staticObject.add<RaceClock>().pause = &racePause;

@@ -91,7 +91,7 @@ void buildLevelSelectionScene(Engine& e) {
         ls.cleared_text.push_back(&text(e, "ClearedText" + std::to_string(k), &b, centred(0, 55, 160, 34),
                                         "CLEARED", 24, palette::kText));
         bestTimes.labels.push_back(
-            text(e, "BestTime" + std::to_string(k), &b, centred(0, 84, 176, 26), "", 20, palette::kText)
+            text(e, "BestTime" + std::to_string(k), &b, centred(0, 84, 176, 28), "", 24, palette::kText)
                 .get<Text>());
         GameObject& mark =
             picture(e, "LevelChosen" + std::to_string(k), &b, fill(), "roster_frame", palette::kGold);
@@ -120,14 +120,13 @@ void buildLevelSelectionScene(Engine& e) {
 
     // On a window taller than wide: the level panel across the width, the page arrows under
     // it and larger buttons along the bottom.
-    constexpr float kGrow = 1.6f;
-    inPortrait(title, {0.5f, 0.0f}, {0, 175}, 1.3f); // under the settings and coin row
+    inPortrait(title, {0.5f, 0.0f}, {0, 250}, 1.3f); // under the settings and coin row
     menu::portraitCorners(set, coins);
-    inPortrait(levelPanel, {0.5f, 0.5f}, {0, -80}, 1.1f);
-    inPortrait(previous, {0.5f, 0.5f}, {-220, 260}, 1.5f);
-    inPortrait(next, {0.5f, 0.5f}, {220, 260}, 1.5f);
-    inPortrait(play, {0.5f, 1.0f}, {0, -260}, kGrow);
-    inPortrait(back, {0.0f, 1.0f}, {175, -95}, kGrow);
+    inPortrait(levelPanel, {0.5f, 0.5f}, {0, -120}, 1.1f);
+    inPortrait(previous, {0.5f, 0.5f}, {-260, 260}, thumbScale({80, 80}), {80, 80});
+    inPortrait(next, {0.5f, 0.5f}, {260, 260}, thumbScale({80, 80}), {80, 80});
+    inPortrait(play, {0.5f, 1.0f}, {0, -380}, thumbScale({260, 84}));
+    inPortrait(back, {0.0f, 1.0f}, {260, -135}, thumbScale({170, 70}));
 
     ls.LevelObject = &strip;
     ls.SettingsUI = set.panel;

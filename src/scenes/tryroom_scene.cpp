@@ -23,6 +23,8 @@ namespace {
 
 using namespace ui;
 
+constexpr float kPortraitCard = 1.36f; // a mode card's scale on a window taller than wide
+
 // A mode card: picture, name, a line of description, and its two buttons.
 GameObject& modeCard(Engine& e, GameObject* parent, int mode, float x, Colour colour,
                      const std::string& blurb, std::string_view mainButton, std::function<void()> onMain,
@@ -33,10 +35,14 @@ GameObject& modeCard(Engine& e, GameObject* parent, int mode, float x, Colour co
             std::string("mode_") + modeWord(mode), colour);
     text(e, name + "Title", &card, {{0.5f, 0.0f}, {0, 290}, {380, 50}}, title, 40, palette::kGold);
     text(e, name + "Blurb", &card, {{0.5f, 0.0f}, {0, 335}, {400, 30}}, blurb, 20, palette::kTextDim);
-    button(e, std::string(mainButton), &card, {{0.5f, 1.0f}, {-55, -55}, {260, 76}}, "PLAY " + title,
-           std::move(onMain), colour);
-    button(e, std::string(quickButton), &card, {{0.5f, 1.0f}, {135, -55}, {90, 76}}, ">>", std::move(onQuick),
-           palette::kButtonGrey);
+    GameObject& play = button(e, std::string(mainButton), &card, {{0.5f, 1.0f}, {-55, -55}, {260, 76}},
+                              "PLAY " + title, std::move(onMain), colour);
+    GameObject& quick = button(e, std::string(quickButton), &card, {{0.5f, 1.0f}, {135, -55}, {90, 76}}, ">>",
+                               std::move(onQuick), palette::kButtonGrey);
+    // Upright, the card grows a row for two thumb-sized buttons under its blurb.
+    const float grow = thumbScale({100, 100}, kPortraitCard);
+    inPortrait(play, {0.5f, 1.0f}, {-75, -95}, grow, {190, 100});
+    inPortrait(quick, {0.5f, 1.0f}, {150, -95}, grow, {100, 100});
     return card;
 }
 
@@ -75,14 +81,14 @@ void buildTryRoomScene(Engine& e) {
     GameObject& loading = menu::loadingOverlay(e, &root);
     menu::audio(e);
 
-    // On a window taller than wide the two cards stack, larger, one above the other.
-    constexpr float kGrow = 1.6f;
-    inPortrait(title, {0.5f, 0.0f}, {0, 175}, 1.3f); // under the settings and coin row
+    // On a window taller than wide the two cards stand side by side, larger, thumb-sized
+    // buttons along the bottom.
+    inPortrait(title, {0.5f, 0.0f}, {0, 250}, 1.3f); // under the settings and coin row
     menu::portraitCorners(set, coins);
-    inPortrait(ramps, {0.5f, 0.5f}, {0, -400}, 1.5f);
-    inPortrait(stunts, {0.5f, 0.5f}, {0, 380}, 1.5f);
-    inPortrait(back, {0.0f, 1.0f}, {175, -95}, kGrow);
-    inPortrait(create, {1.0f, 1.0f}, {-200, -95}, kGrow);
+    inPortrait(ramps, {0.5f, 0.5f}, {-310, 0}, kPortraitCard, {440, 560});
+    inPortrait(stunts, {0.5f, 0.5f}, {310, 0}, kPortraitCard, {440, 560});
+    inPortrait(back, {0.0f, 1.0f}, {260, -135}, thumbScale({170, 70}));
+    inPortrait(create, {1.0f, 1.0f}, {-300, -135}, thumbScale({210, 70}));
 
     mode.SettingsUI = set.panel;
     mode.LoadingUI = &loading;

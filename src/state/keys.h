@@ -34,6 +34,32 @@ inline constexpr std::string_view gamesound = "gamesound";
 
 // Settings beyond the catalogue above, each under a key of its own.
 inline constexpr std::string_view ghostoff = "ghostoff"; // 1: no ghost car in the levels; absent: ghosts on
+// The window and the 3D picture (absent or 0: the automatic choice; the HT_RENDER_SCALE, HT_FXAA
+// and HT_SHADOWS variables win over them).
+inline constexpr std::string_view WindowMode = "WindowMode";   // 1: fullscreen; 0 or absent: a window
+inline constexpr std::string_view RenderScale = "RenderScale"; // percent of the window, 50 to 100
+inline constexpr std::string_view Smoothing = "Smoothing";     // 1 on, 2 off
+inline constexpr std::string_view Shadows = "Shadows";         // 1 on, 2 off
+// How quickly a held steering key or button turns the wheels towards full lock, percent of
+// the usual (absent or 0: 100).
+inline constexpr std::string_view SteeringSensitivity = "SteeringSensitivity";
+// The key (an SDL scancode) the player bound to a control, "Key" + the control's name ("KeyGas",
+// "KeyLeft" ...); absent or 0: the default key.
+inline constexpr std::string_view KeyPrefix = "Key";
+// The bindable controls in the settings' order, as they follow "Key".
+inline constexpr std::string_view kBoundControls[] = {"Gas",       "Brake", "Left", "Right",
+                                                      "Handbrake", "Boost", "Reset"};
+[[nodiscard]] inline std::string boundKey(int control) {
+    return std::string(KeyPrefix) + std::string(kBoundControls[control]);
+}
+inline constexpr int kSteeringMin = 50, kSteeringMax = 150;
+// The sensitivity as a factor (1: full lock), whatever the save holds.
+[[nodiscard]] inline float steeringFactor(int stored) {
+    if (stored <= 0) return 1.0f;
+    return static_cast<float>(stored < kSteeringMin ? kSteeringMin
+                                                    : (stored > kSteeringMax ? kSteeringMax : stored)) /
+           100.0f;
+}
 
 inline std::string indexed(std::string_view prefix, int index) {
     std::string k(prefix);

@@ -84,10 +84,12 @@ TEST_F(RacePauseTest, EveryWayOutOfThePauseLeavesTheClockRunning) {
     const struct {
         const char* button;
         std::string_view scene;
+        int taps = 1;
     } cases[] = {
         {"PauseRestartButton", scenes::GamePlay},
         {"PauseHomeButton", scenes::CarSelection},
-        {"Restart", scenes::GamePlay}, // the corner button, in reach of a key or a script
+        // The corner button, in reach of a key or a script; it asks for a second tap first.
+        {"Restart", scenes::GamePlay, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -95,6 +97,11 @@ TEST_F(RacePauseTest, EveryWayOutOfThePauseLeavesTheClockRunning) {
         ASSERT_TRUE(untilRacing());
         ASSERT_TRUE(click("PauseButton"));
         ASSERT_EQ(engine().timeScale(), 0.0f);
+        for (int tap = 1; tap < c.taps; ++tap) {
+            ASSERT_TRUE(click(c.button));
+            frames(2);
+            EXPECT_EQ(engine().sceneName(), scenes::GamePlay) << "the first tap only asks";
+        }
         ASSERT_TRUE(click(c.button));
         frames(2);
         EXPECT_EQ(engine().sceneName(), c.scene);

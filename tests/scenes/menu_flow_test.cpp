@@ -4,6 +4,7 @@
 #include "menus/button_names.h"
 #include "platform/audio/audio.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/driving_buttons.h"
 #include "scenes/menu_scenes_fixture.h"
 #include "state/scene_names.h"
 
@@ -413,6 +414,40 @@ TEST(MenuFlow, AFreshInstallGetsFullVolumesFromTheFirstMenu) {
     EXPECT_EQ(g.getInt("FT"), 1);
     EXPECT_FLOAT_EQ(g.store.getFloat("gamemusic"), 1.0f);
     EXPECT_FLOAT_EQ(g.object("BGM")->get<AudioSource>()->volume, 1.0f);
+}
+
+// One popup at a time: the settings never open over the daily reward, which keeps its own
+// buttons working; once it is closed they open as usual.
+TEST(MenuFlow, TheSettingsNeverOpenOverTheDailyReward) {
+    test::Game g;
+    g.startAt(scenes::CarSelection);
+    ASSERT_TRUE(g.visible("DailyRewardPanel"));
+    (void)g.press(buttons::Settings);
+    g.frames(1);
+    EXPECT_FALSE(g.visible("SettingsUI"));
+    ASSERT_TRUE(g.press(garage::Claim));
+    g.seconds(2.5f);
+    EXPECT_TRUE(g.visible("DailyRewardSuccess"));
+    (void)g.press(buttons::Settings);
+    g.frames(1);
+    EXPECT_FALSE(g.visible("SettingsUI")) << "nor over the claimed reward";
+    ASSERT_TRUE(g.press(garage::CloseReward));
+    ASSERT_TRUE(g.press(buttons::Settings));
+    g.frames(1);
+    EXPECT_TRUE(g.visible("SettingsUI"));
+}
+
+// The settings' steering sensitivity reaches the level's driving buttons.
+TEST(MenuFlow, TheStoredSteeringSensitivityReachesTheRace) {
+    const std::pair<int, float> cases[] = {{0, 1.0f}, {50, 0.5f}, {150, 1.5f}, {400, 1.5f}};
+    for (auto [stored, factor] : cases) {
+        test::Game g;
+        if (stored) g.store.setInt("SteeringSensitivity", stored);
+        g.startAt(scenes::GamePlay);
+        const auto buttons = g.e->findComponents<DrivingButtons>(false);
+        ASSERT_FALSE(buttons.empty());
+        EXPECT_FLOAT_EQ(buttons.front()->steerSensitivity, factor) << stored;
+    }
 }
 
 } // namespace

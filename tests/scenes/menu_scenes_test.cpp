@@ -43,7 +43,12 @@ struct SceneButtons {
 
 std::vector<SceneButtons> expectedButtons() {
     using namespace buttons;
-    const std::vector<std::string> settingsPanel = {std::string(Settings), std::string(SettingsClose)};
+    std::vector<std::string> settingsPanel = {
+        std::string(Settings),    std::string(SettingsClose), std::string(WindowMode),
+        std::string(RenderScale), std::string(Smoothing),     std::string(Shadows),
+        std::string(Keys),        std::string(KeysReset),     std::string(KeysDone)};
+    for (std::string_view control : {"Gas", "Brake", "Left", "Right", "Handbrake", "Boost", "Reset"})
+        settingsPanel.push_back(keyFor(control));
     std::vector<SceneButtons> all;
 
     SceneButtons g{

@@ -162,8 +162,8 @@ Mat4 viewFrom(Vec3 eye, Quat r) {
     return v;
 }
 
-float verticalFovFor(float fovYDegrees, float aspect) {
-    constexpr float kNarrowest = 4.0f / 3.0f;
+float verticalFovFor(float fovYDegrees, float aspect, float narrowest) {
+    const float kNarrowest = narrowest > 0 ? narrowest : 4.0f / 3.0f;
     if (!(aspect > 0) || aspect >= kNarrowest) return fovYDegrees;
     const float halfTan = std::tan(fovYDegrees * kPi / 360.0f) * kNarrowest / aspect;
     return std::min(std::atan(halfTan) * 360.0f / kPi, 170.0f);

@@ -119,8 +119,8 @@ Mat4 trs(Vec3 t, Quat r, Vec3 s);
 Mat4 viewFrom(Vec3 eye, Quat r);
 // The vertical angle to draw with on a screen of `aspect` (width / height): the camera's own
 // down to 4:3; on a narrower screen (a phone held upright) the 4:3 view's width is kept and the
-// vertical angle grows, instead of the sides being cut away.
-float verticalFovFor(float fovYDegrees, float aspect);
+// vertical angle grows, instead of the sides being cut away (`narrowest` moves that 4:3).
+float verticalFovFor(float fovYDegrees, float aspect, float narrowest = 4.0f / 3.0f);
 // Perspective for positive view depth: near maps to -1, far to +1.
 Mat4 perspective(float fovYDegrees, float aspect, float nearClip, float farClip);
 

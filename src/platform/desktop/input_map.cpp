@@ -6,6 +6,7 @@
 #include <SDL_gamecontroller.h>
 #include <SDL_scancode.h>
 
+#include "platform/desktop/widget_layout.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/driving_buttons.h"
 
@@ -142,14 +143,23 @@ const std::vector<std::string_view>& onScreenNames(Control c) {
     static const std::vector<std::string_view> boost{"BoostButton", "Boost", "NitroButton", "boost"};
     static const std::vector<std::string_view> reset{"ResetButton", "Reset", "resetcar", "reset"};
     // Escape closes the topmost thing first: a popup's close button before the screen's way back.
-    static const std::vector<std::string_view> back{"SettingsCloseButton",  "CloseRewardButton",
-                                                    "DailyBackButton",      "CloseDoubleRewardButton",
-                                                    "CloseSkipLevelButton", "RateLaterButton",
-                                                    "DriversBackButton",    "ResumeButton",
-                                                    "PauseButton",          "Pause",
-                                                    "BackButton",           "backbutton",
-                                                    "back_button",          "TimeUpBackButton",
-                                                    "FailedBackButton",     "ReplayBackButton"};
+    static const std::vector<std::string_view> back{"KeysDoneButton",
+                                                    "SettingsCloseButton",
+                                                    "CloseRewardButton",
+                                                    "DailyBackButton",
+                                                    "CloseDoubleRewardButton",
+                                                    "CloseSkipLevelButton",
+                                                    "RateLaterButton",
+                                                    "DriversBackButton",
+                                                    "ResumeButton",
+                                                    "PauseButton",
+                                                    "Pause",
+                                                    "BackButton",
+                                                    "backbutton",
+                                                    "back_button",
+                                                    "TimeUpBackButton",
+                                                    "FailedBackButton",
+                                                    "ReplayBackButton"};
     switch (c) {
     case Control::Gas:
         return gas;
@@ -211,9 +221,13 @@ std::vector<Control> ControlState::heldControls() const {
 
 namespace {
 
+// The on-screen button for `c`, if one shows and no popup holding the screen hides it.
 Button* shownButton(Engine& engine, Control c) {
+    const GameObject* modal = shownModal(engine);
     for (std::string_view name : onScreenNames(c))
-        if (Button* b = findButton(engine, name); b && b->isActiveAndEnabled() && b->interactable) return b;
+        if (Button* b = findButton(engine, name);
+            b && b->isActiveAndEnabled() && b->interactable && reachable(b->gameObject(), modal))
+            return b;
     return nullptr;
 }
 
@@ -258,6 +272,9 @@ void DrivingInputMapper::apply(Engine& engine, Control c, int edge) {
         return;
     }
     if (edge > 0) {
+        // Nothing drives under a popup; a control still held is pressed once it has gone
+        // (refresh).
+        if (shownModal(engine)) return;
         if (Button* b = shownButton(engine, c)) {
             b->press();
             pressed_.push_back({c, Weak<Component>(b), true});

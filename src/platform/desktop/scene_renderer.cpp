@@ -373,9 +373,10 @@ SceneRenderer::SceneRenderer() {
     blurScale_.startBelow(2);
     if (const char* sun = std::getenv("HT_SHADOWS")) {
         const std::string v = sun;
-        if (v == "0" || v == "1")
+        if (v == "0" || v == "1") {
             setShadows(v == "1");
-        else
+            shadowsFromEnv_ = true;
+        } else
             std::fprintf(stderr,
                          "hangtime: HT_SHADOWS=%s is neither 0 (no shadow map) nor 1 (always one); giving it "
                          "up when frames run long\n",
@@ -386,6 +387,7 @@ SceneRenderer::SceneRenderer() {
         if (v == "0" || v == "1") {
             antiAliasing_ = v == "1";
             scale_.offerSmoothing(false);
+            smoothingFromEnv_ = true;
         } else
             std::fprintf(
                 stderr,
@@ -410,6 +412,7 @@ SceneRenderer::SceneRenderer() {
         if (end != fixed && *end == 0 && v >= 0.25f && v <= 1.0f) {
             scale_.fix(v);
             blurScale_.fix(v);
+            scaleFromEnv_ = true;
         } else if (std::string(fixed) != "auto")
             std::fprintf(stderr,
                          "hangtime: HT_RENDER_SCALE=%s is not a number from 0.25 to 1 or \"auto\"; choosing "
@@ -641,6 +644,13 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
 
     MotionBlur* blur = camera->gameObject().get<MotionBlur>();
     const bool blurOn = blur && blur->enabled() && blur->amount > 0;
+    if (frozen_ && frozenValid_ && frozenW_ == width && frozenH_ == height) {
+        // The picture kept behind a popup; its quick frames say nothing of the scene's cost.
+        timing_ = false;
+        stats_.renderScale = static_cast<float>(targetH_) / static_cast<float>(height);
+        present(sceneColour_, width, height);
+        return;
+    }
     // The scene's resolution follows how long the frames take (see RenderScale); frames through
     // the blur cost more and come in bursts (a boost), so they keep a scale of their own.
     const auto now = std::chrono::steady_clock::now();
@@ -661,7 +671,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     // Drawn into a target of its own when it is to be blurred, smoothed or scaled up; straight
     // into the window otherwise.
     const bool smooth = antiAliasing_ && scale_.smoothing();
-    const bool offscreen = blurOn || smooth || sw != width || sh != height;
+    const bool offscreen = blurOn || smooth || sw != width || sh != height || frozen_;
     if (offscreen) ensureTargets(sw, sh);
     worldTarget_ = offscreen ? sceneFbo_.id() : 0;
     glBindFramebuffer(GL_FRAMEBUFFER, worldTarget_);
@@ -692,6 +702,10 @@ void SceneRenderer::draw(Engine& engine, int width, int height, float dt) {
     } else if (offscreen) {
         present(sceneColour_, width, height);
     }
+    // The scene's own picture stays in its target, to be shown again behind a popup.
+    frozenValid_ = frozen_ && !blurOn;
+    frozenW_ = width;
+    frozenH_ = height;
     dropUnusedMeshes();
 }
 
@@ -729,7 +743,8 @@ void SceneRenderer::drawWorld(Engine& engine, Camera& cam, int width, int height
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     // The chase camera frames the car for the picture's real shape.
     if (auto* chase = camObj.get<FollowCamera>()) chase->aspect = aspect;
-    const float fov = gl::verticalFovFor(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect);
+    const float fov =
+        gl::verticalFovFor(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect, camera->narrowestAspect);
     const float nearClip = std::max(camera->nearClip, 0.01f);
     const float farClip = std::max(camera->farClip, nearClip + 1.0f);
     const gl::Mat4 view = gl::viewFrom(eye, camRot);
@@ -1094,6 +1109,7 @@ void SceneRenderer::dropUnusedMeshes() {
 
 void SceneRenderer::skip(Engine& engine, float dt) {
     stats_ = {};
+    frozenValid_ = false;
     timing_ = false;
     scale_.restart();
     blurScale_.restart();
@@ -1285,6 +1301,24 @@ void SceneRenderer::present(const gl::Texture& picture, int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     drawPicture(presentProgram_, picture, linearSampler_);
+}
+
+void SceneRenderer::setQuality(const Quality& q) {
+    if (!scaleFromEnv_) {
+        const std::optional<float> scale =
+            q.scale ? std::optional<float>(std::clamp(*q.scale, 0.25f, 1.0f)) : std::nullopt;
+        scale_.fix(scale);
+        blurScale_.fix(scale);
+    }
+    if (!smoothingFromEnv_) {
+        antiAliasing_ = q.smoothing.value_or(true);
+        scale_.offerSmoothing(!q.smoothing);
+    }
+    if (!shadowsFromEnv_) {
+        shadowMaps_ = q.shadows.value_or(true);
+        scale_.offer(RenderScale::Extra::Shadows, !q.shadows);
+        blurScale_.offer(RenderScale::Extra::Shadows, !q.shadows);
+    }
 }
 
 } // namespace ht

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -71,6 +72,14 @@ public:
         scale_.offer(RenderScale::Extra::Shadows, false);
         blurScale_.offer(RenderScale::Extra::Shadows, false);
     }
+    // The player's choices of the 3D picture: a fixed scale or automatic, smoothing and shadows
+    // on, off or automatic. The HT_RENDER_SCALE, HT_FXAA and HT_SHADOWS variables win over them.
+    struct Quality {
+        std::optional<float> scale;
+        std::optional<bool> smoothing, shadows;
+        bool operator==(const Quality&) const = default;
+    };
+    void setQuality(const Quality& q);
     // How long the frame before this one waited for the display (vsync, pacing): no cost of
     // the frames, so the automatic scale leaves it out.
     void setDisplayWait(double seconds) { displayWait_ = seconds; }
@@ -78,6 +87,13 @@ public:
     void enterScreen(const std::string& name) {
         scale_.enterScreen(name);
         blurScale_.enterScreen(name);
+        frozenValid_ = false;
+    }
+    // Behind a popup that holds the screen the world is shown as it was when the popup opened:
+    // drawn once more, then that picture again each frame (the popup's frames cost little).
+    void setFrozen(bool on) {
+        frozen_ = on;
+        if (!on) frozenValid_ = false;
     }
     // At most about this many pixels for the scene (0: no limit): on a large or dense screen
     // (a phone's) it is drawn smaller and scaled up, the automatic scale working below that.
@@ -196,6 +212,9 @@ private:
     double displayWait_ = 0;
     bool lastBlurred_ = false;
     bool antiAliasing_ = true;
+    bool frozen_ = false, frozenValid_ = false;
+    int frozenW_ = 0, frozenH_ = 0;
+    bool scaleFromEnv_ = false, smoothingFromEnv_ = false, shadowsFromEnv_ = false;
     bool shadowMaps_ = true;
     bool shadowsAllowed_ = true; // for the frame being drawn
 

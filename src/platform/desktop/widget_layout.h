@@ -3,6 +3,8 @@
 // parents, with rotation and scale, and the canvas fitted to a window of any size. Pure
 // arithmetic, shared by the drawing, the pointer hit test and the tests.
 #include <array>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -36,6 +38,17 @@ struct CanvasFrame {
 };
 [[nodiscard]] CanvasFrame canvasFor(float windowWidth, float windowHeight);
 
+// Window edges that anchored widgets keep out of (a phone's notch, rounded corners, the home
+// bar), in window pixels, or in canvas units once divided by the frame's scale.
+struct SafeArea {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    [[nodiscard]] SafeArea scaled(float k) const { return {left * k, top * k, right * k, bottom * k}; }
+    bool operator==(const SafeArea&) const = default;
+};
+// "l,t,r,b" (four numbers of pixels, none negative), as HT_SAFE_AREA gives them; nullopt when
+// the text is not that.
+[[nodiscard]] std::optional<SafeArea> parseSafeArea(std::string_view text);
+
 struct WidgetBox {
     GameObject* object = nullptr;
     RectTransform* rect = nullptr;
@@ -48,10 +61,24 @@ struct WidgetBox {
 // Active widgets in drawing order: parents before children, siblings in creation order. A
 // widget's parent rectangle is that of its nearest ancestor with a RectTransform, or the canvas.
 // On a canvas taller than wide, a widget with a portrait placement sits and grows as it says.
-[[nodiscard]] std::vector<WidgetBox> layoutWidgets(const Engine& engine, Vec2 canvasSize);
+// Widgets are anchored inside the safe area (canvas units): a screen-wide container shrinks
+// to it, while a picture that fills the screen (a backdrop, a shade, the loading screen) still
+// reaches the window's edges. Hidden widgets (RectTransform::shown false) are left out with
+// their children.
+[[nodiscard]] std::vector<WidgetBox> layoutWidgets(const Engine& engine, Vec2 canvasSize,
+                                                   const SafeArea& safe = {});
+
+// The popup that holds the screen (the last shown modal widget of `boxes`), or -1.
+[[nodiscard]] int modalBox(const std::vector<WidgetBox>& boxes);
+// The shown modal popup of the engine's objects, the last made when more than one shows; for
+// the keys and pads, which have no layout to hand.
+[[nodiscard]] const GameObject* shownModal(const Engine& engine);
+// Whether `o` may take a press while `modal` (nullptr: none) holds the screen.
+[[nodiscard]] bool reachable(const GameObject& o, const GameObject* modal);
 
 // The topmost widget that catches a pointer at `canvasPoint` (an image that shows, a text, a
-// button or a slider), or -1 when the pointer is on the open 3D view.
+// button or a slider), or -1 when the pointer is on the open 3D view. While a modal popup
+// shows, only it and what is in it catch the pointer, and it catches it anywhere.
 [[nodiscard]] int widgetAt(const std::vector<WidgetBox>& boxes, Vec2 canvasPoint);
 
 // The button or slider that a pointer at `canvasPoint` reaches: the topmost image, text,

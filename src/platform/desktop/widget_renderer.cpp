@@ -617,7 +617,7 @@ void WidgetRenderer::beginFrame() {
 }
 
 void WidgetRenderer::relayout(const Engine& engine) {
-    boxes_ = layoutWidgets(engine, frame_.size);
+    boxes_ = layoutWidgets(engine, frame_.size, safe_.scaled(1.0f / frame_.scale));
 }
 
 bool WidgetRenderer::screenCovered() const {
@@ -643,8 +643,21 @@ void WidgetRenderer::drawWidgets(const Engine& engine) {
     relayout(engine);
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     dl->PushClipRect(ImVec2(-1e6f, -1e6f), ImVec2(1e6f, 1e6f), false);
+    // A popup that holds the screen goes over everything, the rest dimmed under it.
+    const int modal = modalBox(boxes_);
+    const GameObject* holder = modal >= 0 ? boxes_[static_cast<std::size_t>(modal)].object : nullptr;
     for (const WidgetBox& box : boxes_)
-        drawBox(dl, box);
+        if (!holder || !reachable(*box.object, holder)) drawBox(dl, box);
+    if (holder) {
+        const WidgetBox& m = boxes_[static_cast<std::size_t>(modal)];
+        const Vec2 size = frame_.size;
+        const bool wholeScreen = m.contains({1, 1}) && m.contains({size.x - 1, size.y - 1});
+        if (!wholeScreen)
+            dl->AddRectFilled(ImVec2(0, 0), ImVec2(size.x * frame_.scale, size.y * frame_.scale),
+                              IM_COL32(0, 0, 0, 120));
+        for (const WidgetBox& box : boxes_)
+            if (reachable(*box.object, holder)) drawBox(dl, box);
+    }
     dl->PopClipRect();
 }
 

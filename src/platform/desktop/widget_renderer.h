@@ -32,6 +32,9 @@ public:
 
     [[nodiscard]] const CanvasFrame& frame() const { return frame_; }
     [[nodiscard]] const std::vector<WidgetBox>& boxes() const { return boxes_; }
+    // The window's safe area in window pixels: anchored widgets keep inside it.
+    void setSafeArea(const SafeArea& windowPixels) { safe_ = windowPixels; }
+    [[nodiscard]] const SafeArea& safeArea() const { return safe_; }
     // Recomputes the layout for pointer handling between frames.
     void relayout(const Engine& engine);
     // Whether an opaque image of the current layout hides the whole window (a backdrop or a
@@ -62,6 +65,7 @@ private:
     int drawCalls_ = 0;
 
     CanvasFrame frame_;
+    SafeArea safe_;
     std::vector<WidgetBox> boxes_;
     ImFont* font_ = nullptr;
     bool fontLoaded_ = false;

@@ -80,6 +80,9 @@ public:
     float nearClip = 0.1f, farClip = 2000.0f;
     int depth = 0; // the highest-depth enabled active camera draws the scene
     Colour clearColour{0.35f, 0.55f, 0.85f, 1};
+    // On a picture narrower than this, the view keeps this shape's width of the world and grows
+    // in height; a showroom camera asks for less, so that its car fills a phone held upright.
+    float narrowestAspect = 4.0f / 3.0f;
 };
 
 // Full-screen motion blur on a camera's object: the boost switches it on and off.

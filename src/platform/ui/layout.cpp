@@ -1,5 +1,7 @@
 #include "platform/ui/layout.h"
 
+#include <algorithm>
+
 namespace ht::ui {
 
 GameObject& widget(Engine& e, std::string name, GameObject* parent, const Rect& r) {
@@ -67,6 +69,25 @@ Slider& slider(Engine& e, std::string name, GameObject* parent, const Rect& r) {
 GameObject& inPortrait(GameObject& o, Vec2 anchor, Vec2 offset, float scale) {
     if (auto* rt = o.get<RectTransform>()) rt->portrait = RectTransform::Placement{anchor, offset, scale};
     return o;
+}
+
+GameObject& inPortrait(GameObject& o, Vec2 anchor, Vec2 offset, float scale, Vec2 size) {
+    if (auto* rt = o.get<RectTransform>())
+        rt->portrait = RectTransform::Placement{anchor, offset, scale, size};
+    return o;
+}
+
+GameObject& hiddenInPortrait(GameObject& o) {
+    if (auto* rt = o.get<RectTransform>()) {
+        rt->portrait = RectTransform::Placement{rt->anchor, rt->offset, 1};
+        rt->portrait->hidden = true;
+    }
+    return o;
+}
+
+float thumbScale(Vec2 size, float parentScale) {
+    const float side = std::min(size.x, size.y) * parentScale;
+    return side > 0 ? std::max(1.0f, kThumb / side) : 1.0f;
 }
 
 } // namespace ht::ui

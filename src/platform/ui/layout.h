@@ -65,5 +65,15 @@ Slider& slider(Engine& e, std::string name, GameObject* parent, const Rect& r);
 // Where the widget `o` goes on a window taller than wide: `anchor` and `offset` as in a Rect,
 // drawn `scale` times larger with its children (see RectTransform::portrait).
 GameObject& inPortrait(GameObject& o, Vec2 anchor, Vec2 offset, float scale);
+// Left out on a window taller than wide.
+GameObject& hiddenInPortrait(GameObject& o);
+// The same with a size of its own there (a panel that stacks its rows instead of lining them up).
+GameObject& inPortrait(GameObject& o, Vec2 anchor, Vec2 offset, float scale, Vec2 size);
+// Canvas units a button's shorter side spans on a window taller than wide, so that a thumb
+// finds it (9 mm on a 5-inch 720x1280 phone, more than 44 CSS pixels on a 390x844 one).
+inline constexpr float kThumb = 192;
+// The scale that makes a widget of `size`, inside parents grown `parentScale` times, a thumb's
+// size (never smaller than it is).
+[[nodiscard]] float thumbScale(Vec2 size, float parentScale = 1);
 
 } // namespace ht::ui

@@ -33,8 +33,19 @@ public:
         Vec2 anchor{0.5f, 0.5f};
         Vec2 offset{};
         float scale = 1;
+        Vec2 size{};         // a new size before the scale (0 x 0: the usual one)
+        bool hidden = false; // not there at all (a second way to do what another button does)
     };
     std::optional<Placement> portrait;
+
+    // A popup that holds the screen while it shows: every press anywhere goes to it (nothing
+    // behind it takes one, and its shade dims the rest), and it is drawn over everything else.
+    bool modal = false;
+    // Drawn and reached by the pointer only while true; unlike an inactive object its buttons
+    // stay there for the keys and pads (the on-screen driving controls when no finger drives).
+    bool shown = true;
+    // Drawn only on a window taller than wide (a hint to turn the phone).
+    bool onlyUpright = false;
 };
 
 // A sprite is a named picture the renderer draws procedurally (icons, panels, stars).

@@ -153,8 +153,14 @@ TEST_F(GameScreens, GarageToResultsEveryScreenDrawn) {
     GameObject* controls = e.find("Accelerator");
     ASSERT_TRUE(runUntil([&] { return (controls = e.find("Accelerator")) != nullptr; }, 40))
         << "the driving controls never appeared (intro and countdown did not finish)";
+    // On a desktop without a touch screen the on-screen pedals wait for a finger; a touch on
+    // the road brings them, and a key puts them away again (their buttons still work).
+    EXPECT_FALSE(showsWidget(shoot("6_level_no_touch.png"), "Accelerator")) << "no finger yet";
+    door->pointerDown(640, 300, 7);
+    door->pointerUp(640, 300, 7);
+    door->frame(1.0f / 30.0f);
     Screenshot go = shoot("6_level_countdown_end.png");
-    EXPECT_TRUE(showsWidget(go, "Accelerator"));
+    EXPECT_TRUE(showsWidget(go, "Accelerator")) << "shown after a touch";
     expectDiffers(intro, go, "the race view after the intro");
 
     // Drive with the keyboard: the up arrow holds the on-screen accelerator.
@@ -168,6 +174,7 @@ TEST_F(GameScreens, GarageToResultsEveryScreenDrawn) {
     EXPECT_GT(car->speed(), 10.0f) << "the car drives off under the keyboard's gas";
     Screenshot driving = shoot("7_level_driving.png");
     EXPECT_TRUE(drawn(driving));
+    EXPECT_FALSE(showsWidget(driving, "Accelerator")) << "driving by keys puts the pedals away";
     expectDiffers(go, driving, "the view follows the car");
 
     // Shift boosts: the rocket flames burn and the view blurs while it lasts.

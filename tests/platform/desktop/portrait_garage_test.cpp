@@ -23,11 +23,15 @@ struct Box {
 // ends; the buttons and pictures are what a thumb and an eye meet).
 std::vector<Box> shownBoxes(Engine& e, Vec2 canvas, bool buttonsOnly) {
     std::vector<Box> out;
-    for (const WidgetBox& b : layoutWidgets(e, canvas)) {
+    const auto boxes = layoutWidgets(e, canvas);
+    const int modal = modalBox(boxes);
+    const GameObject* holder = modal >= 0 ? boxes[static_cast<std::size_t>(modal)].object : nullptr;
+    for (const WidgetBox& b : boxes) {
         const Button* button = b.object->get<Button>();
         const Image* image = b.object->get<Image>();
         if (buttonsOnly ? !button : !image) continue;
-        if (b.size == canvas) continue; // a whole-screen layer
+        if (button && !reachable(*b.object, holder)) continue; // under a popup that holds the screen
+        if (b.size == canvas) continue;                        // a whole-screen layer
         const auto c = b.corners();
         Box box{b.object->name(), c[0], c[0]};
         for (const Vec2& p : c) {

@@ -147,5 +147,78 @@ TEST(WidgetLayout, TreesAreLaidOutInOrderWhereverTheirWidgetsSit) {
     EXPECT_EQ(names(), "Menu Item Late") << "back among the roots where it was made";
 }
 
+// While a modal popup shows, a press anywhere is its own: on its buttons it presses them, on
+// the screen behind it it goes nowhere (no button, and not the open 3D view either).
+TEST(WidgetLayout, AModalPopupHoldsEveryPress) {
+    Engine e;
+    GameObject& root = ui::widget(e, "Root", nullptr, ui::fill());
+    ui::button(e, "Play", &root, {{1.0f, 1.0f}, {-150, -60}, {240, 84}}, "PLAY", [] {});
+    GameObject& popup = ui::panel(e, "Popup", &root, ui::centred(0, 0, 600, 400));
+    popup.get<RectTransform>()->modal = true;
+    ui::button(e, "Claim", &popup, {{0.5f, 1.0f}, {0, -60}, {260, 80}}, "CLAIM", [] {});
+    // Made after the popup, so drawn over it, yet behind it for the pointer.
+    ui::button(e, "Gear", &root, {{0.0f, 0.0f}, {50, 40}, {64, 64}}, "", [] {});
+    e.runFrames(1);
+    auto boxes = layoutWidgets(e, {kCanvasWidth, kCanvasHeight});
+    auto hit = [&](Vec2 p) {
+        const int i = hitTest(boxes, p);
+        return i < 0 ? std::string("nothing") : boxes[static_cast<std::size_t>(i)].object->name();
+    };
+    EXPECT_EQ(hit({640, 500}), "Claim");
+    EXPECT_EQ(hit({1130, 660}), "nothing") << "the button behind the popup";
+    EXPECT_EQ(hit({50, 40}), "nothing") << "a button made later, outside the popup";
+    EXPECT_GE(widgetAt(boxes, {20, 700}), 0) << "the open view behind it does not turn the camera";
+    EXPECT_EQ(shownModal(e), &popup);
+    EXPECT_FALSE(reachable(*e.find("Play"), shownModal(e)));
+    EXPECT_TRUE(reachable(*e.find("Claim"), shownModal(e)));
+
+    popup.setActive(false);
+    boxes = layoutWidgets(e, {kCanvasWidth, kCanvasHeight});
+    EXPECT_EQ(hit({1130, 660}), "Play") << "closed, the screen is the player's again";
+    EXPECT_EQ(hit({50, 40}), "Gear");
+    EXPECT_EQ(shownModal(e), nullptr);
+}
+
+// Anchored widgets keep inside the safe area; a picture that fills the screen still covers
+// the whole window, and a hidden widget is left out with its children.
+TEST(WidgetLayout, AnchoredWidgetsKeepInsideTheSafeArea) {
+    Engine e;
+    GameObject& root = ui::widget(e, "Root", nullptr, ui::fill());
+    ui::picture(e, "Backdrop", &root, ui::fill(), "backdrop_mode", {0, 0, 0, 1});
+    GameObject& panel = ui::widget(e, "Panel", &root, ui::fill());
+    ui::button(e, "Pause", &panel, {{1.0f, 0.0f}, {-50, 40}, {64, 64}}, "", [] {});
+    ui::button(e, "Left", &panel, {{0.0f, 1.0f}, {60, -60}, {100, 100}}, "", [] {});
+    GameObject& gone = ui::button(e, "Gone", &panel, ui::centred(0, 0, 50, 50), "X", [] {});
+    gone.get<RectTransform>()->shown = false;
+    e.runFrames(1);
+    const Vec2 canvas{1280, 2770};
+    const SafeArea safe{0, 130, 20, 70};
+    const auto boxes = layoutWidgets(e, canvas, safe);
+    auto centre = [&](std::string_view name) {
+        for (const WidgetBox& b : boxes)
+            if (b.object->name() == name) return b.toCanvas.apply(b.size * 0.5f);
+        ADD_FAILURE() << name << " not laid out";
+        return Vec2{};
+    };
+    const WidgetBox& backdrop = boxes[1];
+    EXPECT_TRUE(backdrop.contains({1, 1}) && backdrop.contains({canvas.x - 1, canvas.y - 1}));
+    EXPECT_NEAR(centre("Pause").x, canvas.x - 20 - 50, 0.01f);
+    EXPECT_NEAR(centre("Pause").y, 130 + 40, 0.01f);
+    EXPECT_NEAR(centre("Left").x, 60, 0.01f);
+    EXPECT_NEAR(centre("Left").y, canvas.y - 70 - 60, 0.01f);
+    for (const WidgetBox& b : boxes)
+        EXPECT_NE(b.object->name().substr(0, 4), "Gone") << b.object->name() << " is hidden";
+}
+
+TEST(WidgetLayout, ASafeAreaIsReadAsFourPixelCounts) {
+    const auto ok = parseSafeArea("0,88.5,12,34");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(*ok, (SafeArea{0, 88.5f, 12, 34}));
+    const char* const bad[] = {"",        "1,2,3",    "1,2,3,4,5", "1,,3,4",
+                               "a,b,c,d", "1,2,3,-4", "1,2,3,4x",  "nan,0,0,0"};
+    for (const char* text : bad)
+        EXPECT_FALSE(parseSafeArea(text)) << '"' << text << '"';
+}
+
 } // namespace
 } // namespace ht
