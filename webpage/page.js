@@ -276,6 +276,19 @@
   document.addEventListener('fullscreenchange', placeFullscreenButton);
   document.addEventListener('webkitfullscreenchange', placeFullscreenButton);
 
+  // The screen's safe area (a notch, rounded corners, a home bar) handed to the game, which
+  // keeps its buttons inside it; again whenever the page changes size or turns.
+  var safeProbe = el('safe-area');
+  function tellSafeArea() {
+    if (!started || !Module._ht_set_safe_area) return;
+    var st = getComputedStyle(safeProbe), px = function (v) { return parseFloat(v) || 0; };
+    var a = [px(st.paddingLeft), px(st.paddingTop), px(st.paddingRight), px(st.paddingBottom)];
+    Module.htSafeArea = a;
+    Module._ht_set_safe_area(a[0], a[1], a[2], a[3]);
+  }
+  window.addEventListener('resize', function () { setTimeout(tellSafeArea, 50); });
+  window.addEventListener('orientationchange', function () { setTimeout(tellSafeArea, 300); });
+
   var canvas = el('canvas');
   canvas.addEventListener('webglcontextlost', function (e) {
     e.preventDefault(); // lets the browser give the context back
@@ -350,6 +363,7 @@
       Module.htStarted = true;
       canvas.focus();
       placeFullscreenButton();
+      tellSafeArea();
       if (throwaway) notice('Test options from the address: this tab plays on a test save that is not kept.', 8);
       if (soundWanted) askPersistence();
       // A save the earlier page kept goes into storage in the new form at once.

@@ -116,6 +116,11 @@ EMSCRIPTEN_KEEPALIVE const char* ht_scene() {
     name = theGame && theGame->host ? theGame->host->engine().sceneName() : "";
     return name.c_str();
 }
+// The page's safe area (CSS env(safe-area-inset-*): a notch, rounded corners, a home bar), in
+// CSS pixels, which are the window's own: the game keeps its buttons inside it.
+EMSCRIPTEN_KEEPALIVE void ht_set_safe_area(float left, float top, float right, float bottom) {
+    if (theGame && theGame->door) theGame->door->setSafeArea(SafeArea{left, top, right, bottom});
+}
 // Hands the whole save to the page's storage now, changed or not (a save read from elsewhere).
 EMSCRIPTEN_KEEPALIVE void ht_store_save() {
     if (!theGame || !theGame->save) return;

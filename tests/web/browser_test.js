@@ -221,6 +221,17 @@ function countPersist() {
       await g.page.touchscreen.tap(fs1.x, fs1.y);
       check(await until(() => g.page.evaluate('!!document.fullscreenElement'), 3000), 'a tap on it goes fullscreen');
       await g.page.evaluate('document.exitFullscreen()').catch(() => {});
+      // The page's safe area (a notch: here 40 px at the left, as a stand-in for env() that
+      // headless Chromium leaves at 0) moves what is anchored to that edge inside it.
+      const before = await g.centre('BackButton');
+      await g.page.evaluate(() => {
+        document.getElementById('safe-area').style.padding = '0px 0px 0px 40px';
+        window.dispatchEvent(new Event('resize'));
+      });
+      await sleep(600);
+      const after = await g.centre('BackButton');
+      check(!!before && !!after && after[0] - before[0] > 20,
+            `the safe area reaches the game: BACK moves from x ${before && Math.round(before[0])} to ${after && Math.round(after[0])}`);
       // Graphics taken away by the browser: a message, and the game back once they return.
       await g.page.evaluate(() => {
         window.testLose = Module.canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
