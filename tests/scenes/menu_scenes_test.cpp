@@ -354,6 +354,8 @@ TEST(MenuScenes, TheSettingsPanelOffersTheSaveFileWhereTheDoorCanHandItOut) {
         SaveFileService files{[&] { ++exported; }, [&] { ++imported; }};
         g.e->provide(&files);
         g.startAt(scene);
+        (void)g.press(buttons::garage::DailyBack); // the day's reward would open over the garage
+        g.frames(1);
         ASSERT_TRUE(g.press(buttons::Settings));
         g.frames(1);
         EXPECT_TRUE(g.visible(buttons::ExportSave) && g.visible(buttons::ImportSave));
