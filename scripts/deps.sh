@@ -35,8 +35,9 @@ ht_ensure_packages() {
 }
 
 # The browser build (./web) and its test: emscripten, the source packages' tools (dpkg-dev for
-# apt-get source, tcl for SQLite's amalgamation), a headless Chromium, node and npm.
-HT_WEB_PACKAGES=(emscripten dpkg-dev tcl chromium nodejs)
+# apt-get source, tcl for SQLite's amalgamation), fontTools (the font cut down to the game's
+# characters), a headless Chromium, node and npm.
+HT_WEB_PACKAGES=(emscripten dpkg-dev tcl python3-fonttools chromium nodejs)
 
 ht_ensure_web_packages() {
   local missing=()

@@ -53,6 +53,9 @@ echo "=== Numbers read by the browser build's fast path as by the C library"
 echo "=== A broken save and a broken content file under node"
 node tests/web/broken_files.js build-web
 
+echo "=== The save across tabs, address options and failed starts in headless Chromium"
+NODE_PATH="$npm_dir/node_modules:$NODE_PATH" node tests/web/save_test.js build-web
+
 echo "=== The browser build in headless Chromium"
 # The same autoplay runs inside the page too (its save in the page's memory).
 NODE_PATH="$npm_dir/node_modules:$NODE_PATH" node tests/web/browser_test.js build-web build-web/shots \

@@ -88,7 +88,15 @@ Times below are game time, counted over the frames; they run on through a pause.
   --records             print every best time (mode, level, time, date) and exit
   --replay MODE:LEVEL   play the best run of that level back headless and print its
                         finishing time; MODE is ramps or stunts, LEVEL the level's number
-                        as the level screen shows it (1 to 20), e.g. --replay ramps:4
+                        as the level screen shows it (1 to 20), e.g. --replay ramps:4;
+                        MODE:LEVEL:author plays the level's author run instead
+  --make-author-runs    drive every level's author run again and rewrite the runs in
+                        content/author_runs/ that came out otherwise
+  --check-author-runs   drive them again and fail, naming the level, unless every stored
+                        run is for its level file as it is and finishes at its stored step
+  --medal-survey        drive every level in its author's car and tell the medal each time
+                        earns, and how many levels take each medal (--skill holds the
+                        driver back, --seed picks its noise)
   --help                this text
 
 Exit codes: 0 done as asked; 1 the game could not run as asked or changes could not be saved;
@@ -249,6 +257,14 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--replay") {
             if (!value(v)) return fail("--replay needs MODE:LEVEL");
+            std::string whole = v;
+            bool author = false;
+            if (constexpr std::string_view kAuthor = ":author";
+                v.size() > kAuthor.size() &&
+                v.compare(v.size() - kAuthor.size(), kAuthor.size(), kAuthor) == 0) {
+                author = true;
+                v.resize(v.size() - kAuthor.size());
+            }
             const auto colon = v.find(':');
             std::string mode = colon == std::string::npos ? v : v.substr(0, colon);
             for (char& c : mode)
@@ -260,12 +276,23 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             else if (mode == "0" || mode == "1")
                 ref.mode = mode == "0" ? kModeRamps : kModeStunts;
             else
-                return fail("--replay: '" + v + "' is not MODE:LEVEL with MODE ramps or stunts");
+                return fail("--replay: '" + whole + "' is not MODE:LEVEL with MODE ramps or stunts");
             if (colon == std::string::npos || !parseInt(v.substr(colon + 1), number) || number < 1 ||
                 number > 20)
-                return fail("--replay: '" + v + "' is not MODE:LEVEL with LEVEL a level number from 1 to 20");
+                return fail("--replay: '" + whole +
+                            "' is not MODE:LEVEL with LEVEL a level number from 1 to 20");
             ref.level = number - 1;
+            ref.author = author;
             o.replay = ref;
+            o.headless = true;
+        } else if (a == "--make-author-runs") {
+            o.makeAuthorRuns = true;
+            o.headless = true;
+        } else if (a == "--check-author-runs") {
+            o.checkAuthorRuns = true;
+            o.headless = true;
+        } else if (a == "--medal-survey") {
+            o.medalSurvey = true;
             o.headless = true;
         } else {
             return fail("unknown option '" + a + "'");

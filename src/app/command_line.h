@@ -40,6 +40,7 @@ struct SetValue {
 struct LevelRef {
     int mode = 0;
     int level = 0;
+    bool author = false; // the level's author run, not the player's best ("ramps:4:author")
 };
 
 struct CommandLine {
@@ -67,6 +68,9 @@ struct CommandLine {
     bool records = false;                          // print every best time and exit
     std::optional<std::string> importCourse;       // a level file to keep among the player's courses
     std::optional<LevelRef> replay;                // play that level's best run back and print its time
+    bool makeAuthorRuns = false;                   // drive the author runs again, rewrite what changed
+    bool checkAuthorRuns = false;                  // drive them again, fail on any difference
+    bool medalSurvey = false;                      // the medals the player's autopilot takes
 };
 
 struct ParseResult {

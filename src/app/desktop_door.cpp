@@ -280,11 +280,33 @@ void DesktopDoor::pointerMove(float x, float y, std::int64_t finger) {
     auto it = touches_.find(finger);
     if (it != touches_.end() && it->second.slider)
         if (auto* s = static_cast<Slider*>(it->second.target.get())) dragSlider(*s, c);
+    if (it != touches_.end() && !it->second.slider && !it->second.world && finger >= 0)
+        slideFinger(it->second, c);
     if (finger < 0) {
         widgets_->relayout(engine);
         const int i = hitTest(widgets_->boxes(), c);
         widgets_->setHovered(i >= 0 ? widgets_->boxes()[static_cast<std::size_t>(i)].object : nullptr);
     }
+}
+
+// A finger held on a driving button (one that acts while held) that slides onto another one
+// lets go of the first and holds the second, as a thumb rocks from left to right or from the
+// gas to the boost. Sliding off onto anything else keeps the button it holds.
+void DesktopDoor::slideFinger(Touch& t, Vec2 c) {
+    auto* held = static_cast<Button*>(t.target.get());
+    if (!held || !held->onPress) return;
+    widgets_->relayout(host_.engine());
+    const int i = hitTest(widgets_->boxes(), c);
+    if (i < 0) return;
+    auto* next = widgets_->boxes()[static_cast<std::size_t>(i)].object->get<Button>();
+    if (!next || next == held || !next->onPress) return;
+    // Another finger may already hold it: this one then only lets go.
+    const bool heldElsewhere = std::any_of(touches_.begin(), touches_.end(), [next](const auto& other) {
+        return !other.second.slider && other.second.target.get() == next;
+    });
+    held->release();
+    t.target = {};
+    if (!heldElsewhere && next->press()) t.target = Weak<Component>(next);
 }
 
 void DesktopDoor::pointerUp(float x, float y, std::int64_t finger) {
@@ -488,6 +510,11 @@ Screenshot DesktopDoor::capture() const {
     for (std::size_t i = 3; i < s.rgba.size(); i += 4)
         s.rgba[i] = 255;
     return s;
+}
+
+const std::vector<WidgetBox>& DesktopDoor::widgetBoxesNow() {
+    widgets_->relayout(host_.engine());
+    return widgets_->boxes();
 }
 
 std::optional<Vec2> DesktopDoor::widgetCentre(std::string_view name) {

@@ -86,6 +86,9 @@ public:
     [[nodiscard]] const CanvasFrame& canvas() const { return widgets_->frame(); }
     [[nodiscard]] AudioMixer& mixer() { return *mixer_; }
     [[nodiscard]] const std::vector<WidgetBox>& widgetBoxes() const { return widgets_->boxes(); }
+    // The widgets laid out again now: safe between frames, after a scene change took the
+    // objects of the last layout away.
+    [[nodiscard]] const std::vector<WidgetBox>& widgetBoxesNow();
     // Window-pixel centre of the widget on the active object `name`, if it is laid out.
     [[nodiscard]] std::optional<Vec2> widgetCentre(std::string_view name);
     [[nodiscard]] bool advertShowing() const;
@@ -109,6 +112,7 @@ private:
     void drawTitleCard();
     void drawNotice();
     void dragSlider(Slider& s, Vec2 canvasPoint);
+    void slideFinger(Touch& t, Vec2 canvasPoint);
     void releaseControls();
     // The player's stored window and picture settings, applied when they change.
     void applySettings();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "app/author_runs_tool.h"
 #include "app/autoplay.h"
 #include "app/holds.h"
 #include "app/open_save.h"
@@ -33,6 +34,9 @@ void dumpStore(const ProgressStore& store, std::ostream& out) {
 int runHeadless(const CommandLine& givenOptions, std::ostream& out, std::ostream& err) {
     if (givenOptions.records) return printRecords(givenOptions, out, err);
     if (givenOptions.replay) return replayRecord(givenOptions, out, err);
+    if (givenOptions.makeAuthorRuns) return makeAuthorRuns(givenOptions, out, err);
+    if (givenOptions.checkAuthorRuns) return checkAuthorRuns(givenOptions, out, err);
+    if (givenOptions.medalSurvey) return surveyMedals(givenOptions, out, err);
     CommandLine options = givenOptions;
     // The self-playing demo claims rewards, spends coins and moves progress: it plays on a
     // save of its own unless --save names one. Declared before the save, so it goes after it.

@@ -6,7 +6,9 @@
 #include <ostream>
 
 #include "app/open_save.h"
+#include "gameplay/author_runs.h"
 #include "gameplay/level_file.h"
+#include "gameplay/medals.h"
 #include "gameplay/replay_director.h"
 #include "gameplay/run_recording.h"
 #include "platform/core/printable.h"
@@ -86,9 +88,11 @@ int printRecords(const CommandLine& options, std::ostream& out, std::ostream& er
         return 0;
     }
     for (const BestRun& r : all) {
+        const std::string medal = medalName(medalOfNumber(r.medal));
         out << std::left << std::setw(7) << modeName(r.mode) << "level " << std::right << std::setw(2)
             << r.level + 1 << "  " << std::setw(9) << formatRaceTime(r.steps) << "  "
-            << printableText(r.setAt);
+            << printableText(r.setAt) << "  " << (medal.empty() ? "-" : medal);
+        if (r.stuntBest > 0) out << "  stunts " << r.stuntBest;
         const std::string now = currentHash(r.mode, r.level);
         if (now.empty())
             out << "  (the level is gone)";
@@ -99,9 +103,46 @@ int printRecords(const CommandLine& options, std::ostream& out, std::ostream& er
     return 0;
 }
 
+namespace {
+
+// Plays `bytes` back in its level on a host of its own (the save's copy in `progress`) and
+// tells where the replay reaches the finish; `stored` is the time to agree with.
+int playBack(const CommandLine& options, ProgressStore& progress, RecordStore* recordStore,
+             std::vector<std::uint8_t> bytes, const RunRecording& run, const std::string& what,
+             std::int32_t stored, const std::string& storedSays, std::ostream& out, std::ostream& err);
+
+} // namespace
+
 int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& err) {
     const LevelRef want = *options.replay;
     const std::string name = levelName(want.mode, want.level);
+    if (want.author) {
+        // The author's run is the game's own: no save is read.
+        const AuthorRuns runs = loadAuthorRuns(contentDir() / kAuthorRunsFolder);
+        for (const std::string& e : runs.errors)
+            err << "hangtime: " << e << "\n";
+        const AuthorRun* author = runs.find(want.mode, want.level);
+        const std::string hash = currentHash(want.mode, want.level);
+        if (!author || hash.empty() || hashText(author->levelHash) != hash) {
+            err << "hangtime: " << name
+                << (author ? " has changed since its author run was made" : " has no author run")
+                << "; remake the runs with: " << kMakeAuthorRunsCommand << "\n";
+            return 1;
+        }
+        AuthorRecording loaded = loadAuthorRecording(contentDir() / kAuthorRunsFolder, *author);
+        if (!loaded.run) {
+            err << "hangtime: the author run of " << name << " cannot be replayed: " << loaded.error << "\n";
+            return 1;
+        }
+        MemoryStore copy;
+        MemoryRecordStore none;
+        const RunRecording run = *loaded.run;
+        return playBack(options, copy, &none, std::move(loaded.bytes), run, "the author run of " + name,
+                        author->steps,
+                        "the author's time is " + formatRaceTime(author->steps) + " (" +
+                            std::to_string(author->steps) + " steps) in " + author->carName,
+                        out, err);
+    }
     OpenRecords o = openRecords(options, err, "no best run to replay");
     if (o.noGameYet) err << "hangtime: no best time of " << name << " to replay\n";
     if (!o.records) return 1;
@@ -134,18 +175,30 @@ int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& er
     MemoryStore copy;
     for (const StoredEntry& entry : o.save->entries())
         storeValue(copy, entry.key, entry.value);
-    copy.setInt(keys::GameMode, want.mode);
-    copy.setInt(keys::LevelSelected, want.level);
+    // The replay's finish offers its time like any run: to a copy, so the save stays unwritten.
+    MemoryRecordStore records;
+    for (const BestRun& r : o.records->all())
+        records.offer(r, o.records->recording(r.mode, r.level, r.levelHash));
+    return playBack(options, copy, &records, std::move(bytes), run, "the best run of " + name, best->steps,
+                    "the stored best time is " + formatRaceTime(best->steps) + " (" +
+                        std::to_string(best->steps) + " steps), set " + printableText(best->setAt),
+                    out, err);
+}
+
+namespace {
+
+int playBack(const CommandLine& options, ProgressStore& copy, RecordStore* recordStore,
+             std::vector<std::uint8_t> bytes, const RunRecording& run, const std::string& what,
+             std::int32_t stored, const std::string& storedSays, std::ostream& out, std::ostream& err) {
+    const std::string name = levelName(run.mode, run.level);
+    copy.setInt(keys::GameMode, run.mode);
+    copy.setInt(keys::LevelSelected, run.level);
     copy.setInt(keys::SelectedCar, std::max(run.carIndex, 0));
 
     HostOptions hostOptions;
     hostOptions.seed = options.seed;
     hostOptions.ads = AdsMode::None;
-    // The replay's finish offers its time like any run: to a copy, so the save stays unwritten.
-    MemoryRecordStore records;
-    for (const BestRun& r : o.records->all())
-        records.offer(r, o.records->recording(r.mode, r.level, r.levelHash));
-    hostOptions.records = &records;
+    hostOptions.records = recordStore;
     std::unique_ptr<GameHost> host;
     try {
         host = std::make_unique<GameHost>(copy, hostOptions);
@@ -154,11 +207,11 @@ int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& er
         return 1;
     }
     FinishedRun last;
-    last.mode = want.mode;
-    last.level = want.level;
-    last.levelHash = hash;
+    last.mode = run.mode;
+    last.level = run.level;
+    last.levelHash = hashText(run.levelHash);
     last.outcome = kOutcomeComplete;
-    last.finishSteps = best->steps;
+    last.finishSteps = stored;
     last.recording = std::move(bytes);
     last.settled = true;
     host->runs().last = std::move(last);
@@ -168,7 +221,7 @@ int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& er
     Engine& e = host->engine();
     auto directors = e.findComponents<ReplayDirector>();
     if (directors.empty()) {
-        err << "hangtime: the best run of " << name << " could not be set up for its replay\n";
+        err << "hangtime: " << what << " could not be set up for its replay\n";
         return 1;
     }
     ReplayDirector& director = *directors.front();
@@ -180,19 +233,21 @@ int replayRecord(const CommandLine& options, std::ostream& out, std::ostream& er
         if (director.atEnd() && !reached) break;
     }
     if (!reached) {
-        err << "hangtime: the replay of " << name << " ended after "
+        err << "hangtime: the replay of " << what << " ended after "
             << formatRaceTime(static_cast<std::int32_t>(director.cursor()))
             << " without reaching the finish\n";
         return 1;
     }
     out << name << ": the replay reaches the finish at " << formatRaceTime(*reached) << " (" << *reached
-        << " steps); the stored best time is " << formatRaceTime(best->steps) << " (" << best->steps
-        << " steps), set " << printableText(best->setAt) << "\n";
-    if (*reached != best->steps) {
-        err << "hangtime: the replay of " << name << " does not match its stored time\n";
+        << " steps); " << storedSays << "\n";
+    if (director.scoreStunts) out << name << ": stunts " << director.stunts().total() << "\n";
+    if (*reached != stored) {
+        err << "hangtime: the replay of " << what << " does not match its stored time\n";
         return 1;
     }
     return 0;
 }
+
+} // namespace
 
 } // namespace ht

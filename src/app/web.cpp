@@ -15,6 +15,7 @@
 
 #include "app/desktop_door.h"
 #include "app/open_save.h"
+#include "platform/store/save_file_service.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/follow_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -33,6 +34,15 @@ EM_JS(void, pageGameStarted, (), {
 EM_JS(void, pageFailed, (const char* message), {
     if (Module.htFailed) Module.htFailed(UTF8ToString(message));
 });
+EM_JS(void, pageSaveDamaged, (const char* report), {
+    if (Module.htSaveDamaged) Module.htSaveDamaged(UTF8ToString(report));
+});
+EM_JS(void, pageExportSave, (), {
+    if (Module.htExportSave) Module.htExportSave();
+});
+EM_JS(void, pageImportSave, (), {
+    if (Module.htImportSave) Module.htImportSave();
+});
 EM_JS(int, pageWidth, (), { return Math.max(1, window.innerWidth | 0); });
 EM_JS(int, pageHeight, (), { return Math.max(1, window.innerHeight | 0); });
 
@@ -46,19 +56,32 @@ struct WebGame {
     std::unique_ptr<SqliteStore> save;
     std::unique_ptr<GameHost> host;
     std::unique_ptr<DesktopDoor> door;
+    SaveFileService saveFile{[] { pageExportSave(); }, [] { pageImportSave(); }};
     std::vector<PressAt> presses;
     std::size_t nextPress = 0;
     double lastMs = 0;
-    int syncedChanges = -1; // the save's change count when it was last handed to the page
+    int syncedChanges = -1;       // the save's change count when it was last handed to the page
+    double retryCheckpointAt = 0; // after a refused checkpoint, the next try (ms)
 };
 
-// Hands the save to the page's storage once a write has been committed to the file: the
-// page copies the files to IndexedDB (coalescing syncs that overlap).
+// Hands the save to the page's storage once a write has been committed to the file: the log
+// is folded into the file first, so the file alone is the whole save, and the page writes the
+// pages of it that changed to IndexedDB (coalescing syncs that overlap).
 void syncSaveIfWritten(WebGame& g) {
     sqlite3* db = g.save->connection();
     if (!db || !sqlite3_get_autocommit(db)) return; // inside a batch: wait for its commit
     const int changes = sqlite3_total_changes(db);
     if (changes == g.syncedChanges) return;
+    const double now = emscripten_get_now();
+    if (now < g.retryCheckpointAt) return;
+    int logFrames = 0, folded = 0;
+    if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &folded) !=
+        SQLITE_OK) {
+        // Busy for a moment: the commit stays in the log and the next try folds it.
+        std::cerr << "hangtime: the save's log could not be folded into it: " << sqlite3_errmsg(db) << "\n";
+        g.retryCheckpointAt = now + 1000;
+        return;
+    }
     g.syncedChanges = changes;
     pageSyncSave();
 }
@@ -93,6 +116,17 @@ EMSCRIPTEN_KEEPALIVE const char* ht_scene() {
     name = theGame && theGame->host ? theGame->host->engine().sceneName() : "";
     return name.c_str();
 }
+// The page's safe area (CSS env(safe-area-inset-*): a notch, rounded corners, a home bar), in
+// CSS pixels, which are the window's own: the game keeps its buttons inside it.
+EMSCRIPTEN_KEEPALIVE void ht_set_safe_area(float left, float top, float right, float bottom) {
+    if (theGame && theGame->door) theGame->door->setSafeArea(SafeArea{left, top, right, bottom});
+}
+// Hands the whole save to the page's storage now, changed or not (a save read from elsewhere).
+EMSCRIPTEN_KEEPALIVE void ht_store_save() {
+    if (!theGame || !theGame->save) return;
+    theGame->syncedChanges = -2; // differs from any change count
+    syncSaveIfWritten(*theGame);
+}
 // An integer of the save (0 when unset or before the game started).
 EMSCRIPTEN_KEEPALIVE int ht_save_int(const char* key) {
     return theGame && theGame->save ? theGame->save->getInt(key) : 0;
@@ -114,8 +148,9 @@ EMSCRIPTEN_KEEPALIVE float ht_player_speed() {
         if (VehicleController* car = c->playerCar()) return car->speed();
     return 0;
 }
-// The centre of the active widget `name` in CSS pixels of the canvas, as "x y"; "" when the
-// screen has none.
+// The centre of the active widget `name` in the window's coordinates (those of its pointer
+// events), with the window's size in them, as "x y width height": the page maps them onto the
+// canvas's place on the screen, whatever the screen's density. "" when the screen has none.
 EMSCRIPTEN_KEEPALIVE const char* ht_widget_centre(const char* name) {
     static std::string text;
     text.clear();
@@ -124,11 +159,36 @@ EMSCRIPTEN_KEEPALIVE const char* ht_widget_centre(const char* name) {
     if (auto c = door.widgetCentre(name)) {
         int ww = 1, wh = 1;
         SDL_GetWindowSize(door.window().sdl(), &ww, &wh);
-        const float sx =
-            static_cast<float>(std::max(door.window().pixelWidth(), 1)) / static_cast<float>(std::max(ww, 1));
-        const float sy = static_cast<float>(std::max(door.window().pixelHeight(), 1)) /
-                         static_cast<float>(std::max(wh, 1));
-        text = std::to_string(c->x / sx) + " " + std::to_string(c->y / sy);
+        text = std::to_string(c->x) + " " + std::to_string(c->y) + " " + std::to_string(ww) + " " +
+               std::to_string(wh);
+    }
+    return text.c_str();
+}
+}
+
+extern "C" {
+// The boxes of the buttons and sliders on screen in the window's coordinates, then the window's
+// size, as "w h;x0 y0 x1 y1;...": the page keeps its notes clear of them.
+EMSCRIPTEN_KEEPALIVE const char* ht_button_boxes() {
+    static std::string text;
+    text.clear();
+    if (!theGame || !theGame->door) return text.c_str();
+    DesktopDoor& door = *theGame->door;
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(door.window().sdl(), &ww, &wh);
+    text = std::to_string(ww) + " " + std::to_string(wh);
+    const float scale = door.canvas().scale;
+    for (const WidgetBox& b : door.widgetBoxesNow()) {
+        if (!b.object->activeInHierarchy() || (!b.object->get<Button>() && !b.object->get<Slider>()))
+            continue;
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const Vec2& c : b.corners()) {
+            x0 = std::min(x0, c.x * scale), y0 = std::min(y0, c.y * scale);
+            x1 = std::max(x1, c.x * scale), y1 = std::max(y1, c.y * scale);
+        }
+        text += ";" + std::to_string(static_cast<int>(x0)) + " " + std::to_string(static_cast<int>(y0)) +
+                " " + std::to_string(static_cast<int>(x1 + 1)) + " " +
+                std::to_string(static_cast<int>(y1 + 1));
     }
     return text.c_str();
 }
@@ -143,6 +203,8 @@ int runWeb(const CommandLine& options) {
     std::ostringstream err;
     g->save = openSave(withSave, err);
     if (!err.str().empty()) std::cerr << err.str();
+    // A damaged save was moved aside and a fresh one started: the player hears of it.
+    if (g->save && !err.str().empty()) pageSaveDamaged(err.str().c_str());
     if (!g->save) {
         pageFailed(err.str().c_str());
         return 1;
@@ -153,6 +215,7 @@ int runWeb(const CommandLine& options) {
         hostOptions.ads = options.ads;
         hostOptions.autopilot = options.autopilot;
         g->host = std::make_unique<GameHost>(*g->save, hostOptions);
+        g->host->engine().provide(&g->saveFile);
         if (options.log)
             g->host->engine().debugLog().setSink(
                 [](std::string_view line) { std::cout << "log: " << line << "\n"; });

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "cameras/aux_cameras.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/render.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/widgets.h"
@@ -79,6 +80,17 @@ void ReplayDirector::onPhysicsStep() {
     // The course's moving pieces keep the recorded race's time, slow motion and pause included.
     if (RaceClock* clock = RaceClock::of(engine())) clock->follow(cursor_ * Engine::kFixedDeltaTime);
     place();
+    // Every frame up to the finish, each once and in order, whatever the speed of the replay.
+    if (scoreStunts)
+        if (PhysicsWorld* world = PhysicsWorld::of(engine())) {
+            const int end = run.finishFrame >= 0 ? std::min(run.finishFrame, frames) : frames;
+            for (; stuntFrames_ < end && stuntFrames_ <= static_cast<int>(cursor_); ++stuntFrames_) {
+                const QuantPose& p = run.pose(stuntFrames_, 0);
+                const Vec3 pos = p.position();
+                const Quat rot = p.rotation();
+                stepStunts(stunts_, *world, pos, rot);
+            }
+        }
     if (!finishReported_ && run.finishFrame >= 0 && cursor_ >= run.finishFrame) {
         finishReported_ = true;
         if (onFinishReached) onFinishReached(run.finishFrame);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gameplay/run_recording.h"
+#include "gameplay/stunts.h"
 #include "platform/core/engine.h"
 
 namespace ht {
@@ -31,6 +32,10 @@ public:
     std::vector<Image*> rateButtons; // one per kRates entry, lit when chosen
     // Called once, when the replay reaches the recorded finish (with its frame).
     std::function<void(int)> onFinishReached;
+    // Stunts mode: the player's stunts scored again from the recorded poses as they play,
+    // just as the race scored them.
+    bool scoreStunts = false;
+    [[nodiscard]] const StuntTracker& stunts() const { return stunts_; }
 
     void pause(); // pauses, or plays on when paused
     void setRate(float rate);
@@ -64,6 +69,8 @@ private:
     float orbitAngle_ = 0;
     Vec3 chaseEye_{};
     bool chaseSet_ = false;
+    StuntTracker stunts_;
+    int stuntFrames_ = 0; // frames the tracker has seen
 };
 
 } // namespace ht

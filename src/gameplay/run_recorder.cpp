@@ -6,6 +6,7 @@
 #include "gameplay/gameplay_script.h"
 #include "gameplay/race_standings.h"
 #include "gameplay/tags.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/mesh_data.h"
 #include "platform/render/render.h"
 #include "platform/ui/widgets.h"
@@ -65,6 +66,15 @@ void RunRecorder::capture() {
         else
             run.frames.push_back(previous ? *previous : QuantPose{});
     }
+    // Until the level is decided: what the player does after the finish is no stunt.
+    if (scoreStunts && outcome_ < 0) {
+        if (PhysicsWorld* world = PhysicsWorld::of(engine())) {
+            const QuantPose& p = run.frames[before];
+            const Vec3 pos = p.position();
+            const Quat rot = p.rotation();
+            stepStunts(stunts_, *world, pos, rot);
+        }
+    }
 }
 
 void RunRecorder::onLateUpdate() {
@@ -102,6 +112,11 @@ void RunRecorder::onDestroy() {
     // A finish the recording did not reach (it stopped at its bound) is not in it.
     if (run.finishFrame >= run.frameCount()) run.finishFrame = -1;
     done.recording = encodeRun(run);
+    if (scoreStunts) {
+        done.stuntScore = stunts_.total();
+        done.bestCombo = stunts_.bestCombo();
+        done.stunts = true;
+    }
     runs->last = std::move(done);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gameplay/run_recording.h"
+#include "gameplay/stunts.h"
 #include "platform/core/engine.h"
 
 namespace ht {
@@ -23,6 +24,8 @@ public:
     GameObject* raceStart = nullptr; // shown when the race starts
     std::vector<GameObject*> cars;   // the player's first, then the opponents
     RunRecording run;                // mode, level, carIndex, levelHash and carCount set by the builder
+    // Stunts mode: the player's stunts are scored from the poses recorded, step by step.
+    bool scoreStunts = false;
 
     // Time spent recording, summed over every step (the benchmark reads it).
     struct Cost {
@@ -34,6 +37,7 @@ public:
 
     [[nodiscard]] bool racing() const { return racing_; }
     [[nodiscard]] int outcome() const { return outcome_; }
+    [[nodiscard]] const StuntTracker& stunts() const { return stunts_; }
 
 private:
     void onPhysicsStep() override;
@@ -47,6 +51,7 @@ private:
     int outcome_ = -1;
     int stepsAfterOutcome_ = 0;
     std::string place_;
+    StuntTracker stunts_;
 };
 
 // A car that drives a recorded run: shown from the start of the race, it follows the run's

@@ -11,6 +11,8 @@ inline constexpr std::string_view Settings = "SettingsButton";
 inline constexpr std::string_view SettingsClose = "SettingsCloseButton";
 inline constexpr std::string_view MusicSlider = "MusicSlider";
 inline constexpr std::string_view SoundSlider = "SoundSlider";
+inline constexpr std::string_view ExportSave = "ExportSaveButton"; // SAVE FILE: the save as a file
+inline constexpr std::string_view ImportSave = "ImportSaveButton"; // SAVE FILE: a kept file put back
 inline constexpr std::string_view SteeringSlider = "SteeringSlider";
 // Each steps through its setting's choices.
 inline constexpr std::string_view WindowMode = "WindowModeButton";   // windowed / fullscreen

@@ -4,6 +4,7 @@
 #include "menus/menu_widgets.h"
 #include "menus/settings_rows.h"
 #include "platform/audio/audio.h"
+#include "platform/store/save_file_service.h"
 
 namespace ht::menu {
 
@@ -101,6 +102,15 @@ Settings settings(Engine& e, GameObject* parent, GameObject& controller, std::fu
     Slider& sound = slider(e, std::string(buttons::SoundSlider), &p, centred(-160, -70, 240, 28));
     button(e, std::string(buttons::SettingsClose), &p, {{1.0f, 0.0f}, {-30, 30}, {48, 48}}, "X",
            std::move(close), palette::kButtonRed, "round_button");
+    // Where the door can hand the save out as a file and take one back (the browser): a SAVE
+    // FILE row at the foot of the left column.
+    if (SaveFileService* files = e.service<SaveFileService>()) {
+        text(e, "SaveFileText", &p, centred(-400, 170, 200, 40), "SAVE FILE", 26);
+        button(e, std::string(buttons::ExportSave), &p, centred(-225, 170, 140, 60), "EXPORT",
+               [files] { files->exportFile(); });
+        button(e, std::string(buttons::ImportSave), &p, centred(-75, 170, 140, 60), "IMPORT",
+               [files] { files->importFile(); });
+    }
 
     auto& display = controller.add<soundsystemdisplay>();
     display.Musicslider = &music;

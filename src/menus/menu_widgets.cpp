@@ -7,6 +7,7 @@
 
 #include "menus/car_selection_script.h"
 #include "platform/audio/audio.h"
+#include "state/ghost_choice.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
 
@@ -61,17 +62,18 @@ void watchvideodisplay::onUpdate() {
 }
 
 bool ghostcarsetting::ghostsOn() {
-    return store(engine()).getInt(keys::ghostoff) != 1;
+    return ghostChoice(store(engine())) != GhostChoice::Off;
 }
 
 void ghostcarsetting::toggle() {
-    store(engine()).setInt(keys::ghostoff, ghostsOn() ? 1 : 0);
+    ProgressStore& s = store(engine());
+    setGhostChoice(s, nextGhostChoice(ghostChoice(s)));
     refresh();
 }
 
 void ghostcarsetting::refresh() {
     const bool on = ghostsOn();
-    if (caption) caption->text = on ? "ON" : "OFF";
+    if (caption) caption->text = ghostChoiceName(ghostChoice(store(engine())));
     if (lamp) lamp->colour = on ? Colour{0.20f, 0.72f, 0.30f, 1} : Colour{0.40f, 0.42f, 0.48f, 1};
 }
 

@@ -63,11 +63,11 @@ private:
     void onStart() override;
 };
 
-// The settings panel's ghost-car switch: on, the levels show the ghost of their best run.
-// Stored under "ghostoff" (1: off; absent: on).
+// The settings panel's ghost-car switch: each press moves it on from MY BEST (the ghost of the
+// level's best run) to AUTHOR (the author's run) to OFF (state/ghost_choice.h).
 class ghostcarsetting : public Script {
 public:
-    Text* caption = nullptr; // the switch's caption, "ON" or "OFF"
+    Text* caption = nullptr; // the switch's caption: "MY BEST", "AUTHOR" or "OFF"
     Image* lamp = nullptr;   // the switch's picture, lit while on
 
     void toggle();

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "gameplay/author_runs.h"
+#include "gameplay/level_file.h"
+#include "gameplay/medals.h"
 #include "menus/ad_requests.h"
 #include "menus/stars_rate.h"
 #include "platform/core/show.h"
 #include "platform/device/device.h"
+#include "results/medal_results.h"
 #include "results/race_results.h"
 #include "rewards/coins.h"
 #include "state/keys.h"
@@ -32,27 +36,78 @@ bool GameOverScript::payFirstClear(Engine& e) {
     return true;
 }
 
+int GameOverScript::payMedal(Engine& e, int mode, int level, int medal) {
+    ProgressStore& s = store(e);
+    const std::string key = keys::medalPaid(mode, level);
+    const Medal paid = medalOfNumber(s.getInt(key));
+    const Medal won = medalOfNumber(medal);
+    if (won <= paid) return 0;
+    const int bonus = medalBonus(paid, won);
+    addCoins(s, bonus);
+    s.setInt(key, static_cast<std::int32_t>(won));
+    return bonus;
+}
+
+namespace {
+
+// The medal times of the course the run was driven on, when that is the level as it reads now.
+std::optional<MedalTimes> runMedalTimes(Engine& e, const FinishedRun& run) {
+    const LevelData* level = gameLevels(e).playable(run.mode, run.level);
+    if (!level || level->index != run.level || hashText(level->contentHash) != run.levelHash)
+        return std::nullopt;
+    return currentMedalTimes(e, run.mode, run.level);
+}
+
+} // namespace
+
 ResultsShown GameOverScript::settleRun(Engine& e, FinishedRun* run) {
     ProgressStore& s = store(e);
     RecordStore* rs = records(e);
     ResultsShown r;
     r.totalBefore = s.getInt(keys::TotalCoins);
     const bool complete = s.getInt(keys::GameStatus) == kOutcomeComplete;
+    const std::optional<MedalTimes> times = run ? runMedalTimes(e, *run) : std::nullopt;
+    r.hasMedals = times.has_value();
+    const bool finished = complete && run && run->outcome == kOutcomeComplete && run->finishSteps;
+    const std::optional<BestRun> before =
+        run && rs ? rs->best(run->mode, run->level, run->levelHash) : std::nullopt;
     {
-        // The payment and the record land in the save together or not at all.
+        // The payments (first clear, medals) and the record land in the save together or not at all.
         StoreBatch batch(s);
         if (complete) payFirstClear(e);
-        if (complete && run && run->outcome == kOutcomeComplete && run->finishSteps && rs) {
-            const UtcDateTime now = device(e).utcNow();
-            BestRun best{run->mode, run->level, run->levelHash, *run->finishSteps,
-                         recordDate(now.year, now.month, now.day, now.hour, now.minute, now.second)};
-            r.newBest = rs->offer(best, run->recording);
+        if (finished) {
+            const Medal medal = times ? medalFor(*run->finishSteps, *times) : Medal::None;
+            r.medal = static_cast<int>(medal);
+            r.medalBonus = payMedal(e, run->mode, run->level, r.medal);
+            if (rs) {
+                const UtcDateTime now = device(e).utcNow();
+                BestRun best{run->mode, run->level, run->levelHash, *run->finishSteps,
+                             recordDate(now.year, now.month, now.day, now.hour, now.minute, now.second)};
+                best.medal = r.medal;
+                best.stuntBest = run->stunts ? run->stuntScore : 0;
+                r.newBest = rs->offer(best, run->recording);
+            }
         }
     }
     r.coinsEarned =
         static_cast<int>(std::max<std::int64_t>(0, std::int64_t{s.getInt(keys::TotalCoins)} - r.totalBefore));
-    if (run && rs)
-        if (auto b = rs->best(run->mode, run->level, run->levelHash)) r.bestSteps = b->steps;
+    std::optional<BestRun> after = run && rs ? rs->best(run->mode, run->level, run->levelHash) : std::nullopt;
+    if (after) r.bestSteps = after->steps;
+    if (finished) r.runSteps = *run->finishSteps;
+    if (times) {
+        if (const AuthorRun* author = gameAuthorRuns(e).find(run->mode, run->level))
+            r.authorSteps = author->steps;
+        if (after) r.levelMedal = static_cast<int>(medalFor(after->steps, *times));
+        if (finished)
+            if (auto next = nextMedal(medalOfNumber(r.medal))) r.nextMedalSteps = times->of(*next);
+    }
+    if (run && run->stunts) {
+        r.stunts = true;
+        r.stuntScore = run->stuntScore;
+        r.bestCombo = run->bestCombo;
+        r.stuntBest = after ? after->stuntBest : 0;
+        r.newStuntBest = finished && run->stuntScore > 0 && (!before || run->stuntScore > before->stuntBest);
+    }
     if (run) run->settled = true;
     return r;
 }
@@ -95,8 +150,9 @@ void GameOverScript::onStart() {
         ResultsShown shown = settleRun(engine(), run);
         if (runs) runs->shown = shown;
     }
-    if (auto* tell = gameObject().get<RaceResults>())
-        tell->tell(panel, run, runs && runs->shown ? *runs->shown : ResultsShown{}, !again);
+    const ResultsShown told = runs && runs->shown ? *runs->shown : ResultsShown{};
+    if (auto* tell = gameObject().get<RaceResults>()) tell->tell(panel, run, told, !again);
+    if (auto* medals = gameObject().get<MedalResults>()) medals->tell(panel, told, panel == Level_CompleteUI);
     if (again) {
         show(offer, runs->shown->offerShown);
         return;

@@ -36,6 +36,9 @@ public:
     // The first clear of the newest level of the mode: coins first, then the next level.
     // Returns whether it paid.
     static bool payFirstClear(Engine& e);
+    // The bonus of each medal that level has not paid for yet, up to `medal` (0 to 3): the
+    // coins and the mark of what was paid, in the caller's batch. Returns the coins paid.
+    static int payMedal(Engine& e, int mode, int level, int medal);
     // The results of a completion: the first-clear payment and the run's best time, in one
     // batch of the store; then what the screen tells of them. `run` (the run just driven, may
     // be null) is marked settled.

@@ -22,6 +22,7 @@
 #include "menus/stars_rate.h"
 #include "platform/render/render.h"
 #include "results/game_over_script.h"
+#include "results/medal_results.h"
 #include "results/race_results.h"
 #include "scenes/scenes.h"
 
@@ -85,6 +86,26 @@ void raceRows(Engine& e, GameObject* parent, RaceResults& tell) {
     tell.newBest = &badge;
 }
 
+// The medal disc for the outcome panel's corner and the medal and stunt lines under the panel.
+void medalRows(Engine& e, GameObject* parent, MedalResults& medals) {
+    GameObject& badge = picture(e, "MedalBadge", parent, {{0.0f, 0.0f}, {22, 22}, {100, 100}}, "round_button",
+                                palette::kButtonGrey);
+    GameObject& badgeText =
+        text(e, "MedalBadgeText", &badge, centred(0, 0, 100, 40), "", 26, Colour{0.12f, 0.12f, 0.15f, 1});
+    badge.setActive(false);
+    // Large enough to read on a phone held upright.
+    GameObject& lines = widget(e, "MedalLines", parent, {{0.5f, 1.0f}, {0, 30}, {900, 56}});
+    GameObject& medalLine = text(e, "MedalLine", &lines, centred(0, -14, 900, 28), "", 26, palette::kText);
+    GameObject& stuntLine = text(e, "StuntLine", &lines, centred(0, 14, 900, 28), "", 26, palette::kGold);
+    lines.setActive(false);
+    medals.badge = &badge;
+    medals.badgeDisc = badge.get<Image>();
+    medals.badgeText = badgeText.get<Text>();
+    medals.lines = &lines;
+    medals.medalLine = medalLine.get<Text>();
+    medals.stuntLine = stuntLine.get<Text>();
+}
+
 // A video offer: a picture, a line, the watch button and a close button that appears later.
 GameObject& offerPanel(Engine& e, GameObject* parent, std::string name, std::string line,
                        std::string_view watch, std::function<void()> onWatch, std::string_view close,
@@ -122,6 +143,7 @@ void buildGameOverScene(Engine& e) {
     auto& over = controller.add<GameOverScript>();
     auto& rate = controller.add<Stars_rate>();
     auto& tell = controller.add<RaceResults>();
+    auto& medals = controller.add<MedalResults>();
 
     GameObject& complete = outcomePanel(e, &root, "LevelCompletePanel", "LEVEL COMPLETE",
                                         palette::kButtonGreen, "You reached the finish first");
@@ -217,6 +239,7 @@ void buildGameOverScene(Engine& e) {
     over.watchavideo_skiplevel = &skipOffer;
 
     raceRows(e, &root, tell);
+    medalRows(e, &root, medals);
     tell.replayButton = &replay;
     tell.coinTotal = coinLabel.get<Text>();
     tell.panels = {&timeUp, &complete, &failed};

@@ -7,21 +7,28 @@
 //   GhostCar / GhostCarBody     GhostCar and its translucent looks (when the level has a best run
 //                               and ghosts are on)
 //   BestTime                    "BEST m:ss.mmm" beside the countdown (when the level has one)
+//   MedalTarget                 the next medal to win and its time, under it (when the level
+//                               has medal times); "AUTHOR m:ss.mmm" once gold is won
+//   StuntHud with StuntTotal, StuntPopup, StuntCombo (Stunts mode, the race and its replay)
 //   ReplayDirector, ReplayCar0.. and ReplayCanvas with the replay's buttons (a replay):
 //     ReplayPauseButton, ReplaySlowButton (0.25x), ReplayNormalButton (1x), ReplayFastButton
 //     (2x), ReplayBackButton (back to the results)
 #include <iostream>
 
+#include "gameplay/author_runs.h"
 #include "gameplay/level_file.h"
+#include "gameplay/medals.h"
 #include "gameplay/replay_director.h"
 #include "gameplay/run_recorder.h"
 #include "gameplay/run_recording.h"
+#include "gameplay/stunt_hud.h"
 #include "gameplay/timer_script.h"
 #include "menus/button_names.h"
 #include "platform/render/render.h"
 #include "platform/ui/layout.h"
 #include "platform/vehicle/follow_camera.h"
 #include "scenes/gameplay_scene.h"
+#include "state/ghost_choice.h"
 #include "state/keys.h"
 #include "state/mode_names.h"
 #include "state/race_runs.h"
@@ -32,6 +39,7 @@ namespace ht {
 namespace {
 
 constexpr Colour kGhostTint{0.55f, 0.85f, 1.0f, 0.45f};
+constexpr Colour kAuthorGhostTint{1.0f, 0.78f, 0.30f, 0.45f};
 
 void skipped(Engine& e, const std::string& line) {
     std::cerr << "hangtime: " << line << "\n";
@@ -58,6 +66,50 @@ std::optional<RunRecording> ghostRun(Engine& e, const GamePlaySceneParts& parts,
     return std::move(decoded.run);
 }
 
+// The author's run of the level as its file reads now, for the ghost.
+std::optional<RunRecording> authorGhostRun(Engine& e, const GamePlaySceneParts& parts) {
+    const AuthorRun* author = currentAuthorRun(e, parts.mode, parts.level, parts.levelData->contentHash);
+    if (!author) return std::nullopt;
+    AuthorRecording loaded = loadAuthorRecording(authorRunsDir(e), *author);
+    if (!loaded.run) {
+        skipped(e, "the author's ghost of " + levelName(parts.mode, parts.level) +
+                       " is skipped: " + loaded.error);
+        return std::nullopt;
+    }
+    return std::move(loaded.run);
+}
+
+// Under the best time: the next medal the player has not won yet, and its time.
+void addMedalTarget(Engine& e, const GamePlaySceneParts& parts, const std::optional<BestRun>& best) {
+    const std::optional<MedalTimes> times = currentMedalTimes(e, parts.mode, parts.level);
+    if (!times || !parts.timerUI || !parts.timerUI->parent()) return;
+    const Medal won = best ? medalFor(best->steps, *times) : Medal::None;
+    const std::optional<Medal> next = nextMedal(won);
+    const AuthorRun* author = currentAuthorRun(e, parts.mode, parts.level, parts.levelData->contentHash);
+    const std::string line = next ? std::string(medalName(*next)) + " " + formatRaceTime(times->of(*next))
+                                  : "AUTHOR " + formatRaceTime(author ? author->steps : times->gold);
+    GameObject& back = ui::panel(e, "MedalTarget", parts.timerUI->parent(),
+                                 {{0.5f, 0.0f}, {235, 126}, {250, 38}}, Colour{0.05f, 0.06f, 0.10f, 0.55f});
+    // Large enough to read on a phone held upright.
+    ui::text(e, "MedalTargetText", &back, ui::centred(0, 0, 250, 38), line, 26,
+             next ? medalColour(*next) : ui::palette::kText);
+}
+
+void addStuntHud(Engine& e, std::function<const StuntTracker*()> source, GameObject* parent) {
+    auto& hud = ui::widget(e, "StuntHud", parent, ui::fill()).add<StuntHud>();
+    hud.source = std::move(source);
+    GameObject* holder = &hud.gameObject();
+    hud.total = ui::text(e, "StuntTotal", holder, {{0.5f, 0.0f}, {0, 132}, {300, 40}}, "STUNTS 0", 30,
+                         ui::palette::kGold)
+                    .get<Text>();
+    hud.popup =
+        ui::text(e, "StuntPopup", holder, {{0.5f, 0.0f}, {0, 190}, {760, 60}}, "", 44, ui::palette::kGold)
+            .get<Text>();
+    hud.combo =
+        ui::text(e, "StuntCombo", holder, {{0.5f, 0.0f}, {0, 240}, {400, 40}}, "", 30, ui::palette::kText)
+            .get<Text>();
+}
+
 void addRace(Engine& e, GamePlaySceneParts& parts) {
     if (!parts.levelData || !parts.playerCar) return;
     const std::string hash = hashText(parts.levelData->contentHash);
@@ -80,9 +132,19 @@ void addRace(Engine& e, GamePlaySceneParts& parts) {
         ui::text(e, "BestTime", parts.timerUI->parent(), {{0.5f, 0.0f}, {235, 85}, {230, 40}},
                  "BEST " + formatRaceTime(best->steps), 24, ui::palette::kGold);
     }
+    addMedalTarget(e, parts, best);
+    if (parts.mode == kModeStunts) {
+        recorder.scoreStunts = true;
+        Weak<RunRecorder> scorer(&recorder);
+        addStuntHud(
+            e, [scorer]() -> const StuntTracker* { return scorer ? &scorer->stunts() : nullptr; },
+            parts.canvas);
+    }
 
-    if (store(e).getInt(keys::ghostoff) == 1) return;
-    std::optional<RunRecording> run = ghostRun(e, parts, hash);
+    const GhostChoice choice = ghostChoice(store(e));
+    if (choice == GhostChoice::Off) return;
+    const bool author = choice == GhostChoice::Author;
+    std::optional<RunRecording> run = author ? authorGhostRun(e, parts) : ghostRun(e, parts, hash);
     if (!run) return;
     GameObject& holder = e.create("GhostCar");
     const int car = run->carIndex >= 0 && static_cast<std::size_t>(run->carIndex) < parts.cars.size()
@@ -90,7 +152,8 @@ void addRace(Engine& e, GamePlaySceneParts& parts) {
                         : parts.carIndex;
     GameObject* source = parts.garageCar ? parts.garageCar(car) : parts.cars[static_cast<std::size_t>(car)];
     if (!source) source = parts.playerCar;
-    GameObject& body = carLookCopy(e, *source, "GhostCarBody", &holder, kGhostTint);
+    GameObject& body =
+        carLookCopy(e, *source, "GhostCarBody", &holder, author ? kAuthorGhostTint : kGhostTint);
     body.setActive(false);
     auto& ghost = holder.add<GhostCar>();
     ghost.goSign = parts.goUI;
@@ -141,6 +204,7 @@ void addReplay(Engine& e, GamePlaySceneParts& parts, RunRecording run) {
                    : nullptr);
     }
     director.run = std::move(run);
+    director.scoreStunts = parts.mode == kModeStunts;
 
     using namespace ui;
     namespace names = buttons::replay;
@@ -171,6 +235,11 @@ void addReplay(Engine& e, GamePlaySceneParts& parts, RunRecording run) {
     button(
         e, std::string(names::Back), &bar, centred(300, 0, 240, 64), "RESULTS",
         [&director] { director.backToResults(); }, palette::kButtonBlue);
+    if (director.scoreStunts) {
+        Weak<ReplayDirector> scorer(&director);
+        addStuntHud(
+            e, [scorer]() -> const StuntTracker* { return scorer ? &scorer->stunts() : nullptr; }, &canvas);
+    }
 }
 
 } // namespace

@@ -93,6 +93,14 @@ void buildLevelSelectionScene(Engine& e) {
         bestTimes.labels.push_back(
             text(e, "BestTime" + std::to_string(k), &b, centred(0, 84, 176, 28), "", 24, palette::kText)
                 .get<Text>());
+        // The medal won on the level, a disc in the button's top corner.
+        GameObject& medal = picture(e, "LevelMedal" + std::to_string(k), &b,
+                                    {{0.0f, 0.0f}, {26, 26}, {44, 44}}, "round_button", palette::kGold);
+        bestTimes.medalTexts.push_back(text(e, "LevelMedalText" + std::to_string(k), &medal,
+                                            centred(0, 0, 44, 40), "", 26, Colour{0.12f, 0.12f, 0.15f, 1})
+                                           .get<Text>());
+        medal.setActive(false);
+        bestTimes.medals.push_back(&medal);
         GameObject& mark =
             picture(e, "LevelChosen" + std::to_string(k), &b, fill(), "roster_frame", palette::kGold);
         mark.get<RectTransform>()->size = {192, 212};

@@ -9,7 +9,9 @@
 //   BackButton           backbutton                   ("carselection" at once)
 //   SettingsButton       settings;  SettingsCloseButton  backsettings
 //   MusicSlider, SoundSlider  soundsystemdisplay's sliders
+#include "gameplay/medals.h"
 #include "menus/button_names.h"
+#include "menus/level_best_times.h"
 #include "menus/menu_scene_parts.h"
 #include "menus/mode_selection_script.h"
 #include "platform/render/render.h"
@@ -33,8 +35,8 @@ GameObject& modeCard(Engine& e, GameObject* parent, int mode, float x, Colour co
     GameObject& card = panel(e, name + "Card", parent, centred(x, 10, 440, 470), palette::kPanel);
     picture(e, name + "Picture", &card, {{0.5f, 0.0f}, {0, 150}, {380, 210}},
             std::string("mode_") + modeWord(mode), colour);
-    text(e, name + "Title", &card, {{0.5f, 0.0f}, {0, 290}, {380, 50}}, title, 40, palette::kGold);
-    text(e, name + "Blurb", &card, {{0.5f, 0.0f}, {0, 335}, {400, 30}}, blurb, 20, palette::kTextDim);
+    text(e, name + "Title", &card, {{0.5f, 0.0f}, {0, 283}, {380, 50}}, title, 40, palette::kGold);
+    text(e, name + "Blurb", &card, {{0.5f, 0.0f}, {0, 322}, {400, 30}}, blurb, 20, palette::kTextDim);
     GameObject& play = button(e, std::string(mainButton), &card, {{0.5f, 1.0f}, {-55, -55}, {260, 76}},
                               "PLAY " + title, std::move(onMain), colour);
     GameObject& quick = button(e, std::string(quickButton), &card, {{0.5f, 1.0f}, {135, -55}, {90, 76}}, ">>",
@@ -43,6 +45,16 @@ GameObject& modeCard(Engine& e, GameObject* parent, int mode, float x, Colour co
     const float grow = thumbScale({100, 100}, kPortraitCard);
     inPortrait(play, {0.5f, 1.0f}, {-75, -95}, grow, {190, 100});
     inPortrait(quick, {0.5f, 1.0f}, {150, -95}, grow, {100, 100});
+    // The medals won in this mode.
+    auto& medals = card.add<ModeMedals>();
+    medals.mode = mode;
+    const Medal kinds[3] = {Medal::Gold, Medal::Silver, Medal::Bronze};
+    for (int i = 0; i < 3; ++i)
+        medals.counts[static_cast<std::size_t>(i)] =
+            text(e, name + "Medals" + std::to_string(i), &card,
+                 {{0.5f, 0.0f}, {(static_cast<float>(i) - 1.0f) * 125.0f, 354}, {125, 28}}, "", 21,
+                 medalColour(kinds[i]))
+                .get<Text>();
     return card;
 }
 

@@ -34,6 +34,11 @@ inline constexpr std::string_view gamesound = "gamesound";
 
 // Settings beyond the catalogue above, each under a key of its own.
 inline constexpr std::string_view ghostoff = "ghostoff"; // 1: no ghost car in the levels; absent: ghosts on
+// Which ghost drives beside the player: 1 my best, 2 the author, 3 none; absent (0): as
+// "ghostoff" says (state/ghost_choice.h).
+inline constexpr std::string_view ghostcar = "ghostcar";
+// + mode + "_" + level: the best medal whose bonus that level has paid (0 none .. 3 gold).
+inline constexpr std::string_view MedalPaid = "MedalPaid";
 // The window and the 3D picture (absent or 0: the automatic choice; the HT_RENDER_SCALE, HT_FXAA
 // and HT_SHADOWS variables win over them).
 inline constexpr std::string_view WindowMode = "WindowMode";   // 1: fullscreen; 0 or absent: a window
@@ -65,6 +70,10 @@ inline std::string indexed(std::string_view prefix, int index) {
     std::string k(prefix);
     k += std::to_string(index);
     return k;
+}
+
+inline std::string medalPaid(int mode, int level) {
+    return indexed(MedalPaid, mode) + "_" + std::to_string(level);
 }
 
 } // namespace ht::keys

@@ -21,6 +21,9 @@ struct FinishedRun {
     std::string place;                       // the player's place when the race ended: "1st" ...
     std::vector<std::uint8_t> recording;     // the encoded run (gameplay/run_recording.h)
     bool settled = false;                    // the results screen has paid and recorded it
+    bool stunts = false;                     // stunts were scored (Stunts mode)
+    std::int32_t stuntScore = 0;             // the stunt points of the run, up to its end
+    int bestCombo = 0;                       // the longest combo of the run
 };
 
 // What the results screen showed on opening, so that coming back from the replay shows the
@@ -31,6 +34,21 @@ struct ResultsShown {
     int coinsEarned = 0;
     int totalBefore = 0;
     bool offerShown = false;
+    // Medals: the one this run earned, the level's best now, the bonus paid for medals won for
+    // the first time, and the next medal's time when there is one above the run's.
+    int medal = 0;
+    int levelMedal = 0;
+    int medalBonus = 0;
+    std::optional<std::int32_t> nextMedalSteps;
+    std::optional<std::int32_t> authorSteps; // the author's time, the target once gold is won
+    std::optional<std::int32_t> runSteps;    // this run's finishing time
+    bool hasMedals = false; // the level has medal times (an author run for its file as it is)
+    // Stunts: this run's points and the level's best stunt score after it.
+    bool stunts = false;
+    std::int32_t stuntScore = 0;
+    std::int32_t stuntBest = 0;
+    bool newStuntBest = false;
+    int bestCombo = 0;
 };
 
 class RaceRuns {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/headless.h"
+#include "gameplay/medals.h"
 #include "menus/button_names.h"
 #include "menus/garage_content.h"
 #include "platform/store/memory_store.h"
@@ -213,11 +214,13 @@ TEST(AutoplayRealGame, AFreshSaveClearsRampsLevelZeroAndEarnsItsSevenThousand) {
     EXPECT_EQ(r.mode, kModeRamps);
     EXPECT_EQ(r.level, 0);
     EXPECT_EQ(r.outcome, kOutcomeComplete) << g.out.str();
-    EXPECT_EQ(r.levelCoins, 7000);
+    // The first clear, and the bonus of each medal the time won.
+    const int medals = medalBonus(Medal::None, medalOfNumber(g.store.getInt(keys::medalPaid(kModeRamps, 0))));
+    EXPECT_EQ(r.levelCoins, 7000 + medals);
     EXPECT_GT(r.timeLeft, 0);
     // The daily reward of a first start (1000) was claimed in the garage on the way.
     EXPECT_EQ(s.dailyClaims, 1);
-    EXPECT_EQ(g.store.getInt(keys::TotalCoins), 7000 + 1000);
+    EXPECT_EQ(g.store.getInt(keys::TotalCoins), 7000 + medals + 1000);
     EXPECT_EQ(g.store.getInt(keys::indexed(keys::HighestLevel, kModeRamps)), 1);
     EXPECT_NE(g.out.str().find("run 1: Ramps level 0 complete, "), std::string::npos) << g.out.str();
 }
@@ -270,7 +273,14 @@ TEST(AutoplayRealGame, BuysACarWithTheFirstClearAndDrivesItAndWatchesOfferedVide
     EXPECT_EQ(s.videosWatched, s.videosOffered) << g.out.str();
     for (const auto& r : g.records) {
         if (r.video == "double reward") {
-            EXPECT_TRUE(r.levelCoins == 7000 + 5000 || r.levelCoins == 5000) << r.levelCoins;
+            // The first clear may have paid medals beside its 7000 (each medal once).
+            const int first = r.levelCoins - 5000;
+            bool known = false;
+            for (int clear : {0, 7000})
+                for (int a = 0; a <= 3; ++a)
+                    for (int b = a; b <= 3; ++b)
+                        known = known || first == clear + medalBonus(medalOfNumber(a), medalOfNumber(b));
+            EXPECT_TRUE(known) << r.levelCoins;
         }
     }
 }
@@ -297,7 +307,9 @@ TEST(AutoplayRealGame, WithEveryCarOwnedTheCoinsBuyADriverWhoIsThenChosen) {
     EXPECT_EQ(s.driversBought, 1) << g.out.str();
     EXPECT_EQ(g.store.getInt(keys::indexed(keys::Char, cheapest)), 1);
     EXPECT_EQ(g.store.getInt(keys::SelectedChar), cheapest);
-    EXPECT_EQ(g.store.getInt(keys::TotalCoins), 7000) << "the driver cost all the coins, the level paid 7000";
+    const int medals = medalBonus(Medal::None, medalOfNumber(g.store.getInt(keys::medalPaid(kModeRamps, 0))));
+    EXPECT_EQ(g.store.getInt(keys::TotalCoins), 7000 + medals)
+        << "the driver cost all the coins, the level paid 7000 and its medals";
     EXPECT_NE(g.out.str().find("bought driver " + std::to_string(cheapest) + " for " + std::to_string(price) +
                                " coins"),
               std::string::npos)

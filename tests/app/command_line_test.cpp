@@ -44,13 +44,16 @@ TEST(CommandLine, ReplayNamesALevelAsTheLevelScreenNumbersIt) {
     const struct {
         const char* arg;
         int mode, level;
-    } cases[] = {{"ramps:1", 0, 0}, {"Stunts:20", 1, 19}, {"1:4", 1, 3}, {"0:12", 0, 11}};
+        bool author = false;
+    } cases[] = {{"ramps:1", 0, 0}, {"Stunts:20", 1, 19},           {"1:4", 1, 3},
+                 {"0:12", 0, 11},   {"ramps:4:author", 0, 3, true}, {"1:20:author", 1, 19, true}};
     for (const auto& c : cases) {
         auto r = parseCommandLine({"--replay", c.arg});
         ASSERT_FALSE(r.error) << *r.error;
         ASSERT_TRUE(r.options.replay) << c.arg;
         EXPECT_EQ(r.options.replay->mode, c.mode) << c.arg;
         EXPECT_EQ(r.options.replay->level, c.level) << c.arg;
+        EXPECT_EQ(r.options.replay->author, c.author) << c.arg;
         EXPECT_TRUE(r.options.headless) << "it plays headless";
     }
     auto listed = parseCommandLine({"--records"});
@@ -126,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--replay"}, "MODE:LEVEL"}, BadCase{{"--replay", "drift:3"}, "drift:3"},
                       BadCase{{"--replay", "ramps"}, "LEVEL"}, BadCase{{"--replay", "ramps:0"}, "1 to 20"},
                       BadCase{{"--replay", "stunts:21"}, "1 to 20"},
+                      BadCase{{"--replay", "ramps:4:ghost"}, "ramps:4:ghost"},
+                      BadCase{{"--replay", ":author"}, ":author"},
                       BadCase{{"--records", "--replay", "ramps:1"}, "together"},
                       BadCase{{"--headless", "--skill"}, "0 to 1"},
                       BadCase{{"--headless", "--skill", "1.5"}, "'1.5' is not a number from 0 to 1"},

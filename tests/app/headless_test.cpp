@@ -126,6 +126,9 @@ TEST_F(HeadlessDoor, RecordsListsTheBestTimeAndReplayReachesItToTheStep) {
     EXPECT_NE(time.find(':'), std::string::npos) << listed;
     EXPECT_EQ(date.size(), 10u) << listed;
     EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1);
+    std::string clock, medal;
+    words >> clock >> medal;
+    EXPECT_TRUE(medal == "GOLD" || medal == "SILVER" || medal == "BRONZE" || medal == "-") << listed;
 
     ASSERT_EQ(run({"--replay", "ramps:1"}), 0) << err.str();
     EXPECT_NE(out.str().find("the replay reaches the finish at " + time), std::string::npos) << out.str();
@@ -133,6 +136,9 @@ TEST_F(HeadlessDoor, RecordsListsTheBestTimeAndReplayReachesItToTheStep) {
 
     EXPECT_EQ(run({"--replay", "stunts:5"}), 1);
     EXPECT_EQ(err.str(), "hangtime: no best time of Stunts level 5 to replay\n");
+    // The author's run is the game's own, there without a best time of the player's.
+    ASSERT_EQ(run({"--replay", "stunts:5:author"}), 0) << err.str();
+    EXPECT_NE(out.str().find("the author's time is"), std::string::npos) << out.str();
 
     // A recording damaged on the disk is refused in one line; a course changed since is marked.
     auto damage = [&](const char* sql) {
@@ -150,6 +156,8 @@ TEST_F(HeadlessDoor, RecordsListsTheBestTimeAndReplayReachesItToTheStep) {
     damage("UPDATE records SET level_hash = '0123456789abcdef'");
     ASSERT_EQ(run({"--records"}), 0);
     EXPECT_NE(out.str().find("(set on an earlier version of the level)"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" " + medal + " "), std::string::npos)
+        << "its medal is listed with it: " << out.str();
     EXPECT_EQ(run({"--replay", "ramps:1"}), 1);
     EXPECT_NE(err.str().find("earlier version of the level"), std::string::npos) << err.str();
 }

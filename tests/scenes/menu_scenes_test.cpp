@@ -15,6 +15,7 @@
 #include "menus/mode_selection_script.h"
 #include "menus/stars_rate.h"
 #include "platform/render/render.h"
+#include "platform/store/save_file_service.h"
 #include "results/game_over_script.h"
 #include "scenes/menu_scenes_fixture.h"
 #include "state/scene_names.h"
@@ -330,6 +331,39 @@ TEST(MenuScenes, TheResultsScreenHasEveryFieldSetAndTheRatingPopupBesideIt) {
         EXPECT_TRUE(s && s->get<Image>());
     EXPECT_TRUE(r->okthanks && r->_continue && r->Ratepop);
     EXPECT_FALSE(r->Ratepop->activeSelf());
+}
+
+} // namespace
+} // namespace ht
+
+namespace ht {
+namespace {
+
+// Where the door can hand the save out as a file (the browser), every settings panel has the
+// SAVE FILE buttons, and they call the door; elsewhere the panel has none.
+TEST(MenuScenes, TheSettingsPanelOffersTheSaveFileWhereTheDoorCanHandItOut) {
+    for (std::string_view scene : {scenes::CarSelection, scenes::TryRoom, scenes::LevelSelection}) {
+        SCOPED_TRACE(std::string(scene));
+        {
+            test::Game plain;
+            plain.startAt(scene);
+            EXPECT_EQ(findButton(*plain.e, buttons::ExportSave), nullptr);
+        }
+        test::Game g;
+        int exported = 0, imported = 0;
+        SaveFileService files{[&] { ++exported; }, [&] { ++imported; }};
+        g.e->provide(&files);
+        g.startAt(scene);
+        (void)g.press(buttons::garage::DailyBack); // the day's reward would open over the garage
+        g.frames(1);
+        ASSERT_TRUE(g.press(buttons::Settings));
+        g.frames(1);
+        EXPECT_TRUE(g.visible(buttons::ExportSave) && g.visible(buttons::ImportSave));
+        EXPECT_TRUE(g.press(buttons::ExportSave));
+        EXPECT_TRUE(g.press(buttons::ImportSave));
+        EXPECT_EQ(exported, 1);
+        EXPECT_EQ(imported, 1);
+    }
 }
 
 } // namespace

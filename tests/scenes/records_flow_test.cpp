@@ -6,6 +6,7 @@
 
 #include "gameplay/gameplay_script.h"
 #include "gameplay/level_file.h"
+#include "gameplay/medals.h"
 #include "gameplay/replay_director.h"
 #include "gameplay/run_recorder.h"
 #include "gameplay/run_recording.h"
@@ -115,7 +116,10 @@ TEST(RecordsFlow, ARaceIsRecordedSettledWithItsPaymentAndReplayedPoseForPose) {
     ASSERT_TRUE(best);
     EXPECT_EQ(best->steps, *last.finishSteps);
     EXPECT_EQ(best->setAt, "2026-06-15 10:00:00");
-    EXPECT_EQ(r.store.getInt(keys::TotalCoins), 7000);
+    // The first clear, and the bonus of each medal the time won (the first medals of the level).
+    const int paid = 7000 + medalBonus(Medal::None, medalOfNumber(best->medal));
+    EXPECT_EQ(r.store.getInt(keys::TotalCoins), paid);
+    EXPECT_EQ(r.store.getInt(keys::medalPaid(0, 0)), best->medal);
     EXPECT_EQ(r.store.getInt("HighestLevel0"), 1);
 
     // The results tell the race.
@@ -125,7 +129,7 @@ TEST(RecordsFlow, ARaceIsRecordedSettledWithItsPaymentAndReplayedPoseForPose) {
     EXPECT_TRUE(r.visible("NewBestBadge"));
     EXPECT_TRUE(r.visible(results::Replay));
     r.until([&] { return !r.first<RaceResults>()->counting(); }, 5);
-    EXPECT_EQ(r.text("RaceValueCOINS"), "+7000");
+    EXPECT_EQ(r.text("RaceValueCOINS"), "+" + std::to_string(paid));
 
     // The replay: the recorded poses, exactly, at 1x; a quarter step per step at 0.25x.
     const auto before = r.store.entries();
@@ -173,8 +177,8 @@ TEST(RecordsFlow, ARaceIsRecordedSettledWithItsPaymentAndReplayedPoseForPose) {
     EXPECT_TRUE(sameEntries(r.store.entries(), before));
     EXPECT_TRUE(r.visible("LevelCompletePanel"));
     EXPECT_TRUE(r.visible("NewBestBadge"));
-    EXPECT_EQ(r.text("RaceValueCOINS"), "+7000");
-    EXPECT_EQ(r.text("CoinsLabel"), "7000");
+    EXPECT_EQ(r.text("RaceValueCOINS"), "+" + std::to_string(paid));
+    EXPECT_EQ(r.text("CoinsLabel"), std::to_string(paid));
     EXPECT_EQ(r.records.all().size(), 1u);
 }
 

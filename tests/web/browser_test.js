@@ -12,168 +12,56 @@
 // (NODE_PATH must reach puppeteer-core; CHROMIUM names the browser, default /usr/bin/chromium.)
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
-const zlib = require('zlib');
-const puppeteer = require('puppeteer-core');
+const { check, failures, serve, visit, fakeGamepad, setHidden, sleep, until, launcher } = require('./harness');
 
 const buildDir = path.resolve(process.argv[2] || 'build-web');
 const shotsDir = path.resolve(process.argv[3] || path.join(buildDir, 'shots'));
 const expectedAutoplay = process.argv[4];
 const autoplayArgs = process.argv.slice(5);
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
-const failures = [];
-function check(ok, what) {
-  console.log((ok ? 'ok   ' : 'FAIL ') + what);
-  if (!ok) failures.push(what);
-}
 
-// A static server for the build folder on a free port of 127.0.0.1.
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
-function serve() {
-  const server = http.createServer((req, res) => {
-    const rel = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.join(buildDir, rel);
-    if (!file.startsWith(buildDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404); res.end(); return;
+// Given to a page before it loads: every sound node that plays into the speakers also feeds a
+// listener; window.testSound.level() is the loudest sample of the last moment.
+function listenToSound() {
+  const connect = AudioNode.prototype.connect, listeners = [];
+  AudioNode.prototype.connect = function (target, ...rest) {
+    const r = connect.call(this, target, ...rest);
+    if (target instanceof AudioDestinationNode) {
+      const a = this.context.createAnalyser();
+      a.fftSize = 2048;
+      connect.call(this, a);
+      listeners.push(a);
     }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-// PNG (8-bit RGB or RGBA, not interlaced, as the browser writes them) to RGBA pixels.
-function decodePng(buf) {
-  let pos = 8, width = 0, height = 0, channels = 0;
-  const idat = [];
-  while (pos < buf.length) {
-    const len = buf.readUInt32BE(pos), type = buf.toString('ascii', pos + 4, pos + 8);
-    const data = buf.subarray(pos + 8, pos + 8 + len);
-    if (type === 'IHDR') {
-      width = data.readUInt32BE(0); height = data.readUInt32BE(4);
-      channels = { 2: 3, 6: 4 }[data[9]];
-      if (data[8] !== 8 || !channels || data[12] !== 0) throw new Error('unexpected PNG format');
-    } else if (type === 'IDAT') idat.push(data);
-    pos += 12 + len;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * channels, out = Buffer.alloc(width * height * 4);
-  let prev = Buffer.alloc(stride);
-  for (let y = 0; y < height; ++y) {
-    const f = raw[y * (stride + 1)], line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
-    for (let x = 0; x < stride; ++x) {
-      const a = x >= channels ? line[x - channels] : 0, b = prev[x], c = x >= channels ? prev[x - channels] : 0;
-      let p = 0;
-      if (f === 1) p = a; else if (f === 2) p = b; else if (f === 3) p = (a + b) >> 1;
-      else if (f === 4) { const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
-        p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c; }
-      line[x] = (line[x] + p) & 255;
-    }
-    for (let x = 0; x < width; ++x) {
-      out[(y * width + x) * 4] = line[x * channels]; out[(y * width + x) * 4 + 1] = line[x * channels + 1];
-      out[(y * width + x) * 4 + 2] = line[x * channels + 2]; out[(y * width + x) * 4 + 3] = 255;
-    }
-    prev = line;
-  }
-  return { width, height, rgba: out };
-}
-
-// A picture shows something: many colours, no single one covering most of it.
-function content(png) {
-  const counts = new Map();
-  const n = png.width * png.height;
-  for (let i = 0; i < n; ++i) {
-    const k = (png.rgba[i * 4] >> 4) << 8 | (png.rgba[i * 4 + 1] >> 4) << 4 | (png.rgba[i * 4 + 2] >> 4);
-    counts.set(k, (counts.get(k) || 0) + 1);
-  }
-  return { colours: counts.size, largest: Math.max(...counts.values()) / n };
-}
-
-const sleep = ms => new Promise(r => setTimeout(r, ms));
-
-// Given to a page before it loads: navigator.getGamepads() with one standard gamepad, there
-// once window.testPad.connect() announced it; window.testPad.press(button, down) moves a button.
-function fakeGamepad() {
-  const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
-  const pad = { id: 'Test gamepad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
-                axes: [0, 0, 0, 0], buttons, timestamp: 1 };
-  let connected = false;
-  navigator.getGamepads = () => (connected ? [pad] : []);
-  window.testPad = {
-    connect() {
-      connected = true;
-      const e = new Event('gamepadconnected');
-      e.gamepad = pad;
-      window.dispatchEvent(e);
-    },
-    press(i, down) {
-      buttons[i] = { pressed: down, touched: down, value: down ? 1 : 0 };
-      pad.timestamp += 1;
-    },
+    return r;
   };
-}
-
-async function visit(browser, url, visitNo, steps, before) {
-  const page = await browser.newPage();
-  if (before) await before(page);
-  await page.setViewport({ width: 1280, height: 720, hasTouch: true, isMobile: false });
-  const errors = [];
-  page.on('pageerror', e => errors.push(e.message));
-  page.on('console', m => { if (m.type() === 'error') console.log(`  page ${visitNo}: ${m.text()}`); });
-  const t0 = Date.now();
-  await page.goto(url);
-  await page.waitForFunction('window.Module && (Module.htStarted || Module.htFailedText)', { timeout: 60000 });
-  check(await page.evaluate('!!Module.htStarted'), `visit ${visitNo}: the game starts (${Date.now() - t0} ms to the first screen)`);
-  const api = {
-    page,
-    scene: () => page.evaluate('Module.UTF8ToString(Module._ht_scene())'),
-    int: key => page.evaluate(k => Module.ccall('ht_save_int', 'number', ['string'], [k]), key),
-    speed: () => page.evaluate('Module._ht_player_speed()'),
-    centre: name => page.evaluate(n => Module.ccall('ht_widget_centre', 'string', ['string'], [n]), name)
-      .then(t => t ? t.split(' ').map(Number) : null),
-    async waitScene(name, ms = 30000) {
-      const end = Date.now() + ms;
-      while (Date.now() < end) { if (await api.scene() === name) return true; await sleep(100); }
-      return false;
-    },
-    // Waits for the button to be on screen, then taps it with a finger.
-    async tap(name, ms = 20000) {
-      const end = Date.now() + ms;
-      while (Date.now() < end) {
-        const c = await api.centre(name);
-        if (c) { await page.touchscreen.tap(c[0], c[1]); return true; }
-        await sleep(100);
+  window.testSound = {
+    level() {
+      let peak = 0;
+      for (const a of listeners) {
+        if (a.context.state !== 'running') continue;
+        const b = new Float32Array(a.fftSize);
+        a.getFloatTimeDomainData(b);
+        for (const v of b) peak = Math.max(peak, Math.abs(v));
       }
-      return false;
+      return peak;
     },
-    async shot(name) {
-      const file = path.join(shotsDir, name + '.png');
-      await page.screenshot({ path: file });
-      const c = content(decodePng(fs.readFileSync(file)));
-      check(c.colours >= 40 && c.largest < 0.8,
-            `${name}.png shows the screen (${c.colours} colours, the largest covers ${(100 * c.largest).toFixed(0)}%)`);
-    },
-    errors,
   };
-  await steps(api);
-  check(errors.length === 0, `visit ${visitNo}: no page errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
-  await page.close();
+}
+
+// Given to a page before it loads: navigator.storage.persist() counted in window.testPersistCalls.
+function countPersist() {
+  window.testPersistCalls = 0;
+  if (navigator.storage) navigator.storage.persist = () => { window.testPersistCalls += 1; return Promise.resolve(true); };
 }
 
 (async () => {
   fs.mkdirSync(shotsDir, { recursive: true });
-  const server = await serve();
+  const server = await serve(buildDir);
   const url = `http://127.0.0.1:${server.address().port}/index.html`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'hangtime-chromium-'));
-  const launch = () => puppeteer.launch({
-    executablePath: chromium, headless: 'new', userDataDir: profile,
-    // Sound needs a user gesture, as in a browser a player runs.
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio',
-           '--autoplay-policy=user-gesture-required',
-           '--window-size=1280,720'],
-  });
+  // Not muted: the sound check listens to what the page plays.
+  const launch = launcher(profile);
   let coins = 0, claimed = 0;
   try {
     let browser = await launch();
@@ -182,11 +70,33 @@ async function visit(browser, url, visitNo, steps, before) {
       await sleep(1500);
       await g.shot('1-garage');
       const audio = () => g.page.evaluate('Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"');
-      const before = await audio();
+      // Headless Chromium lets a page's sound run before any touch, so only what is heard after
+      // the touch is checked, not the silence before it.
       check(await g.tap('ClaimButton'), 'the daily reward is tapped');
-      for (let i = 0; i < 20 && await audio() !== 'running'; ++i) await sleep(100);
-      const after = await audio();
-      check(after === 'running', `sound runs after the first touch (${before} before it, ${after} after)`);
+      let loud = 0;
+      for (let i = 0; i < 30 && loud < 0.01; ++i) { await sleep(100); loud = await g.page.evaluate('window.testSound.level()'); }
+      check(loud >= 0.01, `sound is heard after the touch (peak ${loud.toFixed(3)} of the samples played)`);
+      // Storage asked once to be kept, after the first touch.
+      check(await g.page.evaluate('window.testPersistCalls') === 1, 'persistent storage is asked for at the first touch');
+      // F11: the whole page fullscreen, the canvas drawn at the screen's size; F11 again leaves.
+      await g.page.keyboard.press('F11');
+      await until(() => g.page.evaluate('!!document.fullscreenElement'), 3000);
+      await sleep(500);
+      // (Headless Chromium's screen object says 800x600 whatever its window; the page in
+      // fullscreen fills the window, so that is the screen here.)
+      const fsSize = await g.page.evaluate('[!!document.fullscreenElement, Module.canvas.width, Module.canvas.height, innerWidth, innerHeight, window.devicePixelRatio]');
+      check(fsSize[0] && fsSize[1] === Math.round(fsSize[3] * fsSize[5]) && fsSize[2] === Math.round(fsSize[4] * fsSize[5]),
+            `F11 goes fullscreen at once, drawn at the screen's size (canvas ${fsSize[1]}x${fsSize[2]}, screen ${fsSize[3]}x${fsSize[4]})`);
+      await g.page.keyboard.press('F11');
+      check(await until(() => g.page.evaluate('!document.fullscreenElement'), 3000), 'F11 again leaves fullscreen');
+      // The tab hidden: the music stops; shown again, it goes on.
+      await setHidden(g.page, true);
+      await until(async () => await audio() === 'suspended', 3000);
+      const hiddenState = await audio();
+      await setHidden(g.page, false);
+      await until(async () => await audio() === 'running', 3000);
+      check(hiddenState === 'suspended' && await audio() === 'running',
+            `the sound pauses with the tab (${hiddenState} while hidden, ${await audio()} when shown again)`);
       for (let i = 0; i < 50 && await g.int('TotalCoins') === 0; ++i) await sleep(100);
       coins = await g.int('TotalCoins');
       claimed = await g.int('Claim_Day1');
@@ -251,7 +161,9 @@ async function visit(browser, url, visitNo, steps, before) {
       await g.page.waitForFunction('Module.htSyncCount > 0', { timeout: 10000 }).catch(() => {});
       await sleep(1500);
       check(!(await g.page.evaluate('Module.htSaveError || ""')), 'the save is stored in IndexedDB');
-    }, page => page.evaluateOnNewDocument(fakeGamepad));
+    }, { shotsDir, before: page => Promise.all([page.evaluateOnNewDocument(fakeGamepad),
+                                                 page.evaluateOnNewDocument(listenToSound),
+                                                 page.evaluateOnNewDocument(countPersist)]) });
     await browser.close();
 
     browser = await launch();
@@ -259,6 +171,8 @@ async function visit(browser, url, visitNo, steps, before) {
       check(await g.waitScene('carselection'), 'after closing the browser the page reaches the garage again');
       await sleep(1000);
       await g.shot('5-garage-again');
+      await g.tap('CloseRewardButton', 2000);
+      check(await g.page.evaluate('window.testPersistCalls') === 0, 'persistent storage is not asked for again');
       const again = await g.int('TotalCoins');
       check(again === coins, `the coins are still there (${again} of ${coins})`);
       check(await g.int('Claim_Day1') === claimed, 'the claimed reward is still claimed');
@@ -281,7 +195,56 @@ async function visit(browser, url, visitNo, steps, before) {
               `${w}x${h}: the 3D scene is drawn at ${(c[2] * 100).toFixed(0)}% (${scenePixels} pixels)`);
         await g.shot(name);
       }
-    });
+    }, { shotsDir, before: page => page.evaluateOnNewDocument(countPersist) });
+
+    // A phone's dense screen from the start (3 pixels per CSS pixel, 390x844): taps land where
+    // the buttons are drawn.
+    await visit(browser, url, '2b', async g => {
+      check(await g.waitScene('carselection'), 'on a 390x844 phone the page reaches the garage');
+      await sleep(1000);
+      const c = await g.centre('PlayButton');
+      check(!!c && c[0] > 0 && c[0] < 390 && c[1] > 0 && c[1] < 844, `Play is drawn on the phone's screen at ${c && c.map(Math.round)}`);
+      await g.shot('8-phone-garage');
+      check(await g.tap('PlayButton') && await g.waitScene('Try Room', 10000), 'a tap on Play at its place on the phone opens the mode screen');
+      // The fullscreen button of touch screens: clear of the game's buttons; a tap on it goes
+      // fullscreen.
+      await sleep(1000);
+      const fs1 = await g.page.evaluate(() => {
+        const n = document.getElementById('fullscreen').getBoundingClientRect();
+        const parts = Module.UTF8ToString(Module._ht_button_boxes()).split(';'), size = parts.shift().split(' ').map(Number);
+        const r = Module.canvas.getBoundingClientRect(), sx = r.width / size[0], sy = r.height / size[1];
+        const over = parts.map(p => p.split(' ').map(Number)).filter(v =>
+          v[0] * sx < n.right && v[2] * sx > n.left && v[1] * sy < n.bottom && v[3] * sy > n.top).length;
+        return { shown: n.width > 0, over, x: n.left + n.width / 2, y: n.top + n.height / 2, w: n.width };
+      });
+      check(fs1.shown && fs1.over === 0 && fs1.w >= 44, `the fullscreen button (${fs1.w} px) is shown clear of the game's buttons`);
+      await g.page.touchscreen.tap(fs1.x, fs1.y);
+      check(await until(() => g.page.evaluate('!!document.fullscreenElement'), 3000), 'a tap on it goes fullscreen');
+      await g.page.evaluate('document.exitFullscreen()').catch(() => {});
+      // The page's safe area (a notch: here 40 px at the left, as a stand-in for env() that
+      // headless Chromium leaves at 0) moves what is anchored to that edge inside it.
+      const before = await g.centre('BackButton');
+      await g.page.evaluate(() => {
+        document.getElementById('safe-area').style.padding = '0px 0px 0px 40px';
+        window.dispatchEvent(new Event('resize'));
+      });
+      await sleep(600);
+      const after = await g.centre('BackButton');
+      check(!!before && !!after && after[0] - before[0] > 20,
+            `the safe area reaches the game: BACK moves from x ${before && Math.round(before[0])} to ${after && Math.round(after[0])}`);
+      // Graphics taken away by the browser: a message, and the game back once they return.
+      await g.page.evaluate(() => {
+        window.testLose = Module.canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
+        window.testLose.loseContext();
+      });
+      check(await until(() => g.page.evaluate('/graphics/.test(Module.htPanelText || "")'), 3000),
+            'lost graphics are told on screen');
+      const back = g.page.waitForNavigation({ timeout: 30000 }).catch(() => null);
+      await g.page.evaluate('window.testLose.restoreContext()');
+      await back;
+      check(await until(() => g.page.evaluate('!!(window.Module && Module.htStarted)'), 30000),
+            'when the graphics come back the game starts again');
+    }, { shotsDir, viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true } });
 
     if (expectedAutoplay) {
       // The headless autoplay inside the page: the same lines as natively.
@@ -310,13 +273,28 @@ async function visit(browser, url, visitNo, steps, before) {
     await visit(browser, url, 3, async g => {
       check(await g.waitScene('carselection'), 'without IndexedDB the page still reaches the garage');
       const text = await g.page.$eval('#notice', e => getComputedStyle(e).display !== 'none' ? e.textContent : '');
-      check(/cannot be stored/.test(text), `the player is told once that progress cannot be stored ("${text.slice(0, 60)}...")`);
+      check(/cannot be kept/.test(text), `the player is told once that progress cannot be stored ("${text.slice(0, 60)}...")`);
+      // The note covers no button, on a wide screen and on a narrow phone, and stays short.
+      for (const [w, h] of [[1280, 720], [390, 844]]) {
+        await g.page.setViewport({ width: w, height: h, deviceScaleFactor: w < 500 ? 3 : 1, hasTouch: true });
+        await sleep(1200);
+        const cover = await g.page.evaluate(() => {
+          const n = document.getElementById('notice').getBoundingClientRect();
+          const parts = Module.UTF8ToString(Module._ht_button_boxes()).split(';'), size = parts.shift().split(' ').map(Number);
+          const r = Module.canvas.getBoundingClientRect(), sx = r.width / size[0], sy = r.height / size[1];
+          const over = parts.map(p => p.split(' ').map(Number)).filter(v =>
+            v[0] * sx < n.right && v[2] * sx > n.left && v[1] * sy < n.bottom && v[3] * sy > n.top);
+          return { over: over.length, buttons: parts.length, lines: Math.round((n.height - 10) / 17), top: Math.round(n.top) };
+        });
+        check(cover.over === 0 && cover.buttons > 0 && cover.lines <= 3,
+              `${w}x${h}: the note (${cover.lines} lines at ${cover.top} px) covers none of the ${cover.buttons} buttons`);
+      }
       check(await g.tap('ClaimButton'), 'the daily reward is tapped');
       for (let i = 0; i < 50 && await g.int('TotalCoins') === 0; ++i) await sleep(100);
       check(await g.int('TotalCoins') > 0, 'the reward pays all the same');
-    }, page => page.evaluateOnNewDocument(() => {
+    }, { before: page => page.evaluateOnNewDocument(() => {
       Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('refused', 'SecurityError'); } });
-    }));
+    }) });
     await browser.close();
   } catch (e) {
     check(false, 'the browser run: ' + (e && e.stack || e));

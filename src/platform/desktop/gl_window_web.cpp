@@ -5,6 +5,7 @@
 #include "platform/desktop/gl_window.h"
 
 #include <SDL.h>
+#include <emscripten.h>
 #include <epoxy/gl.h>
 
 namespace ht {
@@ -66,9 +67,15 @@ int GlWindow::pixelHeight() const {
     return h;
 }
 
+// The page puts itself fullscreen (webpage/page.js, which also answers F11 before the game
+// sees it), so the canvas keeps filling it and is drawn at the screen's own size.
+EM_JS(void, pageToggleFullscreen, (), {
+    if (Module.htToggleFullscreen) Module.htToggleFullscreen();
+});
+
 void GlWindow::toggleFullscreen() {
     fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    pageToggleFullscreen();
 }
 
 void GlWindow::readRefreshRate() {}

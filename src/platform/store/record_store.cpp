@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -20,17 +21,36 @@ CREATE TABLE IF NOT EXISTS records (
     steps      INTEGER NOT NULL,
     set_at     TEXT NOT NULL,
     recording  BLOB,
+    medal      INTEGER NOT NULL DEFAULT 0,
+    stunt_best INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (mode, level, level_hash)
 ) STRICT
 )sql";
 
-// Only a faster run replaces the stored one; SQLite reports no change otherwise.
+// Only a faster run replaces the stored time and recording; the medal and the stunt score each
+// only rise. SQLite reports no change when nothing is better.
 constexpr const char* kOffer =
-    "INSERT INTO records (mode, level, level_hash, steps, set_at, recording) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
-    "ON CONFLICT (mode, level, level_hash) DO UPDATE SET steps = excluded.steps, set_at = excluded.set_at, "
-    "recording = excluded.recording WHERE excluded.steps < records.steps";
+    "INSERT INTO records (mode, level, level_hash, steps, set_at, recording, medal, stunt_best) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
+    "ON CONFLICT (mode, level, level_hash) DO UPDATE SET "
+    "steps = iif(excluded.steps < records.steps, excluded.steps, records.steps), "
+    "set_at = iif(excluded.steps < records.steps, excluded.set_at, records.set_at), "
+    "recording = iif(excluded.steps < records.steps, excluded.recording, records.recording), "
+    "medal = max(records.medal, excluded.medal), stunt_best = max(records.stunt_best, excluded.stunt_best) "
+    "WHERE excluded.steps < records.steps OR excluded.medal > records.medal "
+    "OR excluded.stunt_best > records.stunt_best";
 
-constexpr const char* kSelectAll = "SELECT mode, level, level_hash, steps, set_at FROM records";
+// The first layout's table gets the two later columns; both steps commit together.
+constexpr const char* kAddLaterColumns =
+    "SAVEPOINT records_layout; "
+    "ALTER TABLE records ADD COLUMN medal INTEGER NOT NULL DEFAULT 0; "
+    "ALTER TABLE records ADD COLUMN stunt_best INTEGER NOT NULL DEFAULT 0; "
+    "RELEASE records_layout";
+
+constexpr const char* kSelectAll =
+    "SELECT mode, level, level_hash, steps, set_at, medal, stunt_best FROM records";
+// A first-layout table read as it is (a save opened only to be read is not changed).
+constexpr const char* kSelectAllFirst = "SELECT mode, level, level_hash, steps, set_at, 0, 0 FROM records";
 constexpr const char* kSelectRecording =
     "SELECT recording FROM records WHERE mode = ?1 AND level = ?2 AND level_hash = ?3";
 
@@ -63,6 +83,8 @@ std::string whatIsWrong(const BestRun& r) {
     if (!isHash(r.levelHash))
         return "its course mark '" + printableText(r.levelHash) + "' is not 16 hex digits";
     if (r.steps <= 0) return "its time of " + std::to_string(r.steps) + " steps is not a time";
+    if (r.medal < 0 || r.medal > 3) return "its medal " + std::to_string(r.medal) + " is not 0 to 3";
+    if (r.stuntBest < 0) return "its stunt score " + std::to_string(r.stuntBest) + " is negative";
     return {};
 }
 
@@ -82,16 +104,28 @@ std::string readRow(sqlite3_stmt* s, BestRun& r) {
     r.steps = static_cast<std::int32_t>(steps);
     r.levelHash = columnText(s, 2);
     r.setAt = columnText(s, 4);
+    const sqlite3_int64 medal = sqlite3_column_int64(s, 5);
+    const sqlite3_int64 stunts = sqlite3_column_int64(s, 6);
+    if (medal < 0 || medal > 3) return "its medal " + std::to_string(medal) + " is not 0 to 3";
+    if (stunts < 0 || stunts > INT32_MAX)
+        return "its stunt score " + std::to_string(stunts) + " is not a score";
+    r.medal = static_cast<int>(medal);
+    r.stuntBest = static_cast<std::int32_t>(stunts);
     return whatIsWrong(r);
 }
 
-bool hasExpectedColumns(sqlite3* db) {
+enum class Layout { Unknown, First, Current };
+
+Layout tableLayout(sqlite3* db) {
     Stmt s(db, "SELECT name FROM pragma_table_info('records') ORDER BY cid");
-    if (!s) return false;
+    if (!s) return Layout::Unknown;
     std::vector<std::string> names;
     while (sqlite3_step(s.s) == SQLITE_ROW)
         names.push_back(columnText(s.s, 0));
-    return names == std::vector<std::string>{"mode", "level", "level_hash", "steps", "set_at", "recording"};
+    std::vector<std::string> first{"mode", "level", "level_hash", "steps", "set_at", "recording"};
+    if (names == first) return Layout::First;
+    first.insert(first.end(), {"medal", "stunt_best"});
+    return names == first ? Layout::Current : Layout::Unknown;
 }
 
 } // namespace
@@ -127,8 +161,19 @@ bool MemoryRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> 
     if (!whatIsWrong(run).empty()) return false;
     Key key{run.mode, run.level, run.levelHash};
     auto it = rows_.find(key);
-    if (it != rows_.end() && it->second.run.steps <= run.steps) return false;
-    rows_[key] = Row{run, {recording.begin(), recording.end()}};
+    if (it == rows_.end()) {
+        rows_[key] = Row{run, {recording.begin(), recording.end()}};
+        return true;
+    }
+    Row& row = it->second;
+    row.run.medal = std::max(row.run.medal, run.medal);
+    row.run.stuntBest = std::max(row.run.stuntBest, run.stuntBest);
+    if (row.run.steps <= run.steps) return false;
+    const BestRun kept = row.run;
+    row.run = run;
+    row.run.medal = kept.medal;
+    row.run.stuntBest = kept.stuntBest;
+    row.recording.assign(recording.begin(), recording.end());
     return true;
 }
 
@@ -144,14 +189,26 @@ std::unique_ptr<SqliteRecordStore> SqliteRecordStore::open(SqliteStore& save, st
         return nullptr;
     }
     std::unique_ptr<SqliteRecordStore> store(new SqliteRecordStore(save));
+    Layout layout = Layout::Current;
     {
         Stmt exists(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'records'");
         const bool there =
             exists && sqlite3_step(exists.s) == SQLITE_ROW && sqlite3_column_int(exists.s, 0) > 0;
-        if (there && !hasExpectedColumns(db)) {
+        layout = there ? tableLayout(db) : Layout::Current;
+        if (layout == Layout::Unknown) {
             report =
                 where + " has an unknown layout; it is left as it is and best times are not kept this run";
             return nullptr;
+        }
+        if (layout == Layout::First && !save.readOnly()) {
+            if (sqlite3_exec(db, kAddLaterColumns, nullptr, nullptr, nullptr) != SQLITE_OK) {
+                report = where + " cannot be given its medal and stunt columns (" + sqlite3_errmsg(db) +
+                         "); it is left as it is and best times are not kept this run";
+                sqlite3_exec(db, "ROLLBACK TO records_layout; RELEASE records_layout", nullptr, nullptr,
+                             nullptr);
+                return nullptr;
+            }
+            layout = Layout::Current;
         }
         // No table yet: no best times yet. It is made in the commit of the first record, so a
         // file that refuses it (a full disk, a failed sync) holds that commit back and retries
@@ -161,7 +218,7 @@ std::unique_ptr<SqliteRecordStore> SqliteRecordStore::open(SqliteStore& save, st
             return store;
         }
     }
-    Stmt all(db, kSelectAll);
+    Stmt all(db, layout == Layout::First ? kSelectAllFirst : kSelectAll);
     if (!all) {
         report = where + " cannot be read (" + std::string(sqlite3_errmsg(db)) + ")";
         return nullptr;
@@ -210,8 +267,21 @@ std::vector<std::uint8_t> SqliteRecordStore::recording(int mode, int level,
 bool SqliteRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> recording) {
     if (!whatIsWrong(run).empty()) return false;
     Key key{run.mode, run.level, run.levelHash};
-    if (auto it = rows_.find(key); it != rows_.end() && it->second.steps <= run.steps) return false;
-    rows_[key] = run;
+    bool faster = true;
+    if (auto it = rows_.find(key); it != rows_.end()) {
+        BestRun& row = it->second;
+        faster = run.steps < row.steps;
+        const bool better = faster || run.medal > row.medal || run.stuntBest > row.stuntBest;
+        if (!better) return false;
+        if (faster) {
+            row.steps = run.steps;
+            row.setAt = run.setAt;
+        }
+        row.medal = std::max(row.medal, run.medal);
+        row.stuntBest = std::max(row.stuntBest, run.stuntBest);
+    } else {
+        rows_[key] = run;
+    }
 
     // Written with the save's open batch (the results payment), and held back with it when the
     // file refuses the commit. Only a refusal that may pass (a lock, a full disk, an I/O fault)
@@ -222,7 +292,7 @@ bool SqliteRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> 
     std::string name = levelNames_
                            ? levelNames_(run.mode, run.level)
                            : "mode " + std::to_string(run.mode) + " level " + std::to_string(run.level + 1);
-    if (save_.readOnly()) return true; // kept for this run only, as asked of a read-only save
+    if (save_.readOnly()) return faster; // kept for this run only, as asked of a read-only save
     SqliteStore* save = &save_;
     save_.writeWithBatch([run, blob = std::move(blob), where = save_.path().string(), name = std::move(name),
                           tell = onMessage_, create = needsTable_, save](sqlite3* db) {
@@ -244,6 +314,8 @@ bool SqliteRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> 
                 sqlite3_bind_null(s.s, 6);
             else
                 sqlite3_bind_blob(s.s, 6, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(s.s, 7, run.medal);
+            sqlite3_bind_int(s.s, 8, run.stuntBest);
             rc = sqlite3_step(s.s);
         }
         if (rc == SQLITE_DONE) return true;
@@ -260,7 +332,7 @@ bool SqliteRecordStore::offer(const BestRun& run, std::span<const std::uint8_t> 
             std::cerr << "hangtime: " << line << "\n";
         return true;
     });
-    return true;
+    return faster;
 }
 
 } // namespace ht

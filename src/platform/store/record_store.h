@@ -6,7 +6,8 @@
 // own. Records only improve.
 //
 // In the save file they live in a table of their own beside the progress table; the progress
-// store's keys are untouched.
+// store's keys are untouched. A table of the first layout (no medal, no stunt score) is given
+// the two columns, zero for every record it holds, when the save is opened.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,9 +28,11 @@ class SqliteStore;
 struct BestRun {
     int mode = 0;
     int level = 0;
-    std::string levelHash;  // 16 hex digits: the content hash of the level file it was driven on
-    std::int32_t steps = 0; // finishing time in physics steps of 1/60 s
-    std::string setAt;      // UTC, "YYYY-MM-DD HH:MM:SS"
+    std::string levelHash;      // 16 hex digits: the content hash of the level file it was driven on
+    std::int32_t steps = 0;     // finishing time in physics steps of 1/60 s
+    std::string setAt;          // UTC, "YYYY-MM-DD HH:MM:SS"
+    int medal = 0;              // the medal that time earned on that course: 0 none, 1 bronze .. 3 gold
+    std::int32_t stuntBest = 0; // the best stunt score of a finished run on that course
 };
 
 class RecordStore {
@@ -44,7 +47,9 @@ public:
     [[nodiscard]] virtual std::vector<std::uint8_t> recording(int mode, int level,
                                                               std::string_view levelHash) const = 0;
     // Keeps `run` and its recording when it is faster than the record of its level and course,
-    // or is the first. Returns whether it was kept.
+    // or is the first. Returns whether it was kept. Its medal and stunt score are kept apart,
+    // each when it is better than the stored one, so a slower run can still raise the best
+    // stunt score.
     virtual bool offer(const BestRun& run, std::span<const std::uint8_t> recording) = 0;
 
     // One line for each stored record that could not be read (and is left as it is).

@@ -88,5 +88,51 @@ TEST_F(TouchDrag, OnlyADragStartedOnTheOpenViewHoldsTheCamerasPointer) {
     EXPECT_FALSE(input.pointerHeld());
 }
 
+// Three buttons that act while held (as the driving buttons do) and one that only clicks, along
+// the top: x 20, 260, 500 and 740 canvas units (window pixels 10..110, 130..230, 250..350, 370..470).
+struct HoldRow {
+    std::string log;
+    void build(Engine& e) {
+        for (const char* name : {"Left", "Right", "Boost"}) {
+            auto& b = topPanel(e, name,
+                               name[0] == 'L'   ? 20.0f
+                               : name[0] == 'R' ? 260.0f
+                                                : 500.0f)
+                          .add<Button>();
+            b.onPress = [this, name] { log += std::string("+") + name + " "; };
+            b.onRelease = [this, name] { log += std::string("-") + name + " "; };
+        }
+        topPanel(e, "Menu", 740).add<Button>().onClick = [this] { log += "click "; };
+    }
+};
+
+TEST_F(TouchDrag, AFingerSlidesFromOneHeldButtonToTheNext) {
+    HoldRow row;
+    openDoor(640, 360, "slide", [&row](Engine& e) { row.build(e); });
+    if (!door) return;
+    door->frame(1.0f / 60.0f);
+    door->pointerDown(60, 30, 1);
+    door->pointerMove(100, 30, 1);  // still on Left
+    door->pointerMove(180, 30, 1);  // onto Right
+    door->pointerMove(300, 30, 1);  // onto Boost
+    door->pointerMove(320, 200, 1); // off onto the open view: Boost stays held
+    door->pointerMove(420, 30, 1);  // onto a button that only clicks: Boost stays held
+    EXPECT_EQ(row.log, "+Left -Left +Right -Right +Boost ");
+    door->pointerUp(420, 30, 1);
+    EXPECT_EQ(row.log, "+Left -Left +Right -Right +Boost -Boost ") << "no click for a finger that slid";
+
+    // Two fingers: one holds Right; the other slides onto it from Left and only lets go of
+    // Left, and lifting it leaves Right held by the first.
+    row.log.clear();
+    door->pointerDown(180, 30, 2);
+    door->pointerDown(60, 30, 3);
+    door->pointerMove(180, 30, 3);
+    door->pointerUp(180, 30, 3);
+    EXPECT_EQ(row.log, "+Right +Left -Left ");
+    EXPECT_TRUE(findButton(host->engine(), "Right")->held());
+    door->pointerUp(180, 30, 2);
+    EXPECT_FALSE(findButton(host->engine(), "Right")->held());
+}
+
 } // namespace
 } // namespace ht

@@ -138,9 +138,12 @@ TEST_F(SqliteRecords, RowsThatCannotBeBelievedAreSkippedWithOneLineEach) {
         ASSERT_TRUE(records);
         EXPECT_TRUE(records->offer(run(500), blob(1)));
     }
-    exec(path, "INSERT INTO records VALUES (7, 1, '00000000000000aa', 100, 'x', NULL);"
-               "INSERT INTO records VALUES (0, 2, '00000000000000aa', -3, 'x', NULL);"
-               "INSERT INTO records VALUES (0, 4, 'zz', 100, 'x', NULL);");
+    exec(path, "INSERT INTO records (mode, level, level_hash, steps, set_at, recording) VALUES (7, 1, "
+               "'00000000000000aa', 100, 'x', NULL);"
+               "INSERT INTO records (mode, level, level_hash, steps, set_at, recording) VALUES (0, 2, "
+               "'00000000000000aa', -3, 'x', NULL);"
+               "INSERT INTO records (mode, level, level_hash, steps, set_at, recording) VALUES (0, 4, 'zz', "
+               "100, 'x', NULL);");
     auto save = SqliteStore::open(path).store;
     std::string report;
     auto records = SqliteRecordStore::open(*save, report);
