@@ -474,7 +474,7 @@ int run(int argc, char** argv) {
             char stem[32];
             std::snprintf(stem, sizeof stem, "%s_%02d", mode == 0 ? "ramps" : "stunts", k);
             if (!level || (!only.empty() && !only.count(stem))) continue;
-            Row row{stem, mode, k, {}, {}, {}, {}, {}, lineFigures(*level), false};
+            Row row{stem, mode, k, {}, {}, {}, {}, {}, lineFigures(*level), false, 0, {}};
             row.clean = race(*level, cheapest, Drive::Clean);
             const auto* o1 = level->opponent(tags::AIPlayer1);
             row.split = o1 && !o1->path.empty() && [&] {
