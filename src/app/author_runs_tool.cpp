@@ -74,6 +74,9 @@ std::optional<std::string> readWhole(const std::filesystem::path& file) {
     return s.str();
 }
 
+#ifndef __EMSCRIPTEN__
+// A worker process's drive, handed to the parent through files (no worker processes in the
+// browser build).
 void writeDriven(const std::filesystem::path& base, const AuthorDrive& d) {
     std::ofstream(base.string() + ".run", std::ios::binary)
         .write(reinterpret_cast<const char*>(d.recording.data()),
@@ -93,6 +96,7 @@ std::optional<AuthorDrive> readDriven(const std::filesystem::path& base) {
     d.recording.assign(bytes->begin(), bytes->end());
     return d;
 }
+#endif
 
 // Drives every job, each in a process of its own so that no level sees what the scripts'
 // statics kept from another (the run is then the same whatever the number of workers), at most

@@ -193,7 +193,9 @@ Quat QuantPose::rotation() const {
         .normalized();
 }
 
-QuantPose quantisePose(Vec3 position, Quat rotation, const QuantPose* previous) {
+namespace {
+
+QuantPose quantiseOnce(Vec3 position, Quat rotation, const QuantPose* previous) {
     QuantPose q;
     const QuantPose& before = previous ? *previous : q;
     q.v[0] = roundToInt(position.x * QuantPose::kPositionScale, before.v[0]);
@@ -210,6 +212,21 @@ QuantPose quantisePose(Vec3 position, Quat rotation, const QuantPose* previous) 
     q.v[4] = roundToInt(r.y * QuantPose::kRotationScale, before.v[4]);
     q.v[5] = roundToInt(r.z * QuantPose::kRotationScale, before.v[5]);
     q.v[6] = roundToInt(r.w * QuantPose::kRotationScale, before.v[6]);
+    return q;
+}
+
+} // namespace
+
+QuantPose quantisePose(Vec3 position, Quat rotation, const QuantPose* previous) {
+    // A stored rotation is shown normalised. Keep one that quantises back to itself, so a replay
+    // or a ghost shows exactly what was stored (rounded components are not a unit quaternion,
+    // and normalising one can move a component across a rounding edge).
+    QuantPose q = quantiseOnce(position, rotation, previous);
+    for (int i = 0; i < 4; ++i) {
+        const QuantPose again = quantiseOnce(position, q.rotation(), previous);
+        if (again == q) break;
+        q = again;
+    }
     return q;
 }
 
