@@ -17,6 +17,7 @@
 #include "gameplay/level_file.h"
 #include "gameplay/medals.h"
 #include "menus/garage_content.h"
+#include "platform/core/file_replace.h"
 #include "platform/store/memory_store.h"
 #include "platform/store/record_store.h"
 #include "platform/ui/widgets.h"
@@ -46,25 +47,6 @@ struct Job {
     int level = 0;
     int car = 0;
 };
-
-bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error) {
-    const std::filesystem::path tmp = file.string() + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!f) {
-            error = "cannot write " + tmp.string();
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        error = "cannot rename " + tmp.string() + " to " + file.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
-}
 
 std::optional<std::string> readWhole(const std::filesystem::path& file) {
     std::ifstream f(file, std::ios::binary);
@@ -344,7 +326,7 @@ int makeAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& 
                                  (tried[i].empty() ? "" : " (" + tried[i] + ")");
         if (before && *before == bytes) {
             out << says << ", unchanged\n";
-        } else if (!writeFileAtomically(file, bytes, why)) {
+        } else if (!replaceFile(file, bytes, why)) {
             err << "hangtime: " << name << ": " << why << "\n";
             ++failed;
             continue;
@@ -376,7 +358,7 @@ int makeAuthorRuns(const CommandLine& options, std::ostream& out, std::ostream& 
     const std::string text = authorRunsIndexText(index);
     const auto oldText = readWhole(p.dir / kAuthorRunsIndex);
     std::string why;
-    if ((!oldText || *oldText != text) && !writeFileAtomically(p.dir / kAuthorRunsIndex, text, why)) {
+    if ((!oldText || *oldText != text) && !replaceFile(p.dir / kAuthorRunsIndex, text, why)) {
         err << "hangtime: " << why << "\n";
         return 1;
     }

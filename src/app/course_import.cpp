@@ -7,6 +7,7 @@
 
 #include "editor/course_build.h"
 #include "gameplay/level_file.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/json_text.h"
 #include "platform/store/save_path.h"
 
@@ -57,21 +58,8 @@ int importCourse(const CommandLine& options, std::ostream& out, std::ostream& er
         out << "\"" << level.level->name << "\" is already kept, as " << target.string() << "\n";
         return 0;
     }
-    const fs::path part = target.string() + ".part";
-    {
-        std::ofstream file(part, std::ios::binary | std::ios::trunc);
-        file << *text;
-        file.close();
-        if (!file) {
-            fs::remove(part, ec);
-            err << "hangtime: --import: could not write " << target.string() << "\n";
-            return 1;
-        }
-    }
-    fs::rename(part, target, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        err << "hangtime: --import: could not keep " << target.string() << ": " << ec.message() << "\n";
+    if (!replaceFile(target, *text, error)) {
+        err << "hangtime: --import: could not keep " << target.string() << ": " << error << "\n";
         return 1;
     }
     out << "imported \"" << level.level->name << "\" as " << target.string() << "\n";

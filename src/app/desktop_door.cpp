@@ -2,18 +2,13 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <fcntl.h>
 #include <imgui.h>
 #include <stb_image_write.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -21,6 +16,7 @@
 
 #include "gameplay/race_pause.h"
 #include "platform/audio/audio.h"
+#include "platform/core/file_replace.h"
 #include "platform/store/progress_store.h"
 #include "state/keys.h"
 
@@ -527,20 +523,6 @@ std::optional<Vec2> DesktopDoor::widgetCentre(std::string_view name) {
 
 namespace {
 
-// What lies at `file` when it is something a picture must not replace; empty when nothing or a
-// regular file does.
-std::string notReplaceable(const std::filesystem::path& file) {
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
-    if (S_ISREG(st.st_mode)) return "";
-    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
-    if (S_ISDIR(st.st_mode)) return "it is a directory";
-    if (S_ISFIFO(st.st_mode)) return "it is a named pipe";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device";
-    if (S_ISSOCK(st.st_mode)) return "it is a socket";
-    return "it is not a regular file";
-}
-
 void appendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<unsigned char>*>(context);
     const auto* p = static_cast<const unsigned char*>(data);
@@ -557,43 +539,13 @@ bool writePng(const std::filesystem::path& file, const Screenshot& shot, std::st
     if (shot.width <= 0 || shot.height <= 0) return failed("the window has no pixels to save");
     if (file.filename().empty()) return failed("the path names no file");
     if (std::string kind = notReplaceable(file); !kind.empty()) return failed(kind + "; left it as it is");
-    std::error_code ec;
-    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return failed("cannot create the folder " + dir.string() + ": " + ec.message());
     std::vector<unsigned char> png;
     if (!stbi_write_png_to_func(appendBytes, &png, shot.width, shot.height, 4, shot.rgba.data(),
                                 shot.width * 4))
         return failed("the picture could not be encoded");
-
-    // Written beside it under a name of its own, checked and synced, and only then renamed
-    // over the path: a full disk or a cut-off write leaves any older picture as it was.
-    std::string tmp = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return failed("cannot write in " + dir.string() + ": " + std::strerror(errno));
     std::string error;
-    for (std::size_t done = 0; done < png.size() && error.empty();) {
-        const ssize_t n = ::write(fd, png.data() + done, png.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            error = std::strerror(n < 0 ? errno : ENOSPC);
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    if (error.empty() && ::fchmod(fd, 0644) != 0) error = std::strerror(errno);
-    if (error.empty() && ::fsync(fd) != 0) error = std::strerror(errno);
-    if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
-    // Looked at again: something may have been put there meanwhile.
-    if (error.empty()) error = notReplaceable(file);
-    if (error.empty() && ::rename(tmp.c_str(), file.c_str()) != 0) error = std::strerror(errno);
-    if (!error.empty()) {
-        ::unlink(tmp.c_str());
-        return failed(error + "; nothing was replaced");
-    }
-    if (const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
-        (void)::fsync(d);
-        ::close(d);
-    }
+    if (!replaceFile(file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error))
+        return failed(error);
     return true;
 }
 

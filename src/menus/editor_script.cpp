@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <system_error>
 #include <utility>
 
 #include "cameras/cam_rotate.h"
@@ -13,6 +11,7 @@
 #include "gameplay/test_drive.h"
 #include "gameplay/world/theme.h"
 #include "gameplay/world/world_builder.h"
+#include "platform/core/file_replace.h"
 #include "platform/render/render.h"
 #include "state/keys.h"
 #include "state/race_runs.h"
@@ -242,24 +241,10 @@ void EditorScript::save() {
         return;
     }
     const CourseLevel built = buildCourseLevel(s.history.course());
-    std::error_code ec;
-    std::filesystem::create_directories(*s.folder, ec);
     const std::filesystem::path path = *s.folder / courseFileName(s.history.course().name);
-    const std::filesystem::path part = path.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << built.text;
-        out.close();
-        if (!out) {
-            std::filesystem::remove(part, ec);
-            tell("could not write " + path.string());
-            return;
-        }
-    }
-    std::filesystem::rename(part, path, ec);
-    if (ec) {
-        std::filesystem::remove(part, ec);
-        tell("could not keep " + path.string());
+    std::string error;
+    if (!replaceFile(path, built.text, error)) {
+        tell("could not keep " + path.filename().string() + ": " + error);
         return;
     }
     tell("KEPT as " + path.filename().string());
