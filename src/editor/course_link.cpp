@@ -78,7 +78,8 @@ std::string encodeCourseLink(const Course& course, const BuildOptions& options) 
     bytes.push_back(options.rivals ? 1 : 0);
     const std::string_view name = std::string_view(course.name).substr(0, kMaxCourseName);
     bytes.push_back(static_cast<std::uint8_t>(name.size()));
-    bytes.insert(bytes.end(), name.begin(), name.end());
+    for (const char c : name)
+        bytes.push_back(static_cast<std::uint8_t>(c));
     bytes.push_back(static_cast<std::uint8_t>(themeIndex(course.theme)));
     varint(bytes, static_cast<std::uint32_t>(course.pieces.size()));
     Placed last{};
