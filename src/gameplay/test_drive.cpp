@@ -1,5 +1,9 @@
 #include "gameplay/test_drive.h"
 
+#include <utility>
+
+#include "state/keys.h"
+#include "state/race_runs.h"
 #include "state/scene_names.h"
 
 namespace ht {
@@ -20,6 +24,14 @@ bool TestDrive::finish(Engine& e, int outcome) {
     lastOutcome_ = outcome;
     e.loadScene(returnScene_);
     return true;
+}
+
+TestDrive::Ending TestDrive::takeEnding(Engine& e) {
+    Ending out;
+    out.outcome = std::exchange(lastOutcome_, -1);
+    const RaceRuns* runs = raceRuns(e);
+    if (out.outcome == kOutcomeComplete && runs && runs->last) out.finishSteps = runs->last->finishSteps;
+    return out;
 }
 
 void TestDrive::sceneLoaded(std::string_view name) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "gameplay/level_file.h"
 #include "platform/core/engine.h"
@@ -24,8 +23,13 @@ public:
     // The race is over with `outcome` (the level's outcome code): back to the editor. False
     // when no drive is on, so the caller goes on to the results.
     bool finish(Engine& e, int outcome);
-    // How the last drive ended (its outcome code), told once: -1 when there is nothing new.
-    int takeOutcome() { return std::exchange(lastOutcome_, -1); }
+    // How the last drive ended, told once: its outcome code (-1 when there is nothing new) and,
+    // when the car reached the finish, the time it took in physics steps.
+    struct Ending {
+        int outcome = -1;
+        std::optional<std::int32_t> finishSteps;
+    };
+    Ending takeEnding(Engine& e);
 
     void sceneLoaded(std::string_view name) override;
 

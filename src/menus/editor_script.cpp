@@ -86,16 +86,15 @@ void EditorScript::onStart() {
     showCursor();
     tell("");
     TestDrive* drive = engine().service<TestDrive>();
-    const int outcome = drive ? drive->takeOutcome() : -1;
-    if (outcome < 0) return;
-    const RaceRuns* runs = raceRuns(engine());
+    const TestDrive::Ending ended = drive ? drive->takeEnding(engine()) : TestDrive::Ending{};
+    if (ended.outcome < 0) return;
     if (std::exchange(s.partialDrive, false)) {
-        tell(outcome == kOutcomeComplete ? "FINISHED from there: TEST from the start to keep the course"
-                                         : "NOT FINISHED from there");
+        tell(ended.finishSteps ? "FINISHED from there: TEST from the start to keep the course"
+                               : "NOT FINISHED from there");
         return;
     }
-    if (outcome == kOutcomeComplete && runs && runs->last && runs->last->finishSteps) {
-        s.finishSteps = runs->last->finishSteps;
+    if (ended.finishSteps) {
+        s.finishSteps = ended.finishSteps;
         s.finishedCourse = s.history.course();
         tell("FINISHED IN " + formatRaceTime(*s.finishSteps) + ": SAVE keeps the course");
     } else {

@@ -18,13 +18,12 @@ namespace fs = std::filesystem;
 void MyCourses::onStart() {
     if (panel) panel->setActive(false);
     TestDrive* drive = engine().service<TestDrive>();
-    const int outcome = drive ? drive->takeOutcome() : -1;
-    if (outcome < 0) return;
-    const RaceRuns* runs = raceRuns(engine());
-    if (outcome == kOutcomeComplete && runs && runs->last && runs->last->finishSteps)
-        told_ = "FINISHED IN " + formatRaceTime(*runs->last->finishSteps);
+    const TestDrive::Ending ended = drive ? drive->takeEnding(engine()) : TestDrive::Ending{};
+    if (ended.outcome < 0) return;
+    if (ended.finishSteps)
+        told_ = "FINISHED IN " + formatRaceTime(*ended.finishSteps);
     else
-        told_ = outcome == kOutcomeTimeUp ? "TIME UP" : "NOT FINISHED";
+        told_ = ended.outcome == kOutcomeTimeUp ? "TIME UP" : "NOT FINISHED";
     open();
 }
 
